@@ -1,0 +1,13 @@
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+// Every test program runs with a Qt application object, so tests of code that
+// needs fonts, images or the event loop work the same as the program does.
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
