@@ -451,6 +451,18 @@ bool TCVRegistry::ValueExists(const QString& name) const
     return ValueType(name).has_value();
 }
 
+QStringList TCVRegistry::GetValueNames() const
+{
+    QStringList names;
+    if (m_CurrentKey.isEmpty() || !m_File)
+        return names;
+    auto it = m_File->Keys.find(m_CurrentKey);
+    if (it != m_File->Keys.end())
+        for (const TValue& v : it->second.Values)
+            names << v.Name;
+    return names;
+}
+
 std::optional<TCVRegistryValueType> TCVRegistry::ValueType(const QString& name) const
 {
     if (m_CurrentKey.isEmpty() || !m_File)

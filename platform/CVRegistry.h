@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,8 @@ public:
     bool DeleteKey(const QString& path);
 
     bool ValueExists(const QString& name) const;
+    // The names of the open key's values, in the order they were created.
+    QStringList GetValueNames() const;
     std::optional<TCVRegistryValueType> ValueType(const QString& name) const;
     bool DeleteValue(const QString& name);
 
