@@ -142,6 +142,10 @@ TEST_F(AppEnvironmentTest, MeasuresTheMachine)
         EXPECT_LE(QString::compare(fonts[i - 1], fonts[i], Qt::CaseInsensitive), 0);
     EXPECT_EQ(QStringList(fonts).removeDuplicates(), 0);
     EXPECT_TRUE(IsFontInstalled("DEFAULT"));
+    // The fonts the program installs with it (DejaVu, Liberation) stand in for
+    // the two families the start-up check asks for.
+    EXPECT_TRUE(IsRequiredFontAvailable("Tahoma"));
+    EXPECT_TRUE(IsRequiredFontAvailable("Times New Roman"));
 }
 
 TEST_F(AppEnvironmentTest, MinimumSystemChecksInOrder)
