@@ -68,6 +68,15 @@ using TClassColor = int32_t;
 // 16.16 fixed point.
 using TFixed = int32_t;
 
+// A rectangle: right and bottom exclusive.
+struct TFGERect {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 0;
+    int32_t Bottom = 0;
+    friend bool operator==(const TFGERect&, const TFGERect&) = default;
+};
+
 struct TFGEFloatPair {
     float x;
     float y;
