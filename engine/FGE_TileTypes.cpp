@@ -5,12 +5,59 @@
 #include "engine/FGE_Types.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <new>
 
 std::atomic<int32_t> TileLockCount{0};
 
 namespace {
+
+// Tile records come from chunks of their own, so that the records of a map
+// lie together instead of between the tiles' pixel blocks: walking a grid
+// (sharing, releasing) then runs through a few pages instead of one a tile.
+class TTileRecordPool {
+public:
+    void* Alloc()
+    {
+        std::lock_guard guard(FLock);
+        if (FFree.empty()) {
+            auto chunk = std::make_unique<Slot[]>(kChunk);
+            for (size_t i = kChunk; i-- > 0;)
+                FFree.push_back(&chunk[i]);
+            FChunks.push_back(std::move(chunk));
+        }
+        void* record = FFree.back();
+        FFree.pop_back();
+        return record;
+    }
+    void Free(void* record)
+    {
+        std::lock_guard guard(FLock);
+        FFree.push_back(record);
+    }
+
+private:
+    struct Slot {
+        alignas(TTile) unsigned char bytes[sizeof(TTile)];
+    };
+    static constexpr size_t kChunk = 1024;
+    std::mutex FLock;
+    std::vector<void*> FFree;
+    std::vector<std::unique_ptr<Slot[]>> FChunks;
+};
+
+TTileRecordPool& RecordPool()
+{
+    static TTileRecordPool* pool = new TTileRecordPool;  // outlives every static map
+    return *pool;
+}
+
+void DeleteTileRecord(pTile tile)
+{
+    tile->~TTile();
+    RecordPool().Free(tile);
+}
 
 TTileManager* NewestOwner(const TTile* tile)
 {
@@ -28,7 +75,7 @@ void FreeTileRecord(pTile& tile)
         delete owner;
         owner = next;
     }
-    delete tile;
+    DeleteTileRecord(tile);
     tile = nullptr;
 }
 
@@ -73,7 +120,7 @@ pTile CloneIntoSlot(TTileManager* manager, int32_t index, pTile source)
     try {
         TileAllocData(clone);
     } catch (...) {
-        delete clone;
+        DeleteTileRecord(clone);
         TileUnlock(source, false);
         throw;
     }
@@ -90,7 +137,7 @@ pTile CloneIntoSlot(TTileManager* manager, int32_t index, pTile source)
 
 pTile TileNew(int bytesPerPixel)
 {
-    auto* tile = new TTile;
+    auto* tile = new (RecordPool().Alloc()) TTile;
     tile->BytesPerPixel = static_cast<uint8_t>(bytesPerPixel);
     return tile;
 }
