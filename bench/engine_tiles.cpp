@@ -98,12 +98,13 @@ void BM_Assign8192(benchmark::State& state)
 }
 BENCHMARK(BM_Assign8192)->Unit(benchmark::kMicrosecond);
 
-// One pixel written into each of 1024 shared tiles: every write clones its tile.
+// One pixel written into each of n shared tiles: every write clones its tile.
+// 16 tiles stay in the caches, 1024 tiles (16 MiB) do not.
 void BM_FirstWriteAfterShare(benchmark::State& state)
 {
     Memory();
-    constexpr int kTiles = 1024;
-    auto source = MakeBitmap(64 * 32, 64 * 32);
+    const int tiles = static_cast<int>(state.range(0));
+    auto source = MakeBitmap(64 * 16, 64 * (tiles / 16));
     source->FillRGBA(0xFF336699);
     const uint32_t pixel = 0xFFFFFFFF;
     for (auto _ : state) {
@@ -111,43 +112,31 @@ void BM_FirstWriteAfterShare(benchmark::State& state)
         auto copy = MakeBitmap(64, 64);
         copy->Assign(source.get());
         state.ResumeTiming();
-        for (int i = 0; i < kTiles; ++i) {
-            const int x = (i % 32) * 64 + 5, y = (i / 32) * 64 + 5;
+        for (int i = 0; i < tiles; ++i) {
+            const int x = (i % 16) * 64 + 5, y = (i / 16) * 64 + 5;
             TileManagerWriteRect(copy->TileManager(), x, y, x, y, &pixel, 4);
         }
         state.PauseTiming();
         copy.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kTiles);
+    state.SetItemsProcessed(int64_t(state.iterations()) * tiles);
 }
-BENCHMARK(BM_FirstWriteAfterShare)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstWriteAfterShare)->Arg(16)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
+// Aligned 16 KiB copies over the same working sets: n distinct blocks.
 void BM_AlignedTileCopy(benchmark::State& state)
 {
-    AlignedBuffer a(16384), b(16384);
+    const size_t tiles = static_cast<size_t>(state.range(0));
+    AlignedBuffer a(tiles * 16384), b(tiles * 16384);
     for (auto _ : state) {
-        std::memcpy(b.data, a.data, 16384);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()));
-}
-BENCHMARK(BM_AlignedTileCopy);
-
-// The same copies over the working set of the first-write benchmark: 1024
-// distinct 16 KiB blocks, as cold as the shared tiles are.
-void BM_AlignedTileCopy1024(benchmark::State& state)
-{
-    constexpr size_t kTiles = 1024;
-    AlignedBuffer a(kTiles * 16384), b(kTiles * 16384);
-    for (auto _ : state) {
-        for (size_t i = 0; i < kTiles; ++i)
+        for (size_t i = 0; i < tiles; ++i)
             std::memcpy(b.data + i * 16384, a.data + i * 16384, 16384);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kTiles);
+    state.SetItemsProcessed(int64_t(state.iterations()) * tiles);
 }
-BENCHMARK(BM_AlignedTileCopy1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AlignedTileCopy)->Arg(1)->Arg(16)->Arg(1024);
 
 // 1024 dirty tiles written to the swap file and dropped, then read back.
 void BM_Swap(benchmark::State& state)

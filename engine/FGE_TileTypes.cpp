@@ -142,18 +142,81 @@ pTile TileNew(int bytesPerPixel)
     return tile;
 }
 
+namespace {
+
+// Freed blocks of whole tiles (64 x 64 at 1, 3 or 4 bytes per pixel) are
+// kept for the next tile, up to a bound: the allocator would otherwise hand
+// them back to the system and every clone would fault its pages in again.
+class TTileMemoryCache {
+public:
+    static constexpr size_t kMaxCachedBytes = size_t(64) << 20;
+
+    uint8_t* Take(size_t size)
+    {
+        const int c = ClassOf(size);
+        if (c >= 0) {
+            std::lock_guard guard(FLock);
+            if (!FBlocks[c].empty()) {
+                uint8_t* block = FBlocks[c].back();
+                FBlocks[c].pop_back();
+                FCachedBytes -= size;
+                return block;
+            }
+        }
+        return static_cast<uint8_t*>(::operator new(size, std::align_val_t(kTileAlignment)));
+    }
+    void Give(uint8_t* block, size_t size)
+    {
+        const int c = ClassOf(size);
+        if (c >= 0) {
+            std::lock_guard guard(FLock);
+            if (FCachedBytes + size <= kMaxCachedBytes) {
+                FBlocks[c].push_back(block);
+                FCachedBytes += size;
+                return;
+            }
+        }
+        ::operator delete(block, std::align_val_t(kTileAlignment));
+    }
+
+private:
+    static int ClassOf(size_t size)
+    {
+        switch (size) {
+        case 64 * 64 * 1: return 0;
+        case 64 * 64 * 3: return 1;
+        case 64 * 64 * 4: return 2;
+        default: return -1;
+        }
+    }
+    std::mutex FLock;
+    std::vector<uint8_t*> FBlocks[3];
+    size_t FCachedBytes = 0;
+};
+
+TTileMemoryCache& MemoryCache()
+{
+    static TTileMemoryCache* cache = new TTileMemoryCache;  // outlives every static map
+    return *cache;
+}
+
+size_t AllocationSize(const TTile* tile)
+{
+    return (static_cast<size_t>(tile->Size) + kTileAlignment - 1) & ~(kTileAlignment - 1);
+}
+
+}  // namespace
+
 void TileAllocData(pTile tile)
 {
-    if (tile->Data)
-        return;
-    const size_t size = (static_cast<size_t>(tile->Size) + kTileAlignment - 1) & ~(kTileAlignment - 1);
-    tile->Data = static_cast<uint8_t*>(::operator new(size, std::align_val_t(kTileAlignment)));
+    if (!tile->Data)
+        tile->Data = MemoryCache().Take(AllocationSize(tile));
 }
 
 void TileFreeData(pTile tile)
 {
     if (tile->Data) {
-        ::operator delete(tile->Data, std::align_val_t(kTileAlignment));
+        MemoryCache().Give(tile->Data, AllocationSize(tile));
         tile->Data = nullptr;
     }
 }
