@@ -1,0 +1,54 @@
+#pragma once
+// Paging of unlocked tiles under a memory limit: two least-recently-used
+// lists (clean: an identical copy is in the swap file; dirty: not), eviction
+// of the oldest tiles and an idle thread that writes dirty tiles ahead of
+// need. Lock order: the paging lock before the swap lock, never the reverse.
+
+#include "engine/FGE_TileTypes.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+class TFGEPaggingThread;
+
+struct TPagingList {
+    TTile* Oldest = nullptr;
+    TTile* Newest = nullptr;
+};
+
+// Room kept free below the limit when a tile enters the lists.
+inline constexpr uint64_t kPagingReserve = 28672;
+inline constexpr uint32_t kPagingThreadPeriod = 250;
+
+// The paging lock guards the lists, the counters and the thread reference.
+std::recursive_mutex& PagingLock();
+
+// Whether a paging thread may be started; set before the memory manager is activated.
+extern std::atomic<bool> UsePaggingThread;
+
+void PagingInit(uint64_t limit);
+// Clears the initialised state so that a later PagingInit sets the limit again.
+void PagingFinish();
+void PagingTouchTile(pTile tile);
+void PagingUntrackTile(pTile tile);
+void PagingSetLimit(uint64_t limit);
+// The caller holds the paging lock.
+bool PagingEvictOne();
+uint64_t PagingGetLimit();
+uint64_t PagingGetBytesInMemory();
+uint64_t PagingGetDirtyBytes();
+// The oldest tile of the clean or dirty list (for diagnostics and tests);
+// the caller holds the paging lock.
+pTile PagingOldestClean();
+pTile PagingOldestDirty();
+
+using TPagingStep = bool (*)();
+TFGEPaggingThread* PagingThreadStart(uint32_t period, TPagingStep step);
+void PagingThreadStop(TFGEPaggingThread* thread);
+// True while the paging thread runs.
+bool PagingThreadRunning();
+// Stops the running paging thread, if any, and waits for it.
+void PagingStopThread();
+bool PagingThreadTick();
+void PagingShutdown();

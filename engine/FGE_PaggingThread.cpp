@@ -1,0 +1,51 @@
+#include "engine/FGE_PaggingThread.h"
+
+#include <chrono>
+#include <pthread.h>
+#include <sched.h>
+
+TFGEPaggingThread::TFGEPaggingThread(uint32_t period, TStep step) : FPeriod(period), FStep(step) {}
+
+TFGEPaggingThread::~TFGEPaggingThread() { StopAndWait(); }
+
+void TFGEPaggingThread::Start()
+{
+    if (!FThread.joinable())
+        FThread = std::thread([this] { Execute(); });
+}
+
+void TFGEPaggingThread::StopAndWait()
+{
+    {
+        std::lock_guard guard(FMutex);
+        FStop = true;
+    }
+    FWake.notify_all();
+    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id())
+        FThread.join();
+}
+
+void TFGEPaggingThread::Execute()
+{
+    // Idle priority: the thread only writes ahead of need. Failure to get it
+    // (some sandboxes refuse) leaves the normal priority.
+    sched_param param{};
+    param.sched_priority = 0;
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+
+    for (;;) {
+        {
+            std::unique_lock lock(FMutex);
+            if (FWake.wait_for(lock, std::chrono::milliseconds(FPeriod), [this] { return FStop; }))
+                return;
+        }
+        bool more = false;
+        try {
+            more = FStep();
+        } catch (...) {
+            more = false;
+        }
+        if (!more)
+            return;
+    }
+}

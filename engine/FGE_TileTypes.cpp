@@ -1,0 +1,518 @@
+#include "engine/FGE_TileTypes.h"
+
+#include "engine/FGE_Pagging.h"
+#include "engine/FGE_TilesCache.h"
+#include "engine/FGE_Types.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <new>
+
+std::atomic<int32_t> TileLockCount{0};
+
+namespace {
+
+// Tile records come from chunks of their own, so that the records of a map
+// lie together instead of between the tiles' pixel blocks: walking a grid
+// (sharing, releasing) then runs through a few pages instead of one a tile.
+class TTileRecordPool {
+public:
+    void* Alloc()
+    {
+        std::lock_guard guard(FLock);
+        if (FFree.empty()) {
+            auto chunk = std::make_unique<Slot[]>(kChunk);
+            for (size_t i = kChunk; i-- > 0;)
+                FFree.push_back(&chunk[i]);
+            FChunks.push_back(std::move(chunk));
+        }
+        void* record = FFree.back();
+        FFree.pop_back();
+        return record;
+    }
+    void Free(void* record)
+    {
+        std::lock_guard guard(FLock);
+        FFree.push_back(record);
+    }
+
+private:
+    struct Slot {
+        alignas(TTile) unsigned char bytes[sizeof(TTile)];
+    };
+    static constexpr size_t kChunk = 1024;
+    std::mutex FLock;
+    std::vector<void*> FFree;
+    std::vector<std::unique_ptr<Slot[]>> FChunks;
+};
+
+TTileRecordPool& RecordPool()
+{
+    static TTileRecordPool* pool = new TTileRecordPool;  // outlives every static map
+    return *pool;
+}
+
+void DeleteTileRecord(pTile tile)
+{
+    tile->~TTile();
+    RecordPool().Free(tile);
+}
+
+TTileManager* NewestOwner(const TTile* tile)
+{
+    return tile->Owners ? tile->Owners->Manager : nullptr;
+}
+
+void FreeTileRecord(pTile& tile)
+{
+    PagingUntrackTile(tile);
+    TileFreeData(tile);
+    TileFreeSwapSlot(tile);
+    TTileOwner* owner = tile->Owners;
+    while (owner) {
+        TTileOwner* next = owner->Next;
+        delete owner;
+        owner = next;
+    }
+    DeleteTileRecord(tile);
+    tile = nullptr;
+}
+
+void BuildGrid(TTileManager* manager)
+{
+    if (manager->Tiles.empty())
+        manager->Tiles.assign(static_cast<size_t>(manager->Rows) * manager->Columns, nullptr);
+}
+
+// The tile of a slot, made on first use with the slot's reduced size at the
+// right and bottom edges.
+pTile SlotTile(TTileManager* manager, int32_t index)
+{
+    BuildGrid(manager);
+    pTile& slot = manager->Tiles[static_cast<size_t>(index)];
+    if (!slot) {
+        pTile tile = TileNew(manager->BytesPerPixel);
+        const int32_t column = index % manager->Columns;
+        const int32_t row = index / manager->Columns;
+        if (column == manager->Columns - 1)
+            tile->Width = static_cast<uint16_t>(manager->Width - column * kTileSize);
+        if (row == manager->Rows - 1)
+            tile->Height = static_cast<uint16_t>(manager->Height - row * kTileSize);
+        tile->Size = uint32_t(tile->Width) * tile->Height * tile->BytesPerPixel;
+        TileAddOwner(tile, manager, index);
+        slot = tile;
+    }
+    return slot;
+}
+
+// A private copy of a shared tile for `manager`'s slot `index`.
+pTile CloneIntoSlot(TTileManager* manager, int32_t index, pTile source)
+{
+    // The source is locked for the copy even when resident, so that no
+    // eviction on another thread frees its data meanwhile.
+    TileLock(source);
+    pTile clone = TileNew(source->BytesPerPixel);
+    clone->Width = source->Width;
+    clone->Height = source->Height;
+    clone->Size = source->Size;
+    clone->Valid = source->Valid;
+    try {
+        TileAllocData(clone);
+    } catch (...) {
+        DeleteTileRecord(clone);
+        TileUnlock(source, false);
+        throw;
+    }
+    EngineMove(source->Data, clone->Data, clone->Size);
+    TileAddOwner(clone, manager, index);
+    manager->Tiles[static_cast<size_t>(index)] = clone;
+    TileRemoveOwner(source, manager, index);
+    if (source)
+        TileUnlock(source, false);
+    return clone;
+}
+
+}  // namespace
+
+pTile TileNew(int bytesPerPixel)
+{
+    auto* tile = new (RecordPool().Alloc()) TTile;
+    tile->BytesPerPixel = static_cast<uint8_t>(bytesPerPixel);
+    return tile;
+}
+
+namespace {
+
+// Freed blocks of whole tiles (64 x 64 at 1, 3 or 4 bytes per pixel) are
+// kept for the next tile, up to a bound: the allocator would otherwise hand
+// them back to the system and every clone would fault its pages in again.
+class TTileMemoryCache {
+public:
+    static constexpr size_t kMaxCachedBytes = size_t(64) << 20;
+
+    uint8_t* Take(size_t size)
+    {
+        const int c = ClassOf(size);
+        if (c >= 0) {
+            std::lock_guard guard(FLock);
+            if (!FBlocks[c].empty()) {
+                uint8_t* block = FBlocks[c].back();
+                FBlocks[c].pop_back();
+                FCachedBytes -= size;
+                return block;
+            }
+        }
+        return static_cast<uint8_t*>(::operator new(size, std::align_val_t(kTileAlignment)));
+    }
+    void Give(uint8_t* block, size_t size)
+    {
+        const int c = ClassOf(size);
+        if (c >= 0) {
+            std::lock_guard guard(FLock);
+            if (FCachedBytes + size <= kMaxCachedBytes) {
+                FBlocks[c].push_back(block);
+                FCachedBytes += size;
+                return;
+            }
+        }
+        ::operator delete(block, std::align_val_t(kTileAlignment));
+    }
+
+private:
+    static int ClassOf(size_t size)
+    {
+        switch (size) {
+        case 64 * 64 * 1: return 0;
+        case 64 * 64 * 3: return 1;
+        case 64 * 64 * 4: return 2;
+        default: return -1;
+        }
+    }
+    std::mutex FLock;
+    std::vector<uint8_t*> FBlocks[3];
+    size_t FCachedBytes = 0;
+};
+
+TTileMemoryCache& MemoryCache()
+{
+    static TTileMemoryCache* cache = new TTileMemoryCache;  // outlives every static map
+    return *cache;
+}
+
+size_t AllocationSize(const TTile* tile)
+{
+    return (static_cast<size_t>(tile->Size) + kTileAlignment - 1) & ~(kTileAlignment - 1);
+}
+
+}  // namespace
+
+void TileAllocData(pTile tile)
+{
+    if (!tile->Data)
+        tile->Data = MemoryCache().Take(AllocationSize(tile));
+}
+
+void TileFreeData(pTile tile)
+{
+    if (tile->Data) {
+        MemoryCache().Give(tile->Data, AllocationSize(tile));
+        tile->Data = nullptr;
+    }
+}
+
+void TileLock(pTile tile)
+{
+    {
+        // Counting and leaving the lists happen under the paging lock, so an
+        // eviction on another thread has either finished with the tile or
+        // leaves it alone. Making the data resident happens there too, so
+        // two lockers of a shared tile never both load it.
+        std::lock_guard guard(PagingLock());
+        if (tile->LockCount.fetch_add(1) == 0)
+            PagingUntrackTile(tile);
+        if (!tile->Data) {
+            try {
+                TileLoadData(tile);
+            } catch (...) {
+                tile->LockCount.fetch_sub(1);
+                throw;
+            }
+        }
+    }
+    TileLockCount.fetch_add(1, std::memory_order_relaxed);
+    if (!tile->Valid)
+        TileInitContent(NewestOwner(tile), tile);
+}
+
+void TileUnlock(pTile& tile, bool wrote)
+{
+    TileLockCount.fetch_sub(1, std::memory_order_relaxed);
+    if (wrote)
+        tile->WriteCount.fetch_sub(1);
+    bool dispose = false;
+    {
+        std::lock_guard guard(PagingLock());
+        if (tile->LockCount.fetch_sub(1) == 1) {
+            if (tile->ShareCount.load() > 0)
+                PagingTouchTile(tile);
+            else
+                dispose = true;
+        }
+    }
+    if (dispose)
+        TileDisposeIfUnused(tile);
+}
+
+void TileDisposeIfUnused(pTile& tile)
+{
+    if (tile && tile->LockCount.load() == 0 && tile->ShareCount.load() == 0)
+        FreeTileRecord(tile);
+}
+
+void TileInitContent(TTileManager* manager, pTile tile)
+{
+    if (!tile->Data) {
+        // A swapped-out tile keeps its content; a tile without any data
+        // stays undefined until its memory exists.
+        tile->Valid = tile->SwapOffset >= 0;
+        return;
+    }
+    tile->Valid = true;
+    if (manager && manager->FillRoutine)
+        manager->FillRoutine(manager, tile, manager->UserData);
+}
+
+void TileAddOwner(pTile tile, TTileManager* manager, int32_t index)
+{
+    if (tile->ShareCount.load() > 0 && !tile->Valid)
+        TileInitContent(NewestOwner(tile), tile);
+    tile->ShareCount.fetch_add(1);
+    tile->Owners = new TTileOwner{tile->Owners, index, manager};
+}
+
+void TileRemoveOwner(pTile& tile, TTileManager* manager, int32_t index)
+{
+    TTileOwner** link = &tile->Owners;
+    while (*link && !((*link)->Manager == manager && (*link)->Index == index))
+        link = &(*link)->Next;
+    if (!*link)
+        return;
+    TTileOwner* entry = *link;
+    *link = entry->Next;
+    delete entry;
+    tile->ShareCount.fetch_sub(1);
+    TileDisposeIfUnused(tile);
+}
+
+// --- tile managers ----------------------------------------------------------
+
+TTileManager* TileManagerCreate(int32_t width, int32_t height, int32_t bytesPerPixel)
+{
+    if (width <= 0 || height <= 0 || bytesPerPixel <= 0)
+        return nullptr;
+    auto* manager = new TTileManager;
+    manager->Width = width;
+    manager->Height = height;
+    manager->BytesPerPixel = bytesPerPixel;
+    manager->Rows = (height + kTileSize - 1) / kTileSize;
+    manager->Columns = (width + kTileSize - 1) / kTileSize;
+    return manager;
+}
+
+TTileManager* TileManagerAddRef(TTileManager* manager)
+{
+    if (manager)
+        manager->RefCount.fetch_add(1);
+    return manager;
+}
+
+void TileManagerRelease(TTileManager* manager)
+{
+    if (!manager || manager->RefCount.fetch_sub(1) != 1)
+        return;
+    for (size_t i = 0; i < manager->Tiles.size(); ++i) {
+        pTile tile = manager->Tiles[i];
+        if (tile)
+            TileRemoveOwner(tile, manager, static_cast<int32_t>(i));
+    }
+    manager->Tiles.clear();
+    delete manager;
+}
+
+void TileManagerSetFillRoutine(TTileManager* manager, TTileFillRoutine routine, void* userData)
+{
+    manager->FillRoutine = routine;
+    manager->UserData = userData;
+}
+
+pTile TileManagerGetTile(TTileManager* manager, int32_t index, bool lock, bool write)
+{
+    if (!manager || index < 0 || index >= manager->Rows * manager->Columns)
+        return nullptr;
+    pTile tile = SlotTile(manager, index);
+    if (!lock)
+        return tile;
+    if (write && tile->ShareCount.load() > 1)
+        tile = CloneIntoSlot(manager, index, tile);
+    TileLock(tile);
+    if (write) {
+        // Only now, off the paging lists, may the tile be marked dirty: the
+        // paging thread cleans listed tiles only.
+        tile->WriteCount.fetch_add(1);
+        tile->Dirty = true;
+    }
+    return tile;
+}
+
+pTile TileManagerTileAtPixel(TTileManager* manager, int32_t x, int32_t y, bool lock, bool write)
+{
+    if (!manager || x < 0 || y < 0 || x >= manager->Width || y >= manager->Height)
+        return nullptr;
+    return TileManagerGetTile(manager, (y >> kTileShift) * manager->Columns + (x >> kTileShift), lock, write);
+}
+
+pTile TileManagerTileAtCell(TTileManager* manager, int32_t column, int32_t row, bool lock, bool write)
+{
+    if (!manager || column < 0 || row < 0 || column >= manager->Columns || row >= manager->Rows)
+        return nullptr;
+    return TileManagerGetTile(manager, row * manager->Columns + column, lock, write);
+}
+
+void TileManagerSetTile(TTileManager* manager, int32_t index, pTile tile)
+{
+    if (!manager || !tile || index < 0 || index >= manager->Rows * manager->Columns)
+        return;
+    BuildGrid(manager);
+    // The new owner is added before the old one is removed, so putting a
+    // tile into its own slot never frees it.
+    TileAddOwner(tile, manager, index);
+    pTile old = manager->Tiles[static_cast<size_t>(index)];
+    if (old)
+        TileRemoveOwner(old, manager, index);
+    manager->Tiles[static_cast<size_t>(index)] = tile;
+}
+
+void TileManagerSetTileAtPixel(TTileManager* manager, int32_t x, int32_t y, pTile tile)
+{
+    if (!manager || x < 0 || y < 0 || x >= manager->Width || y >= manager->Height)
+        return;
+    TileManagerSetTile(manager, (y >> kTileShift) * manager->Columns + (x >> kTileShift), tile);
+}
+
+void TileManagerInvalidateTile(TTileManager* manager, int32_t index)
+{
+    if (!manager || index < 0 || index >= manager->Rows * manager->Columns || manager->Tiles.empty())
+        return;
+    pTile tile = manager->Tiles[static_cast<size_t>(index)];
+    if (!tile || !tile->Valid)
+        return;
+    if (tile->ShareCount.load() > 1) {
+        // The other owners keep the content; this slot gets a fresh tile.
+        pTile fresh = TileNew(tile->BytesPerPixel);
+        fresh->Width = tile->Width;
+        fresh->Height = tile->Height;
+        fresh->Size = tile->Size;
+        TileAddOwner(fresh, manager, index);
+        manager->Tiles[static_cast<size_t>(index)] = fresh;
+        TileRemoveOwner(tile, manager, index);
+        tile = fresh;
+    }
+    PagingUntrackTile(tile);
+    TileFreeData(tile);
+    TileFreeSwapSlot(tile);
+    tile->Valid = false;
+    tile->Dirty = false;
+}
+
+void TileManagerInvalidateTileAtPixel(TTileManager* manager, int32_t x, int32_t y)
+{
+    if (!manager || x < 0 || y < 0 || x >= manager->Width || y >= manager->Height)
+        return;
+    TileManagerInvalidateTile(manager, (y >> kTileShift) * manager->Columns + (x >> kTileShift));
+}
+
+void TileManagerInvalidateRect(TTileManager* manager, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (!manager)
+        return;
+    const int32_t x2 = x + width - 1;
+    const int32_t y2 = y + height - 1;
+    for (int32_t ty = y; ty <= y2; ty += kTileSize - (ty & kTileMask))
+        for (int32_t tx = x; tx <= x2; tx += kTileSize - (tx & kTileMask))
+            TileManagerInvalidateTileAtPixel(manager, tx, ty);
+}
+
+int32_t TileManagerIndexOfTile(const TTileManager* manager, const TTile* tile)
+{
+    if (!manager || !tile)
+        return 0;
+    for (const TTileOwner* owner = tile->Owners; owner; owner = owner->Next)
+        if (owner->Manager == manager)
+            return owner->Index;
+    return 0;
+}
+
+void TileManagerCellOfTile(const TTileManager* manager, const TTile* tile, int32_t& column, int32_t& row)
+{
+    const int32_t index = TileManagerIndexOfTile(manager, tile);
+    const int32_t columns = manager && manager->Columns > 0 ? manager->Columns : 1;
+    column = index % columns;
+    row = index / columns;
+}
+
+void TileManagerGetOrigin(const TTileManager* manager, int32_t& x, int32_t& y)
+{
+    x = manager->OriginX;
+    y = manager->OriginY;
+}
+
+void TileManagerSetOrigin(TTileManager* manager, int32_t x, int32_t y)
+{
+    manager->OriginX = x;
+    manager->OriginY = y;
+}
+
+namespace {
+
+template <bool Write, typename Buffer>
+void CopyRect(TTileManager* manager, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, Buffer buffer,
+              std::ptrdiff_t stride)
+{
+    if (X2 < X1 || Y2 < Y1)
+        return;
+    const int bpp = manager->BytesPerPixel;
+    const auto move = EngineMove;
+    for (int32_t y = Y1; y <= Y2; y += kTileSize - (y & kTileMask)) {
+        for (int32_t x = X1; x <= X2; x += kTileSize - (x & kTileMask)) {
+            pTile tile = TileManagerTileAtPixel(manager, x, y, true, Write);
+            const int32_t w = std::min<int32_t>(tile->Width - (x & kTileMask), X2 - x + 1);
+            const int32_t h = std::min<int32_t>(tile->Height - (y & kTileMask), Y2 - y + 1);
+            const std::ptrdiff_t tileStride = static_cast<std::ptrdiff_t>(tile->Width) * bpp;
+            const std::ptrdiff_t bytes = static_cast<std::ptrdiff_t>(w) * bpp;
+            uint8_t* t = TilePixelAddress(tile, x, y);
+            auto* b = buffer + static_cast<std::ptrdiff_t>(x - X1) * bpp + static_cast<std::ptrdiff_t>(y - Y1) * stride;
+            for (int32_t row = 0; row < h; ++row, t += tileStride, b += stride) {
+                if constexpr (Write)
+                    move(b, t, bytes);
+                else
+                    move(t, b, bytes);
+            }
+            TileUnlock(tile, Write);
+        }
+    }
+}
+
+}  // namespace
+
+void TileManagerReadRect(TTileManager* manager, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, void* buffer,
+                         std::ptrdiff_t stride)
+{
+    CopyRect<false>(manager, X1, Y1, X2, Y2, static_cast<uint8_t*>(buffer), stride);
+}
+
+void TileManagerWriteRect(TTileManager* manager, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                          const void* buffer, std::ptrdiff_t stride)
+{
+    CopyRect<true>(manager, X1, Y1, X2, Y2, static_cast<const uint8_t*>(buffer), stride);
+}

@@ -1,0 +1,363 @@
+#include "engine/FGE_Bitmap.h"
+#include "engine/FGE_MemoryManager.h"
+#include "engine/FGE_Pagging.h"
+#include "engine/FGE_TilesCache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kTile = 16384;  // one 64 x 64 tile of 4 bytes per pixel
+
+// A memory manager with a tiny limit and a swap folder of the test's own.
+class PagingFixture : public testing::Test {
+protected:
+    void Start(uint64_t limit, bool thread)
+    {
+        ASSERT_TRUE(Dir.isValid());
+        Manager = std::make_unique<TFGEMemoryManager>();
+        Manager->SetSwapFolder(Dir.path() + "/swap/nested");
+        Manager->SetMaxMemoryByte(limit);
+        Manager->SetUsePaggingThread(thread);
+        Manager->Activate();
+    }
+    void TearDown() override
+    {
+        Bitmap.reset();
+        Manager.reset();
+        UsePaggingThread = true;
+    }
+
+    // A bitmap of `tiles` tiles in one row, tile i filled with bytes of value i + 1.
+    void MakeBitmap(int tiles)
+    {
+        Bitmap = std::make_unique<TFGEBitmap>();
+        Bitmap->OnInitTile = [](TTile* t, TFGEBitmap*) { std::memset(t->Data, 0, t->Size); };
+        Bitmap->SetSize(64 * tiles, 64, pfRGBA);
+    }
+    void WriteTile(int i)
+    {
+        std::vector<uint8_t> block(kTile, static_cast<uint8_t>(i + 1));
+        block[i % kTile] = 0xEE;  // a byte that differs per tile
+        TileManagerWriteRect(Bitmap->TileManager(), i * 64, 0, i * 64 + 63, 63, block.data(), 256);
+    }
+    void ExpectTile(int i)
+    {
+        std::vector<uint8_t> expected(kTile, static_cast<uint8_t>(i + 1));
+        expected[i % kTile] = 0xEE;
+        std::vector<uint8_t> got(kTile);
+        TileManagerReadRect(Bitmap->TileManager(), i * 64, 0, i * 64 + 63, 63, got.data(), 256);
+        EXPECT_EQ(got, expected) << "tile " << i;
+    }
+    pTile Tile(int i) { return TileManagerGetTile(Bitmap->TileManager(), i, false, false); }
+    bool SwappedOut(int i) { return Tile(i)->Data == nullptr && Tile(i)->SwapOffset >= 0; }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TFGEMemoryManager> Manager;
+    std::unique_ptr<TFGEBitmap> Bitmap;
+};
+
+}  // namespace
+
+// With a limit of 100000 bytes five tiles fit; every further one evicts the
+// oldest clean tile, else the oldest dirty one after writing it, and every
+// tile comes back byte for byte.
+TEST_F(PagingFixture, EvictionOrderAndExactRoundTrips)
+{
+    Start(100000, false);
+    MakeBitmap(10);
+    for (int i = 0; i < 5; ++i)
+        WriteTile(i);
+    EXPECT_EQ(PagingGetBytesInMemory(), 5 * kTile);
+    EXPECT_EQ(PagingGetDirtyBytes(), 5 * kTile);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NE(Tile(i)->Data, nullptr);
+
+    WriteTile(5);  // 5 * 16384 + 28672 > 100000: the oldest dirty tile is written and dropped
+    EXPECT_TRUE(SwappedOut(0));
+    EXPECT_FALSE(Tile(0)->Dirty);
+    EXPECT_EQ(PagingGetBytesInMemory(), 5 * kTile);
+
+    // Reading tile 0 brings it back clean (its slot still holds its pixels)
+    // and evicts the now oldest dirty tile 1.
+    ExpectTile(0);
+    EXPECT_TRUE(SwappedOut(1));
+    EXPECT_NE(Tile(0)->Data, nullptr);
+    std::lock_guard guard(PagingLock());
+    EXPECT_EQ(PagingOldestClean(), Tile(0));
+    EXPECT_EQ(PagingOldestDirty(), Tile(2));
+
+    // The next newcomer takes the clean tile 0 first, although dirty tiles are older.
+    WriteTile(6);
+    EXPECT_TRUE(SwappedOut(0));
+    EXPECT_NE(Tile(2)->Data, nullptr) << "dirty tiles wait while a clean one can go";
+    EXPECT_EQ(PagingOldestDirty(), Tile(2));
+
+    for (int i = 7; i < 10; ++i)
+        WriteTile(i);
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 10; ++i)
+            ExpectTile(i);
+    EXPECT_LE(PagingGetBytesInMemory(), 100000u);
+
+    // A rewritten tile keeps its slot; the file holds each tile once.
+    const int64_t offset = Tile(3)->SwapOffset;
+    WriteTile(3);
+    EXPECT_TRUE(Tile(3)->Dirty);
+    EXPECT_EQ(Tile(3)->SwapOffset, offset);
+    EXPECT_LE(SwapFileInstance()->Slots().SlotsInUse, 10);
+}
+
+// A swapped-out tile holds pixels: sharing, growing and invalidating must
+// neither lose them nor resurrect them.
+TEST_F(PagingFixture, SwappedTilesKeepTheirContent)
+{
+    Start(100000, false);
+    MakeBitmap(8);
+    for (int i = 0; i < 8; ++i)
+        WriteTile(i);
+    ASSERT_TRUE(SwappedOut(0));
+    ASSERT_TRUE(SwappedOut(1));
+    EXPECT_TRUE(TileHoldsData(Tile(0)));
+    EXPECT_TRUE(Tile(0)->Valid);
+
+    // Invalidating a swapped-out tile frees its slot; it comes back through the fill routine.
+    std::vector<uint8_t> got(kTile);
+    const int inUse = SwapFileInstance()->Slots().SlotsInUse;
+    TileManagerInvalidateTile(Bitmap->TileManager(), 1);
+    EXPECT_EQ(Tile(1)->SwapOffset, -1);
+    EXPECT_EQ(SwapFileInstance()->Slots().SlotsInUse, inUse - 1);
+    TileManagerReadRect(Bitmap->TileManager(), 64, 0, 127, 63, got.data(), 256);
+    EXPECT_EQ(got, std::vector<uint8_t>(kTile, 0));
+
+    // Sharing does not read the tile back, and the copy sees the pixels.
+    TFGEBitmap copy;
+    copy.OnInitTile = [](TTile* t, TFGEBitmap*) { std::memset(t->Data, 0x77, t->Size); };
+    copy.Assign(Bitmap.get());
+    EXPECT_TRUE(SwappedOut(0));
+    TileManagerReadRect(copy.TileManager(), 0, 0, 63, 63, got.data(), 256);
+    EXPECT_EQ(got[1], 1);
+    EXPECT_EQ(got[0], 0xEE);
+}
+
+TEST_F(PagingFixture, FailedSwapReadIsAnErrorNotPixels)
+{
+    Start(100000, false);
+    MakeBitmap(7);
+    for (int i = 0; i < 7; ++i)
+        WriteTile(i);
+    ASSERT_TRUE(SwappedOut(0));
+    ASSERT_EQ(0, ::ftruncate(SwapFileInstance()->Handle(), 0));  // the file loses its data
+
+    std::vector<uint8_t> got(kTile);
+    EXPECT_THROW(TileManagerReadRect(Bitmap->TileManager(), 0, 0, 63, 63, got.data(), 256), EFGESwapError);
+    EXPECT_TRUE(SwappedOut(0)) << "the tile stays swapped out";
+    EXPECT_EQ(Tile(0)->LockCount.load(), 0) << "the lock is undone";
+}
+
+TEST_F(PagingFixture, PagingThreadRunsWhileDirtyDataExceedHalfTheLimit)
+{
+    Start(100000, true);
+    MakeBitmap(4);
+    for (int i = 0; i < 3; ++i)
+        WriteTile(i);
+    EXPECT_FALSE(PagingThreadRunning()) << "3 * 16384 is below half the limit";
+    WriteTile(3);
+    EXPECT_TRUE(PagingThreadRunning());
+
+    // It writes one tile a step, then ends at the first step below half.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (PagingThreadRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(PagingThreadRunning());
+    EXPECT_LT(2 * PagingGetDirtyBytes(), 100000u);
+    std::lock_guard guard(PagingLock());
+    ASSERT_NE(PagingOldestClean(), nullptr);
+    EXPECT_EQ(PagingOldestClean(), Tile(0));
+    EXPECT_NE(Tile(0)->Data, nullptr) << "written ahead, not dropped";
+    EXPECT_EQ(PagingGetBytesInMemory(), 4 * kTile);
+}
+
+TEST_F(PagingFixture, NoPagingThreadWhenSwitchedOff)
+{
+    Start(100000, false);
+    MakeBitmap(4);
+    for (int i = 0; i < 4; ++i)
+        WriteTile(i);
+    EXPECT_FALSE(PagingThreadRunning());
+}
+
+TEST(SwapSlots, FreedSlotsAreReusedLastFirstAndFromTheStartWhenAllAreFree)
+{
+    TFGESwapFile file(QString(), QStringLiteral("Corvenna"), nullptr);
+    TSwapSlotRecord& r = file.Slots();
+    std::vector<TTile> tiles(8);
+    for (uint32_t i = 0; i < 8; ++i) {
+        tiles[i].Size = 0;  // keeps the process-wide byte count out of it
+        tiles[i].SwapOffset = int64_t(SwapAllocSlot(file, r)) * kSwapSlotSize;
+        EXPECT_EQ(tiles[i].SwapOffset, int64_t(i) * kSwapSlotSize);
+    }
+    SwapFreeSlot(&tiles[3], r);
+    SwapFreeSlot(&tiles[7], r);
+    EXPECT_EQ(SwapAllocSlot(file, r), 7u);
+    EXPECT_EQ(SwapAllocSlot(file, r), 3u);
+    EXPECT_EQ(SwapAllocSlot(file, r), 8u);
+    EXPECT_EQ(r.SlotsInUse, 9);
+
+    // Once nothing is in use the file is reused from its first slot.
+    tiles[3].SwapOffset = 7 * kSwapSlotSize;
+    tiles[7].SwapOffset = 3 * kSwapSlotSize;
+    TTile extra;
+    extra.SwapOffset = 8 * kSwapSlotSize;
+    for (auto& t : tiles)
+        SwapFreeSlot(&t, r);
+    SwapFreeSlot(&extra, r);
+    EXPECT_EQ(r.SlotsInUse, 0);
+    EXPECT_EQ(SwapAllocSlot(file, r), 0u);
+    EXPECT_EQ(SwapAllocSlot(file, r), 1u);
+}
+
+TEST(SwapFolder, PrivateFolderIsMadeAndSharedFoldersAreNotUsedDirectly)
+{
+    QTemporaryDir dir;
+    const QString nested = dir.path() + "/a/b/c";
+    const QString got = SwapPrivateFolder(nested, "Corvenna");
+    EXPECT_EQ(got, QDir::cleanPath(nested));
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat(QFile::encodeName(got).constData(), &st));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A folder others may write to gets a private folder of ours inside it.
+    const QString shared = dir.path() + "/shared";
+    ASSERT_EQ(0, ::mkdir(QFile::encodeName(shared).constData(), 0777));
+    ::chmod(QFile::encodeName(shared).constData(), 01777);
+    const QString inside = SwapPrivateFolder(shared, "Corvenna");
+    EXPECT_EQ(inside, shared + "/Corvenna-" + QString::number(::geteuid()));
+    ASSERT_EQ(0, ::lstat(QFile::encodeName(inside).constData(), &st));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A link planted in place of our folder is refused.
+    const QString trap = dir.path() + "/trap";
+    ASSERT_EQ(0, ::mkdir(QFile::encodeName(trap).constData(), 0777));
+    ::chmod(QFile::encodeName(trap).constData(), 0777);
+    ASSERT_EQ(0, ::symlink(QFile::encodeName(nested).constData(),
+                           QFile::encodeName(trap + "/Corvenna-" + QString::number(::geteuid())).constData()));
+    EXPECT_TRUE(SwapPrivateFolder(trap, "Corvenna").isEmpty());
+}
+
+TEST_F(PagingFixture, SwapFileIsPrivateAndGoneAtShutdown)
+{
+    Start(100000, false);
+    MakeBitmap(7);
+    for (int i = 0; i < 7; ++i)
+        WriteTile(i);
+    TFGESwapFile* file = SwapFileInstance();
+    ASSERT_TRUE(file && file->IsOpen());
+    struct stat st {};
+    ASSERT_EQ(0, ::fstat(file->Handle(), &st));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_GE(file->Slots().FileSize, kSwapGrowth);
+    const QString folder = Dir.path() + "/swap/nested";
+    const QString path = file->Path();
+    Bitmap.reset();
+    Manager.reset();
+    EXPECT_EQ(SwapFileInstance(), nullptr);
+    EXPECT_TRUE(path.isEmpty() || !QFile::exists(path));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+}
+
+TEST(MemoryManager, SettersBeforeActivationOnly)
+{
+    QTemporaryDir dir;
+    {
+        TFGEMemoryManager m;
+        EXPECT_EQ(m.MaxMemoryPercent(), 50u);
+        const uint64_t physical = TFGEMemoryManager::TotalPhysicalMemory();
+        EXPECT_NEAR(double(m.MaxMemoryByte()), physical / 2.0, 1.0) << "no 2 GiB cap in a 64-bit process";
+        m.SetMaxMemoryPercent(150);
+        EXPECT_EQ(m.MaxMemoryPercent(), 100u);
+        m.SetMaxMemoryByte(1 << 20);
+        m.SetSwapFolder(dir.path());
+        m.Activate();
+        EXPECT_TRUE(m.Active());
+        EXPECT_EQ(PagingGetLimit(), 1u << 20);
+        m.SetMaxMemoryPercent(10);
+        m.SetSwapFolder("/elsewhere");
+        m.SetMaxMemoryByte(5);
+        EXPECT_EQ(m.MaxMemoryPercent(), 100u);
+        EXPECT_EQ(m.SwapFolder(), dir.path());
+        EXPECT_EQ(m.MaxMemoryByte(), 1u << 20);
+        EXPECT_GT(m.GetAvailableBytes(), 0);
+        EXPECT_LE(m.GetAvailableBytes(), int64_t(1 << 20) + 10737418240);
+    }
+    EXPECT_TRUE(TFGEMemoryManager::GetDefaultSwapFolder().startsWith(QDir::tempPath() + "/"));
+}
+
+TEST_F(PagingFixture, MakeRoomForEvictsUpToHalfTheLimit)
+{
+    Start(200000, false);
+    MakeBitmap(9);
+    for (int i = 0; i < 9; ++i)
+        WriteTile(i);
+    ASSERT_EQ(PagingGetBytesInMemory(), 9 * kTile);
+    Manager->MakeRoomFor(1'000'000);  // asks for more than half: half is made free
+    EXPECT_GE(200000 - int64_t(PagingGetBytesInMemory()), 100000);
+    EXPECT_EQ(PagingGetBytesInMemory(), 6 * kTile);
+    for (int i = 0; i < 9; ++i)
+        ExpectTile(i);
+}
+
+// Maps of their own on several threads share one memory limit: every unlock
+// may evict another thread's tile, which must come back byte for byte.
+TEST_F(PagingFixture, ThreadsEvictingEachOthersTilesLoseNothing)
+{
+    Start(8 * kTile, true);
+    constexpr int kThreads = 4, kTiles = 6, kRounds = 400;
+    std::vector<std::unique_ptr<TFGEBitmap>> maps;
+    for (int t = 0; t < kThreads; ++t) {
+        maps.push_back(std::make_unique<TFGEBitmap>());
+        maps.back()->OnInitTile = [](TTile* tile, TFGEBitmap*) { std::memset(tile->Data, 0, tile->Size); };
+        maps.back()->SetSize(64 * kTiles, 64, pfRGBA);
+    }
+    std::atomic<int> mismatches{0};
+    auto work = [&](int t) {
+        TTileManager* m = maps[t]->TileManager();
+        std::vector<uint8_t> block(kTile), got(kTile);
+        for (int round = 0; round < kRounds; ++round) {
+            for (int i = 0; i < kTiles; ++i) {
+                std::memset(block.data(), (t * 64 + round + i) & 0xFF, kTile);
+                block[(round * 97 + i) % kTile] = 0xEE;
+                TileManagerWriteRect(m, i * 64, 0, i * 64 + 63, 63, block.data(), 256);
+            }
+            for (int i = 0; i < kTiles; ++i) {
+                std::memset(block.data(), (t * 64 + round + i) & 0xFF, kTile);
+                block[(round * 97 + i) % kTile] = 0xEE;
+                TileManagerReadRect(m, i * 64, 0, i * 64 + 63, 63, got.data(), 256);
+                if (got != block)
+                    ++mismatches;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(work, t);
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_GT(SwapFileInstance()->Slots().SlotsInUse, 0) << "the limit forced tiles out";
+    maps.clear();
+    EXPECT_EQ(PagingGetBytesInMemory(), 0u);
+    EXPECT_EQ(SwapBytesInUse.load(), 0);
+}

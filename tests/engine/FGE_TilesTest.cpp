@@ -1,0 +1,342 @@
+#include "engine/FGE_Bitmap.h"
+#include "engine/FGE_TileTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+void ZeroFill(TTileManager*, TTile* tile, void*)
+{
+    std::memset(tile->Data, 0, tile->Size);
+}
+
+struct ManagerDeleter {
+    void operator()(TTileManager* m) const { TileManagerRelease(m); }
+};
+using ManagerPtr = std::unique_ptr<TTileManager, ManagerDeleter>;
+
+ManagerPtr MakeManager(int w, int h, int bpp)
+{
+    ManagerPtr m(TileManagerCreate(w, h, bpp));
+    TileManagerSetFillRoutine(m.get(), ZeroFill, nullptr);
+    return m;
+}
+
+std::vector<uint8_t> RandomBytes(size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> v(n);
+    for (auto& b : v)
+        b = static_cast<uint8_t>(rng());
+    return v;
+}
+
+}  // namespace
+
+TEST(TileManager, GeometryOfEdgeTiles)
+{
+    EXPECT_EQ(TileManagerCreate(0, 5, 4), nullptr);
+    EXPECT_EQ(TileManagerCreate(5, 5, -1), nullptr);
+
+    auto m = MakeManager(65, 1, 3);
+    ASSERT_EQ(m->Rows, 1);
+    ASSERT_EQ(m->Columns, 2);
+    pTile a = TileManagerGetTile(m.get(), 0, false, false);
+    pTile b = TileManagerGetTile(m.get(), 1, false, false);
+    EXPECT_EQ(TileWidth(a), 64);
+    EXPECT_EQ(TileHeight(a), 1);
+    EXPECT_EQ(TileWidth(b), 1);
+    EXPECT_EQ(b->Size, 3u);
+    EXPECT_EQ(TileManagerGetTile(m.get(), 2, false, false), nullptr);
+    EXPECT_EQ(TileManagerTileAtPixel(m.get(), 65, 0, false, false), nullptr);
+    EXPECT_EQ(TileManagerTileAtCell(m.get(), 1, 0, false, false), b);
+    int32_t col = -1, row = -1;
+    TileManagerCellOfTile(m.get(), b, col, row);
+    EXPECT_EQ(col, 1);
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(a->Data, nullptr);  // memory only on first lock
+}
+
+// Rectangles across tile edges, edge tiles and the map's corners come back
+// byte for byte, whatever the stride of the caller's buffer.
+TEST(TileManager, RectangleRoundTripAcrossTileEdges)
+{
+    struct Case { int w, h, bpp, x1, y1, x2, y2; };
+    const Case cases[] = {
+        {200, 150, 4, 0, 0, 199, 149},    // whole map with narrow edge tiles
+        {200, 150, 4, 60, 60, 70, 70},    // four tiles meet
+        {200, 150, 3, 63, 0, 64, 149},    // two columns straddling an edge
+        {200, 150, 1, 129, 130, 199, 149},// bottom-right edge tile only
+        {130, 70, 3, 5, 63, 128, 64},     // two rows straddling an edge
+        {1, 1, 4, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.bpp << " (" << c.x1 << "," << c.y1
+                                        << ")-(" << c.x2 << "," << c.y2 << ")");
+        auto m = MakeManager(c.w, c.h, c.bpp);
+        const std::ptrdiff_t full = static_cast<std::ptrdiff_t>(c.w) * c.bpp;
+        auto image = RandomBytes(full * c.h, c.w * 31 + c.bpp);
+        TileManagerWriteRect(m.get(), 0, 0, c.w - 1, c.h - 1, image.data(), full);
+
+        const int rw = c.x2 - c.x1 + 1, rh = c.y2 - c.y1 + 1;
+        const std::ptrdiff_t stride = rw * c.bpp + 7;  // padded rows
+        std::vector<uint8_t> out(stride * rh, 0xEE);
+        TileManagerReadRect(m.get(), c.x1, c.y1, c.x2, c.y2, out.data(), stride);
+        for (int y = 0; y < rh; ++y) {
+            ASSERT_EQ(0, std::memcmp(out.data() + y * stride, image.data() + (c.y1 + y) * full + c.x1 * c.bpp,
+                                     rw * c.bpp))
+                << "row " << y;
+            EXPECT_EQ(out[y * stride + rw * c.bpp], 0xEE) << "wrote past the row";
+        }
+
+        // Writing the sub-rectangle changes exactly it.
+        auto patch = RandomBytes(stride * rh, 99);
+        TileManagerWriteRect(m.get(), c.x1, c.y1, c.x2, c.y2, patch.data(), stride);
+        for (int y = 0; y < rh; ++y)
+            std::memcpy(image.data() + (c.y1 + y) * full + c.x1 * c.bpp, patch.data() + y * stride, rw * c.bpp);
+        std::vector<uint8_t> back(full * c.h);
+        TileManagerReadRect(m.get(), 0, 0, c.w - 1, c.h - 1, back.data(), full);
+        ASSERT_EQ(back, image);
+    }
+    // An empty rectangle copies nothing.
+    auto m = MakeManager(10, 10, 1);
+    uint8_t sentinel = 7;
+    TileManagerReadRect(m.get(), 5, 5, 4, 5, &sentinel, 1);
+    EXPECT_EQ(sentinel, 7);
+}
+
+TEST(TileManager, CopyOnWriteClonesExactlyTheWrittenTile)
+{
+    auto a = MakeManager(130, 70, 4);  // 3 x 2 tiles
+    auto image = RandomBytes(130 * 70 * 4, 5);
+    TileManagerWriteRect(a.get(), 0, 0, 129, 69, image.data(), 130 * 4);
+
+    auto b = MakeManager(130, 70, 4);
+    for (int i = 0; i < 6; ++i)
+        TileManagerSetTile(b.get(), i, TileManagerGetTile(a.get(), i, false, false));
+    std::vector<pTile> shared;
+    for (int i = 0; i < 6; ++i) {
+        shared.push_back(TileManagerGetTile(a.get(), i, false, false));
+        EXPECT_EQ(TileManagerGetTile(b.get(), i, false, false), shared[i]);
+        EXPECT_EQ(shared[i]->ShareCount.load(), 2);
+    }
+    // Putting a tile into the slot it fills changes nothing.
+    TileManagerSetTile(b.get(), 0, shared[0]);
+    EXPECT_EQ(shared[0]->ShareCount.load(), 2);
+
+    // A write without lock returns the tile untouched.
+    pTile unlocked = TileManagerGetTile(b.get(), 4, false, true);
+    EXPECT_EQ(unlocked, shared[4]);
+    EXPECT_FALSE(unlocked->Dirty && unlocked->LockCount.load() > 0);
+
+    const uint32_t pixel = 0x11223344;
+    TileManagerWriteRect(b.get(), 129, 65, 129, 65, &pixel, 4);  // tile 5
+
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(TileManagerGetTile(a.get(), i, false, false), shared[i]);
+        if (i == 5) {
+            pTile clone = TileManagerGetTile(b.get(), i, false, false);
+            EXPECT_NE(clone, shared[i]);
+            EXPECT_EQ(clone->ShareCount.load(), 1);
+            EXPECT_EQ(shared[i]->ShareCount.load(), 1);
+            EXPECT_TRUE(clone->Dirty);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(clone->Data) % kTileAlignment, 0u);
+        } else {
+            EXPECT_EQ(TileManagerGetTile(b.get(), i, false, false), shared[i]);
+            EXPECT_EQ(shared[i]->ShareCount.load(), 2);
+        }
+    }
+    std::vector<uint8_t> back(image.size());
+    TileManagerReadRect(a.get(), 0, 0, 129, 69, back.data(), 130 * 4);
+    EXPECT_EQ(back, image) << "the other owner keeps its pixels";
+    TileManagerReadRect(b.get(), 0, 0, 129, 69, back.data(), 130 * 4);
+    std::memcpy(image.data() + (65 * 130 + 129) * 4, &pixel, 4);
+    EXPECT_EQ(back, image);
+
+    // Releasing a manager leaves shared tiles alive with one owner fewer.
+    b.reset();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(TileManagerGetTile(a.get(), i, false, false)->ShareCount.load(), 1);
+    TileManagerReadRect(a.get(), 0, 0, 129, 69, back.data(), 130 * 4);
+    std::memcpy(image.data() + (65 * 130 + 129) * 4, back.data() + (65 * 130 + 129) * 4, 4);
+    EXPECT_EQ(back, image);
+}
+
+TEST(TileManager, InvalidateDropsWholeTilesAndSparesOtherOwners)
+{
+    auto a = MakeManager(128, 128, 1);
+    std::vector<uint8_t> ones(128 * 128, 1);
+    TileManagerWriteRect(a.get(), 0, 0, 127, 127, ones.data(), 128);
+    auto b = MakeManager(128, 128, 1);
+    pTile shared = TileManagerGetTile(a.get(), 0, false, false);
+    TileManagerSetTile(b.get(), 0, shared);
+
+    TileManagerInvalidateRect(b.get(), 5, 5, 10, 10);
+    pTile fresh = TileManagerGetTile(b.get(), 0, false, false);
+    EXPECT_NE(fresh, shared) << "a shared slot gets a fresh tile";
+    EXPECT_FALSE(fresh->Valid);
+    EXPECT_EQ(fresh->Data, nullptr);
+    EXPECT_EQ(shared->ShareCount.load(), 1);
+
+    TileManagerInvalidateRect(a.get(), 60, 60, 10, 10);  // all four tiles
+    uint8_t v[4];
+    const int xs[] = {0, 127, 0, 127}, ys[] = {0, 0, 127, 127};
+    for (int i = 0; i < 4; ++i)
+        TileManagerReadRect(a.get(), xs[i], ys[i], xs[i], ys[i], &v[i], 1);
+    EXPECT_EQ(v[0] + v[1] + v[2] + v[3], 0) << "dropped tiles come back through the fill routine";
+    TileManagerReadRect(b.get(), 0, 0, 0, 0, &v[0], 1);
+    EXPECT_EQ(v[0], 0);
+}
+
+// --- bitmap -------------------------------------------------------------------
+
+TEST(FGEBitmap, SizeAndNotifications)
+{
+    TFGEBitmap bmp;
+    int changes = 0, resizes = 0;
+    bmp.OnChange = [&](TThreadPersistent*) { ++changes; };
+    bmp.OnResize = [&](TThreadPersistent*) { ++resizes; };
+
+    EXPECT_TRUE(bmp.SetSize(-5, 10, 3));
+    EXPECT_EQ(bmp.Width(), 0);
+    EXPECT_EQ(bmp.Height(), 10);
+    EXPECT_TRUE(bmp.IsEmpty());
+    EXPECT_FALSE(bmp.SetSize(-5, 10, 3));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(resizes, 1);
+
+    bmp.BeginUpdate();
+    EXPECT_TRUE(bmp.SetSize(20, 20, 1));
+    bmp.EndUpdate();
+    EXPECT_EQ(changes, 1) << "held back and not replayed";
+    EXPECT_EQ(resizes, 2);
+    bmp.EndUpdate();  // never below zero
+    bmp.Changed();
+    EXPECT_EQ(changes, 2);
+    ASSERT_NE(bmp.TileManager(), nullptr);
+    EXPECT_EQ(bmp.TileManager()->BytesPerPixel, 1);
+
+    TFGERect area;
+    bmp.OnAreaChanged = [&](TThreadPersistent*, const TFGERect& r) { area = r; };
+    bmp.AreaChanged({1, 2, 3, 4});
+    EXPECT_EQ(area, (TFGERect{1, 2, 3, 4}));
+    EXPECT_EQ(changes, 3);
+}
+
+TEST(FGEBitmap, AssignSharesTilesAndWritesCloneOne)
+{
+    TFGEBitmap a;
+    a.OnInitTile = [](TTile* t, TFGEBitmap*) { std::memset(t->Data, 0, t->Size); };
+    a.SetSize(100, 100, pfRGBA);
+    a.FillRGBA(0xFF102030);
+    a.SetBlendMode(bmMultiply);
+    a.SetMasterAlpha(77);
+
+    TFGEBitmap b;
+    int changes = 0;
+    b.OnChange = [&](TThreadPersistent*) { ++changes; };
+    b.Assign(&a);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(b.Format(), pfRGBA);
+    EXPECT_EQ(b.BlendMode(), bmMultiply);
+    EXPECT_EQ(b.MasterAlpha(), 77u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(TileManagerGetTile(b.TileManager(), i, false, false),
+                  TileManagerGetTile(a.TileManager(), i, false, false));
+
+    FillMapRect(&b, 70, 10, 71, 11, 0xFFFFFFFF);  // one pixel of tile 1
+    int cloned = 0;
+    for (int i = 0; i < 4; ++i)
+        cloned += TileManagerGetTile(b.TileManager(), i, false, false) !=
+                  TileManagerGetTile(a.TileManager(), i, false, false);
+    EXPECT_EQ(cloned, 1);
+    uint32_t pa = 0, pb = 0;
+    TileManagerReadRect(a.TileManager(), 70, 10, 70, 10, &pa, 4);
+    TileManagerReadRect(b.TileManager(), 70, 10, 70, 10, &pb, 4);
+    EXPECT_EQ(pa, 0xFF102030u);
+    EXPECT_EQ(pb, 0xFFFFFFFFu);
+
+    // A foreign class raises the conversion error and restores the update count.
+    TThreadPersistent other;
+    EXPECT_THROW(b.Assign(&other), EFGEConvertError);
+    EXPECT_EQ(b.UpdateCount(), 0);
+    b.Assign(nullptr);
+    EXPECT_TRUE(b.IsEmpty());
+}
+
+TEST(FGEBitmap, FillsWriteTheirByteOrders)
+{
+    struct Case { uint8_t format; uint32_t value; std::vector<uint8_t> pixel; };
+    // FillMapRect: grey takes the red byte, relief the reverse of the colour order.
+    const Case rectCases[] = {
+        {pfGray, 0x00AABBCC, {0xAA}},
+        {pfRGB, 0x00AABBCC, {0xCC, 0xBB, 0xAA}},
+        {pfRGBA, 0x11AABBCC, {0xCC, 0xBB, 0xAA, 0x11}},
+        {pfRelief, 0x00AABBCC, {0xAA, 0xBB, 0xCC}},
+    };
+    for (const auto& c : rectCases) {
+        TFGEBitmap bmp;
+        bmp.OnInitTile = [](TTile* t, TFGEBitmap*) { std::memset(t->Data, 0, t->Size); };
+        bmp.SetSize(70, 70, c.format);
+        FillMapRect(&bmp, 60, 60, 70, 70, c.value);
+        std::vector<uint8_t> got(c.pixel.size()), outside(c.pixel.size(), 0), zero(c.pixel.size(), 0);
+        TileManagerReadRect(bmp.TileManager(), 69, 69, 69, 69, got.data(), 0);
+        TileManagerReadRect(bmp.TileManager(), 59, 60, 59, 60, outside.data(), 0);
+        EXPECT_EQ(got, c.pixel) << "format " << int(c.format);
+        EXPECT_EQ(outside, zero);
+    }
+
+    // Whole-bitmap fills: the low bytes in order bits 0-7, 8-15, 16-23; only on their own format.
+    TFGEBitmap rgb;
+    rgb.SetSize(65, 3, pfRGB);
+    rgb.FillRGB(0x00AABBCC);
+    uint8_t p[3];
+    TileManagerReadRect(rgb.TileManager(), 64, 2, 64, 2, p, 3);
+    EXPECT_EQ(std::vector<uint8_t>(p, p + 3), (std::vector<uint8_t>{0xCC, 0xBB, 0xAA}));
+    rgb.FillRelief(0x00010203);  // wrong format: nothing
+    rgb.FillGray(9);
+    TileManagerReadRect(rgb.TileManager(), 0, 0, 0, 0, p, 3);
+    EXPECT_EQ(p[0], 0xCC);
+
+    TFGEBitmap rgba;
+    rgba.OnInitTile = [](TTile* t, TFGEBitmap*) { std::memset(t->Data, 0x5A, t->Size); };
+    rgba.SetSize(100, 100, pfRGBA);
+    rgba.FillRGB(0x00FFFFFF);  // wrong format: nothing, not even a tile made
+    EXPECT_TRUE(rgba.TileManager()->Tiles.empty());
+    FillMapRectClipped(&rgba, -10, -10, 5, 5, 0xFF000001);
+    uint32_t px[6] = {};
+    TileManagerReadRect(rgba.TileManager(), 0, 0, 5, 0, px, 0);
+    EXPECT_EQ(px[4], 0xFF000001u);
+    EXPECT_EQ(px[5], 0x5A5A5A5Au);
+    FillMapRectClipped(&rgba, 100, 0, 120, 10, 1);  // wholly right of the map
+    FillMapRectGray(&rgba, 0, 0, 1, 1, 0x80);
+    FillMapRectRGB(&rgba, 1, 0, 2, 1, 0x00030201);
+    FillMapRectColor(&rgba, 2, 0, 3, 1, 0x12345678);
+    TileManagerReadRect(rgba.TileManager(), 0, 0, 2, 0, px, 0);
+    EXPECT_EQ(px[0], 0xFF808080u);
+    EXPECT_EQ(px[1], 0xFF010203u);
+    EXPECT_EQ(px[2], 0xFF345678u);
+}
+
+TEST(FGEBitmap, CreateOnTilesTakesAReference)
+{
+    struct Case { int bpp; uint8_t format; };
+    const Case cases[] = {{1, pfGray}, {3, pfRGB}, {4, pfRGBA}};
+    for (const auto& c : cases) {
+        TTileManager* m = TileManagerCreate(10, 20, c.bpp);
+        {
+            std::unique_ptr<TFGEBitmap> bmp(TFGEBitmap::CreateOnTiles(m));
+            EXPECT_EQ(bmp->Format(), c.format);
+            EXPECT_EQ(bmp->Width(), 10);
+            EXPECT_EQ(bmp->Height(), 20);
+            EXPECT_EQ(m->RefCount.load(), 2);
+        }
+        EXPECT_EQ(m->RefCount.load(), 1);
+        TileManagerRelease(m);
+    }
+}
