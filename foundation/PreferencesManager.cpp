@@ -255,18 +255,16 @@ void TCVPreferencesManager::SaveFormPosition(const TCVPlacedWindow& form, const 
 
 void TCVPreferencesManager::LoadFormBounds(TCVPlacedWindow& form, const QString& name)
 {
+    LoadFormPosition(form, name);
     const QString section = DialogSection(name);
-    form.SetTop(ReadInteger(section, QStringLiteral("Top"), form.Top()));
-    form.SetLeft(ReadInteger(section, QStringLiteral("Left"), form.Left()));
     form.SetClientWidth(ReadInteger(section, QStringLiteral("Width"), form.ClientWidth()));
     form.SetClientHeight(ReadInteger(section, QStringLiteral("Height"), form.ClientHeight()));
 }
 
 void TCVPreferencesManager::SaveFormBounds(const TCVPlacedWindow& form, const QString& name)
 {
+    SaveFormPosition(form, name);
     const QString section = DialogSection(name);
-    WriteInteger(section, QStringLiteral("Top"), form.Top());
-    WriteInteger(section, QStringLiteral("Left"), form.Left());
     WriteInteger(section, QStringLiteral("Width"), form.ClientWidth());
     WriteInteger(section, QStringLiteral("Height"), form.ClientHeight());
 }
