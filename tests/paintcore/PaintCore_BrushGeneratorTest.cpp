@@ -202,8 +202,16 @@ TEST(BrushGenerator, TipStaysWholeWhileRequestsArrive)
                 ++dabs;
             }
         });
-        for (int i = 0; i < 3000; ++i)
+        while (dabs.load() == 0)
+            std::this_thread::yield();
+        for (int i = 0; i < 3000; ++i) {
             generator.Request(Brush(2 + i % 300), tip, 0);
+            if (i % 500 == 0) {  // let the painter hold tips across swaps
+                const int seen = dabs.load();
+                while (dabs.load() < seen + 2)
+                    std::this_thread::yield();
+            }
+        }
         generator.WaitIdle();
         EXPECT_TRUE(tip.Ready());
         EXPECT_EQ(2 + 2999 % 300, tip.Acquire()->Width);
