@@ -1,0 +1,184 @@
+#include "engine/FGE_Transformation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TFGEFloatPair Apply(const TFGEAffineTransformation& t, float x, float y)
+{
+    return AffineTransformPoint(t, {x, y});
+}
+
+}  // namespace
+
+TEST(FGETransformation, OperationsApplyInCallOrder)
+{
+    // Scale then translate differs from translate then scale.
+    TFGEAffineTransformation a;
+    a.Scale(2, 3);
+    a.Translate(10, 20);
+    auto p = Apply(a, 1, 1);
+    EXPECT_FLOAT_EQ(p.x, 12);
+    EXPECT_FLOAT_EQ(p.y, 23);
+
+    TFGEAffineTransformation b;
+    b.Translate(10, 20);
+    b.Scale(2, 3);
+    p = Apply(b, 1, 1);
+    EXPECT_FLOAT_EQ(p.x, 22);
+    EXPECT_FLOAT_EQ(p.y, 63);
+
+    TFGEAffineTransformation s;
+    s.Skew(0.5f, 2);
+    p = Apply(s, 4, 6);
+    EXPECT_FLOAT_EQ(p.x, 4 + 0.5f * 6);
+    EXPECT_FLOAT_EQ(p.y, 2 * 4 + 6);
+}
+
+TEST(FGETransformation, ZeroScaleBecomesOneThousandth)
+{
+    TFGEAffineTransformation t;
+    t.Scale(0, 2);
+    EXPECT_FLOAT_EQ(t.Matrix()[0][0], 0.001f);
+    EXPECT_FLOAT_EQ(t.Matrix()[1][1], 2.0f);
+    const auto p = Apply(t, 1000, 1);
+    EXPECT_FLOAT_EQ(p.x, 1.0f);
+    EXPECT_FLOAT_EQ(p.y, 2.0f);
+}
+
+TEST(FGETransformation, RotationSignAndCentre)
+{
+    TFGEAffineTransformation t;
+    t.Rotate(0, 0, 90);
+    auto p = Apply(t, 1, 0);
+    EXPECT_NEAR(p.x, 0, 1e-6);
+    EXPECT_NEAR(p.y, -1, 1e-6);
+
+    // About a centre: the centre stays put, (11, 5) turns to (10, 4).
+    TFGEAffineTransformation c;
+    c.Rotate(10, 5, 90);
+    p = Apply(c, 10, 5);
+    EXPECT_NEAR(p.x, 10, 1e-5);
+    EXPECT_NEAR(p.y, 5, 1e-5);
+    p = Apply(c, 11, 5);
+    EXPECT_NEAR(p.x, 10, 1e-5);
+    EXPECT_NEAR(p.y, 4, 1e-5);
+}
+
+TEST(FGETransformation, MatrixInverseRoundTrip)
+{
+    TFGEAffineTransformation t;
+    t.Translate(-3, 7);
+    t.Scale(1.5f, 0.75f);
+    t.Skew(0.2f, -0.1f);
+    t.Rotate(4, 9, 33);
+    t.Translate(100, -40);
+    TFGEMatrix inv = t.Matrix();
+    InvertMatrix(inv);
+    TFGEMatrix product;
+    MultiplyMatrix(inv, t.Matrix(), product);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(product[i][j], i == j ? 1.0f : 0.0f, 1e-4) << i << "," << j;
+
+    TFGEMatrix singular = {{{1, 2, 0}, {2, 4, 0}, {5, 6, 1}}};
+    InvertMatrix(singular);
+    EXPECT_EQ(singular, IdentityMatrix);
+}
+
+TEST(FGETransformation, ReverseTransformIntRounding)
+{
+    TFGEAffineTransformation t;
+    t.PrepareTransform();
+    EXPECT_TRUE(t.TransformValid());
+    int32_t x, y;
+    for (int v : {-70000, -1, 0, 5, 123456}) {
+        t.ReverseTransformInt(v, -v, x, y);
+        EXPECT_EQ(x, v);
+        EXPECT_EQ(y, -v);
+    }
+    // An exact half rounds down: destination 5 after a half-pixel shift is source 4.
+    t.Translate(0.5f, 0);
+    EXPECT_FALSE(t.TransformValid());
+    t.PrepareTransform();
+    t.ReverseTransformInt(5, 3, x, y);
+    EXPECT_EQ(x, 4);
+    EXPECT_EQ(y, 3);
+    t.ReverseTransformFixed(5, 3, x, y);
+    EXPECT_EQ(x, 4 * 256 + 128);
+    EXPECT_EQ(y, 3 * 256);
+}
+
+TEST(FGETransformation, ReverseTransformInverseMapsForwardPointsBack)
+{
+    TFGEAffineTransformation t;
+    t.Scale(2, 2);
+    t.Rotate(0, 0, 30);
+    t.Translate(500, 300);
+    t.PrepareTransform();
+    for (int sy = 0; sy < 200; sy += 37)
+        for (int sx = 0; sx < 200; sx += 41) {
+            const auto p = Apply(t, float(sx), float(sy));
+            int32_t rx, ry;
+            t.ReverseTransformInt(int32_t(std::lrint(p.x)), int32_t(std::lrint(p.y)), rx, ry);
+            EXPECT_LE(std::abs(rx - sx), 1) << sx << "," << sy;
+            EXPECT_LE(std::abs(ry - sy), 1) << sx << "," << sy;
+        }
+}
+
+TEST(FGETransformation, NearSingularMatrixPreparesToIdentity)
+{
+    TFGEAffineTransformation t;
+    t.Scale(0.001f, 0.001f);  // determinant 1e-6
+    t.Translate(40, 40);
+    t.PrepareTransform();
+    int32_t x, y;
+    t.ReverseTransformInt(17, -3, x, y);
+    EXPECT_EQ(x, 17);
+    EXPECT_EQ(y, -3);
+}
+
+TEST(FGETransformation, LargeInverseDoesNotWrap)
+{
+    // The inverse translation -4000 / 0.004 = -1e6 is beyond 2^19, so its
+    // 12-bit fixed-point form does not fit 32 bits.
+    TFGEAffineTransformation t;
+    t.Scale(0.004f, 0.004f);
+    t.Translate(4000, 4000);
+    t.PrepareTransform();
+    int32_t x, y;
+    t.ReverseTransformInt(4000, 4000, x, y);
+    EXPECT_NEAR(x, 0, 1);
+    EXPECT_NEAR(y, 0, 1);
+    t.ReverseTransformInt(4001, 4000, x, y);
+    EXPECT_NEAR(x, 250, 1);
+}
+
+TEST(FGETransformation, TransformedBoundsAndCache)
+{
+    TFGEAffineTransformation t;
+    t.SetSourceRect(0, 0, 99, 49);
+    EXPECT_EQ(t.GetTransformedBounds(), (TFGERect{0, 0, 100, 50}));
+    EXPECT_TRUE(t.BoundsValid());
+
+    t.Translate(-10.25f, 3.75f);
+    EXPECT_FALSE(t.BoundsValid());
+    // min x -10.25 - 0.5 truncates to -10; max x 88.75 + 0.5 ceils to 90.
+    EXPECT_EQ(t.GetTransformedBounds(), (TFGERect{-10, 3, 90, 54}));
+
+    t.PrepareTransform();
+    EXPECT_FALSE(t.BoundsValid());
+    t.GetTransformedBounds();
+    t.SetSourceRect(0, 0, 9, 9);
+    EXPECT_EQ(t.SrcRectInt(), (TFGERect{0, 0, 9, 9}));
+    EXPECT_EQ(t.GetTransformedBounds(), (TFGERect{-10, 3, 0, 14}));
+}
+
+TEST(FGETransformation, SourceRectRoundsHalvesToEven)
+{
+    TFGEAffineTransformation t;
+    t.SetSourceRect(0.5f, 1.5f, 2.5f, -0.5f);
+    EXPECT_EQ(t.SrcRectInt(), (TFGERect{0, 2, 2, 0}));
+}
