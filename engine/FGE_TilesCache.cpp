@@ -198,7 +198,7 @@ void SwapFileDo(pTile tile, int operation)
     TFGESwapFile* file = GSwapFile.get();
     if (!file) {
         if (operation == soRead)
-            throw EFGESwapError("The swap file is not open");
+            throw EFGESwapError("Stream read error");
         if (operation == soFreeSlot && tile->SwapOffset >= 0) {
             // The file is gone; the slot goes with it.
             SwapBytesInUse.fetch_sub(tile->Size);
@@ -209,7 +209,7 @@ void SwapFileDo(pTile tile, int operation)
     std::lock_guard guard(file->Lock());
     if (operation != soFreeSlot && !file->EnsureOpen()) {
         if (operation == soRead)
-            throw EFGESwapError("The swap file cannot be created");
+            throw EFGESwapError("Stream read error");
         return;  // a write that cannot happen leaves the tile dirty
     }
     while (file->IO()(*file, tile, operation, file->Slots())) {
@@ -234,7 +234,7 @@ void SwapReadTile(TFGESwapFile& file, pTile tile)
     TileAllocData(tile);
     if (!ReadAll(file.Handle(), tile->Data, tile->Size, tile->SwapOffset)) {
         TileFreeData(tile);
-        throw EFGESwapError("Read error in the swap file");
+        throw EFGESwapError("Stream read error");
     }
 }
 

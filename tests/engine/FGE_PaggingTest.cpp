@@ -318,3 +318,46 @@ TEST_F(PagingFixture, MakeRoomForEvictsUpToHalfTheLimit)
     for (int i = 0; i < 9; ++i)
         ExpectTile(i);
 }
+
+// Maps of their own on several threads share one memory limit: every unlock
+// may evict another thread's tile, which must come back byte for byte.
+TEST_F(PagingFixture, ThreadsEvictingEachOthersTilesLoseNothing)
+{
+    Start(8 * kTile, true);
+    constexpr int kThreads = 4, kTiles = 6, kRounds = 400;
+    std::vector<std::unique_ptr<TFGEBitmap>> maps;
+    for (int t = 0; t < kThreads; ++t) {
+        maps.push_back(std::make_unique<TFGEBitmap>());
+        maps.back()->OnInitTile = [](TTile* tile, TFGEBitmap*) { std::memset(tile->Data, 0, tile->Size); };
+        maps.back()->SetSize(64 * kTiles, 64, pfRGBA);
+    }
+    std::atomic<int> mismatches{0};
+    auto work = [&](int t) {
+        TTileManager* m = maps[t]->TileManager();
+        std::vector<uint8_t> block(kTile), got(kTile);
+        for (int round = 0; round < kRounds; ++round) {
+            for (int i = 0; i < kTiles; ++i) {
+                std::memset(block.data(), (t * 64 + round + i) & 0xFF, kTile);
+                block[(round * 97 + i) % kTile] = 0xEE;
+                TileManagerWriteRect(m, i * 64, 0, i * 64 + 63, 63, block.data(), 256);
+            }
+            for (int i = 0; i < kTiles; ++i) {
+                std::memset(block.data(), (t * 64 + round + i) & 0xFF, kTile);
+                block[(round * 97 + i) % kTile] = 0xEE;
+                TileManagerReadRect(m, i * 64, 0, i * 64 + 63, 63, got.data(), 256);
+                if (got != block)
+                    ++mismatches;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(work, t);
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_GT(SwapFileInstance()->Slots().SlotsInUse, 0) << "the limit forced tiles out";
+    maps.clear();
+    EXPECT_EQ(PagingGetBytesInMemory(), 0u);
+    EXPECT_EQ(SwapBytesInUse.load(), 0);
+}
