@@ -1,6 +1,7 @@
 #include "engine/FGE_Core.h"
 
 #include "engine/FGE_Bitmap.h"
+#include "engine/FGE_Buffer.h"
 #include "engine/FGE_CoreInternal.h"
 #include "engine/FGE_TileTypes.h"
 
@@ -241,4 +242,81 @@ void DrawMapRect(TFGEBitmap* dest, TFGEBitmap* source, const TFGEDrawRecord& rec
     if (record.SourceRect.Right <= record.SourceRect.Left || record.SourceRect.Bottom <= record.SourceRect.Top)
         return;
     ForEachBlock(record, [&](const TFGEDrawRecord& block) { DrawMapBlock(dest, source, block); });
+}
+
+void DrawBitmapBlock(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGEDrawRecord& record)
+{
+    if (!dest || !source || source->IsEmpty() || dest->IsEmpty())
+        return;
+    BlockPlan plan;
+    if (!PlanBlock(source->Width(), source->Height(), record, dest->Width(), dest->Height(), SmallAxis::Middle,
+                   plan))
+        return;
+    RunPlan(plan, source, record.RowRoutine, reinterpret_cast<uint8_t*>(dest->PixelAddress(plan.B.Left, plan.B.Top)),
+            std::ptrdiff_t(dest->Width()) * 4);
+}
+
+void DrawBitmapRect(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGEDrawRecord& record)
+{
+    if (!dest || !source || source->IsEmpty())
+        return;
+    if (record.SourceRect.Right <= record.SourceRect.Left || record.SourceRect.Bottom <= record.SourceRect.Top)
+        return;
+    ForEachBlock(record, [&](const TFGEDrawRecord& block) { DrawBitmapBlock(dest, source, block); });
+}
+
+void DrawMapToBackBuffer(TFGEBackBuffer* dest, TFGEBackBuffer* source, const TFGEDrawRecord& record)
+{
+    if (!dest || !source || source->IsEmpty() || dest->IsEmpty())
+        return;
+    BlockPlan plan;
+    if (!PlanBlock(source->Width(), source->Height(), record, dest->Width(), dest->Height(), SmallAxis::Start,
+                   plan))
+        return;
+    const TFGERect& B = plan.B;
+    const int32_t bw = B.Right - B.Left, bh = B.Bottom - B.Top;
+    if (!plan.Scaled) {
+        for (int32_t j = 0; j < bh; ++j)
+            EngineMove(source->PixelAddress(plan.SrcX, plan.SrcY + j), dest->PixelAddress(B.Left, B.Top + j),
+                       std::ptrdiff_t(bw) * 4);
+        return;
+    }
+    int32_t previous = std::numeric_limits<int32_t>::min();
+    for (int32_t j = 0; j < bh; ++j) {
+        uint32_t* d = dest->PixelAddress(B.Left, B.Top + j);
+        const int32_t sr = plan.Rows[j];
+        if (sr == previous) {
+            EngineMove(d - dest->Width(), d, std::ptrdiff_t(bw) * 4);
+            continue;
+        }
+        const uint32_t* s = source->ScanLine(sr);
+        for (int32_t i = 0; i < bw; ++i)
+            d[i] = s[plan.Cols[i]];
+        previous = sr;
+    }
+}
+
+void DrawBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGEDrawToBufferRecord& record)
+{
+    if (!dest || !source || dest->IsEmpty() || source->IsEmpty() || !source->TileManager() || !record.RowRoutine)
+        return;
+    const TFGERect clip = Intersect(record.DestClipRect, dest->GetBoundsRect());
+    const TFGERect src = Intersect(record.SourceRect, source->GetBoundsRect());
+    // Into buffer coordinates, clipped there, and back.
+    const int32_t dx = record.DestX - record.SourceRect.Left;
+    const int32_t dy = record.DestY - record.SourceRect.Top;
+    const TFGERect inBuffer = Intersect({src.Left + dx, src.Top + dy, src.Right + dx, src.Bottom + dy}, clip);
+    if (IsEmptyRect(inBuffer))
+        return;
+    const TFGERect s{inBuffer.Left - dx, inBuffer.Top - dy, inBuffer.Right - dx, inBuffer.Bottom - dy};
+    const int32_t w = s.Right - s.Left, h = s.Bottom - s.Top;
+    const int sbpp = source->BytesPerPixel();
+    const std::ptrdiff_t stride = std::ptrdiff_t(w) * sbpp;
+    uint8_t* block = Scratch(kSourceBlock, std::size_t(stride) * std::size_t(h));
+    TileManagerReadRect(source->TileManager(), s.Left, s.Top, s.Right - 1, s.Bottom - 1, block, stride);
+    const uint8_t opacity = static_cast<uint8_t>(std::min<uint32_t>(source->MasterAlpha(), 255));
+    const std::ptrdiff_t destStride = std::ptrdiff_t(dest->Width()) * dest->BytesPerPixel();
+    uint8_t* d = dest->PixelAddress(inBuffer.Left, inBuffer.Top);
+    for (int32_t j = 0; j < h; ++j, d += destStride)
+        record.RowRoutine(block + j * stride, d, w, opacity);
 }

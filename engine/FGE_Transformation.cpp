@@ -1,7 +1,13 @@
 #include "engine/FGE_Transformation.h"
 
+#include "engine/FGE_Bitmap.h"
+#include "engine/FGE_Buffer.h"
+#include "engine/FGE_CoreInternal.h"
+#include "engine/FGE_TileTypes.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -219,4 +225,246 @@ TFGEFloatPair AffineTransformPoint(const TFGEAffineTransformation& transformatio
 {
     const TFGEMatrix& m = transformation.Matrix();
     return {point.x * m[0][0] + point.y * m[1][0] + m[2][0], point.x * m[0][1] + point.y * m[1][1] + m[2][1]};
+}
+
+// --- drawing through a transformation --------------------------------------
+
+namespace {
+
+using fge_core::Intersect;
+using fge_core::Scratch;
+
+// One table entry: the source pixel of a destination pixel, x = -1 outside.
+// 32-bit coordinates: layers and views wider than 32767 pixels map correctly.
+struct TableEntry {
+    int32_t x;
+    int32_t y;
+};
+
+// Rows of a band: the table never exceeds about 64K entries, however large
+// the destination window.
+constexpr int64_t kBandEntries = 65536;
+
+// Reads source pixels: from one block read ahead, or, when the inside
+// entries spread over a source area far larger than the table (a strong
+// reduction), from the tiles directly so that memory stays bounded.
+class SourceReader {
+public:
+    SourceReader(TFGEBitmap* source, const TFGERect& bounds, int64_t entries)
+        : FTiles(source->TileManager()), FBpp(source->BytesPerPixel())
+    {
+        const int64_t w = int64_t(bounds.Right) - bounds.Left + 1;
+        const int64_t h = int64_t(bounds.Bottom) - bounds.Top + 1;
+        if (w * h > 4 * entries + 16384)
+            return;  // sparse
+        FMinX = bounds.Left;
+        FMinY = bounds.Top;
+        FStride = static_cast<std::ptrdiff_t>(w) * FBpp;
+        FBlock = Scratch(fge_core::kSourceBlock, std::size_t(FStride) * std::size_t(h));
+        TileManagerReadRect(FTiles, bounds.Left, bounds.Top, bounds.Right, bounds.Bottom, FBlock, FStride);
+    }
+    ~SourceReader()
+    {
+        if (FTile)
+            TileUnlock(FTile, false);
+    }
+    SourceReader(const SourceReader&) = delete;
+    SourceReader& operator=(const SourceReader&) = delete;
+
+    const uint8_t* Pixel(int32_t x, int32_t y)
+    {
+        if (FBlock)
+            return FBlock + std::ptrdiff_t(y - FMinY) * FStride + std::ptrdiff_t(x - FMinX) * FBpp;
+        const int32_t index = (y >> kTileShift) * FTiles->Columns + (x >> kTileShift);
+        if (index != FTileIndex) {
+            if (FTile)
+                TileUnlock(FTile, false);
+            FTile = TileManagerGetTile(FTiles, index, true, false);
+            FTileIndex = index;
+        }
+        return TilePixelAddress(FTile, x, y);
+    }
+
+private:
+    TTileManager* FTiles;
+    int FBpp;
+    uint8_t* FBlock = nullptr;
+    int32_t FMinX = 0, FMinY = 0;
+    std::ptrdiff_t FStride = 0;
+    pTile FTile = nullptr;
+    int32_t FTileIndex = -1;
+};
+
+// Fills the table for rows y0..y1 of the inclusive window E and tracks the
+// bounds of the inside entries; true when any entry is inside. The inverse
+// is stepped along each row in exact 64-bit integer arithmetic, which gives
+// what ReverseTransformInt gives pixel by pixel.
+bool FillTable(const TFGEAffineTransformation& t, const TFGERect& E, int32_t y0, int32_t y1, const TFGERect& S,
+               TableEntry* table, TFGERect& used)
+{
+    const auto& inv = t.Inverse();
+    used = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    bool any = false;
+    for (int32_t y = y0; y <= y1; ++y) {
+        int64_t ax = int64_t(E.Left) * inv[0] + int64_t(y) * inv[1] + inv[2] + 2047;
+        int64_t ay = int64_t(E.Left) * inv[3] + int64_t(y) * inv[4] + inv[5] + 2047;
+        for (int32_t x = E.Left; x <= E.Right; ++x, ax += inv[0], ay += inv[3], ++table) {
+            const int64_t sx = ax >> 12, sy = ay >> 12;
+            if (sx < S.Left || sx > S.Right || sy < S.Top || sy > S.Bottom) {
+                table->x = -1;
+                continue;
+            }
+            table->x = int32_t(sx);
+            table->y = int32_t(sy);
+            used.Left = std::min(used.Left, table->x);
+            used.Right = std::max(used.Right, table->x);
+            used.Top = std::min(used.Top, table->y);
+            used.Bottom = std::max(used.Bottom, table->y);
+            any = true;
+        }
+    }
+    return any;
+}
+
+bool SourceUsable(TFGEBitmap* source)
+{
+    return source && !source->IsEmpty() && source->TileManager() &&
+           (source->BytesPerPixel() == 3 || source->BytesPerPixel() == 4);
+}
+
+// The source window: SrcRectInt within the clip and (always) the bitmap.
+TFGERect SourceWindow(const TFGEAffineTransformation& t, const TFGERect& clip, TFGEBitmap* source)
+{
+    TFGERect s = Intersect(t.SrcRectInt(), clip);
+    return Intersect(s, {0, 0, source->Width() - 1, source->Height() - 1});
+}
+
+bool AnyInside(const TFGEAffineTransformation& t, const TFGERect& E, const TFGERect& S)
+{
+    const int32_t width = E.Right - E.Left + 1;
+    const int32_t bandRows = int32_t(std::max<int64_t>(1, kBandEntries / width));
+    for (int64_t band = E.Top; band <= E.Bottom; band += bandRows) {
+        const int32_t y0 = int32_t(band);
+        const int32_t y1 = int32_t(std::min<int64_t>(E.Bottom, band + bandRows - 1));
+        auto* table = reinterpret_cast<TableEntry*>(
+            Scratch(fge_core::kTable, sizeof(TableEntry) * size_t(int64_t(width) * (y1 - y0 + 1))));
+        TFGERect used;
+        if (FillTable(t, E, y0, y1, S, table, used))
+            return true;
+    }
+    return false;
+}
+
+template <typename Row>
+void ForEachBand(const TFGEAffineTransformation& t, TFGEBitmap* source, const TFGERect& E, const TFGERect& S,
+                 Row&& row)
+{
+    const int32_t width = E.Right - E.Left + 1;
+    const int32_t bandRows = int32_t(std::max<int64_t>(1, kBandEntries / width));
+    for (int64_t band = E.Top; band <= E.Bottom; band += bandRows) {
+        const int32_t y0 = int32_t(band);
+        const int32_t y1 = int32_t(std::min<int64_t>(E.Bottom, band + bandRows - 1));
+        const int64_t entries = int64_t(width) * (y1 - y0 + 1);
+        auto* table = reinterpret_cast<TableEntry*>(Scratch(fge_core::kTable, sizeof(TableEntry) * size_t(entries)));
+        TFGERect used;
+        const bool any = FillTable(t, E, y0, y1, S, table, used);
+        if (!any) {
+            row(y0, y1, table, nullptr);
+            continue;
+        }
+        SourceReader reader(source, used, entries);
+        row(y0, y1, table, &reader);
+    }
+}
+
+}  // namespace
+
+void TransformBitmapToMap(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGETransformToMapRecord& record)
+{
+    if (!dest || dest->IsEmpty() || !record.Transformation || !record.PixelProc || !SourceUsable(source))
+        return;
+    TFGEAffineTransformation& t = *record.Transformation;
+    const TFGERect S = SourceWindow(t, {0, 0, source->Width() - 1, source->Height() - 1}, source);
+    // Inclusive window: D within the back buffer, within the transformed bounds.
+    TFGERect E = Intersect(record.DestRect, dest->GetBoundsRect());
+    E.Right -= 1;
+    E.Bottom -= 1;
+    E = Intersect(E, t.GetTransformedBounds());
+    if (E.Left > E.Right || E.Top > E.Bottom)
+        return;
+    const bool sourceEmpty = S.Left > S.Right || S.Top > S.Bottom;
+
+    // Nothing at all is written, not even the background, when no
+    // destination pixel maps into the source.
+    if (sourceEmpty || !AnyInside(t, E, S))
+        return;
+
+    const uint8_t alpha = uint8_t(std::min<uint32_t>(source->MasterAlpha(), 255));
+    const uint32_t background = record.Background;
+    ForEachBand(t, source, E, S, [&](int32_t y0, int32_t y1, const TableEntry* entry, SourceReader* reader) {
+        for (int32_t y = y0; y <= y1; ++y) {
+            uint32_t* d = dest->PixelAddress(E.Left, y);
+            for (int32_t x = E.Left; x <= E.Right; ++x, ++d, ++entry) {
+                if (entry->x < 0)
+                    *d = background;
+                else
+                    record.PixelProc(record.Data, x, y, alpha, d, reader->Pixel(entry->x, entry->y));
+            }
+        }
+    });
+}
+
+void TransformBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGETransformToBufferRecord& record)
+{
+    if (!dest || dest->IsEmpty() || !record.Transformation || !SourceUsable(source))
+        return;
+    if (!record.PixelRoutine && !record.SpanRoutine)
+        return;
+    TFGEAffineTransformation& t = *record.Transformation;
+    const TFGERect S = SourceWindow(t, record.SourceClip, source);
+    if (S.Left > S.Right || S.Top > S.Bottom)
+        return;  // every destination pixel is outside: nothing to do
+    const TFGERect& D = record.DestRect;
+    TFGERect E = Intersect(Intersect(D, record.DestClip1), record.DestClip2);
+    // Within the buffer too: buffer pixel (x, y) is document pixel
+    // (x - origin + D.Left, y - origin + D.Top).
+    E = Intersect(E, {D.Left - record.DestOriginX, D.Top - record.DestOriginY,
+                      D.Left - record.DestOriginX + dest->Width(), D.Top - record.DestOriginY + dest->Height()});
+    E.Right -= 1;
+    E.Bottom -= 1;
+    E = Intersect(E, t.GetTransformedBounds());
+    if (E.Left > E.Right || E.Top > E.Bottom)
+        return;
+
+    const uint8_t alpha = uint8_t(std::min<uint32_t>(source->MasterAlpha(), 255));
+    const int sbpp = source->BytesPerPixel();
+    const int dbpp = dest->BytesPerPixel();
+    const int32_t width = E.Right - E.Left + 1;
+    ForEachBand(t, source, E, S, [&](int32_t y0, int32_t y1, const TableEntry* entry, SourceReader* reader) {
+        if (!reader)
+            return;
+        uint8_t* run = Scratch(fge_core::kRowBuffer, size_t(width) * size_t(sbpp));
+        for (int32_t y = y0; y <= y1; ++y, entry += width) {
+            uint8_t* d = dest->PixelAddress(record.DestOriginX + E.Left - D.Left, record.DestOriginY + y - D.Top);
+            if (!record.SpanRoutine) {
+                for (int32_t i = 0; i < width; ++i)
+                    if (entry[i].x >= 0)
+                        record.PixelRoutine(reader->Pixel(entry[i].x, entry[i].y), d + std::ptrdiff_t(i) * dbpp,
+                                            alpha);
+                continue;
+            }
+            // Runs of inside pixels, gathered and composited in one call each.
+            for (int32_t i = 0; i < width;) {
+                if (entry[i].x < 0) {
+                    ++i;
+                    continue;
+                }
+                const int32_t start = i;
+                uint8_t* out = run;
+                for (; i < width && entry[i].x >= 0; ++i, out += sbpp)
+                    std::memcpy(out, reader->Pixel(entry[i].x, entry[i].y), size_t(sbpp));
+                record.SpanRoutine(run, d + std::ptrdiff_t(start) * dbpp, i - start, alpha);
+            }
+        }
+    });
 }

@@ -6,9 +6,12 @@
 #include "engine/FGE_Types.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
+class TFGEBackBuffer;
 class TFGEBitmap;
+class TFGEBuffer;
 
 // M[i][j]: i the input coordinate (0 = x, 1 = y, 2 = the constant 1), j the
 // output coordinate. A point maps as x' = x*M[0][0] + y*M[1][0] + M[2][0] and
@@ -103,3 +106,43 @@ protected:
 
 // The forward matrix applied to a point.
 TFGEFloatPair AffineTransformPoint(const TFGEAffineTransformation& transformation, TFGEFloatPair point);
+
+// --- drawing through a transformation --------------------------------------
+
+// Per-pixel routine of TransformBitmapToMap: (data, destination x, y, the
+// source's MasterAlpha, destination pixel, source pixel).
+using TFGETransformPixelProc = void (*)(void* data, int32_t x, int32_t y, uint8_t masterAlpha, uint32_t* dest,
+                                        const uint8_t* source);
+// (source pixel, destination pixel, opacity): a pixel routine of the
+// compositing tables; and (source run, destination run, count, opacity): a
+// span routine.
+using TFGETransformBlendProc = void (*)(const void* source, void* dest, uint8_t opacity);
+using TFGETransformSpanProc = void (*)(const void* source, void* dest, std::ptrdiff_t count, uint8_t opacity);
+
+struct TFGETransformToMapRecord {
+    TFGEAffineTransformation* Transformation = nullptr;
+    TFGERect DestRect;  // destination pixels, right and bottom exclusive
+    TFGETransformPixelProc PixelProc = nullptr;
+    void* Data = nullptr;
+    uint32_t Background = 0;  // for pixels inside the bounds that map outside the source
+};
+
+struct TFGETransformToBufferRecord {
+    TFGEAffineTransformation* Transformation = nullptr;
+    TFGERect DestClip1;   // document pixels
+    TFGERect DestClip2;
+    TFGERect DestRect;    // document pixels, right and bottom exclusive
+    TFGERect SourceClip;  // source pixels, inclusive
+    int32_t DestOriginX = 0;  // the buffer pixel of DestRect's top-left
+    int32_t DestOriginY = 0;
+    TFGETransformBlendProc PixelRoutine = nullptr;
+    // When set, runs of consecutive inside pixels are gathered and handed to
+    // it in one call instead of PixelRoutine per pixel (same result for the
+    // cells both tables fill).
+    TFGETransformSpanProc SpanRoutine = nullptr;
+};
+
+// The transformation must be prepared. Sources of other than 3 or 4 bytes
+// per pixel draw nothing.
+void TransformBitmapToMap(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGETransformToMapRecord& record);
+void TransformBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGETransformToBufferRecord& record);

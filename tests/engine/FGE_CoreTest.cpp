@@ -172,3 +172,93 @@ TEST(MapDrawing, SourceRectangleBeyondTheBitmapDrawsOnlyItsInside)
     EXPECT_EQ(p[9], 9);
     EXPECT_EQ(p[10], 200);
 }
+
+// --- linear destinations ------------------------------------------------------
+
+#include "engine/FGE_Buffer.h"
+#include "engine/FGE_Composite.h"
+
+namespace {
+
+// A colour bitmap whose pixel (x, y) is (x, y, 7, 255) in bytes B, G, R, A.
+std::unique_ptr<TFGEBitmap> ColourRamp(int w, int h)
+{
+    auto b = std::make_unique<TFGEBitmap>();
+    b->SetSize(w, h, pfRGBA);
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[size_t(y) * w + x] = PackARGB(7, uint8_t(y), uint8_t(x), 255);
+    TileManagerWriteRect(b->TileManager(), 0, 0, w - 1, h - 1, pixels.data(), w * 4);
+    return b;
+}
+
+}  // namespace
+
+TEST(MapDrawing, BitmapRectIntoBackBufferScaled)
+{
+    MagnifyingGuard guard;
+    MagnifyingDraw = true;
+    auto src = ColourRamp(50, 40);
+    TFGEBackBuffer back(true);
+    back.SetSize(120, 120, pfRGBA);
+    // Source (10, 10)-(30, 30) four times larger at (5, 5); repaint (0, 0)-(60, 50).
+    DrawBitmapRect(&back, src.get(), {{5, 5, 85, 85}, {0, 0, 60, 50}, {10, 10, 30, 30}, SpanBlendTable[3][3][bmRaw]});
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const bool inside = x >= 5 && x < 60 && y >= 5 && y < 50;
+            const uint32_t expected =
+                inside ? PackARGB(7, uint8_t(10 + (y - 5) / 4), uint8_t(10 + (x - 5) / 4), 255) : 0u;
+            ASSERT_EQ(*back.PixelAddress(x, y), expected) << x << "," << y;
+        }
+}
+
+TEST(MapDrawing, MapToBackBufferRepeatsRows)
+{
+    MagnifyingGuard guard;
+    TFGEBackBuffer src(true), dst(true);
+    src.SetSize(4, 4, pfRGBA);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            src.SetPixel(x, y, uint32_t(10 * y + x));
+    dst.SetSize(8, 8, pfRGBA);
+    MagnifyingDraw = false;
+    DrawMapToBackBuffer(&dst, &src, {{0, 0, 8, 8}, {0, 0, 8, 8}, {0, 0, 4, 4}, nullptr});
+    // round(i * 3 / 7): 0 0 1 1 2 2 3 3 on both axes.
+    const int map[8] = {0, 0, 1, 1, 2, 2, 3, 3};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(*dst.PixelAddress(x, y), uint32_t(10 * map[y] + map[x])) << x << "," << y;
+    // Unscaled, offset.
+    dst.Clear(0);
+    DrawMapToBackBuffer(&dst, &src, {{6, 6, 10, 10}, {0, 0, 8, 8}, {0, 0, 4, 4}, nullptr});
+    EXPECT_EQ(*dst.PixelAddress(6, 6), 0u);
+    EXPECT_EQ(*dst.PixelAddress(7, 7), 11u);
+    EXPECT_EQ(*dst.PixelAddress(5, 5), 0u);
+}
+
+TEST(MapDrawing, BitmapToBufferClipsBothSides)
+{
+    auto src = ColourRamp(30, 30);
+    src->SetMasterAlpha(128);
+    TFGEBuffer buffer;
+    buffer.SetSize(16, 16, 4);
+    buffer.Clear();
+    RowLog::opacities.clear();
+    // Source (-4, 20)-(20, 40) at buffer (2, 3): source columns 0..19 land at 6..21
+    // (cut at 16), rows 20..29 at 3..12.
+    auto routine = [](const void* s, void* d, std::ptrdiff_t count, uint8_t opacity) {
+        RowLog::opacities.push_back(opacity);
+        std::memcpy(d, s, size_t(count) * 4);
+    };
+    DrawBitmapToBuffer(&buffer, src.get(), {2, 3, {0, 0, 100, 100}, {-4, 20, 20, 40}, routine});
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint32_t v;
+            std::memcpy(&v, buffer.PixelAddress(x, y), 4);
+            const bool inside = x >= 6 && y >= 3 && y < 13;
+            ASSERT_EQ(v, inside ? PackARGB(7, uint8_t(y - 3 + 20), uint8_t(x - 6), 255) : 0u) << x << "," << y;
+        }
+    EXPECT_EQ(RowLog::opacities.size(), 10u);
+    EXPECT_EQ(RowLog::opacities[0], 128);
+}

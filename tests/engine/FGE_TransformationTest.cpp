@@ -182,3 +182,141 @@ TEST(FGETransformation, SourceRectRoundsHalvesToEven)
     t.SetSourceRect(0.5f, 1.5f, 2.5f, -0.5f);
     EXPECT_EQ(t.SrcRectInt(), (TFGERect{0, 2, 2, 0}));
 }
+
+// --- drawing through a transformation -----------------------------------------
+
+#include "engine/FGE_Bitmap.h"
+#include "engine/FGE_Buffer.h"
+#include "engine/FGE_Composite.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Pixel (x, y) = (x & 255, y & 255, x >> 8, 255) in bytes B, G, R, A.
+std::unique_ptr<TFGEBitmap> Coordinates(int w, int h)
+{
+    auto b = std::make_unique<TFGEBitmap>();
+    b->SetSize(w, h, pfRGBA);
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            row[size_t(x)] = PackARGB(uint8_t(x >> 8), uint8_t(y), uint8_t(x), 255);
+        TileManagerWriteRect(b->TileManager(), 0, y, w - 1, y, row.data(), w * 4);
+    }
+    return b;
+}
+
+uint32_t At(const TFGEBuffer& b, int x, int y)
+{
+    uint32_t v;
+    std::memcpy(&v, b.PixelAddress(x, y), 4);
+    return v;
+}
+
+void CopyToMap(void*, int32_t, int32_t, uint8_t, uint32_t* dest, const uint8_t* source) { std::memcpy(dest, source, 4); }
+
+}  // namespace
+
+TEST(TransformedDrawing, RotatedQuarterTurnIntoBuffer)
+{
+    auto src = Coordinates(8, 4);
+    TFGEAffineTransformation t;
+    t.SetSourceRect(0, 0, 7, 3);
+    t.Rotate(0, 0, 90);      // (x, y) -> (y, -x)
+    t.Translate(10, 20);     // source (x, y) lands at (10 + y, 20 - x)
+    t.PrepareTransform();
+    const TFGERect bounds = t.GetTransformedBounds();
+    TFGEBuffer buffer;
+    buffer.SetSize(32, 32, 4);
+    buffer.Clear();
+    // The buffer's pixel (0, 0) is document pixel (0, 0).
+    TFGETransformToBufferRecord record{&t, bounds, bounds, {0, 0, 32, 32}, {0, 0, 7, 3}, 0, 0,
+                                       PixelBlendTable[3][3][bmBlend], nullptr};
+    TransformBitmapToBuffer(&buffer, src.get(), record);
+    TFGEBuffer spans;
+    spans.SetSize(32, 32, 4);
+    spans.Clear();
+    record.SpanRoutine = SpanBlendTable[3][3][bmBlend];
+    TransformBitmapToBuffer(&spans, src.get(), record);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int sx = 20 - y, sy = x - 10;
+            const bool inside = sx >= 0 && sx < 8 && sy >= 0 && sy < 4;
+            const uint32_t expected = inside ? PackARGB(0, uint8_t(sy), uint8_t(sx), 255) : 0u;
+            ASSERT_EQ(At(buffer, x, y), expected) << x << "," << y;
+            ASSERT_EQ(At(spans, x, y), expected) << x << "," << y;
+        }
+}
+
+TEST(TransformedDrawing, MapBackgroundOnlyWhereSomethingMaps)
+{
+    auto src = Coordinates(4, 4);
+    TFGEAffineTransformation t;
+    t.SetSourceRect(0, 0, 3, 3);
+    t.Translate(2, 2);
+    t.PrepareTransform();  // bounds (1, 1, 6, 6), taken inclusive
+    TFGEBackBuffer back(true);
+    back.SetSize(10, 10, pfRGBA);
+    back.Clear(0x11111111);
+    TransformBitmapToMap(&back, src.get(), {&t, {0, 0, 10, 10}, &CopyToMap, nullptr, 0xFF0000FF});
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            uint32_t expected = 0x11111111;
+            if (x >= 2 && x < 6 && y >= 2 && y < 6)
+                expected = PackARGB(0, uint8_t(y - 2), uint8_t(x - 2), 255);
+            else if (x >= 1 && x <= 6 && y >= 1 && y <= 6)
+                expected = 0xFF0000FF;  // inside the bounds, outside the source
+            ASSERT_EQ(*back.PixelAddress(x, y), expected) << x << "," << y;
+        }
+
+    // A destination that maps wholly outside the source writes nothing at all.
+    back.Clear(0x22222222);
+    TransformBitmapToMap(&back, src.get(), {&t, {0, 0, 2, 10}, &CopyToMap, nullptr, 0xFF0000FF});
+    EXPECT_EQ(*back.PixelAddress(1, 1), 0x22222222u);
+
+    // A one-pixel-wide destination rectangle draws its pixel.
+    TransformBitmapToMap(&back, src.get(), {&t, {3, 4, 4, 5}, &CopyToMap, nullptr, 0xFF0000FF});
+    EXPECT_EQ(*back.PixelAddress(3, 4), PackARGB(0, 2, 1, 255));
+    EXPECT_EQ(*back.PixelAddress(4, 4), 0x22222222u);
+}
+
+TEST(TransformedDrawing, WideLayerAndStrongReductionMapCorrectly)
+{
+    // 40000 columns: source coordinates beyond 16 bits.
+    auto wide = Coordinates(40000, 2);
+    TFGEAffineTransformation t;
+    t.SetSourceRect(0, 0, 39999, 1);
+    t.Translate(-39990, 0);
+    t.PrepareTransform();
+    TFGEBuffer buffer;
+    buffer.SetSize(16, 2, 4);
+    buffer.Clear();
+    const TFGERect all{-100000, -100000, 100000, 100000};
+    TransformBitmapToBuffer(&buffer, wide.get(),
+                            {&t, all, all, {0, 0, 16, 2}, {0, 0, 39999, 1}, 0, 0, nullptr, SpanBlendTable[3][3][bmRaw]});
+    for (int x = 0; x < 10; ++x)
+        ASSERT_EQ(At(buffer, x, 1), PackARGB(uint8_t((39990 + x) >> 8), 1, uint8_t(39990 + x), 255)) << x;
+    EXPECT_EQ(At(buffer, 10, 1), 0u);
+
+    // One percent: each destination pixel reads a pixel 100 apart, straight
+    // from the tiles instead of through a 2000 x 2000 block.
+    auto big = Coordinates(2000, 2000);
+    TFGEAffineTransformation r;
+    r.SetSourceRect(0, 0, 1999, 1999);
+    r.Scale(0.01f, 0.01f);
+    r.PrepareTransform();
+    TFGEBuffer small;
+    small.SetSize(20, 20, 4);
+    small.Clear();
+    TransformBitmapToBuffer(&small, big.get(),
+                            {&r, all, all, {0, 0, 20, 20}, {0, 0, 1999, 1999}, 0, 0, PixelBlendTable[3][3][bmRaw], nullptr});
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            int32_t sx, sy;
+            r.ReverseTransformInt(x, y, sx, sy);
+            ASSERT_EQ(At(small, x, y), PackARGB(uint8_t(sx >> 8), uint8_t(sy), uint8_t(sx), 255)) << x << "," << y;
+        }
+}
