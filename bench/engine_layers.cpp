@@ -1,0 +1,131 @@
+// Layer painting and map drawing: tiles per second of a document's tile
+// paint, megapixels per second of scaled and transformed drawing.
+#include <benchmark/benchmark.h>
+
+#include "engine/FGE_BitmapLayer.h"
+#include "engine/FGE_Buffer.h"
+#include "engine/FGE_Composite.h"
+#include "engine/FGE_Core.h"
+#include "engine/FGE_Document.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+void Fill(TFGEBitmap* b, uint32_t seed)
+{
+    const int w = b->Width(), h = b->Height();
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            row[size_t(x)] = PackARGB(uint8_t(x + seed), uint8_t(y), uint8_t(x ^ y), uint8_t(96 + (x + y + seed) % 160));
+        TileManagerWriteRect(b->TileManager(), 0, y, w - 1, y, row.data(), w * 4);
+    }
+}
+
+// A 1024 x 1024 document of `layers` half-transparent layers with relief;
+// with `transformed`, the top layer is turned by 30 degrees.
+std::unique_ptr<TFGEDocument> MakeDocument(int layers, bool transformed)
+{
+    auto doc = std::make_unique<TFGEDocument>(1024, 1024, 72);
+    for (int i = 0; i < layers; ++i) {
+        auto* layer = doc->Layers()->Add<TFGEBitmapLayer>();
+        layer->Bitmap()->SetSize(1024, 1024, pfRGBA);
+        Fill(layer->Bitmap(), uint32_t(i * 13));
+        layer->AllocateImpasto();
+        layer->SetLocation({0, 0, 1024, 1024});
+    }
+    if (transformed) {
+        auto* top = static_cast<TFGEBitmapLayer*>(doc->Layers()->GetItem(layers - 1));
+        top->SetPivot({512, 512});
+        top->SetRotation(30);
+        top->SetTransformed(true);
+    }
+    return doc;
+}
+
+void BM_DocumentTilePaint(benchmark::State& state)
+{
+    const auto doc = MakeDocument(int(state.range(0)), state.range(1) != 0);
+    TFGEBuffer colour, relief;
+    colour.SetSize(64, 64, 4);
+    relief.SetSize(64, 64, 3);
+    int tile = 0;
+    for (auto _ : state) {
+        // Tiles of the middle of the canvas, where every layer covers them.
+        const int tx = 4 + tile % 8, ty = 4 + (tile / 8) % 8;
+        ++tile;
+        const TFGERect rect{tx * 64, ty * 64, tx * 64 + 64, ty * 64 + 64};
+        colour.Clear();
+        relief.Clear();
+        for (TFGECustomLayer* layer : doc->Layers()->Items())
+            if (layer->Visible())
+                layer->Paint(&colour, &relief, rect);
+        benchmark::DoNotOptimize(colour.Data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["tiles/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DocumentTilePaint)->ArgNames({"layers", "transformed"})->Args({1, 0})->Args({5, 0})->Args({20, 0})
+    ->Args({1, 1})->Args({5, 1})->Args({20, 1});
+
+// DrawBitmapRect into a 1024 x 1024 back buffer at a scale (per mille).
+void BM_DrawBitmapRect(benchmark::State& state)
+{
+    const double scale = double(state.range(0)) / 1000.0;
+    const int32_t side = 1024;
+    const int32_t sourceSide = int32_t(side / scale);
+    TFGEBitmap source;
+    source.SetSize(sourceSide, sourceSide, pfRGBA);
+    Fill(&source, 1);
+    TFGEBackBuffer back(true);
+    back.SetSize(side, side, pfRGBA);
+    MagnifyingDraw = scale >= 1.0;
+    const TFGEDrawRecord record{{0, 0, side, side}, {0, 0, side, side}, {0, 0, sourceSide, sourceSide},
+                                SpanBlendTable[pfRGBA][pfRGBA][bmBlend]};
+    for (auto _ : state) {
+        DrawBitmapRect(&back, &source, record);
+        benchmark::DoNotOptimize(back.Pixels());
+    }
+    state.counters["Mpx/s"] =
+        benchmark::Counter(double(state.iterations()) * side * side / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DrawBitmapRect)->ArgName("scale_permille")->Arg(250)->Arg(1000)->Arg(4000);
+
+// A 1024 x 1024 bitmap turned by 30 degrees into a 1024 x 1024 back buffer.
+void CopyPixel(void*, int32_t, int32_t, uint8_t alpha, uint32_t* dest, const uint8_t* source)
+{
+    PixelBlendTable[pfRGBA][pfRGBA][bmBlend](source, dest, alpha);
+}
+
+void BM_TransformedDraw30(benchmark::State& state)
+{
+    TFGEBitmap source;
+    source.SetSize(1024, 1024, pfRGBA);
+    Fill(&source, 2);
+    TFGEBackBuffer back(true);
+    back.SetSize(1024, 1024, pfRGBA);
+    TFGEAffineTransformation t;
+    t.SetSourceRect(0, 0, 1023, 1023);
+    t.Rotate(512, 512, 30);
+    t.PrepareTransform();
+    const bool toBuffer = state.range(0) != 0;
+    TFGEBuffer buffer;
+    buffer.SetSize(1024, 1024, 4);
+    const TFGERect all{0, 0, 1024, 1024};
+    for (auto _ : state) {
+        if (toBuffer)
+            TransformBitmapToBuffer(&buffer, &source,
+                                    {&t, all, all, all, {0, 0, 1023, 1023}, 0, 0,
+                                     PixelBlendTable[pfRGBA][pfRGBA][bmBlend], SpanBlendTable[pfRGBA][pfRGBA][bmBlend]});
+        else
+            TransformBitmapToMap(&back, &source, {&t, all, &CopyPixel, nullptr, 0});
+        benchmark::DoNotOptimize(back.Pixels());
+    }
+    state.counters["Mpx/s"] =
+        benchmark::Counter(double(state.iterations()) * 1024 * 1024 / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TransformedDraw30)->ArgName("to_buffer")->Arg(0)->Arg(1);
+
+}  // namespace

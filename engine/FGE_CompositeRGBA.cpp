@@ -1,0 +1,555 @@
+// This file is compiled once per instruction set by Highway's
+// foreach_target: the scalar part and the registration are guarded so that
+// they exist once; the vector part lives in a namespace per target.
+
+#ifndef CORVENNA_COMPOSITE_RGBA_ONCE
+#define CORVENNA_COMPOSITE_RGBA_ONCE
+
+#include "engine/FGE_CompositeRGBA.h"
+
+#include "engine/FGE_Composite.h"
+#include "engine/FGE_CompositeBlendHelper.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace fge_rgba {
+
+inline TFGEColor Load32(const uint8_t* p)
+{
+    TFGEColor v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline TFGEColor Load24(const uint8_t* p) { return p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16); }
+
+// --- 4 bytes onto 4 bytes ---------------------------------------------------
+
+inline void BlendPixel(const uint8_t* s, uint8_t* d, int32_t o)
+{
+    const int32_t sa = s[3];
+    if (sa == 0)
+        return;
+    int32_t e;
+    if (o == 255) {
+        if (sa == 255) {
+            std::memcpy(d, s, 4);
+            return;
+        }
+        e = sa;
+    } else {
+        e = (sa * o) >> 8;
+    }
+    const int32_t da = d[3];
+    if (da == 0) {
+        std::memcpy(d, s, 4);
+        d[3] = static_cast<uint8_t>(e);
+    } else if (da == 255) {
+        for (int k = 0; k < 3; ++k)
+            d[k] = static_cast<uint8_t>(Lerp8(d[k], s[k], e));
+    } else {
+        const int32_t n = (((256 - e) * da) >> 8) + e;
+        const int32_t w = (e * 256) / n;
+        d[3] = static_cast<uint8_t>((da + (((256 - da) * e) >> 8)) % 256);
+        for (int k = 0; k < 3; ++k)
+            d[k] = static_cast<uint8_t>(Lerp8(d[k], s[k], w));
+    }
+}
+
+// The colours of a premultiplied pixel divided by its alpha (alpha kept).
+inline void Unpremultiply(const uint8_t* s, uint8_t* out)
+{
+    const int32_t sa = s[3];
+    for (int k = 0; k < 3; ++k)
+        out[k] = static_cast<uint8_t>(((s[k] * 256) / (sa + 1)) % 256);
+    out[3] = static_cast<uint8_t>(sa);
+}
+
+template <int Mode>
+inline void ModePixel(const uint8_t* s, uint8_t* d, int32_t o)
+{
+    const int32_t sa = s[3];
+    if (sa == 0)
+        return;
+    // Also at full opacity, so that e stays below 255.
+    const int32_t e = (sa * o) >> 8;
+    const int32_t da = d[3];
+    if (da == 0) {
+        std::memcpy(d, s, 4);
+        d[3] = static_cast<uint8_t>(e);
+        return;
+    }
+    int32_t w, na;
+    if (da == 255) {
+        w = e;
+        na = 255;
+    } else {
+        w = (e * 256) / ((((256 - e) * da) >> 8) + e);
+        na = da + (((256 - da) * e) >> 8);
+    }
+    if constexpr (IsSeparableBlendMode(Mode)) {
+        for (int k = 0; k < 3; ++k)
+            d[k] = static_cast<uint8_t>(BlendChannel<Mode>(d[k], s[k], w, da));
+    } else {
+        const TFGEColor c = BlendHSLColor<Mode>(Load32(d), Load32(s));
+        for (int k = 0; k < 3; ++k)
+            d[k] = static_cast<uint8_t>(BlendL(d[k], (c >> (8 * k)) & 0xFF, w));
+    }
+    d[3] = static_cast<uint8_t>(na);
+}
+
+void RawToRGBA(const void* source, void* dest, uint8_t) { std::memcpy(dest, source, 4); }
+
+void BlendToRGBA(const void* source, void* dest, uint8_t o)
+{
+    BlendPixel(static_cast<const uint8_t*>(source), static_cast<uint8_t*>(dest), o);
+}
+
+void PreMultToRGBA(const void* source, void* dest, uint8_t o)
+{
+    uint8_t s[4];
+    Unpremultiply(static_cast<const uint8_t*>(source), s);
+    BlendPixel(s, static_cast<uint8_t*>(dest), o);
+}
+
+template <int Mode>
+void ModeToRGBA(const void* source, void* dest, uint8_t o)
+{
+    ModePixel<Mode>(static_cast<const uint8_t*>(source), static_cast<uint8_t*>(dest), o);
+}
+
+// --- 4 bytes onto 3 bytes (the destination counts as opaque) ----------------
+
+inline void BlendOntoRGB(const uint8_t* s, uint8_t* d, int32_t o)
+{
+    const int32_t sa = s[3];
+    if (sa == 0)
+        return;
+    int32_t e;
+    if (o == 255) {
+        if (sa == 255) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            return;
+        }
+        e = sa;
+    } else {
+        e = (sa * o) >> 8;
+    }
+    for (int k = 0; k < 3; ++k)
+        d[k] = static_cast<uint8_t>(Lerp8(d[k], s[k], e));
+}
+
+void RawToRGB(const void* source, void* dest, uint8_t)
+{
+    std::memcpy(dest, source, 3);
+}
+
+void BlendToRGB(const void* source, void* dest, uint8_t o)
+{
+    BlendOntoRGB(static_cast<const uint8_t*>(source), static_cast<uint8_t*>(dest), o);
+}
+
+void PreMultToRGB(const void* source, void* dest, uint8_t o)
+{
+    uint8_t s[4];
+    Unpremultiply(static_cast<const uint8_t*>(source), s);
+    BlendOntoRGB(s, static_cast<uint8_t*>(dest), o);
+}
+
+template <int Mode>
+void ModeToRGB(const void* source, void* dest, uint8_t o)
+{
+    const auto* s = static_cast<const uint8_t*>(source);
+    auto* d = static_cast<uint8_t*>(dest);
+    const int32_t sa = s[3];
+    if (sa == 0)
+        return;
+    const int32_t e = (o * sa) >> 8;
+    if constexpr (IsSeparableBlendMode(Mode)) {
+        for (int k = 0; k < 3; ++k)
+            d[k] = static_cast<uint8_t>(BlendChannel<Mode>(d[k], s[k], e, 255));
+    } else {
+        const TFGEColor c = BlendHSLColor<Mode>(Load24(d), Load32(s));
+        for (int k = 0; k < 3; ++k)
+            d[k] = static_cast<uint8_t>(BlendL(d[k], (c >> (8 * k)) & 0xFF, e));
+    }
+}
+
+// --- 4 bytes onto 1 byte ----------------------------------------------------
+
+inline void BlendOntoGray(const uint8_t* s, uint8_t* d, int32_t o)
+{
+    const int32_t sa = s[3];
+    if (sa == 0)
+        return;
+    const int32_t g = GrayOf(s);
+    if (o == 255)
+        *d = static_cast<uint8_t>(sa == 255 ? g : Lerp8(*d, g, sa));
+    else
+        *d = static_cast<uint8_t>(Lerp8(*d, g, (sa * o) / 256));
+}
+
+void RawToGray(const void* source, void* dest, uint8_t)
+{
+    *static_cast<uint8_t*>(dest) = static_cast<uint8_t>(GrayOf(static_cast<const uint8_t*>(source)));
+}
+
+void BlendToGray(const void* source, void* dest, uint8_t o)
+{
+    BlendOntoGray(static_cast<const uint8_t*>(source), static_cast<uint8_t*>(dest), o);
+}
+
+void PreMultToGray(const void* source, void* dest, uint8_t o)
+{
+    uint8_t s[4];
+    Unpremultiply(static_cast<const uint8_t*>(source), s);
+    BlendOntoGray(s, static_cast<uint8_t*>(dest), o);
+}
+
+template <int... Modes>
+void RegisterModes(std::integer_sequence<int, Modes...>)
+{
+    (SetCompositeCell<ModeToRGBA<Modes + bmMultiply>, 4, 4>(pfRGBA, pfRGBA, Modes + bmMultiply), ...);
+    (SetCompositeSpanCell<ModeToRGB<Modes + bmMultiply>, 4, 3>(pfRGBA, pfRGB, Modes + bmMultiply), ...);
+}
+
+}  // namespace fge_rgba
+
+#endif  // CORVENNA_COMPOSITE_RGBA_ONCE
+
+// --- vectorised spans, once per instruction set -----------------------------
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/FGE_CompositeRGBA.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace fge_rgba {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+using DU = hn::ScalableTag<uint32_t>;
+using DI = hn::ScalableTag<int32_t>;
+using DF = hn::ScalableTag<float>;
+using VU = hn::Vec<DU>;
+using VI = hn::Vec<DI>;
+
+HWY_INLINE VI K(int32_t v) { return hn::Set(DI(), v); }
+
+// i div 255 for 0 <= i < 65535 (exact in this range).
+HWY_INLINE VI Div255(VI v) { return hn::ShiftRight<8>(hn::Add(hn::Add(v, K(1)), hn::ShiftRight<8>(v))); }
+
+// The division-table lerp: min(((y - x) * t + x * 256) div 255, 255).
+HWY_INLINE VI L(VI x, VI y, VI t)
+{
+    const VI v = hn::Add(hn::Mul(x, hn::Sub(K(256), t)), hn::Mul(y, t));
+    return hn::Min(Div255(v), K(255));
+}
+
+// a div b for 0 <= a < 2^24 and b >= 1: the single-precision quotient is
+// never close enough to the next integer to round up to it, so truncating it
+// gives the integer quotient.
+HWY_INLINE VI IntDiv(VI a, VI b)
+{
+    const DF df;
+    return hn::ConvertTo(DI(), hn::Div(hn::ConvertTo(df, a), hn::ConvertTo(df, b)));
+}
+
+// 255 - q, or 0 when q is above 255.
+HWY_INLINE VI InvertedOrZero(VI q) { return hn::IfThenZeroElse(hn::Gt(q, K(255)), hn::Sub(K(255), q)); }
+
+// The vector form of BlendChannel<Mode>.
+template <int Mode>
+HWY_INLINE VI ModeChannel(VI cb, VI cs, VI w, VI ab)
+{
+    const VI k255 = K(255);
+    const VI k0 = hn::Zero(DI());
+    const VI one = K(1);
+    if constexpr (Mode == bmDarken || Mode == bmLighten) {
+        const VI u = L(cs, cb, ab);
+        const auto keep = Mode == bmDarken ? hn::Lt(u, cs) : hn::Gt(u, cs);
+        return hn::IfThenElse(keep, u, L(u, cs, w));
+    } else {
+        const VI icb = hn::Sub(k255, cb);
+        const VI ics = hn::Sub(k255, cs);
+        VI b = k0;
+        constexpr bool hasDirect =
+            Mode == bmColorBurn || Mode == bmColorDodge || Mode == bmVividLight || Mode == bmReflect;
+        auto direct = hn::Eq(cs, hn::Set(DI(), -1));  // all false unless set below
+        if constexpr (Mode == bmMultiply) {
+            b = Div255(hn::Mul(cs, cb));
+        } else if constexpr (Mode == bmColorBurn) {
+            direct = hn::Eq(cs, k0);
+            b = InvertedOrZero(IntDiv(hn::ShiftLeft<8>(icb), hn::Max(cs, one)));
+        } else if constexpr (Mode == bmLinearBurn) {
+            b = hn::Max(hn::Sub(hn::Add(cb, cs), k255), k0);
+        } else if constexpr (Mode == bmScreen) {
+            b = hn::Sub(k255, hn::ShiftRight<8>(hn::Mul(icb, ics)));
+        } else if constexpr (Mode == bmColorDodge) {
+            direct = hn::Eq(cs, k255);
+            b = hn::Min(IntDiv(hn::ShiftLeft<8>(cb), hn::Max(ics, one)), k255);
+        } else if constexpr (Mode == bmLinearDodge || Mode == bmAdditive) {
+            b = hn::Min(hn::Add(cb, cs), k255);
+        } else if constexpr (Mode == bmOverlay) {
+            b = hn::IfThenElse(hn::Lt(cb, K(128)), hn::ShiftRight<7>(hn::Mul(cb, cs)),
+                               hn::Sub(k255, hn::ShiftRight<7>(hn::Mul(icb, ics))));
+        } else if constexpr (Mode == bmSoftLight) {
+            const VI m = Div255(hn::Mul(cs, cb));
+            const VI s = hn::Sub(k255, hn::ShiftRight<8>(hn::Mul(icb, ics)));
+            b = hn::And(hn::Add(hn::ShiftRight<8>(hn::Mul(icb, m)), hn::ShiftRight<8>(hn::Mul(cb, s))), k255);
+        } else if constexpr (Mode == bmHardLight) {
+            b = hn::IfThenElse(hn::Lt(cs, K(128)), hn::ShiftRight<7>(hn::Mul(cb, cs)),
+                               hn::Sub(k255, hn::ShiftRight<7>(hn::Mul(ics, icb))));
+        } else if constexpr (Mode == bmVividLight) {
+            direct = hn::Or(hn::Eq(cs, k255), hn::Eq(cb, k255));
+            const VI q = hn::Add(IntDiv(hn::Mul(cb, cb), hn::Max(ics, one)), IntDiv(hn::Mul(cs, cs), hn::Max(icb, one)));
+            b = hn::Min(hn::ShiftRight<1>(q), k255);
+        } else if constexpr (Mode == bmLinearLight || Mode == bmGlow) {
+            b = hn::IfThenElse(hn::Eq(cb, k255), k255, hn::Min(IntDiv(hn::Mul(cs, cs), hn::Max(icb, one)), k255));
+        } else if constexpr (Mode == bmPinLight) {
+            const VI cs2 = hn::Add(cs, cs);
+            b = hn::IfThenElse(hn::Lt(cs, K(128)), hn::Min(cb, cs2), hn::Max(cb, hn::Sub(cs2, K(256))));
+        } else if constexpr (Mode == bmHardMix) {
+            b = hn::IfThenElseZero(hn::Gt(hn::Add(cb, cs), k255), k255);
+        } else if constexpr (Mode == bmDifference) {
+            b = hn::Abs(hn::Sub(cb, cs));
+        } else if constexpr (Mode == bmExclusion) {
+            b = hn::And(hn::Sub(hn::Add(cb, cs), hn::ShiftRight<7>(hn::Mul(cb, cs))), k255);
+        } else if constexpr (Mode == bmReflect) {
+            direct = hn::Eq(cs, k255);
+            b = hn::Min(IntDiv(hn::Mul(cb, cb), hn::Max(ics, one)), k255);
+        } else if constexpr (Mode == bmHeat) {
+            b = hn::IfThenZeroElse(hn::Eq(cb, k0), InvertedOrZero(IntDiv(hn::Mul(ics, ics), hn::Max(cb, one))));
+        } else if constexpr (Mode == bmFreeze) {
+            b = hn::IfThenZeroElse(hn::Eq(cs, k0), InvertedOrZero(IntDiv(hn::Mul(icb, icb), hn::Max(cs, one))));
+        } else if constexpr (Mode == bmAverage) {
+            b = hn::ShiftRight<1>(hn::Add(cb, cs));
+        } else if constexpr (Mode == bmBrightLight) {
+            // The square root of an integer below 2^16 never lies near a half,
+            // so rounding the single-precision root matches the table.
+            b = hn::Min(hn::NearestInt(hn::Sqrt(hn::ConvertTo(DF(), hn::Mul(cb, cs)))), k255);
+        } else if constexpr (Mode == bmNegation) {
+            b = hn::Sub(k255, hn::Abs(hn::Sub(hn::Sub(k255, cb), cs)));
+        } else if constexpr (Mode == bmSubstractive) {
+            b = hn::Max(hn::Sub(hn::Add(cb, cs), K(256)), k0);
+        }
+        const VI r = L(cb, L(cs, b, ab), w);
+        if constexpr (hasDirect)
+            return hn::IfThenElse(direct, L(cb, cs, w), r);
+        else
+            return r;
+    }
+}
+
+HWY_INLINE VI Channel(VI p, int shift)
+{
+    return hn::And(hn::ShiftRightSame(p, shift), K(255));
+}
+
+template <int Mode>
+void ModeSpan(const void* source, void* dest, std::ptrdiff_t count, uint8_t opacity)
+{
+    const DI di;
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(hn::Lanes(di));
+    const auto* s = static_cast<const int32_t*>(source);
+    auto* d = static_cast<int32_t*>(dest);
+    const VI o = K(opacity);
+    const VI k255 = K(255);
+    const VI k256 = K(256);
+    std::ptrdiff_t i = 0;
+    for (; i + n <= count; i += n) {
+        const VI sv = hn::LoadU(di, s + i);
+        const VI dv = hn::LoadU(di, d + i);
+        const VI sa = Channel(sv, 24);
+        const auto noSource = hn::Eq(sa, hn::Zero(di));
+        if (hn::AllTrue(di, noSource))
+            continue;
+        const VI da = Channel(dv, 24);
+        const VI e = hn::ShiftRight<8>(hn::Mul(sa, o));
+        const auto opaque = hn::Eq(da, k255);
+        VI w = e;
+        if (!hn::AllTrue(di, opaque)) {
+            const VI den = hn::Max(hn::Add(hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, e), da)), e), K(1));
+            w = hn::IfThenElse(opaque, e, IntDiv(hn::ShiftLeft<8>(e), den));
+        }
+        const VI na = hn::Add(da, hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, da), e)));
+        const VI c0 = ModeChannel<Mode>(Channel(dv, 0), Channel(sv, 0), w, da);
+        const VI c1 = ModeChannel<Mode>(Channel(dv, 8), Channel(sv, 8), w, da);
+        const VI c2 = ModeChannel<Mode>(Channel(dv, 16), Channel(sv, 16), w, da);
+        VI r = hn::Or(hn::Or(c0, hn::ShiftLeft<8>(c1)), hn::Or(hn::ShiftLeft<16>(c2), hn::ShiftLeft<24>(na)));
+        // An empty destination pixel takes the source with alpha e.
+        r = hn::IfThenElse(hn::Eq(da, hn::Zero(di)), hn::Or(hn::And(sv, K(0xFFFFFF)), hn::ShiftLeft<24>(e)), r);
+        r = hn::IfThenElse(noSource, dv, r);
+        hn::StoreU(r, di, d + i);
+    }
+    for (; i < count; ++i)
+        ModePixel<Mode>(reinterpret_cast<const uint8_t*>(s + i), reinterpret_cast<uint8_t*>(d + i), opacity);
+}
+
+// d moved toward s by t/256 in each colour channel of packed pixels:
+// (s * t + d * (256 - t)) >> 8, red and blue side by side in one multiply.
+HWY_INLINE VI LerpColours(VI s, VI d, VI t)
+{
+    const VI rbMask = K(0x00FF00FF);
+    const VI gMask = K(0x0000FF00);
+    const VI it = hn::Sub(K(256), t);
+    const VI rb = hn::Add(hn::Mul(hn::And(s, rbMask), t), hn::Mul(hn::And(d, rbMask), it));
+    const VI g = hn::Add(hn::Mul(hn::And(s, gMask), t), hn::Mul(hn::And(d, gMask), it));
+    return hn::Or(hn::And(hn::ShiftRight<8>(rb), rbMask), hn::And(hn::ShiftRight<8>(g), gMask));
+}
+
+HWY_INLINE VI UnpremultiplyVec(VI sv, VI sa)
+{
+    const VI den = hn::Add(sa, K(1));
+    const VI b = hn::And(IntDiv(hn::ShiftLeft<8>(Channel(sv, 0)), den), K(255));
+    const VI g = hn::And(IntDiv(hn::ShiftLeft<8>(Channel(sv, 8)), den), K(255));
+    const VI r = hn::And(IntDiv(hn::ShiftLeft<8>(Channel(sv, 16)), den), K(255));
+    return hn::Or(hn::Or(b, hn::ShiftLeft<8>(g)), hn::Or(hn::ShiftLeft<16>(r), hn::ShiftLeft<24>(sa)));
+}
+
+template <bool PreMult, bool Full>
+void BlendSpanImpl(const void* source, void* dest, std::ptrdiff_t count, uint8_t opacity)
+{
+    const DI di;
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(hn::Lanes(di));
+    const auto* s = static_cast<const int32_t*>(source);
+    auto* d = static_cast<int32_t*>(dest);
+    const VI o = K(opacity);
+    const VI k255 = K(255);
+    const VI k256 = K(256);
+    std::ptrdiff_t i = 0;
+    for (; i + n <= count; i += n) {
+        VI sv = hn::LoadU(di, s + i);
+        const VI sa = Channel(sv, 24);
+        const auto noSource = hn::Eq(sa, hn::Zero(di));
+        if (hn::AllTrue(di, noSource))
+            continue;
+        if constexpr (PreMult)
+            sv = UnpremultiplyVec(sv, sa);
+        const auto fullSource = hn::Eq(sa, k255);
+        if constexpr (Full) {
+            if (hn::AllTrue(di, fullSource)) {
+                hn::StoreU(sv, di, d + i);
+                continue;
+            }
+        }
+        const VI dv = hn::LoadU(di, d + i);
+        const VI e = Full ? sa : hn::ShiftRight<8>(hn::Mul(sa, o));
+        const VI da = Channel(dv, 24);
+        const auto opaque = hn::Eq(da, k255);
+        VI r;
+        if (hn::AllTrue(di, opaque)) {
+            r = hn::Or(LerpColours(sv, dv, e), K(int32_t(0xFF000000u)));
+        } else {
+            const VI den = hn::Max(hn::Add(hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, e), da)), e), K(1));
+            const VI w = hn::IfThenElse(opaque, e, IntDiv(hn::ShiftLeft<8>(e), den));
+            const VI na = hn::And(hn::Add(da, hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, da), e))), k255);
+            r = hn::Or(LerpColours(sv, dv, w), hn::ShiftLeft<24>(na));
+            r = hn::IfThenElse(hn::Eq(da, hn::Zero(di)), hn::Or(hn::And(sv, K(0xFFFFFF)), hn::ShiftLeft<24>(e)), r);
+        }
+        if constexpr (Full)
+            r = hn::IfThenElse(fullSource, sv, r);
+        r = hn::IfThenElse(noSource, dv, r);
+        hn::StoreU(r, di, d + i);
+    }
+    for (; i < count; ++i) {
+        const auto* sp = reinterpret_cast<const uint8_t*>(s + i);
+        auto* dp = reinterpret_cast<uint8_t*>(d + i);
+        if constexpr (PreMult)
+            PreMultToRGBA(sp, dp, opacity);
+        else
+            BlendPixel(sp, dp, opacity);
+    }
+}
+
+template <bool PreMult>
+void BlendSpan(const void* source, void* dest, std::ptrdiff_t count, uint8_t opacity)
+{
+    if (opacity == 255)
+        BlendSpanImpl<PreMult, true>(source, dest, count, opacity);
+    else
+        BlendSpanImpl<PreMult, false>(source, dest, count, opacity);
+}
+
+void RawSpan(const void* source, void* dest, std::ptrdiff_t count, uint8_t)
+{
+    if (count > 0)
+        std::memcpy(dest, source, static_cast<size_t>(count) * 4);
+}
+
+// Onto a 3-byte destination: the destination is opaque, which is what the
+// 4-byte routines do with a destination of alpha 255, so the span is widened
+// into a buffer with alpha 255, composited there and narrowed back.
+template <TFGESpanBlendProc Core>
+void OntoRGBSpan(const void* source, void* dest, std::ptrdiff_t count, uint8_t opacity)
+{
+    constexpr std::ptrdiff_t kChunk = 256;
+    alignas(64) uint32_t buffer[kChunk];
+    const auto* s = static_cast<const uint8_t*>(source);
+    auto* d = static_cast<uint8_t*>(dest);
+    while (count > 0) {
+        const std::ptrdiff_t n = std::min(count, kChunk);
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            buffer[i] = 0xFF000000u | d[3 * i] | (uint32_t(d[3 * i + 1]) << 8) | (uint32_t(d[3 * i + 2]) << 16);
+        Core(s, buffer, n, opacity);
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            d[3 * i] = static_cast<uint8_t>(buffer[i]);
+            d[3 * i + 1] = static_cast<uint8_t>(buffer[i] >> 8);
+            d[3 * i + 2] = static_cast<uint8_t>(buffer[i] >> 16);
+        }
+        s += 4 * n;
+        d += 3 * n;
+        count -= n;
+    }
+}
+
+template <int... Modes>
+void FillModeSpans(TFGESpanBlendTable* table, std::integer_sequence<int, Modes...>)
+{
+    ((void)((*table)[pfRGBA][pfRGBA][Modes + bmMultiply] = ModeSpan<Modes + bmMultiply>), ...);
+    ((void)((*table)[pfRGBA][pfRGB][Modes + bmMultiply] = OntoRGBSpan<ModeSpan<Modes + bmMultiply>>), ...);
+}
+
+// Puts this instruction set's span routines into the table.
+void FillRGBASpans(TFGESpanBlendTable* table)
+{
+    (*table)[pfRGBA][pfRGBA][bmRaw] = RawSpan;
+    (*table)[pfRGBA][pfRGBA][bmBlend] = BlendSpan<false>;
+    (*table)[pfRGBA][pfRGBA][bmBlendPreMult] = BlendSpan<true>;
+    (*table)[pfRGBA][pfRGB][bmBlend] = OntoRGBSpan<BlendSpan<false>>;
+    (*table)[pfRGBA][pfRGB][bmBlendPreMult] = OntoRGBSpan<BlendSpan<true>>;
+    FillModeSpans(table, std::make_integer_sequence<int, bmSubstractive - bmMultiply + 1>());
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace fge_rgba
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace fge_rgba {
+HWY_EXPORT(FillRGBASpans);
+}  // namespace fge_rgba
+
+void RegisterRGBAComposites()
+{
+    using namespace fge_rgba;
+    SetCompositeCell<RawToRGBA, 4, 4>(pfRGBA, pfRGBA, bmRaw);
+    SetCompositeCell<BlendToRGBA, 4, 4>(pfRGBA, pfRGBA, bmBlend);
+    SetCompositeCell<PreMultToRGBA, 4, 4>(pfRGBA, pfRGBA, bmBlendPreMult);
+    SetCompositeCell<RawToRGB, 4, 3>(pfRGBA, pfRGB, bmRaw);
+    SetCompositeCell<BlendToRGB, 4, 3>(pfRGBA, pfRGB, bmBlend);
+    SetCompositeCell<PreMultToRGB, 4, 3>(pfRGBA, pfRGB, bmBlendPreMult);
+    SetCompositeCell<RawToGray, 4, 1>(pfRGBA, pfGray, bmRaw);
+    SetCompositeCell<BlendToGray, 4, 1>(pfRGBA, pfGray, bmBlend);
+    SetCompositeCell<PreMultToGray, 4, 1>(pfRGBA, pfGray, bmBlendPreMult);
+    RegisterModes(std::make_integer_sequence<int, bmLuminance - bmMultiply + 1>());
+    HWY_DYNAMIC_DISPATCH(FillRGBASpans)(&SpanBlendTable);
+}
+
+#endif  // HWY_ONCE

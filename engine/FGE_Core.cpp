@@ -1,0 +1,322 @@
+#include "engine/FGE_Core.h"
+
+#include "engine/FGE_Bitmap.h"
+#include "engine/FGE_Buffer.h"
+#include "engine/FGE_CoreInternal.h"
+#include "engine/FGE_TileTypes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+std::atomic<bool> MagnifyingDraw{true};
+
+void CopyPixel1(const void* row, int32_t index, void* dest)
+{
+    static_cast<uint8_t*>(dest)[0] = static_cast<const uint8_t*>(row)[index];
+}
+
+void CopyPixel3(const void* row, int32_t index, void* dest)
+{
+    const uint8_t* s = static_cast<const uint8_t*>(row) + static_cast<std::ptrdiff_t>(index) * 3;
+    uint8_t* d = static_cast<uint8_t*>(dest);
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+}
+
+void CopyPixel4(const void* row, int32_t index, void* dest)
+{
+    std::memcpy(dest, static_cast<const uint8_t*>(row) + static_cast<std::ptrdiff_t>(index) * 4, 4);
+}
+
+namespace fge_core {
+
+uint8_t* Scratch(ScratchSlot slot, std::size_t bytes)
+{
+    // Grown, never shrunk: the painting threads reuse their blocks.
+    thread_local std::vector<uint8_t> buffers[kScratchSlots];
+    auto& b = buffers[slot];
+    if (b.size() < bytes)
+        b.resize(bytes);
+    return b.data();
+}
+
+TFGERect Intersect(const TFGERect& a, const TFGERect& b)
+{
+    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+            std::min(a.Bottom, b.Bottom)};
+}
+
+namespace {
+
+// num / den (den > 0) rounded to the nearest integer, halves to even.
+int64_t RoundDiv(int64_t num, int64_t den)
+{
+    int64_t q = num / den;
+    int64_t r = num % den;
+    if (r < 0) {
+        --q;
+        r += den;
+    }
+    if (2 * r > den || (2 * r == den && (q & 1)))
+        ++q;
+    return q;
+}
+
+// Where destination offset i (from the start of A, 0-based) takes its source
+// coordinate from: Trunc(i * Wc / Wa + C0) when magnifying, else
+// round(i * (Wc - 1) / (Wa - 1) + C0). Exact rational arithmetic in 64 bits,
+// so that positions that fall on a whole source pixel never lose it to a
+// float rounding error.
+int32_t MapCoord(int64_t i, int32_t Wa, int32_t Wc, int32_t C0, bool magnify)
+{
+    if (magnify)
+        return static_cast<int32_t>((i * Wc + int64_t(C0) * Wa) / Wa);  // truncates toward zero
+    return static_cast<int32_t>(RoundDiv(i * (Wc - 1) + int64_t(C0) * (Wa - 1), Wa - 1));
+}
+
+}  // namespace
+
+void MapAxis(int32_t* out, int32_t count, int32_t first, int32_t Wa, int32_t C0, int32_t C1, bool magnify,
+             SmallAxis small)
+{
+    const int32_t Wc = C1 - C0;
+    if (Wa <= 1) {
+        const int32_t v = small == SmallAxis::Middle ? (C0 + C1 - 1) / 2 : C0;
+        std::fill(out, out + count, v);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = MapCoord(int64_t(first) + i, Wa, Wc, C0, magnify);
+}
+
+bool TrimToRange(const int32_t* map, int32_t count, int32_t lo, int32_t hi, int32_t& first, int32_t& last)
+{
+    // The mapping never decreases, so the entries inside [lo, hi) are one run.
+    first = 0;
+    while (first < count && map[first] < lo)
+        ++first;
+    last = count - 1;
+    while (last >= first && map[last] >= hi)
+        --last;
+    return first <= last;
+}
+
+bool PlanBlock(int32_t sourceWidth, int32_t sourceHeight, const TFGEDrawRecord& record, int32_t destWidth,
+               int32_t destHeight, SmallAxis smallRows, BlockPlan& plan)
+{
+    const TFGERect& A = record.DestRect;
+    const TFGERect& C = record.SourceRect;
+    if (sourceWidth <= 0 || sourceHeight <= 0 || C.Right <= C.Left || C.Bottom <= C.Top)
+        return false;
+    TFGERect B = Intersect(Intersect(record.ClipRect, {0, 0, destWidth, destHeight}), A);
+    if (IsEmptyRect(B))
+        return false;
+
+    const int32_t Wa = A.Right - A.Left, Ha = A.Bottom - A.Top;
+    const int32_t Wc = C.Right - C.Left, Hc = C.Bottom - C.Top;
+    plan.Scaled = !(Wa == Wc && Ha == Hc);
+    if (!plan.Scaled) {
+        // A source rectangle reaching beyond the bitmap draws only its inside.
+        const int32_t dx = C.Left - A.Left, dy = C.Top - A.Top;
+        B = Intersect(B, {-dx, -dy, sourceWidth - dx, sourceHeight - dy});
+        if (IsEmptyRect(B))
+            return false;
+        plan.B = B;
+        plan.SrcX = B.Left + dx;
+        plan.SrcY = B.Top + dy;
+        return true;
+    }
+
+    const bool magnify = MagnifyingDraw.load(std::memory_order_relaxed);
+    int32_t bw = B.Right - B.Left, bh = B.Bottom - B.Top;
+    int32_t* cols = reinterpret_cast<int32_t*>(Scratch(kColumns, sizeof(int32_t) * std::size_t(bw)));
+    int32_t* rows = reinterpret_cast<int32_t*>(Scratch(kRows, sizeof(int32_t) * std::size_t(bh)));
+    MapAxis(cols, bw, B.Left - A.Left, Wa, C.Left, C.Right, magnify, SmallAxis::Middle);
+    MapAxis(rows, bh, B.Top - A.Top, Ha, C.Top, C.Bottom, magnify, smallRows);
+    int32_t c0, c1, r0, r1;
+    if (!TrimToRange(cols, bw, 0, sourceWidth, c0, c1) || !TrimToRange(rows, bh, 0, sourceHeight, r0, r1))
+        return false;
+    plan.B = {B.Left + c0, B.Top + r0, B.Left + c1 + 1, B.Top + r1 + 1};
+    plan.Cols = cols + c0;
+    plan.Rows = rows + r0;
+    return true;
+}
+
+namespace {
+
+template <int Bpp>
+void GatherRow(const uint8_t* sourceRow, const int32_t* cols, int32_t count, int32_t minCol, uint8_t* out)
+{
+    for (int32_t i = 0; i < count; ++i, out += Bpp) {
+        if constexpr (Bpp == 4)
+            CopyPixel4(sourceRow, cols[i] - minCol, out);
+        else if constexpr (Bpp == 3)
+            CopyPixel3(sourceRow, cols[i] - minCol, out);
+        else
+            CopyPixel1(sourceRow, cols[i] - minCol, out);
+    }
+}
+
+}  // namespace
+
+void RunPlan(const BlockPlan& plan, TFGEBitmap* source, TFGERowRoutine routine, uint8_t* destOrigin,
+             std::ptrdiff_t destStride)
+{
+    const TFGERect& B = plan.B;
+    const int32_t bw = B.Right - B.Left, bh = B.Bottom - B.Top;
+    const int bpp = source->BytesPerPixel();
+    const uint8_t opacity = static_cast<uint8_t>(std::min<uint32_t>(source->MasterAlpha(), 255));
+    TTileManager* tiles = source->TileManager();
+    if (!routine || !tiles || bpp <= 0)
+        return;
+
+    if (!plan.Scaled) {
+        const std::ptrdiff_t stride = std::ptrdiff_t(bw) * bpp;
+        uint8_t* block = Scratch(kSourceBlock, std::size_t(stride) * std::size_t(bh));
+        TileManagerReadRect(tiles, plan.SrcX, plan.SrcY, plan.SrcX + bw - 1, plan.SrcY + bh - 1, block, stride);
+        for (int32_t j = 0; j < bh; ++j)
+            routine(block + j * stride, destOrigin + j * destStride, bw, opacity);
+        return;
+    }
+
+    const int32_t minCol = plan.Cols[0], maxCol = plan.Cols[bw - 1];
+    const int32_t minRow = plan.Rows[0], maxRow = plan.Rows[bh - 1];
+    const std::ptrdiff_t stride = std::ptrdiff_t(maxCol - minCol + 1) * bpp;
+    uint8_t* block = Scratch(kSourceBlock, std::size_t(stride) * std::size_t(maxRow - minRow + 1));
+    TileManagerReadRect(tiles, minCol, minRow, maxCol, maxRow, block, stride);
+    uint8_t* row = Scratch(kRowBuffer, std::size_t(bw) * bpp);
+    int32_t previous = std::numeric_limits<int32_t>::min();
+    for (int32_t j = 0; j < bh; ++j) {
+        const int32_t sr = plan.Rows[j];
+        if (sr != previous) {
+            const uint8_t* sourceRow = block + std::ptrdiff_t(sr - minRow) * stride;
+            switch (bpp) {
+            case 4: GatherRow<4>(sourceRow, plan.Cols, bw, minCol, row); break;
+            case 3: GatherRow<3>(sourceRow, plan.Cols, bw, minCol, row); break;
+            default: GatherRow<1>(sourceRow, plan.Cols, bw, minCol, row); break;
+            }
+            previous = sr;
+        }
+        routine(row, destOrigin + j * destStride, bw, opacity);
+    }
+}
+
+int32_t BlockEdge(const TFGEDrawRecord& record)
+{
+    const float r = float(record.DestRect.Right - record.DestRect.Left) /
+                    float(record.SourceRect.Right - record.SourceRect.Left);
+    if (!(r < 1.0f))
+        return 128;
+    return std::max<int32_t>(1, static_cast<int32_t>(std::nearbyint(r * 128.0f)));
+}
+
+}  // namespace fge_core
+
+using namespace fge_core;
+
+void DrawMapBlock(TFGEBitmap* dest, TFGEBitmap* source, const TFGEDrawRecord& record)
+{
+    if (!dest || !source || source->IsEmpty() || dest->IsEmpty())
+        return;
+    BlockPlan plan;
+    if (!PlanBlock(source->Width(), source->Height(), record, dest->Width(), dest->Height(), SmallAxis::Middle,
+                   plan))
+        return;
+    const TFGERect& B = plan.B;
+    const int dbpp = dest->BytesPerPixel();
+    const std::ptrdiff_t stride = std::ptrdiff_t(B.Right - B.Left) * dbpp;
+    uint8_t* block = Scratch(kDestBlock, std::size_t(stride) * std::size_t(B.Bottom - B.Top));
+    TileManagerReadRect(dest->TileManager(), B.Left, B.Top, B.Right - 1, B.Bottom - 1, block, stride);
+    RunPlan(plan, source, record.RowRoutine, block, stride);
+    TileManagerWriteRect(dest->TileManager(), B.Left, B.Top, B.Right - 1, B.Bottom - 1, block, stride);
+}
+
+void DrawMapRect(TFGEBitmap* dest, TFGEBitmap* source, const TFGEDrawRecord& record)
+{
+    if (!dest || !source || source->IsEmpty())
+        return;
+    if (record.SourceRect.Right <= record.SourceRect.Left || record.SourceRect.Bottom <= record.SourceRect.Top)
+        return;
+    ForEachBlock(record, [&](const TFGEDrawRecord& block) { DrawMapBlock(dest, source, block); });
+}
+
+void DrawBitmapBlock(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGEDrawRecord& record)
+{
+    if (!dest || !source || source->IsEmpty() || dest->IsEmpty())
+        return;
+    BlockPlan plan;
+    if (!PlanBlock(source->Width(), source->Height(), record, dest->Width(), dest->Height(), SmallAxis::Middle,
+                   plan))
+        return;
+    RunPlan(plan, source, record.RowRoutine, reinterpret_cast<uint8_t*>(dest->PixelAddress(plan.B.Left, plan.B.Top)),
+            std::ptrdiff_t(dest->Width()) * 4);
+}
+
+void DrawBitmapRect(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGEDrawRecord& record)
+{
+    if (!dest || !source || source->IsEmpty())
+        return;
+    if (record.SourceRect.Right <= record.SourceRect.Left || record.SourceRect.Bottom <= record.SourceRect.Top)
+        return;
+    ForEachBlock(record, [&](const TFGEDrawRecord& block) { DrawBitmapBlock(dest, source, block); });
+}
+
+void DrawMapToBackBuffer(TFGEBackBuffer* dest, TFGEBackBuffer* source, const TFGEDrawRecord& record)
+{
+    if (!dest || !source || source->IsEmpty() || dest->IsEmpty())
+        return;
+    BlockPlan plan;
+    if (!PlanBlock(source->Width(), source->Height(), record, dest->Width(), dest->Height(), SmallAxis::Start,
+                   plan))
+        return;
+    const TFGERect& B = plan.B;
+    const int32_t bw = B.Right - B.Left, bh = B.Bottom - B.Top;
+    if (!plan.Scaled) {
+        for (int32_t j = 0; j < bh; ++j)
+            EngineMove(source->PixelAddress(plan.SrcX, plan.SrcY + j), dest->PixelAddress(B.Left, B.Top + j),
+                       std::ptrdiff_t(bw) * 4);
+        return;
+    }
+    int32_t previous = std::numeric_limits<int32_t>::min();
+    for (int32_t j = 0; j < bh; ++j) {
+        uint32_t* d = dest->PixelAddress(B.Left, B.Top + j);
+        const int32_t sr = plan.Rows[j];
+        if (sr == previous) {
+            EngineMove(d - dest->Width(), d, std::ptrdiff_t(bw) * 4);
+            continue;
+        }
+        const uint32_t* s = source->ScanLine(sr);
+        for (int32_t i = 0; i < bw; ++i)
+            d[i] = s[plan.Cols[i]];
+        previous = sr;
+    }
+}
+
+void DrawBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGEDrawToBufferRecord& record)
+{
+    if (!dest || !source || dest->IsEmpty() || source->IsEmpty() || !source->TileManager() || !record.RowRoutine)
+        return;
+    const TFGERect clip = Intersect(record.DestClipRect, dest->GetBoundsRect());
+    const TFGERect src = Intersect(record.SourceRect, source->GetBoundsRect());
+    // Into buffer coordinates, clipped there, and back.
+    const int32_t dx = record.DestX - record.SourceRect.Left;
+    const int32_t dy = record.DestY - record.SourceRect.Top;
+    const TFGERect inBuffer = Intersect({src.Left + dx, src.Top + dy, src.Right + dx, src.Bottom + dy}, clip);
+    if (IsEmptyRect(inBuffer))
+        return;
+    const TFGERect s{inBuffer.Left - dx, inBuffer.Top - dy, inBuffer.Right - dx, inBuffer.Bottom - dy};
+    const int32_t w = s.Right - s.Left, h = s.Bottom - s.Top;
+    const int sbpp = source->BytesPerPixel();
+    const std::ptrdiff_t stride = std::ptrdiff_t(w) * sbpp;
+    uint8_t* block = Scratch(kSourceBlock, std::size_t(stride) * std::size_t(h));
+    TileManagerReadRect(source->TileManager(), s.Left, s.Top, s.Right - 1, s.Bottom - 1, block, stride);
+    const uint8_t opacity = static_cast<uint8_t>(std::min<uint32_t>(source->MasterAlpha(), 255));
+    const std::ptrdiff_t destStride = std::ptrdiff_t(dest->Width()) * dest->BytesPerPixel();
+    uint8_t* d = dest->PixelAddress(inBuffer.Left, inBuffer.Top);
+    for (int32_t j = 0; j < h; ++j, d += destStride)
+        record.RowRoutine(block + j * stride, d, w, opacity);
+}

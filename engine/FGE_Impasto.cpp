@@ -1,0 +1,66 @@
+#include "engine/FGE_Impasto.h"
+
+#include <cmath>
+
+TFGEImpasto::TFGEImpasto() { RebuildTables(); }
+
+void TFGEImpasto::RebuildTables()
+{
+    for (int r = 0; r < kShadingRows; ++r) {
+        const float d = static_cast<float>(r) / 100.0f;
+        const float p = PowerSingle(d, FCoefficients[3]);
+        const float s = ((FCoefficients[2] * p + (FCoefficients[1] * d + FCoefficients[0])) - 1.0f) * 0.5f;
+        for (int v = 0; v < 256; ++v) {
+            const float c = static_cast<float>(v) * (1.0f / 255.0f);
+            const float t = c + ((c + 1.0f) / 2.0f) * s;
+            // Clamped to a byte; lrint rounds halves to even in the default
+            // rounding mode. Extreme coefficients (infinite or unordered
+            // terms) end at 255 or 0 without a float-to-integer overflow.
+            const float scaled = t * 255.0f;
+            uint8_t entry = 0;
+            if (scaled >= 255.0f)
+                entry = 255;
+            else if (scaled > 0.0f)
+                entry = static_cast<uint8_t>(std::lrint(scaled));
+            FShading[r][v] = entry;
+        }
+    }
+    for (int b = 0; b < 256; ++b)
+        FNormal[b] = (static_cast<float>(b) - 127.5f) * (1.0f / 127.5f);
+}
+
+float TFGEImpasto::GetLight(int index) const { return index >= 0 && index < 3 ? FLight[index] : 0.0f; }
+
+void TFGEImpasto::SetLight(int index, float value)
+{
+    if (index >= 0 && index < 3)
+        FLight[index] = value;
+    if (FUpdateCount == 0)
+        RebuildTables();
+}
+
+float TFGEImpasto::GetCoefficient(int index) const
+{
+    return index >= 0 && index < 4 ? FCoefficients[index] : 0.0f;
+}
+
+void TFGEImpasto::SetCoefficient(int index, float value)
+{
+    if (index >= 0 && index < 4)
+        FCoefficients[index] = value;
+    if (FUpdateCount == 0)
+        RebuildTables();
+}
+
+int32_t TFGEImpasto::ShadingRow(uint8_t normalX, uint8_t normalY) const
+{
+    const TFGEFloatPair n{FNormal[normalX], FNormal[normalY]};
+    const float dot = EngineLightDot(n, TFGEFloatPair{FLight[0], FLight[1]});
+    // A light of any length can push the term outside the table; an
+    // unordered value (a light set to NaN) takes row 0.
+    if (!(dot > 0.0f))
+        return 0;
+    if (dot >= 200.0f)
+        return 200;
+    return static_cast<int32_t>(std::lrint(dot));
+}

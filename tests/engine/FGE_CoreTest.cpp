@@ -1,0 +1,264 @@
+#include "engine/FGE_Bitmap.h"
+#include "engine/FGE_Core.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A grey bitmap whose pixel (x, y) holds x + 16 * y (mod 256).
+std::unique_ptr<TFGEBitmap> Ramp(int w, int h)
+{
+    auto b = std::make_unique<TFGEBitmap>();
+    b->SetSize(w, h, pfGray);
+    std::vector<uint8_t> pixels(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[size_t(y) * w + x] = uint8_t(x + 16 * y);
+    TileManagerWriteRect(b->TileManager(), 0, 0, w - 1, h - 1, pixels.data(), w);
+    return b;
+}
+
+std::vector<uint8_t> Pixels(TFGEBitmap* b)
+{
+    std::vector<uint8_t> pixels(size_t(b->Width()) * b->Height() * b->BytesPerPixel());
+    TileManagerReadRect(b->TileManager(), 0, 0, b->Width() - 1, b->Height() - 1, pixels.data(),
+                        b->Width() * b->BytesPerPixel());
+    return pixels;
+}
+
+std::unique_ptr<TFGEBitmap> Filled(int w, int h, uint8_t value)
+{
+    auto b = std::make_unique<TFGEBitmap>();
+    b->SetSize(w, h, pfGray);
+    b->FillGray(value);
+    return b;
+}
+
+void CopyRow(const void* s, void* d, std::ptrdiff_t count, uint8_t) { std::memcpy(d, s, size_t(count)); }
+
+struct RowLog {
+    static inline std::vector<std::ptrdiff_t> counts;
+    static inline std::vector<uint8_t> opacities;
+    static void Routine(const void* s, void* d, std::ptrdiff_t count, uint8_t opacity)
+    {
+        counts.push_back(count);
+        opacities.push_back(opacity);
+        std::memcpy(d, s, size_t(count));
+    }
+};
+
+struct MagnifyingGuard {
+    bool saved = MagnifyingDraw.load();
+    ~MagnifyingGuard() { MagnifyingDraw = saved; }
+};
+
+}  // namespace
+
+TEST(MapDrawing, UnscaledCopyWithOffsetAndOpacity)
+{
+    auto src = Ramp(100, 80);
+    src->SetMasterAlpha(77);
+    auto dst = Filled(70, 70, 0);
+    RowLog::counts.clear();
+    RowLog::opacities.clear();
+    // Source (30, 20)-(90, 70) lands at (5, 10); clipped to the destination.
+    DrawMapRect(dst.get(), src.get(), {{5, 10, 65, 60}, {0, 0, 1000, 1000}, {30, 20, 90, 70}, &RowLog::Routine});
+    const auto p = Pixels(dst.get());
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 70; ++x) {
+            const bool inside = x >= 5 && x < 65 && y >= 10 && y < 60;
+            const uint8_t expected = inside ? uint8_t((x - 5 + 30) + 16 * (y - 10 + 20)) : 0;
+            ASSERT_EQ(p[size_t(y) * 70 + x], expected) << x << "," << y;
+        }
+    ASSERT_FALSE(RowLog::opacities.empty());
+    EXPECT_EQ(RowLog::opacities.front(), 77);
+}
+
+TEST(MapDrawing, MagnificationMappings)
+{
+    MagnifyingGuard guard;
+    auto src = Ramp(4, 1);
+    auto dst = Filled(12, 1, 0);
+    const TFGEDrawRecord record{{0, 0, 12, 1}, {0, 0, 12, 1}, {0, 0, 4, 1}, &CopyRow};
+
+    MagnifyingDraw = true;  // each source column three times from the left edge
+    DrawMapRect(dst.get(), src.get(), record);
+    EXPECT_EQ(Pixels(dst.get()), (std::vector<uint8_t>{0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3}));
+
+    MagnifyingDraw = false;  // i * 3 / 11 rounded: the ends land on the ends
+    DrawMapRect(dst.get(), src.get(), record);
+    EXPECT_EQ(Pixels(dst.get()), (std::vector<uint8_t>{0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3}));
+}
+
+TEST(MapDrawing, ExactRatiosDoNotLosePixelsToRounding)
+{
+    // 14 source columns over 20: destination column 10 is exactly source 7,
+    // which 0.7f * 10 would truncate to 6.
+    MagnifyingGuard guard;
+    MagnifyingDraw = true;
+    auto src = Ramp(14, 1);
+    auto dst = Filled(20, 1, 0);
+    DrawMapRect(dst.get(), src.get(), {{0, 0, 20, 1}, {0, 0, 20, 1}, {0, 0, 14, 1}, &CopyRow});
+    EXPECT_EQ(Pixels(dst.get())[10], 7);
+}
+
+TEST(MapDrawing, ReductionAndMagnificationBlocks)
+{
+    MagnifyingGuard guard;
+    MagnifyingDraw = false;
+    auto big = Ramp(256, 256);
+    auto small = Filled(128, 128, 0);
+    RowLog::counts.clear();
+    DrawMapRect(small.get(), big.get(), {{0, 0, 128, 128}, {0, 0, 128, 128}, {0, 0, 256, 256}, &RowLog::Routine});
+    EXPECT_EQ(RowLog::counts.size(), 4u * 64u);  // 2 x 2 blocks of 64 rows
+    for (auto c : RowLog::counts)
+        EXPECT_EQ(c, 64);
+    // The first and last pixels land on the first and last source pixels.
+    const auto p = Pixels(small.get());
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[127], uint8_t(255));
+    EXPECT_EQ(p[127 * 128 + 127], uint8_t(255 + 16 * 255));
+
+    MagnifyingDraw = true;
+    auto large = Filled(256, 256, 0);
+    RowLog::counts.clear();
+    DrawMapRect(large.get(), small.get(), {{0, 0, 256, 256}, {0, 0, 256, 256}, {0, 0, 128, 128}, &RowLog::Routine});
+    EXPECT_EQ(RowLog::counts.size(), 2u * 256u);  // 2 x 2 blocks of 128 rows
+    for (auto c : RowLog::counts)
+        EXPECT_EQ(c, 128);
+}
+
+TEST(MapDrawing, NothingDrawnOutsideOrFromEmpty)
+{
+    auto src = Ramp(10, 10);
+    auto dst = Filled(20, 20, 9);
+    const auto before = Pixels(dst.get());
+    RowLog::counts.clear();
+    const TFGEDrawRecord records[] = {
+        {{0, 0, 10, 10}, {10, 10, 20, 20}, {0, 0, 10, 10}, &RowLog::Routine},  // clip wholly outside A
+        {{0, 0, 10, 10}, {0, 0, 0, 20}, {0, 0, 10, 10}, &RowLog::Routine},     // empty clip
+        {{-30, 0, -20, 10}, {0, 0, 20, 20}, {0, 0, 10, 10}, &RowLog::Routine}, // A left of the map
+        {{0, 0, 10, 10}, {0, 0, 20, 20}, {3, 3, 3, 8}, &RowLog::Routine},      // empty source rectangle
+    };
+    for (const auto& r : records)
+        DrawMapRect(dst.get(), src.get(), r);
+    TFGEBitmap empty;
+    DrawMapRect(dst.get(), &empty, {{0, 0, 10, 10}, {0, 0, 20, 20}, {0, 0, 10, 10}, &RowLog::Routine});
+    EXPECT_TRUE(RowLog::counts.empty());
+    EXPECT_EQ(Pixels(dst.get()), before);
+}
+
+TEST(MapDrawing, SourceRectangleBeyondTheBitmapDrawsOnlyItsInside)
+{
+    auto src = Ramp(10, 10);
+    auto dst = Filled(20, 20, 200);
+    // Unscaled, source (-5, 0)-(15, 10): only source columns 0..9 arrive, at 5..14.
+    DrawMapRect(dst.get(), src.get(), {{0, 0, 20, 10}, {0, 0, 20, 20}, {-5, 0, 15, 10}, &CopyRow});
+    auto p = Pixels(dst.get());
+    EXPECT_EQ(p[4], 200);
+    EXPECT_EQ(p[5], 0);
+    EXPECT_EQ(p[14], 9);
+    EXPECT_EQ(p[15], 200);
+    // Scaled twice, source (5, 0)-(15, 5) over 20 x 10: only columns 5..9 arrive.
+    MagnifyingGuard guard;
+    MagnifyingDraw = true;
+    auto dst2 = Filled(20, 10, 200);
+    DrawMapRect(dst2.get(), src.get(), {{0, 0, 20, 10}, {0, 0, 20, 10}, {5, 0, 15, 5}, &CopyRow});
+    p = Pixels(dst2.get());
+    EXPECT_EQ(p[0], 5);
+    EXPECT_EQ(p[9], 9);
+    EXPECT_EQ(p[10], 200);
+}
+
+// --- linear destinations ------------------------------------------------------
+
+#include "engine/FGE_Buffer.h"
+#include "engine/FGE_Composite.h"
+
+namespace {
+
+// A colour bitmap whose pixel (x, y) is (x, y, 7, 255) in bytes B, G, R, A.
+std::unique_ptr<TFGEBitmap> ColourRamp(int w, int h)
+{
+    auto b = std::make_unique<TFGEBitmap>();
+    b->SetSize(w, h, pfRGBA);
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[size_t(y) * w + x] = PackARGB(7, uint8_t(y), uint8_t(x), 255);
+    TileManagerWriteRect(b->TileManager(), 0, 0, w - 1, h - 1, pixels.data(), w * 4);
+    return b;
+}
+
+}  // namespace
+
+TEST(MapDrawing, BitmapRectIntoBackBufferScaled)
+{
+    MagnifyingGuard guard;
+    MagnifyingDraw = true;
+    auto src = ColourRamp(50, 40);
+    TFGEBackBuffer back(true);
+    back.SetSize(120, 120, pfRGBA);
+    // Source (10, 10)-(30, 30) four times larger at (5, 5); repaint (0, 0)-(60, 50).
+    DrawBitmapRect(&back, src.get(), {{5, 5, 85, 85}, {0, 0, 60, 50}, {10, 10, 30, 30}, SpanBlendTable[3][3][bmRaw]});
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const bool inside = x >= 5 && x < 60 && y >= 5 && y < 50;
+            const uint32_t expected =
+                inside ? PackARGB(7, uint8_t(10 + (y - 5) / 4), uint8_t(10 + (x - 5) / 4), 255) : 0u;
+            ASSERT_EQ(*back.PixelAddress(x, y), expected) << x << "," << y;
+        }
+}
+
+TEST(MapDrawing, MapToBackBufferRepeatsRows)
+{
+    MagnifyingGuard guard;
+    TFGEBackBuffer src(true), dst(true);
+    src.SetSize(4, 4, pfRGBA);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            src.SetPixel(x, y, uint32_t(10 * y + x));
+    dst.SetSize(8, 8, pfRGBA);
+    MagnifyingDraw = false;
+    DrawMapToBackBuffer(&dst, &src, {{0, 0, 8, 8}, {0, 0, 8, 8}, {0, 0, 4, 4}, nullptr});
+    // round(i * 3 / 7): 0 0 1 1 2 2 3 3 on both axes.
+    const int map[8] = {0, 0, 1, 1, 2, 2, 3, 3};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(*dst.PixelAddress(x, y), uint32_t(10 * map[y] + map[x])) << x << "," << y;
+    // Unscaled, offset.
+    dst.Clear(0);
+    DrawMapToBackBuffer(&dst, &src, {{6, 6, 10, 10}, {0, 0, 8, 8}, {0, 0, 4, 4}, nullptr});
+    EXPECT_EQ(*dst.PixelAddress(6, 6), 0u);
+    EXPECT_EQ(*dst.PixelAddress(7, 7), 11u);
+    EXPECT_EQ(*dst.PixelAddress(5, 5), 0u);
+}
+
+TEST(MapDrawing, BitmapToBufferClipsBothSides)
+{
+    auto src = ColourRamp(30, 30);
+    src->SetMasterAlpha(128);
+    TFGEBuffer buffer;
+    buffer.SetSize(16, 16, 4);
+    buffer.Clear();
+    RowLog::opacities.clear();
+    // Source (-4, 20)-(20, 40) at buffer (2, 3): source columns 0..19 land at 6..21
+    // (cut at 16), rows 20..29 at 3..12.
+    auto routine = [](const void* s, void* d, std::ptrdiff_t count, uint8_t opacity) {
+        RowLog::opacities.push_back(opacity);
+        std::memcpy(d, s, size_t(count) * 4);
+    };
+    DrawBitmapToBuffer(&buffer, src.get(), {2, 3, {0, 0, 100, 100}, {-4, 20, 20, 40}, routine});
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint32_t v;
+            std::memcpy(&v, buffer.PixelAddress(x, y), 4);
+            const bool inside = x >= 6 && y >= 3 && y < 13;
+            ASSERT_EQ(v, inside ? PackARGB(7, uint8_t(y - 3 + 20), uint8_t(x - 6), 255) : 0u) << x << "," << y;
+        }
+    EXPECT_EQ(RowLog::opacities.size(), 10u);
+    EXPECT_EQ(RowLog::opacities[0], 128);
+}
