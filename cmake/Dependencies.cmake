@@ -9,6 +9,9 @@ find_package(Fontconfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 
+# Desktop secret store (Secret Service / KWallet) for the proxy password.
+find_package(Qt6Keychain REQUIRED)
+
 # libzip's own CMake package file is broken on Debian 12: use pkg-config.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 add_library(corvenna_zip INTERFACE)
