@@ -1,5 +1,7 @@
 #include "foundation/CVUtilsLib.h"
 
+#include "foundation/AppEnvironment.h"
+
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -116,6 +118,11 @@ int32_t IndexOfExactText(const QString& text, const QStringList& texts, int32_t 
         if (texts.at(i) == text)
             return i;
     return 2147483647;
+}
+
+bool IsFontInUse(const QString& name)
+{
+    return IsFontInstalled(name);
 }
 
 TCVStringBufferProvider StringBufferProvider;

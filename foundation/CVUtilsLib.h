@@ -47,6 +47,10 @@ QString FoldDoubleBackslashes(const QString& text);
 // highIndex down; 2147483647 when there is none.
 int32_t IndexOfExactText(const QString& text, const QStringList& texts, int32_t highIndex);
 
+// Whether the installed-font list of the program environment holds the name
+// (compared upper-cased); the same test as IsFontInstalled.
+bool IsFontInUse(const QString& name);
+
 // ---- Plug-in string ring
 
 // The slot provider of the plug-in string ring: returns a buffer of at least
