@@ -1,5 +1,11 @@
 #include "foundation/FileHelpers.h"
 
+#include "foundation/CVExceptions.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
@@ -53,4 +59,136 @@ TEST(GetFileDosDateTime, FoldersAndMissingFilesGiveMinusOne)
     EXPECT_EQ(GetFileDosDateTime(dir.path()), -1);
     EXPECT_EQ(GetFileDosDateTime(dir.filePath("missing.txt")), -1);
     EXPECT_EQ(GetFileDosDateTime(QString()), -1);
+}
+
+namespace {
+
+void Touch(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write("x");
+}
+
+} // namespace
+
+TEST(FileHelpers, FindFilesRecursiveIsSortedDepthFirstAndIgnoresCase)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    ASSERT_TRUE(ForceFoldersChecked(JoinPath(root, QStringLiteral("b/deep/er"))));
+    ASSERT_TRUE(ForceFoldersChecked(JoinPath(root, QStringLiteral("~skip"))));
+    Touch(JoinPath(root, QStringLiteral("c.LNG")));
+    Touch(JoinPath(root, QStringLiteral("a.lng")));
+    Touch(JoinPath(root, QStringLiteral("a.lngx")));
+    Touch(JoinPath(root, QStringLiteral("b/deep/er/z.Lng")));
+    Touch(JoinPath(root, QStringLiteral("b/y.lng")));
+    Touch(JoinPath(root, QStringLiteral("~skip/s.lng")));
+    Touch(JoinPath(root, QStringLiteral("~t.lng")));
+    // A linked folder is not entered (it could lead outside or round in a loop).
+    ASSERT_TRUE(QFile::link(root, JoinPath(root, QStringLiteral("loop"))));
+
+    QStringList found;
+    FindFilesRecursive(root, QStringLiteral(".LNG"), found);
+    const QStringList expected {JoinPath(root, QStringLiteral("a.lng")), JoinPath(root, QStringLiteral("b/deep/er/z.Lng")),
+                                JoinPath(root, QStringLiteral("b/y.lng")), JoinPath(root, QStringLiteral("c.LNG")),
+                                JoinPath(root, QStringLiteral("~skip/s.lng")), JoinPath(root, QStringLiteral("~t.lng"))};
+    EXPECT_EQ(found, expected);
+
+    QStringList skipping;
+    FindFilesRecursiveSkipping(root, QStringLiteral(".lng"), skipping, QLatin1Char('~'));
+    EXPECT_EQ(skipping, expected.mid(0, 4));
+
+    QStringList folders;
+    ListSubfolders(root, folders);
+    EXPECT_EQ(folders, (QStringList {JoinPath(root, QStringLiteral("b")), JoinPath(root, QStringLiteral("~skip"))}));
+}
+
+TEST(FileHelpers, MakeUniqueFileNamePutsTheCounterBeforeTheRealSuffixAndFailsWhenExhausted)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* existing;
+        const char* expected;
+    };
+    const Case cases[] = {{"free.png", "free.png"}, {"pic.png", "pic-0.png"}, {"photo.jpeg", "photo-0.jpeg"},
+                          {"README", "README-0"}, {".hidden", ".hidden-0"}};
+    for (const Case& c : cases) {
+        const QString path = JoinPath(dir.path(), QString::fromLatin1(c.existing));
+        if (QString::fromLatin1(c.existing) != QLatin1String("free.png"))
+            Touch(path);
+        EXPECT_EQ(MakeUniqueFileName(path), JoinPath(dir.path(), QString::fromLatin1(c.expected))) << c.existing;
+    }
+    const QString pic = JoinPath(dir.path(), QStringLiteral("pic.png"));
+    Touch(JoinPath(dir.path(), QStringLiteral("pic-0.png")));
+    EXPECT_EQ(MakeUniqueFileName(pic), JoinPath(dir.path(), QStringLiteral("pic-1.png")));
+    for (int n = 1; n <= 20; ++n)
+        Touch(JoinPath(dir.path(), QStringLiteral("pic-%1.png").arg(n)));
+    try {
+        MakeUniqueFileName(pic);
+        FAIL() << "an existing name was handed back";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(e.Code(), 10001);
+    }
+}
+
+TEST(FileHelpers, CheckedHelpers)
+{
+    QTemporaryDir dir;
+    const QString a = JoinPath(dir.path(), QStringLiteral("a.txt"));
+    const QString b = JoinPath(dir.path(), QStringLiteral("b.txt"));
+    Touch(a);
+    {
+        QFile f(b);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    EXPECT_FALSE(CopyFileChecked(a, b, true));
+    EXPECT_EQ(GetFileSize64(b), 7);
+    EXPECT_TRUE(CopyFileChecked(a, b, false));
+    EXPECT_EQ(GetFileSize64(b), 1);
+    EXPECT_EQ(GetFileSize64(JoinPath(dir.path(), QStringLiteral("none"))), 0);
+    // Doubled separators inside a path are folded.
+    EXPECT_TRUE(RenameFileChecked(dir.path() + QStringLiteral("//a.txt"), JoinPath(dir.path(), QStringLiteral("c.txt"))));
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_TRUE(DeleteFileChecked(JoinPath(dir.path(), QStringLiteral("c.txt"))));
+    EXPECT_FALSE(DeleteFileChecked(JoinPath(dir.path(), QStringLiteral("c.txt"))));
+    EXPECT_FALSE(DeleteFileChecked(dir.path()));
+    EXPECT_EQ(NormalizeFilePath(QStringLiteral("//server//x")), QStringLiteral("//server//x"));
+    EXPECT_EQ(JoinPath(QStringLiteral("/a/"), QStringLiteral("b")), QStringLiteral("/a/b"));
+}
+
+TEST(FileHelpers, DeleteFolderTreeStaysInsideTheFolder)
+{
+    QTemporaryDir dir;
+    const QString outside = JoinPath(dir.path(), QStringLiteral("outside"));
+    const QString victim = JoinPath(dir.path(), QStringLiteral("victim"));
+    ASSERT_TRUE(ForceFoldersChecked(outside));
+    ASSERT_TRUE(ForceFoldersChecked(JoinPath(victim, QStringLiteral("sub"))));
+    Touch(JoinPath(outside, QStringLiteral("precious")));
+    Touch(JoinPath(victim, QStringLiteral("sub/f")));
+    ASSERT_TRUE(QFile::link(outside, JoinPath(victim, QStringLiteral("sub/link"))));
+    const QString linkedFolder = JoinPath(dir.path(), QStringLiteral("linked"));
+    ASSERT_TRUE(QFile::link(outside, linkedFolder));
+
+    EXPECT_FALSE(DeleteFolderTree(linkedFolder));
+    EXPECT_FALSE(DeleteFolderTree(QStringLiteral("/")));
+    EXPECT_FALSE(DeleteFolderTree(QDir::homePath()));
+    EXPECT_FALSE(DeleteFolderTree(QString()));
+    EXPECT_TRUE(DeleteFolderTree(victim + QLatin1Char('/')));
+    EXPECT_FALSE(QFileInfo::exists(victim));
+    EXPECT_TRUE(QFile::exists(JoinPath(outside, QStringLiteral("precious"))));
+}
+
+TEST(FileHelpers, FixedWideStrings)
+{
+    QBuffer buffer;
+    ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
+    WriteFixedWideString(buffer, QStringLiteral("Grün"), 6);
+    WriteFixedWideString(buffer, QStringLiteral("abcdef"), 3);
+    EXPECT_EQ(buffer.size(), 18);
+    buffer.seek(0);
+    EXPECT_EQ(ReadFixedWideString(buffer, 6), QStringLiteral("Grün"));
+    EXPECT_EQ(ReadFixedWideString(buffer, 3), QStringLiteral("abc"));
+    EXPECT_THROW(ReadFixedWideString(buffer, 1), EFileError);
 }

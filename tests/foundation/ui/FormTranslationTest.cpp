@@ -1,0 +1,95 @@
+#include "foundation/ui/FormTranslation.h"
+
+#include "foundation/FileHelpers.h"
+#include "foundation/LanguageManager.h"
+#include "support/LanguageFileWriter.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+template<class T>
+T* Named(T* object, const char* name)
+{
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+int32_t ContextOf(const char* name)
+{
+    QObject o;
+    o.setObjectName(QString::fromLatin1(name));
+    return ComponentContext(&o);
+}
+
+} // namespace
+
+TEST(FormTranslation, FormMenusAndComponentOverrides)
+{
+    QTemporaryDir dir;
+    const QString languages = JoinPath(dir.path(), QStringLiteral("Languages"));
+    ASSERT_TRUE(ForceFoldersChecked(languages));
+    ASSERT_TRUE(WriteLanguageFile(
+        JoinPath(languages, QStringLiteral("Corvenna_EN.lng")),
+        MakeLanguageFile(lfkMain, 1033,
+                         {{QStringLiteral("Bild drehen"), 0, QStringLiteral("Rotate image")},
+                          {QStringLiteral("Winkel:"), 0, QStringLiteral("Angle:")},
+                          {QStringLiteral("Abbrechen"), 0, QStringLiteral("Cancel")},
+                          {QStringLiteral("Abbrechen"), ContextOf("StopButton"), QStringLiteral("Stop")},
+                          {QStringLiteral("Datei"), 0, QStringLiteral("File")},
+                          {QStringLiteral("&Datei"), 0, QStringLiteral("&Wrong: not stripped")},
+                          {QStringLiteral("&Öffnen..."), 0, QStringLiteral("&Open...")},
+                          {QStringLiteral("Öffnen..."), 0, QStringLiteral("Wrong: stripped")},
+                          {QStringLiteral("Zuletzt"), 0, QStringLiteral("Recent")},
+                          {QStringLiteral("Eins"), 0, QStringLiteral("One")},
+                          {QStringLiteral("Zwei"), 0, QStringLiteral("Two")},
+                          {QStringLiteral("Hinweis"), 0, QStringLiteral("Hint")},
+                          {QStringLiteral("Kopieren"), 0, QStringLiteral("Copy")}})));
+    TCVLanguageManager manager(QString(), dir.path());
+    LanguageManager = &manager;
+
+    QDialog form;
+    form.setObjectName(QStringLiteral("RotateForm"));
+    form.setWindowTitle(QStringLiteral("Bild drehen"));
+    auto* label = Named(new QLabel(QStringLiteral("Winkel:"), &form), "AngleLabel");
+    label->setToolTip(QStringLiteral("Hinweis"));
+    auto* cancel = Named(new QPushButton(QStringLiteral("Abbrechen"), &form), "CancelButton");
+    auto* stop = Named(new QPushButton(QStringLiteral("Abbrechen"), &form), "StopButton");
+    auto* list = Named(new QComboBox(&form), "Choice");
+    list->addItems({QStringLiteral("Eins"), QStringLiteral("Zwei")});
+    list->setCurrentIndex(1);
+
+    auto* bar = Named(new QMenuBar(&form), "MainMenu");
+    QMenu* file = bar->addMenu(QStringLiteral("&Datei"));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    QAction* open = file->addAction(QStringLiteral("&Öffnen..."));
+    file->addSeparator();
+    QMenu* recent = file->addMenu(QStringLiteral("Zuletzt"));
+    recent->addAction(QStringLiteral("Eins"));
+    auto* popup = Named(new QMenu(&form), "ViewPopup");
+    QAction* copy = popup->addAction(QStringLiteral("Kopieren"));
+
+    TranslateForm(&form);
+
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Rotate image"));
+    EXPECT_EQ(label->text(), QStringLiteral("Angle:"));
+    EXPECT_EQ(label->toolTip(), QStringLiteral("Hint"));
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(stop->text(), QStringLiteral("Stop")); // its own entry wins on this component only
+    EXPECT_EQ(list->itemText(0), QStringLiteral("One"));
+    EXPECT_EQ(list->currentIndex(), 1);
+    EXPECT_EQ(list->currentText(), QStringLiteral("Two"));
+    EXPECT_EQ(file->title(), QStringLiteral("File")); // top level: looked up without "&"
+    EXPECT_EQ(open->text(), QStringLiteral("&Open..."));          // sub-item: with "&", translated once
+    EXPECT_EQ(recent->title(), QStringLiteral("Recent"));
+    EXPECT_EQ(recent->actions().first()->text(), QStringLiteral("One"));
+    EXPECT_EQ(copy->text(), QStringLiteral("Copy"));
+    LanguageManager = nullptr;
+}
