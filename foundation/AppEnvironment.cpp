@@ -1,5 +1,8 @@
 #include "foundation/AppEnvironment.h"
 
+#include "foundation/CVUtilsLib.h"
+#include "foundation/FileHelpers.h"
+
 #include "foundation/PreferencesManager.h"
 
 #include <QCoreApplication>
@@ -28,20 +31,15 @@ namespace {
 QStringList g_Arguments;
 QString g_ProgramFilePath;
 
-// The text without one final "/" (an empty text stays empty).
-QString StripTrailingSlash(const QString& text)
-{
-    return text.endsWith(QLatin1Char('/')) ? text.left(text.size() - 1) : text;
-}
-
+// A folder with its trailing "/"; an unknown (empty) folder stays empty.
 QString WithTrailingSlash(const QString& text)
 {
-    return text.isEmpty() || text.endsWith(QLatin1Char('/')) ? text : text + QLatin1Char('/');
+    return text.isEmpty() ? text : IncludeTrailingPathDelimiter(text);
 }
 
 QString ProgramFolderOf(const QString& programFilePath)
 {
-    return StripTrailingSlash(QFileInfo(programFilePath).absolutePath());
+    return StripTrailingBackslash(QFileInfo(programFilePath).absolutePath());
 }
 
 uint32_t ReadPhysicalMemory()
@@ -144,7 +142,7 @@ uint8_t GetProfileMode()
         return pmTemporary;
     if (IsSwitchPresent(QStringLiteral("/P")))
         return pmPortable;
-    if (QFileInfo(ProgramFolderOf(g_ProgramFilePath) + QLatin1Char('/') + ProfileIniFileName).isFile())
+    if (QFileInfo(JoinPath(ProgramFolderOf(g_ProgramFilePath), ProfileIniFileName)).isFile())
         return pmPortable;
     return pmNormal;
 }
@@ -273,7 +271,7 @@ std::optional<TMinimumSystemFailure> CheckMinimumSystem(const TCVPreferences& op
         return failure("Für das Ausführen werden mindestens 10 MB freier Festplattenspeicher benötigt.\r"
                        "Bitte stellen Sie sicher, das sich genügend freier Festplattenspeicher im System befindet.");
     for (const QString& library : {DialogManagerLibraryName, StandardPluginLibraryName}) {
-        if (!QFileInfo::exists(env.ProgramFolder + QLatin1Char('/') + library))
+        if (!QFileInfo::exists(JoinPath(env.ProgramFolder, library)))
             return TMinimumSystemFailure{TMinimumSystemFailure::fkFileError, {}, 10009, library};
     }
     return std::nullopt;
@@ -283,7 +281,7 @@ bool DeleteTemporaryProfile()
 {
     if (AppEnvironment.ProfileMode != pmTemporary)
         return false;
-    const QString folder = StripTrailingSlash(AppEnvironment.ProfileBaseFolder);
+    const QString folder = StripTrailingBackslash(AppEnvironment.ProfileBaseFolder);
     if (folder.isEmpty())
         return false;
     const QByteArray path = QFile::encodeName(folder);

@@ -2,6 +2,8 @@
 
 #include "foundation/AppEnvironment.h"
 #include "foundation/CVSecretStore.h"
+#include "foundation/CVUtilsLib.h"
+#include "foundation/FileHelpers.h"
 
 #include <QFileInfo>
 #include <QtDebug>
@@ -16,15 +18,6 @@ const QString ProxyPasswordName = QStringLiteral("ProxyPassword");
 const QString SecretService = QStringLiteral("Corvenna Studio");
 
 // Raise to low first, then cut to high (high wins when low > high).
-int32_t ClampInt(int32_t value, int32_t low, int32_t high)
-{
-    if (value < low)
-        value = low;
-    if (value > high)
-        value = high;
-    return value;
-}
-
 QString DialogSection(const QString& name) { return QStringLiteral("Dialogs\\") + name; }
 
 } // namespace
@@ -158,8 +151,7 @@ bool TCVPreferencesIniStorage::DeleteValue(const QString& name) { return m_Ini.D
 TCVPreferencesManager::TCVPreferencesManager(std::unique_ptr<TCVSecretStore> secrets)
 {
     if (AppEnvironment.ProfileMode != pmNormal)
-        m_Storage = std::make_unique<TCVPreferencesIniStorage>(AppEnvironment.ProgramFolder + QLatin1Char('/')
-                                                               + ProfileIniFileName);
+        m_Storage = std::make_unique<TCVPreferencesIniStorage>(JoinPath(AppEnvironment.ProgramFolder, ProfileIniFileName));
     else
         m_Storage = std::make_unique<TCVPreferencesRegistryStorage>();
 
@@ -460,7 +452,7 @@ QString TCVPreferencesManager::SecretKey() const
     if (AppEnvironment.ProfileMode == pmNormal)
         return QStringLiteral("HKEY_CURRENT_USER\\") + value;
     // A portable profile keeps its own password, apart from other copies.
-    return AppEnvironment.ProgramFolder + QLatin1Char('/') + ProfileIniFileName + QLatin1Char('|') + value;
+    return JoinPath(AppEnvironment.ProgramFolder, ProfileIniFileName) + QLatin1Char('|') + value;
 }
 
 void TCVPreferencesManager::LoadProxyPassword()
