@@ -1,5 +1,7 @@
 #include "paintcore/PaintCore_BristleMaskBuilder.h"
 
+#include "foundation/CVUtilsLib.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -34,15 +36,13 @@ template <class F>
 void WalkSpiral(int32_t L, float spread, F&& place)
 {
     const float step = 360.0f / ((FastSqrt(5.0f) + 1.0f) / 2.0f);
-    const int64_t limit = static_cast<int64_t>(L) * L;
     float a = 0.0f;
     for (int i = 0; i < kSpiralPoints; ++i, a += step) {
         const float distance = FastSqrt(a) * spread / 1000.0f;
         const float rad = FastDegToRad(a);
         const int32_t x = L + RoundToInt(std::cos(rad) * distance);
         const int32_t y = L + RoundToInt(std::sin(rad) * distance);
-        const int64_t dx = x - L, dy = y - L;
-        if (dx * dx + dy * dy < limit)
+        if (PointsWithinDistance(QPoint(x, y), QPoint(L, L), L))
             place(x, y);
     }
 }
