@@ -1,5 +1,7 @@
 #include "paintcore/PaintCore_LowLevel.h"
 
+#include "engine/FGE_Composite.h"
+
 namespace {
 
 void BlendNothing(const void*, void*, uint8_t) {}
@@ -72,6 +74,17 @@ void InitBlendRoutines(const TCVBaseBlendRoutines& base)
     SelectBlendRoutines(false);
     MixPixelOpaque32 = MixPixelOpaque32Routine;
     MixPixel32 = MixPixel32Routine;
+}
+
+void InitBlendRoutines()
+{
+    constexpr int colour = 2, pixel = 3;  // 3-byte colour, 4-byte BGRA pixel
+    TCVBaseBlendRoutines base;
+    base.PaintColor24 = PixelBlendTable[colour][colour][bmBlend];
+    base.PaintColor32 = PixelBlendTable[colour][pixel][bmBlend];
+    base.CompositePixel24 = PixelBlendTable[pixel][colour][bmBlend];
+    base.CompositePixel32 = PixelBlendTable[pixel][pixel][bmBlend];
+    InitBlendRoutines(base);
 }
 
 void SelectBlendRoutines(bool keepAlpha)

@@ -36,6 +36,9 @@ extern TCVBlendPixelProc CurCompositePixel32;
 // Takes the base routines (a missing one stays the routine that changes
 // nothing), selects the plain variants and sets the two mixing routines.
 void InitBlendRoutines(const TCVBaseBlendRoutines& base);
+// The paint core's own start: the base routines are the bmBlend entries of
+// the engine's single-pixel table (filled by InitCompositeTables first).
+void InitBlendRoutines();
 
 // keepAlpha: for a transparency-locked layer the 4-byte routines leave fully
 // transparent pixels alone and restore the alpha of every other pixel.

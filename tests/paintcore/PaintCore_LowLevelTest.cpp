@@ -5,6 +5,7 @@
 
 #include "paintcore/PaintCore_FixedMath.h"
 #include "paintcore/PaintCore_LowLevel.h"
+#include "engine/FGE_Composite.h"
 #include "paintcore/RandomLib.h"
 
 TEST(FixedMath, EdgeValues)
@@ -129,4 +130,26 @@ TEST(RandomLib, RangesAndRepeatability)
         ASSERT_LT(v, 8);
     }
     EXPECT_EQ(4, TCVIntRandomGenerator(4, 4).Next());
+}
+
+TEST(LowLevel, PaintCoreStartTakesTheEnginesBlendRoutines)
+{
+    InitCompositeTables();
+    InitBlendRoutines();
+    SelectBlendRoutines(false);
+
+    const uint8_t colour[3] = {10, 20, 200};
+    Pixel opaque{0, 0, 0, 255};
+    CurPaintColor32(colour, &opaque, 255);
+    EXPECT_NEAR(10, opaque.b, 1);
+    EXPECT_NEAR(20, opaque.g, 1);
+    EXPECT_NEAR(200, opaque.r, 1);
+    EXPECT_EQ(255, opaque.a);
+
+    uint8_t rgb[3] = {0, 0, 0};
+    CurPaintColor24(colour, rgb, 255);
+    EXPECT_NEAR(200, rgb[2], 1);
+
+    // Restore the harmless routines for the other tests.
+    InitBlendRoutines({});
 }
