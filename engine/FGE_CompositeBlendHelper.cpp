@@ -16,13 +16,27 @@ void InitBlendLookupTables()
     }
 }
 
+namespace {
+
+// The default behaviour of the engine's min, max and floor routines, inlined:
+// the HSL modes run them several times for every pixel.
+inline float MaxSingle(float a, float b) { return a > b ? a : b; }
+inline float MinSingle(float a, float b) { return a < b ? a : b; }
+inline int32_t FloorSingle(float value)
+{
+    const auto t = static_cast<int32_t>(value);
+    return (value < static_cast<float>(t)) ? t - 1 : t;
+}
+
+}  // namespace
+
 TBlendHSL BlendRGBToHSL(TFGEColor colour)
 {
     const float r = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
     const float g = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
     const float b = static_cast<float>(colour & 0xFF) / 255.0f;
-    const float mx = EngineMaxSingle(r, EngineMaxSingle(g, b));
-    const float mn = EngineMinSingle(r, EngineMinSingle(g, b));
+    const float mx = MaxSingle(r, MaxSingle(g, b));
+    const float mn = MinSingle(r, MinSingle(g, b));
     TBlendHSL result{0.0f, 0.0f, (mx + mn) * 0.5f};
     if (mx == mn)
         return result;
@@ -49,7 +63,7 @@ inline uint32_t RoundToByte(float value) { return ClampByte(static_cast<int32_t>
 
 inline float HueToChannel(float p, float q, float t)
 {
-    t = t - static_cast<float>(EngineFloor(t));
+    t = t - static_cast<float>(FloorSingle(t));
     if (6.0f * t < 1.0f)
         return p + (q - p) * 6.0f * t;
     if (2.0f * t < 1.0f)

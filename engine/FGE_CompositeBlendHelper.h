@@ -89,7 +89,7 @@ inline int32_t BlendChannel(int32_t cb, int32_t cs, int32_t w, int32_t ab)
             // Linear light has always used the glow formula.
             b = cb == 255 ? 255 : std::min((cs * cs) / (255 - cb), 255);
         } else if constexpr (Mode == bmPinLight) {
-            b = cs >= 128 ? EngineMaxInt(cb, 2 * cs - 256) : EngineMinInt(cb, 2 * cs);
+            b = cs >= 128 ? std::max(cb, 2 * cs - 256) : std::min(cb, 2 * cs);
         } else if constexpr (Mode == bmHardMix) {
             b = cb + cs > 255 ? 255 : 0;
         } else if constexpr (Mode == bmDifference) {

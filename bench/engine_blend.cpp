@@ -1,0 +1,274 @@
+// Compositing speed: every filled cell of the span table, at opacity 255 and
+// 128, with opaque, random and transparent source alpha, over 64 x 64 and
+// 4096 x 4096 pixels; beside them pixman compositing the same pixels with its
+// counterpart operators, and a plain read-modify-write loop as the memory
+// ceiling. Destinations are opaque (a layer composited onto the backdrop),
+// so repeated runs keep their alpha.
+//
+// Each of our 4-byte-onto-4-byte modes that pixman also has reports
+// "x_pixman", its speed as a multiple of pixman's on the same case, and a
+// table of these ratios is printed when the run ends.
+
+#include "engine/FGE_Composite.h"
+#include "engine/FGE_CompositeBlendHelper.h"
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+const char* const kAlphaNames[] = {"opaque", "random", "transparent"};
+
+struct AlignedFree {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+using Pixels = std::unique_ptr<uint8_t[], AlignedFree>;
+
+Pixels Allocate(size_t bytes)
+{
+    return Pixels(static_cast<uint8_t*>(std::aligned_alloc(64, (bytes + 63) & ~size_t(63))));
+}
+
+uint32_t NextRandom(uint64_t& state)
+{
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<uint32_t>(state >> 16);
+}
+
+// Source pixels of a format, alpha kind and size, made once and shared.
+const uint8_t* SourcePixels(int bytes, int alphaKind, int side)
+{
+    static std::map<std::tuple<int, int, int>, Pixels> cache;
+    auto& slot = cache[{bytes, alphaKind, side}];
+    if (!slot) {
+        const size_t count = size_t(side) * side;
+        slot = Allocate(count * bytes);
+        uint64_t state = 0x9E3779B97F4A7C15ull + bytes * 31 + alphaKind;
+        for (size_t i = 0; i < count * bytes; ++i)
+            slot[i] = static_cast<uint8_t>(NextRandom(state));
+        const int alphaByte = bytes == 4 ? 3 : 2;  // relief weight is byte 2
+        if (bytes >= 3)
+            for (size_t i = 0; i < count; ++i) {
+                uint8_t& a = slot[i * bytes + alphaByte];
+                if (alphaKind == 0)
+                    a = 255;
+                else if (alphaKind == 2)
+                    a = 0;
+            }
+    }
+    return slot.get();
+}
+
+// An opaque destination (alpha or relief weight 255) of random colours.
+Pixels DestinationPixels(int bytes, int side, int alphaByte)
+{
+    const size_t count = size_t(side) * side;
+    Pixels p = Allocate(count * bytes);
+    uint64_t state = 0x2545F4914F6CDD1Dull + bytes;
+    for (size_t i = 0; i < count * bytes; ++i)
+        p[i] = static_cast<uint8_t>(NextRandom(state));
+    if (alphaByte >= 0)
+        for (size_t i = 0; i < count; ++i)
+            p[i * bytes + alphaByte] = 255;
+    return p;
+}
+
+// Mpx/s of the runs so far, keyed by operator, opacity, alpha kind and size.
+using Key = std::tuple<std::string, int, int, int>;
+// Kept until the process ends (never freed), so the summary printed by a
+// static destructor can still read them.
+std::map<Key, double>& PixmanResults()
+{
+    static auto* results = new std::map<Key, double>;
+    return *results;
+}
+struct Ratio {
+    double ours, pixman;
+};
+std::map<Key, Ratio>& Ratios()
+{
+    static auto* ratios = new std::map<Key, Ratio>;
+    return *ratios;
+}
+
+// Prints the ratio table when the program ends.
+struct Summary {
+    ~Summary()
+    {
+        if (Ratios().empty())
+            return;
+        std::printf("\nSpeed as a multiple of pixman (4 bytes onto 4 bytes, opaque destination)\n");
+        std::printf("%-14s %4s %-12s %5s %12s %12s %8s\n", "operator", "O", "source", "size", "ours Mpx/s",
+                    "pixman Mpx/s", "ratio");
+        for (const auto& [key, r] : Ratios())
+            std::printf("%-14s %4d %-12s %5d %12.1f %12.1f %8.2f\n", std::get<0>(key).c_str(), std::get<1>(key),
+                        kAlphaNames[std::get<2>(key)], std::get<3>(key), r.ours, r.pixman, r.ours / r.pixman);
+    }
+} summary;
+
+template <typename Body>
+double RunTimed(benchmark::State& state, size_t pixels, Body body)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        body();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double mpx = double(pixels) * double(state.iterations()) / seconds / 1e6;
+    state.SetItemsProcessed(int64_t(pixels) * state.iterations());
+    state.counters["Mpx/s"] = mpx;
+    return mpx;
+}
+
+int DestBytes(int s, int d) { return s == pfRelief && d == pfRGBA ? 4 : FormatBytesPerPixel(d); }
+
+int AlphaByteOf(int format) { return format == pfRGBA ? 3 : (format == pfRelief ? 2 : -1); }
+
+const std::map<int, std::string>& PixmanNames()
+{
+    static const std::map<int, std::string> names = {
+        {bmBlend, "OVER"},         {bmMultiply, "MULTIPLY"}, {bmScreen, "SCREEN"},
+        {bmOverlay, "OVERLAY"},    {bmDarken, "DARKEN"},     {bmLighten, "LIGHTEN"},
+        {bmDifference, "DIFFERENCE"}};
+    return names;
+}
+
+void BM_Span(benchmark::State& state, int s, int d, int mode)
+{
+    const int opacity = int(state.range(0)), alphaKind = int(state.range(1)), side = int(state.range(2));
+    const int sb = FormatBytesPerPixel(s), db = DestBytes(s, d);
+    const uint8_t* src = SourcePixels(sb, alphaKind, side);
+    Pixels dst = DestinationPixels(db, side, s == pfRelief ? 2 : AlphaByteOf(d));
+    const TFGESpanBlendProc span = SpanBlendTable[s][d][mode];
+    const size_t pixels = size_t(side) * side;
+    // Whole rows, as layers are composited.
+    const double mpx = RunTimed(state, pixels, [&] {
+        for (int y = 0; y < side; ++y)
+            span(src + size_t(y) * side * sb, dst.get() + size_t(y) * side * db, side, uint8_t(opacity));
+        benchmark::ClobberMemory();
+    });
+    if (s == pfRGBA && d == pfRGBA) {
+        const auto name = PixmanNames().find(mode);
+        if (name != PixmanNames().end()) {
+            const Key key{name->second, opacity, alphaKind, side};
+            const auto p = PixmanResults().find(key);
+            if (p != PixmanResults().end()) {
+                state.counters["x_pixman"] = mpx / p->second;
+                Ratios()[key] = {mpx, p->second};
+            }
+        }
+    }
+}
+
+void BM_Pixman(benchmark::State& state, pixman_op_t op, std::string name)
+{
+    const int opacity = int(state.range(0)), alphaKind = int(state.range(1)), side = int(state.range(2));
+    const size_t pixels = size_t(side) * side;
+    // The same pixels, premultiplied as pixman keeps them.
+    const uint8_t* straight = SourcePixels(4, alphaKind, side);
+    Pixels src = Allocate(pixels * 4);
+    for (size_t i = 0; i < pixels; ++i) {
+        const uint8_t* p = straight + 4 * i;
+        uint8_t* q = src.get() + 4 * i;
+        for (int k = 0; k < 3; ++k)
+            q[k] = uint8_t((p[k] * p[3] + 127) / 255);
+        q[3] = p[3];
+    }
+    Pixels dst = DestinationPixels(4, side, 3);
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side,
+                                                      reinterpret_cast<uint32_t*>(src.get()), side * 4);
+    pixman_image_t* dest = pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side,
+                                                    reinterpret_cast<uint32_t*>(dst.get()), side * 4);
+    pixman_image_t* mask = nullptr;
+    if (opacity < 255) {
+        const uint16_t a = uint16_t(opacity * 257);
+        const pixman_color_t c{0, 0, 0, a};
+        mask = pixman_image_create_solid_fill(&c);
+    }
+    const double mpx = RunTimed(state, pixels, [&] {
+        pixman_image_composite32(op, source, mask, dest, 0, 0, 0, 0, 0, 0, side, side);
+        benchmark::ClobberMemory();
+    });
+    PixmanResults()[{name, opacity, alphaKind, side}] = mpx;
+    if (mask)
+        pixman_image_unref(mask);
+    pixman_image_unref(source);
+    pixman_image_unref(dest);
+}
+
+// The memory ceiling: every destination pixel read, changed and written.
+void BM_ReadModifyWrite(benchmark::State& state)
+{
+    const int side = int(state.range(2));
+    const size_t pixels = size_t(side) * side;
+    const auto* src = reinterpret_cast<const uint32_t*>(SourcePixels(4, 1, side));
+    Pixels dstPixels = DestinationPixels(4, side, 3);
+    auto* dst = reinterpret_cast<uint32_t*>(dstPixels.get());
+    RunTimed(state, pixels, [&] {
+        // Blocks of a fixed length, so the compiler vectorises the loop.
+        for (size_t i = 0; i + 16 <= pixels; i += 16)
+            for (size_t k = 0; k < 16; ++k)
+                dst[i + k] ^= src[i + k];
+        benchmark::ClobberMemory();
+    });
+}
+
+void Configure(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"O", "alpha", "size"})
+        ->ArgsProduct({{255, 128}, {0, 1, 2}, {64, 4096}})
+        ->UseRealTime()
+        ->MinTime(0.05)
+        ->Unit(benchmark::kMicrosecond);
+}
+
+const char* FormatName(int f)
+{
+    static const char* const names[] = {"none", "gray", "rgb", "rgba", "relief"};
+    return names[f];
+}
+
+const char* const kModeNames[] = {
+    "Raw",        "Blend",     "Multiply",  "Darken",     "ColorBurn",   "LinearBurn", "Lighten",
+    "Screen",     "ColorDodge", "LinearDodge", "Overlay", "SoftLight",   "HardLight",  "VividLight",
+    "LinearLight", "PinLight", "HardMix",   "Difference", "Exclusion",   "Additive",   "Reflect",
+    "Glow",       "Heat",      "Freeze",    "Average",    "BrightLight", "Negation",   "Substractive",
+    "Color",      "Hue",       "Saturation", "Luminance", "BlendPreMult", "Custom"};
+
+[[maybe_unused]] const bool registered = [] {
+    // This may run before the engine's own start-up code: fill the tables
+    // here (filling them again later does no harm).
+    InitBlendLookupTables();
+    InitCompositeTables();
+    const std::pair<pixman_op_t, const char*> ops[] = {
+        {PIXMAN_OP_OVER, "OVER"},       {PIXMAN_OP_MULTIPLY, "MULTIPLY"}, {PIXMAN_OP_SCREEN, "SCREEN"},
+        {PIXMAN_OP_OVERLAY, "OVERLAY"}, {PIXMAN_OP_DARKEN, "DARKEN"},     {PIXMAN_OP_LIGHTEN, "LIGHTEN"},
+        {PIXMAN_OP_DIFFERENCE, "DIFFERENCE"}};
+    // pixman first, so that our runs can report their ratio to it.
+    for (const auto& [op, name] : ops)
+        Configure(benchmark::RegisterBenchmark((std::string("pixman/") + name).c_str(), BM_Pixman, op,
+                                               std::string(name)));
+    Configure(benchmark::RegisterBenchmark("ceiling/read_modify_write", BM_ReadModifyWrite));
+    for (int s = 1; s < kPixelFormatCount; ++s)
+        for (int d = 1; d < kPixelFormatCount; ++d)
+            for (int m = 0; m < kBlendModeCount; ++m)
+                if (SpanBlendTable[s][d][m] != CompositeNothingSpan) {
+                    const std::string name =
+                        std::string("span/") + FormatName(s) + "->" + FormatName(d) + "/" + kModeNames[m];
+                    Configure(benchmark::RegisterBenchmark(name.c_str(), BM_Span, s, d, m));
+                }
+    return true;
+}();
+
+}  // namespace
