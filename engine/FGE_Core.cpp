@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 std::atomic<bool> MagnifyingDraw{true};
@@ -34,11 +35,34 @@ void CopyPixel4(const void* row, int32_t index, void* dest)
 
 namespace fge_core {
 
+namespace {
+
+// One set of blocks per drawing depth: grown, never shrunk, so the painting
+// threads reuse their blocks.
+struct ScratchSet {
+    std::vector<uint8_t> Buffers[kScratchSlots];
+};
+thread_local std::vector<std::unique_ptr<ScratchSet>> tScratchSets;
+thread_local std::size_t tScratchDepth = 0;
+
+} // namespace
+
+ScratchScope::ScratchScope()
+{
+    ++tScratchDepth;
+}
+
+ScratchScope::~ScratchScope()
+{
+    --tScratchDepth;
+}
+
 uint8_t* Scratch(ScratchSlot slot, std::size_t bytes)
 {
-    // Grown, never shrunk: the painting threads reuse their blocks.
-    thread_local std::vector<uint8_t> buffers[kScratchSlots];
-    auto& b = buffers[slot];
+    const std::size_t level = tScratchDepth == 0 ? 0 : tScratchDepth - 1;
+    while (tScratchSets.size() <= level)
+        tScratchSets.push_back(std::make_unique<ScratchSet>());
+    auto& b = tScratchSets[level]->Buffers[slot];
     if (b.size() < bytes)
         b.resize(bytes);
     return b.data();
@@ -220,6 +244,7 @@ using namespace fge_core;
 
 void DrawMapBlock(TFGEBitmap* dest, TFGEBitmap* source, const TFGEDrawRecord& record)
 {
+    fge_core::ScratchScope scope;
     if (!dest || !source || source->IsEmpty() || dest->IsEmpty())
         return;
     BlockPlan plan;
@@ -246,6 +271,7 @@ void DrawMapRect(TFGEBitmap* dest, TFGEBitmap* source, const TFGEDrawRecord& rec
 
 void DrawBitmapBlock(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGEDrawRecord& record)
 {
+    fge_core::ScratchScope scope;
     if (!dest || !source || source->IsEmpty() || dest->IsEmpty())
         return;
     BlockPlan plan;
@@ -267,6 +293,7 @@ void DrawBitmapRect(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGEDrawReco
 
 void DrawMapToBackBuffer(TFGEBackBuffer* dest, TFGEBackBuffer* source, const TFGEDrawRecord& record)
 {
+    fge_core::ScratchScope scope;
     if (!dest || !source || source->IsEmpty() || dest->IsEmpty())
         return;
     BlockPlan plan;
@@ -298,6 +325,7 @@ void DrawMapToBackBuffer(TFGEBackBuffer* dest, TFGEBackBuffer* source, const TFG
 
 void DrawBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGEDrawToBufferRecord& record)
 {
+    fge_core::ScratchScope scope;
     if (!dest || !source || dest->IsEmpty() || source->IsEmpty() || !source->TileManager() || !record.RowRoutine)
         return;
     const TFGERect clip = Intersect(record.DestClipRect, dest->GetBoundsRect());

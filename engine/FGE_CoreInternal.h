@@ -13,8 +13,22 @@ namespace fge_core {
 enum ScratchSlot { kSourceBlock, kRowBuffer, kDestBlock, kColumns, kRows, kTable, kScratchSlots };
 
 // A per-thread block of at least `bytes` bytes, reused between calls. A slot
-// stays valid until the next request for the same slot on this thread.
+// stays valid until the next request for the same slot on this thread at the
+// same drawing depth.
 uint8_t* Scratch(ScratchSlot slot, std::size_t bytes);
+
+// Every public drawing routine opens one of these. Reading a source tile can
+// run the tile's fill routine, which may draw again on the same thread (a
+// display tile composited on first read); the nested drawing then gets blocks
+// of its own instead of overwriting the ones the outer drawing is using.
+class ScratchScope
+{
+public:
+    ScratchScope();
+    ~ScratchScope();
+    ScratchScope(const ScratchScope&) = delete;
+    ScratchScope& operator=(const ScratchScope&) = delete;
+};
 
 TFGERect Intersect(const TFGERect& a, const TFGERect& b);
 inline bool IsEmptyRect(const TFGERect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }

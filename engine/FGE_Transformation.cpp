@@ -381,6 +381,7 @@ void ForEachBand(const TFGEAffineTransformation& t, TFGEBitmap* source, const TF
 
 void TransformBitmapToMap(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGETransformToMapRecord& record)
 {
+    fge_core::ScratchScope scope;
     if (!dest || dest->IsEmpty() || !record.Transformation || !record.PixelProc || !SourceUsable(source))
         return;
     TFGEAffineTransformation& t = *record.Transformation;
@@ -416,6 +417,7 @@ void TransformBitmapToMap(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGETr
 
 void TransformBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGETransformToBufferRecord& record)
 {
+    fge_core::ScratchScope scope;
     if (!dest || dest->IsEmpty() || !record.Transformation || !SourceUsable(source))
         return;
     if (!record.PixelRoutine && !record.SpanRoutine)

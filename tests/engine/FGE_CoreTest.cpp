@@ -262,3 +262,28 @@ TEST(MapDrawing, BitmapToBufferClipsBothSides)
     EXPECT_EQ(RowLog::opacities.size(), 10u);
     EXPECT_EQ(RowLog::opacities[0], 128);
 }
+
+// A source tile filled on first read may itself draw (a display tile that
+// composites its layers when it is first needed). The nested drawing must not
+// disturb the blocks of the drawing that is reading the tile.
+TEST(MapDrawing, TileFilledOnReadMayDrawAgain)
+{
+    MagnifyingGuard guard;
+    MagnifyingDraw = false;
+    auto ramp = Ramp(512, 512);
+    auto nestedTarget = Filled(200, 200, 0);
+    TFGEBitmap lazy;
+    lazy.SetSize(256, 256, pfGray);
+    int fills = 0;
+    lazy.OnInitTile = [&](TTile* tile, TFGEBitmap*) {
+        ++fills;
+        DrawMapRect(nestedTarget.get(), ramp.get(),
+                    {{0, 0, 200, 200}, {0, 0, 200, 200}, {0, 0, 512, 512}, &CopyRow});
+        std::memset(tile->Data, 77, size_t(tile->Width) * tile->Height);
+    };
+    auto small = Filled(128, 128, 0);
+    DrawMapRect(small.get(), &lazy, {{0, 0, 128, 128}, {0, 0, 128, 128}, {0, 0, 256, 256}, &CopyRow});
+    EXPECT_GT(fills, 0);
+    for (uint8_t p : Pixels(small.get()))
+        ASSERT_EQ(p, 77);
+}
