@@ -75,24 +75,6 @@ bool ButtonOf(Qt::MouseButton b, TMouseButton& out)
     }
 }
 
-// Fills the level's tiles under a source rectangle (inclusive corners) ahead
-// of drawing: filling composites layers through the same per-thread scratch
-// blocks the drawing routines read into, so it must not happen in the middle
-// of a draw.
-void PrepareTiles(TTileManager* tiles, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
-{
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    x2 = std::min(x2, tiles->Width - 1);
-    y2 = std::min(y2, tiles->Height - 1);
-    for (int32_t r = y1 >> kTileShift; r <= (y2 >> kTileShift) && y1 <= y2; ++r)
-        for (int32_t c = x1 >> kTileShift; c <= (x2 >> kTileShift) && x1 <= x2; ++c) {
-            pTile tile = TileManagerTileAtCell(tiles, c, r, true, false);
-            if (tile)
-                TileUnlock(tile, false);
-        }
-}
-
 }  // namespace
 
 // --- TFGECustomImageBox --------------------------------------------------------
@@ -485,15 +467,6 @@ void TFGECustomImage::RenderImageRect(const TFGERect& Rect)
     TTileManager* tiles = FProjection->GetTilesForScale(FScale, reduced);
     if (!tiles)
         return;
-    const TFGERect& A = FImageRectCache;
-    const TFGERect I = IntersectRect(Rect, A);
-    if (!IsEmpty(I)) {
-        const int64_t wa = int64_t(A.Right) - A.Left, ha = int64_t(A.Bottom) - A.Top;
-        PrepareTiles(tiles, int32_t((int64_t(I.Left) - A.Left) * tiles->Width / wa) - 1,
-                     int32_t((int64_t(I.Top) - A.Top) * tiles->Height / ha) - 1,
-                     int32_t((int64_t(I.Right) - A.Left) * tiles->Width / wa) + 1,
-                     int32_t((int64_t(I.Bottom) - A.Top) * tiles->Height / ha) + 1);
-    }
     std::unique_ptr<TFGEBitmap> level(TFGEBitmap::CreateOnTiles(tiles));
     TFGEDrawRecord record;
     record.DestRect = FImageRectCache;
@@ -1226,20 +1199,6 @@ void TFGECustomRotableImageViewer::RenderImageRect(const TFGERect& Rect)
         t.Translate(FOffsetX, FOffsetY);
         t.PrepareTransform();
         FDisplayTransformValid = true;
-    }
-    {
-        int32_t x1 = std::numeric_limits<int32_t>::max(), y1 = x1, x2 = std::numeric_limits<int32_t>::min(), y2 = x2;
-        const int32_t cx[2] = {Rect.Left, Rect.Right}, cy[2] = {Rect.Top, Rect.Bottom};
-        for (int32_t px : cx)
-            for (int32_t py : cy) {
-                int32_t sx = 0, sy = 0;
-                FDisplayTransform->ReverseTransformInt(px, py, sx, sy);
-                x1 = std::min(x1, sx);
-                y1 = std::min(y1, sy);
-                x2 = std::max(x2, sx);
-                y2 = std::max(y2, sy);
-            }
-        PrepareTiles(tiles, x1 - 1, y1 - 1, x2 + 1, y2 + 1);
     }
     FCheckerOriginX = RoundEven(FOffsetX);
     FCheckerOriginY = RoundEven(FOffsetY);
