@@ -14,40 +14,50 @@
 namespace {
 
 // --- combine rows ----------------------------------------------------------------
+//
+// Each mode is one formula over k, read as Div255Table[k] = min(255, k div 255):
+//   add        d + s(255 - d)/255 = Div255Table[256d + (255 - d)s]
+//   subtract   d(255 - s)/255     = Div255Table[d(255 - s)]
+//   intersect  ds/255             = Div255Table[ds]
+// With s = 0, add and subtract give d back and intersect gives 0, so no
+// pixel needs a branch. The rows compute k div 255 as (k + 1 + (k >> 8)) >> 8,
+// which equals the table for every k the formulas reach (0 .. 65280), in
+// blocks of a fixed width that the compiler turns into vector code.
 
-// d + s * (255 - d) / 255: adding anything to 255 stays 255, adding s to 0 gives s.
-void CombineAddRow(const void* source, void* dest, std::ptrdiff_t count, uint8_t)
+inline uint32_t Div255(uint32_t k) { return (k + 1 + (k >> 8)) >> 8; }
+
+struct AddFormula {
+    static uint32_t Apply(uint32_t s, uint32_t d)
+    {
+        const uint32_t r = Div255(256 * d + (255 - d) * s);
+        return r > 255 ? 255 : r;
+    }
+};
+struct SubtractFormula {
+    static uint32_t Apply(uint32_t s, uint32_t d) { return Div255(d * (255 - s)); }
+};
+struct IntersectFormula {
+    static uint32_t Apply(uint32_t s, uint32_t d) { return Div255(d * s); }
+};
+
+template <typename Formula>
+void CombineRow(const void* source, void* dest, std::ptrdiff_t count, uint8_t)
 {
     const auto* s = static_cast<const uint8_t*>(source);
     auto* d = static_cast<uint8_t*>(dest);
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
-        const int32_t sv = s[i], dv = d[i];
-        if (sv != 0)
-            d[i] = Div255Table[256 * dv + (255 - dv) * sv];
+    constexpr std::ptrdiff_t kBlock = 32;
+    std::ptrdiff_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        // Through local blocks, so that the loop needs no aliasing check.
+        uint8_t sb[kBlock], db[kBlock];
+        std::memcpy(sb, s + i, kBlock);
+        std::memcpy(db, d + i, kBlock);
+        for (int j = 0; j < kBlock; ++j)
+            db[j] = static_cast<uint8_t>(Formula::Apply(sb[j], db[j]));
+        std::memcpy(d + i, db, kBlock);
     }
-}
-
-// d * (255 - s) / 255: subtracting a fully selected source leaves nothing.
-void CombineSubtractRow(const void* source, void* dest, std::ptrdiff_t count, uint8_t)
-{
-    const auto* s = static_cast<const uint8_t*>(source);
-    auto* d = static_cast<uint8_t*>(dest);
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
-        const int32_t sv = s[i], dv = d[i];
-        if (sv != 0)
-            d[i] = Div255Table[dv * (255 - sv)];
-    }
-}
-
-// d * s / 255.
-void CombineIntersectRow(const void* source, void* dest, std::ptrdiff_t count, uint8_t)
-{
-    const auto* s = static_cast<const uint8_t*>(source);
-    auto* d = static_cast<uint8_t*>(dest);
-    for (std::ptrdiff_t i = 0; i < count; ++i) {
-        const int32_t sv = s[i], dv = d[i];
-        d[i] = (sv == 0 || dv == 0) ? 0 : Div255Table[dv * sv];
-    }
+    for (; i < count; ++i)
+        d[i] = static_cast<uint8_t>(Formula::Apply(s[i], d[i]));
 }
 
 int32_t RoundToInt(float value) { return static_cast<int32_t>(std::lrint(value)); }
@@ -81,9 +91,9 @@ pTile TileWithData(TTileManager* manager, int32_t index)
 TFGERowRoutine MaskCombineRowRoutine(int32_t mode)
 {
     switch (mode) {
-    case mcAdd: return CombineAddRow;
-    case mcSubtract: return CombineSubtractRow;
-    case mcIntersect: return CombineIntersectRow;
+    case mcAdd: return CombineRow<AddFormula>;
+    case mcSubtract: return CombineRow<SubtractFormula>;
+    case mcIntersect: return CombineRow<IntersectFormula>;
     default: return nullptr;
     }
 }
@@ -331,11 +341,26 @@ void BuildRowList(const uint8_t* row, int32_t left, int32_t width, int32_t thres
     int32_t n = 0;
     list[n++] = 0;
     bool inside = false;
-    for (int32_t i = 0; i < width; ++i) {
-        const bool selected = int32_t(row[i]) > threshold;
-        list[n] = left + i;
-        n += selected != inside;
-        inside = selected;
+    constexpr int32_t kBlock = 32;
+    int32_t i = 0;
+    while (i < width) {
+        if (i + kBlock <= width) {
+            // A block all on the current side holds no transition.
+            int32_t selected = 0;
+            for (int32_t j = 0; j < kBlock; ++j)
+                selected += int32_t(row[i + j]) > threshold;
+            if (selected == (inside ? kBlock : 0)) {
+                i += kBlock;
+                continue;
+            }
+        }
+        const int32_t end = std::min(i + kBlock, width);
+        for (; i < end; ++i) {
+            const bool selected = int32_t(row[i]) > threshold;
+            list[n] = left + i;
+            n += selected != inside;
+            inside = selected;
+        }
     }
     if (inside)
         list[n++] = left + width;
@@ -440,6 +465,27 @@ void DrawAntsSegments(const TFGEPoint* segments, std::size_t count, int32_t orig
     for (std::size_t i = 0; i < count; ++i) {
         int32_t x1 = segments[i].x1 + originX, y1 = segments[i].y1 + originY;
         int32_t x2 = segments[i].x2 + originX, y2 = segments[i].y2 + originY;
+        if (!rotate && y1 == y2) {
+            // A row: the points from x1 toward x2, x2 left out, inside the clip.
+            if (y1 < c.Top || y1 >= c.Bottom)
+                continue;
+            const int32_t from = x1 <= x2 ? std::max(x1, c.Left) : std::max(x2 + 1, c.Left);
+            const int32_t to = x1 <= x2 ? std::min(x2, c.Right) : std::min(x1 + 1, c.Right);
+            uint32_t* p = pixels + std::ptrdiff_t(y1 - area.Top) * stride - area.Left;
+            for (int32_t x = from; x < to; ++x)
+                p[x] = AntsColor(x, y1, originX, originY, phase);
+            continue;
+        }
+        if (!rotate && x1 == x2) {
+            if (x1 < c.Left || x1 >= c.Right)
+                continue;
+            const int32_t from = y1 <= y2 ? std::max(y1, c.Top) : std::max(y2 + 1, c.Top);
+            const int32_t to = y1 <= y2 ? std::min(y2, c.Bottom) : std::min(y1 + 1, c.Bottom);
+            uint32_t* p = pixels + (x1 - area.Left) - std::ptrdiff_t(area.Top) * stride;
+            for (int32_t y = from; y < to; ++y)
+                p[std::ptrdiff_t(y) * stride] = AntsColor(x1, y, originX, originY, phase);
+            continue;
+        }
         if (rotate) {
             rotate(x1, y1);
             rotate(x2, y2);

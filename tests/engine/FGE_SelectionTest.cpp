@@ -1,5 +1,7 @@
 #include "engine/FGE_Selection.h"
 
+#include "engine/FGE_CompositeBlendHelper.h"
+
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -85,6 +87,34 @@ TEST(CombineMaskTest, Table)
         EXPECT_EQ(bounds, c.wantBounds);
         EXPECT_EQ(Pixels(dest.get()), c.want);
     }
+}
+
+TEST(CombineMaskTest, RowRoutinesGiveTheTableFormulaForEveryPair)
+{
+    // Rows of 256 + 7 bytes, so that whole blocks and the tail are both used.
+    const int n = 263;
+    for (int mode : {mcAdd, mcSubtract, mcIntersect}) {
+        const TFGERowRoutine routine = MaskCombineRowRoutine(mode);
+        ASSERT_NE(routine, nullptr);
+        for (int sv = 0; sv < 256; ++sv) {
+            Bytes src(n, uint8_t(sv)), dst(n);
+            for (int i = 0; i < n; ++i)
+                dst[size_t(i)] = uint8_t(i % 256);
+            routine(src.data(), dst.data(), n, 255);
+            for (int i = 0; i < n; ++i) {
+                const int dv = i % 256;
+                int want = dv;
+                if (mode == mcAdd && sv != 0)
+                    want = Div255Table[256 * dv + (255 - dv) * sv];
+                else if (mode == mcSubtract && sv != 0)
+                    want = Div255Table[dv * (255 - sv)];
+                else if (mode == mcIntersect)
+                    want = (sv == 0 || dv == 0) ? 0 : Div255Table[dv * sv];
+                ASSERT_EQ(dst[size_t(i)], want) << "mode " << mode << " s " << sv << " d " << dv;
+            }
+        }
+    }
+    EXPECT_EQ(MaskCombineRowRoutine(mcReplace), nullptr);
 }
 
 TEST(CombineMaskTest, NothingHappensForAnEmptyOrNonMaskSource)
@@ -325,6 +355,15 @@ TEST(AntsTest, SegmentsDrawnInPiecesMatchOneDraw)
             DrawAntsSegments(segs.data(), segs.size(), 5, 4, 3, {x, y, x + 7, y + 6}, {},
                              {pieces.data(), 40, area});
     EXPECT_EQ(whole, pieces);
+    // The general line walk (taken for a turned view) sets the same pixels
+    // as the straight rows and columns.
+    std::vector<uint32_t> walked(40 * 30, 0);
+    const TFGERotatePoint unturned = [](int32_t&, int32_t&) {};
+    for (int x = 0; x < 40; x += 7)
+        for (int y = 0; y < 30; y += 6)
+            DrawAntsSegments(segs.data(), segs.size(), 5, 4, 3, {x, y, x + 7, y + 6}, unturned,
+                             {walked.data(), 40, area});
+    EXPECT_EQ(whole, walked);
     EXPECT_EQ(whole[size_t(4) * 40 + 5], AntsColor(5, 4, 5, 4, 3));
     EXPECT_EQ(whole[size_t(4) * 40 + 34], AntsColor(34, 4, 5, 4, 3));
     EXPECT_EQ(std::count(whole.begin(), whole.end(), 0u), long(whole.size()) - 100);
