@@ -1,0 +1,345 @@
+#include "engine/FGE_ImageProjection.h"
+
+#include "engine/FGE_Buffer.h"
+#include "engine/FGE_Document.h"
+#include "engine/FGE_Impasto.h"
+#include "engine/FGE_Layers.h"
+
+#include <algorithm>
+#include <cstring>
+
+std::atomic<TFGEImpasto*> CurrentImpasto{nullptr};
+
+namespace {
+
+int BytesPerPixelOfFormat(uint8_t format)
+{
+    switch (format) {
+    case pfGray: return 1;
+    case pfRGB:
+    case pfRelief: return 3;
+    case pfRGBA: return 4;
+    default: return 0;
+    }
+}
+
+// The neutral relief pixel: flat normal, no weight (bytes 128, 128, 0).
+constexpr uint32_t kNeutralRelief = 0x008080;
+
+TFGERect TileRectOf(TTileManager* manager, TTile* tile)
+{
+    int32_t c = 0, r = 0;
+    TileManagerCellOfTile(manager, tile, c, r);
+    return {c * kTileSize, r * kTileSize, c * kTileSize + tile->Width, r * kTileSize + tile->Height};
+}
+
+void PaintLayers(TFGEDocument* document, TFGEBuffer* colour, TFGEBuffer* relief, const TFGERect& rect)
+{
+    for (TFGECustomLayer* layer : document->Layers()->Items())
+        if (layer->Visible())
+            layer->Paint(colour, relief, rect);
+}
+
+// One 2 x 2 block per destination pixel; an odd last row or column of the
+// source is dropped. s0 and s1 are two source rows, d the destination row.
+template <int Bpp>
+void AverageRow(const uint8_t* s0, const uint8_t* s1, uint8_t* d, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i, s0 += 2 * Bpp, s1 += 2 * Bpp, d += Bpp)
+        for (int k = 0; k < Bpp; ++k)
+            d[k] = uint8_t((s0[k] + s0[k + Bpp] + s1[k] + s1[k + Bpp] + 2) >> 2);
+}
+
+// Straight BGRA to premultiplied: each colour channel weighted by alpha + 1.
+void PremultiplyRow(const uint8_t* s0, const uint8_t* s1, uint8_t* d, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i, s0 += 8, s1 += 8, d += 4) {
+        const uint32_t a0 = s0[3], a1 = s0[7], a2 = s1[3], a3 = s1[7];
+        const uint32_t A = a0 + a1 + a2 + a3;
+        if (A == 0) {
+            std::memset(d, 0, 4);
+        } else if (A == 4 * 255) {
+            for (int k = 0; k < 3; ++k)
+                d[k] = uint8_t((s0[k] + s0[k + 4] + s1[k] + s1[k + 4] + 2) >> 2);
+            d[3] = 255;
+        } else {
+            for (int k = 0; k < 3; ++k)
+                d[k] = uint8_t(((a0 + 1) * s0[k] + (a1 + 1) * s0[k + 4] + (a2 + 1) * s1[k] + (a3 + 1) * s1[k + 4]) >>
+                               10);
+            d[3] = uint8_t((A + 2) >> 2);
+        }
+    }
+}
+
+using TRowReducer = void (*)(const uint8_t* s0, const uint8_t* s1, uint8_t* d, int32_t count);
+
+void DownsampleTile(TTileManager* manager, TTile* tile, TTileManager* source, TRowReducer reduce)
+{
+    const int bpp = tile->BytesPerPixel;
+    const std::ptrdiff_t dstride = std::ptrdiff_t(tile->Width) * bpp;
+    int32_t c = 0, r = 0;
+    TileManagerCellOfTile(manager, tile, c, r);
+    std::memset(tile->Data, 0, tile->Size);
+    for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+            pTile s = TileManagerTileAtCell(source, 2 * c + dx, 2 * r + dy, true, false);
+            if (!s)
+                continue;  // outside the grid
+            const std::ptrdiff_t sstride = std::ptrdiff_t(s->Width) * bpp;
+            const int32_t qx = 32 * dx, qy = 32 * dy;
+            const int32_t w = std::min<int32_t>(s->Width / 2, tile->Width - qx);
+            const int32_t h = std::min<int32_t>(s->Height / 2, tile->Height - qy);
+            for (int32_t y = 0; y < h; ++y) {
+                const uint8_t* s0 = s->Data + 2 * y * sstride;
+                reduce(s0, s0 + sstride, tile->Data + (qy + y) * dstride + std::ptrdiff_t(qx) * bpp, w);
+            }
+            TileUnlock(s, false);
+        }
+}
+
+TRowReducer PlainReducer(int bpp)
+{
+    switch (bpp) {
+    case 1: return AverageRow<1>;
+    case 3: return AverageRow<3>;
+    case 4: return AverageRow<4>;
+    default: return nullptr;
+    }
+}
+
+void ShadeByRelief(TFGEBuffer& colour, const TFGEBuffer& relief, const TFGEImpasto& model)
+{
+    const int64_t count = int64_t(colour.Width()) * colour.Height();
+    uint8_t* c = colour.Data();
+    const uint8_t* n = relief.Data();
+    for (int64_t i = 0; i < count; ++i, c += 4, n += 3) {
+        if (c[3] == 0)
+            continue;
+        const int32_t row = model.ShadingRow(n[0], n[1]);
+        c[0] = model.Shade(row, c[0]);
+        c[1] = model.Shade(row, c[1]);
+        c[2] = model.Shade(row, c[2]);
+    }
+}
+
+}  // namespace
+
+// --- pyramid ---------------------------------------------------------------
+
+TFGEPyramid* PyramidCreate(uint8_t format, uint32_t width, uint32_t height)
+{
+    auto* p = new TFGEPyramid;
+    p->Format = format;
+    p->Width = width;
+    p->Height = height;
+    p->BytesPerPixel = uint8_t(BytesPerPixelOfFormat(format));
+    p->Levels[0] = TileManagerCreate(int32_t(width), int32_t(height), p->BytesPerPixel);
+    p->TopLevel = 0;
+    return p;
+}
+
+void PyramidFree(TFGEPyramid*& pyramid)
+{
+    if (!pyramid)
+        return;
+    for (int i = 0; i <= pyramid->TopLevel; ++i)
+        if (pyramid->Levels[i])
+            TileManagerRelease(pyramid->Levels[i]);
+    delete pyramid;
+    pyramid = nullptr;
+}
+
+int32_t PyramidLevelForScale(uint32_t width, uint32_t height, float scale)
+{
+    int32_t i = 0;
+    float f = 1.0f;
+    for (;;) {
+        width >>= 1;
+        height >>= 1;
+        if (width == 0 || height == 0 || (width <= 64 && height <= 64))
+            break;
+        f /= 2;
+        if (f < scale)
+            break;
+        ++i;
+        if (i == kPyramidMaxLevels)
+            break;
+    }
+    return i;
+}
+
+int32_t PyramidEnsureLevels(TFGEPyramid* pyramid, int32_t level)
+{
+    const int32_t n = std::min(level, kPyramidMaxLevels - 1);
+    if (n <= pyramid->TopLevel)
+        return n;
+    for (int32_t i = pyramid->TopLevel + 1; i <= n; ++i) {
+        const uint32_t wi = pyramid->Width >> i, hi = pyramid->Height >> i;
+        if (wi == 0 || hi == 0 || (wi <= 32 && hi <= 32))
+            break;
+        pyramid->TopLevel = i;
+        TTileManager* m = TileManagerCreate(int32_t(wi), int32_t(hi), pyramid->BytesPerPixel);
+        pyramid->Levels[i] = m;
+        TileManagerSetFillRoutine(m, i == 1 ? DownsampleFromFull : Downsample, pyramid->Levels[i - 1]);
+    }
+    return pyramid->TopLevel;
+}
+
+TTileManager* PyramidGetLevel(TFGEPyramid* pyramid, int32_t level, bool& reduced)
+{
+    const int32_t served = PyramidEnsureLevels(pyramid, level);
+    reduced = served > 0;
+    return pyramid->Levels[served];
+}
+
+void PyramidInvalidateRect(TFGEPyramid* pyramid, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (!pyramid)
+        return;
+    // Inclusive corners, halved per level: halving the size instead would
+    // lose the last pixel of a rectangle that starts on an odd coordinate.
+    int32_t x2 = x + std::max(width, 1) - 1;
+    int32_t y2 = y + std::max(height, 1) - 1;
+    for (int32_t i = 0; i <= pyramid->TopLevel; ++i) {
+        TileManagerInvalidateRect(pyramid->Levels[i], x, y, x2 - x + 1, y2 - y + 1);
+        x >>= 1;
+        y >>= 1;
+        x2 >>= 1;
+        y2 >>= 1;
+    }
+}
+
+void PyramidSetRenderer(TFGEPyramid* pyramid, TTileFillRoutine routine, void* data)
+{
+    TileManagerSetFillRoutine(pyramid->Levels[0], routine, data);
+}
+
+// --- fill routines -----------------------------------------------------------
+
+void RenderTileShaded(TTileManager* manager, TTile* tile, void* document)
+{
+    auto* doc = static_cast<TFGEDocument*>(document);
+    TFGEBuffer colour(tile->Width, tile->Height, 4, tile->Data);
+    colour.Clear();
+    const TFGERect rect = TileRectOf(manager, tile);
+    if (!doc->HasImpastoLayer()) {
+        PaintLayers(doc, &colour, nullptr, rect);
+        return;
+    }
+    TFGEBuffer relief;
+    relief.SetSize(tile->Width, tile->Height, 3);
+    relief.FillRGB(kNeutralRelief);
+    PaintLayers(doc, &colour, &relief, rect);
+    const TFGEImpasto* model = CurrentImpasto.load();
+    if (model && model->Enabled)
+        ShadeByRelief(colour, relief, *model);
+}
+
+void RenderTileColor(TTileManager* manager, TTile* tile, void* document)
+{
+    TFGEBuffer colour(tile->Width, tile->Height, 4, tile->Data);
+    colour.Clear();
+    PaintLayers(static_cast<TFGEDocument*>(document), &colour, nullptr, TileRectOf(manager, tile));
+}
+
+void RenderTileRelief(TTileManager* manager, TTile* tile, void* document)
+{
+    TFGEBuffer relief(tile->Width, tile->Height, 3, tile->Data);
+    relief.FillRGB(kNeutralRelief);
+    PaintLayers(static_cast<TFGEDocument*>(document), nullptr, &relief, TileRectOf(manager, tile));
+}
+
+void DownsampleFromFull(TTileManager* manager, TTile* tile, void* source)
+{
+    const int bpp = tile->BytesPerPixel;
+    TRowReducer reduce = bpp == 4 ? PremultiplyRow : PlainReducer(bpp);
+    if (reduce)
+        DownsampleTile(manager, tile, static_cast<TTileManager*>(source), reduce);
+}
+
+void Downsample(TTileManager* manager, TTile* tile, void* source)
+{
+    // Premultiplied colour averages like any other channel.
+    TRowReducer reduce = PlainReducer(tile->BytesPerPixel);
+    if (reduce)
+        DownsampleTile(manager, tile, static_cast<TTileManager*>(source), reduce);
+}
+
+// --- TFGEImageProjection -----------------------------------------------------
+
+TFGEImageProjection::TFGEImageProjection(TFGEDocument* document, uint8_t format)
+    : FDocument(document),
+      FWidth(document ? document->Width() : 0),
+      FHeight(document ? document->Height() : 0),
+      FFormat(format)
+{
+}
+
+TFGEImageProjection::~TFGEImageProjection() { PyramidFree(FPyramid); }
+
+void TFGEImageProjection::SetRenderMode(uint8_t mode)
+{
+    if (mode == FRenderMode)
+        return;
+    FRenderMode = mode;
+    BindRenderer();
+}
+
+void TFGEImageProjection::BindRenderer()
+{
+    if (!FPyramid)
+        return;
+    switch (FRenderMode) {
+    case 0: PyramidSetRenderer(FPyramid, RenderTileShaded, FDocument); break;
+    case 1: PyramidSetRenderer(FPyramid, RenderTileColor, FDocument); break;
+    case 2: PyramidSetRenderer(FPyramid, RenderTileRelief, FDocument); break;
+    default: break;
+    }
+}
+
+void TFGEImageProjection::EnsurePyramid()
+{
+    if (!FDocument)
+        return;
+    const int32_t w = std::max(FDocument->Width(), 0), h = std::max(FDocument->Height(), 0);
+    if (FPyramid && (FPyramid->Width != uint32_t(w) || FPyramid->Height != uint32_t(h)))
+        PyramidFree(FPyramid);
+    if (!FPyramid) {
+        FPyramid = PyramidCreate(FFormat, uint32_t(w), uint32_t(h));
+        BindRenderer();
+    }
+}
+
+TTileManager* TFGEImageProjection::GetTilesForScale(float scale, bool& reduced)
+{
+    reduced = false;
+    if (!FPyramid)
+        EnsurePyramid();
+    if (!FPyramid)
+        return nullptr;
+    int32_t level = 0;
+    if (scale < 1.0f && FUseLevels)
+        level = PyramidLevelForScale(FPyramid->Width, FPyramid->Height, scale);
+    return PyramidGetLevel(FPyramid, level, reduced);
+}
+
+TTileManager* TFGEImageProjection::GetFullTiles()
+{
+    bool reduced = false;
+    if (!FPyramid)
+        EnsurePyramid();
+    if (!FPyramid)
+        return nullptr;
+    return PyramidGetLevel(FPyramid, 0, reduced);
+}
+
+void TFGEImageProjection::InvalidateRect(const TFGERect& rect)
+{
+    if (!FPyramid || !FDocument)
+        return;
+    const int32_t l = std::max(rect.Left, 0), t = std::max(rect.Top, 0);
+    const int32_t r = std::min(rect.Right, FDocument->Width()), b = std::min(rect.Bottom, FDocument->Height());
+    if (l >= r || t >= b)
+        return;
+    PyramidInvalidateRect(FPyramid, l, t, r - l, b - t);
+}

@@ -1,0 +1,146 @@
+#include "engine/FGE_Overlays.h"
+
+#include "engine/FGE_Bitmap.h"
+
+#include <algorithm>
+#include <string>
+
+// --- TFGEOverlayCollection ---------------------------------------------------
+
+TFGEOverlayCollection::TFGEOverlayCollection(TFGECustomImage* owner) : FOwner(owner) {}
+
+TFGEOverlayCollection::~TFGEOverlayCollection()
+{
+    FUpdateCount = 1;
+    Clear();
+}
+
+TFGECustomOverlay* TFGEOverlayCollection::Add(TFGEOverlayClass overlayClass) { return overlayClass(this); }
+
+void TFGEOverlayCollection::Clear()
+{
+    BeginUpdate();
+    while (!FItems.empty())
+        delete FItems.back();
+    EndUpdate();
+}
+
+void TFGEOverlayCollection::Assign(const TFGEOverlayCollection* source)
+{
+    if (!source || source == this)
+        return;
+    BeginUpdate();
+    try {
+        Clear();
+        for (const TFGECustomOverlay* from : source->FItems) {
+            TFGECustomOverlay* overlay = Add(from->OverlayClass());
+            overlay->Assign(from);
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TFGEOverlayCollection::DrawOnBuffer(TFGECustomImage* Viewer, const TFGERect& Rect)
+{
+    // By index: an overlay may remove itself or others while drawing.
+    for (size_t i = 0; i < FItems.size(); ++i)
+        FItems[i]->DrawOnBuffer(Viewer, Rect);
+}
+
+void TFGEOverlayCollection::DrawOnScreen(TFGECustomImage* Viewer, QPainter& Canvas, const TFGERect& Rect)
+{
+    for (size_t i = 0; i < FItems.size(); ++i)
+        FItems[i]->DrawOnScreen(Viewer, Canvas, Rect);
+}
+
+void TFGEOverlayCollection::InsertOverlay(TFGECustomOverlay* overlay)
+{
+    BeginUpdate();
+    FItems.push_back(overlay);
+    EndUpdate();
+}
+
+void TFGEOverlayCollection::RemoveOverlay(TFGECustomOverlay* overlay)
+{
+    BeginUpdate();
+    auto it = std::find(FItems.begin(), FItems.end(), overlay);
+    if (it != FItems.end())
+        FItems.erase(it);
+    EndUpdate();
+}
+
+// --- TFGECustomOverlay -------------------------------------------------------
+
+TFGECustomOverlay* TFGECustomOverlay::Create(TFGEOverlayCollection* collection)
+{
+    return Construct<TFGECustomOverlay>(collection);
+}
+
+TFGECustomOverlay::~TFGECustomOverlay() { BeginDestruction(); }
+
+void TFGECustomOverlay::BeginDestruction()
+{
+    if (FDestroying)
+        return;
+    FDestroying = true;
+    if (OnDestroy)
+        OnDestroy(this);
+    SetCollection(nullptr);
+}
+
+void TFGECustomOverlay::Assign(const TFGECustomOverlay* source)
+{
+    const std::string from = source ? source->ClassName() : "nil";
+    throw EFGEConvertError("Cannot assign a " + from + " to a " + ClassName());
+}
+
+void TFGECustomOverlay::DrawOnBuffer(TFGECustomImage*, const TFGERect&) {}
+
+void TFGECustomOverlay::DrawOnScreen(TFGECustomImage*, QPainter&, const TFGERect&) {}
+
+void TFGECustomOverlay::SetCollection(TFGEOverlayCollection* collection)
+{
+    if (collection == FCollection)
+        return;
+    if (FCollection) {
+        TFGEOverlayCollection* old = FCollection;
+        old->RemoveOverlay(this);
+        FCollection = nullptr;
+    }
+    if (collection) {
+        FCollection = collection;
+        collection->InsertOverlay(this);
+    }
+}
+
+int32_t TFGECustomOverlay::GetIndex() const
+{
+    if (!FCollection)
+        return -1;
+    const auto& items = FCollection->FItems;
+    auto it = std::find(items.begin(), items.end(), this);
+    return it == items.end() ? -1 : static_cast<int32_t>(it - items.begin());
+}
+
+void TFGECustomOverlay::SetIndex(int32_t NewIndex)
+{
+    if (!FCollection)
+        return;
+    const int32_t cur = GetIndex();
+    if (cur < 0 || NewIndex == cur)
+        return;
+    NewIndex = std::clamp(NewIndex, 0, FCollection->GetCount() - 1);
+    if (NewIndex == cur)
+        return;
+    TFGEOverlayCollection* collection = FCollection;
+    if (FVisible)
+        collection->BeginUpdate();
+    auto& items = collection->FItems;
+    items.erase(items.begin() + cur);
+    items.insert(items.begin() + NewIndex, this);
+    if (FVisible)
+        collection->EndUpdate();
+}

@@ -1,0 +1,226 @@
+#include "engine/FGE_Bitmap.h"
+#include "engine/FGE_BitmapLayer.h"
+#include "engine/FGE_Buffer.h"
+#include "engine/FGE_Document.h"
+#include "engine/FGE_ImageProjection.h"
+#include "engine/FGE_Impasto.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+TFGEBitmapLayer* AddLayer(TFGEDocument& doc, int w, int h, uint32_t colour)
+{
+    auto* layer = doc.Layers()->Add<TFGEBitmapLayer>();
+    layer->Bitmap()->SetSize(w, h, pfRGBA);
+    layer->Bitmap()->FillRGBA(colour);
+    layer->SetLocation({0, 0, float(w), float(h)});
+    return layer;
+}
+
+void SetPixel(TFGEBitmapLayer* layer, int x, int y, uint32_t colour)
+{
+    FillMapRect(layer->Bitmap(), x, y, x + 1, y + 1, colour);
+}
+
+uint32_t ReadPixel(TTileManager* m, int x, int y)
+{
+    uint32_t v = 0;
+    TileManagerReadRect(m, x, y, x, y, &v, 4);
+    return v;
+}
+
+void ReadAll(TTileManager* m)
+{
+    std::vector<uint8_t> buf(size_t(m->Width) * m->Height * m->BytesPerPixel);
+    TileManagerReadRect(m, 0, 0, m->Width - 1, m->Height - 1, buf.data(), std::ptrdiff_t(m->Width) * m->BytesPerPixel);
+}
+
+// Counts the fills of one level by standing in front of its fill routine.
+struct FillCounter {
+    TTileFillRoutine inner = nullptr;
+    void* data = nullptr;
+    int count = 0;
+    static void Fill(TTileManager* m, TTile* t, void* self)
+    {
+        auto* c = static_cast<FillCounter*>(self);
+        ++c->count;
+        c->inner(m, t, c->data);
+    }
+    void Attach(TTileManager* m)
+    {
+        inner = m->FillRoutine;
+        data = m->UserData;
+        TileManagerSetFillRoutine(m, Fill, this);
+    }
+};
+
+}  // namespace
+
+TEST(LevelPyramid, LevelForScale)
+{
+    struct Case {
+        uint32_t w, h;
+        float scale;
+        int32_t level;
+    } cases[] = {
+        {100, 100, 0.01f, 0},   // both halves 50 <= 64: never reduced
+        {4000, 100, 0.1f, 3},   // 2^-4 < 0.1 stops at 3
+        {1000, 1000, 0.5f, 1}, {1000, 1000, 0.3f, 1}, {1000, 1000, 0.25f, 2},
+        {1000, 1000, 1.0f, 0},  {1000, 1000, 4.0f, 0}, {1u << 20, 1u << 20, 0.0001f, 10},
+        {1, 5000, 0.01f, 0},    // a side of one pixel halves to nothing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PyramidLevelForScale(c.w, c.h, c.scale), c.level) << c.w << "x" << c.h << " @" << c.scale;
+}
+
+TEST(LevelPyramid, LevelsStopAtNineAndAt32Pixels)
+{
+    TFGEPyramid* p = PyramidCreate(pfRGBA, 20000, 20000);
+    EXPECT_EQ(PyramidEnsureLevels(p, 12), 9);
+    bool reduced = false;
+    EXPECT_EQ(PyramidGetLevel(p, 12, reduced), p->Levels[9]);
+    EXPECT_TRUE(reduced);
+    EXPECT_EQ(p->Levels[9]->Width, 20000 >> 9);
+    PyramidFree(p);
+    EXPECT_EQ(p, nullptr);
+
+    p = PyramidCreate(pfRGBA, 100, 100);
+    EXPECT_EQ(PyramidEnsureLevels(p, 3), 1);  // 25 x 25 would be too small
+    EXPECT_EQ(PyramidGetLevel(p, 0, reduced), p->Levels[0]);
+    EXPECT_FALSE(reduced);
+    PyramidFree(p);
+}
+
+TEST(LevelPyramid, ReducedLevelsHoldPremultipliedAverages)
+{
+    TFGEDocument doc(512, 512, 72);
+    auto* layer = AddLayer(doc, 512, 512, 0);
+    // (0,0) block: all transparent. (2,0) block: four opaque. (4,0) block: one
+    // opaque white and three transparent black. (6,0): half-transparent grey.
+    SetPixel(layer, 2, 0, 0xFF0A141Eu);
+    SetPixel(layer, 3, 0, 0xFF141E28u);
+    SetPixel(layer, 2, 1, 0xFF1E2832u);
+    SetPixel(layer, 3, 1, 0xFF29333Du);
+    SetPixel(layer, 4, 0, 0xFFFFFFFFu);
+    for (int i = 0; i < 4; ++i)
+        SetPixel(layer, 6 + i % 2, i / 2, 0x80646464u);
+
+    TFGEImageProjection projection(&doc, pfRGBA);
+    projection.SetRenderMode(1);
+    bool reduced = false;
+    TTileManager* level1 = projection.GetTilesForScale(0.5f, reduced);
+    ASSERT_TRUE(reduced);
+    EXPECT_EQ(level1->Width, 256);
+    EXPECT_EQ(ReadPixel(level1, 0, 0), 0u);
+    // ((10+20+30+41)+2)>>2 = 25 and so on, alpha 255.
+    EXPECT_EQ(ReadPixel(level1, 1, 0), 0xFF19232Du);
+    EXPECT_EQ(ReadPixel(level1, 2, 0), 0x403F3F3Fu);
+    // (4 * 129 * 100) >> 10 = 50: premultiplied by half, alpha 128.
+    EXPECT_EQ(ReadPixel(level1, 3, 0), 0x80323232u);
+
+    // Level 2 averages level 1's premultiplied values plainly.
+    TTileManager* level2 = projection.GetTilesForScale(0.25f, reduced);
+    EXPECT_EQ(level2->Width, 128);
+    EXPECT_EQ(ReadPixel(level2, 0, 0), 0x4006090Bu);  // (0x19 + 2) >> 2 = 6, alpha (255 + 2) >> 2 = 64
+    EXPECT_EQ(ReadPixel(level2, 1, 0), 0x301C1C1Cu);  // (0x3F + 0x32 + 2) >> 2, alpha (64 + 128 + 2) >> 2
+}
+
+TEST(LevelPyramid, ChangingOnePixelRefillsOneTilePerLevel)
+{
+    TFGEDocument doc(1024, 512, 72);
+    auto* layer = AddLayer(doc, 1024, 512, 0xFF808080u);
+    TFGEImageProjection projection(&doc, pfRGBA);
+    bool reduced = false;
+    projection.GetTilesForScale(0.125f, reduced);  // levels 0..3
+    TFGEPyramid* p = projection.Pyramid();
+    ASSERT_EQ(p->TopLevel, 3);
+    FillCounter counters[4];
+    for (int i = 0; i <= 3; ++i) {
+        counters[i].Attach(p->Levels[i]);
+        ReadAll(p->Levels[i]);
+    }
+    EXPECT_EQ(counters[0].count, 16 * 8);
+    EXPECT_EQ(counters[3].count, 2);
+
+    auto refills = [&](const TFGERect& r) {
+        for (auto& c : counters)
+            c.count = 0;
+        projection.InvalidateRect(r);
+        for (int i = 3; i >= 0; --i)  // the top level pulls the levels below
+            ReadAll(p->Levels[i]);
+        std::vector<int> out;
+        for (auto& c : counters)
+            out.push_back(c.count);
+        return out;
+    };
+    SetPixel(layer, 300, 200, 0xFF000000u);
+    EXPECT_EQ(refills({300, 200, 301, 201}), (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(ReadPixel(p->Levels[0], 300, 200), 0xFF000000u);
+    // Two pixels across a tile border of level 1 (127 | 128): both level-1
+    // tiles go stale, not only the first one.
+    EXPECT_EQ(refills({127, 0, 129, 1}), (std::vector<int>{2, 2, 1, 1}));
+    // Outside the document nothing is touched; a rectangle partly outside is cut.
+    EXPECT_EQ(refills({2000, 0, 2100, 10}), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(refills({-50, -50, 1, 1}), (std::vector<int>{1, 1, 1, 1}));
+}
+
+TEST(LevelPyramid, ShadedTilesApplyTheCurrentLighting)
+{
+    TFGEDocument doc(64, 64, 72);
+    auto* layer = AddLayer(doc, 64, 64, 0xFF604020u);
+    layer->AllocateImpasto();
+    FillMapRect(layer->ReliefBitmap(), 0, 0, 64, 64, 0xFF30E0u);  // a tilted, weighted normal
+    AddLayer(doc, 64, 64, 0)->SetVisible(false);
+
+    // What the layers paint, shaded by hand.
+    TFGEBuffer colour, relief;
+    colour.SetSize(64, 64, 4);
+    colour.Clear();
+    relief.SetSize(64, 64, 3);
+    relief.FillRGB(0x008080);
+    layer->Paint(&colour, &relief, {0, 0, 64, 64});
+    TFGEImpasto model;
+    const uint8_t* n = relief.PixelAddress(5, 5);
+    const uint8_t* c = colour.PixelAddress(5, 5);
+    const int32_t row = model.ShadingRow(n[0], n[1]);
+    const uint32_t shaded = 0xFF000000u | uint32_t(model.Shade(row, c[2])) << 16 |
+                            uint32_t(model.Shade(row, c[1])) << 8 | model.Shade(row, c[0]);
+    ASSERT_NE(shaded, 0xFF604020u);
+
+    CurrentImpasto = &model;
+    TFGEImageProjection projection(&doc, pfRGBA);
+    EXPECT_EQ(ReadPixel(projection.GetFullTiles(), 5, 5), shaded);
+    model.Enabled = false;
+    projection.InvalidateRect({0, 0, 64, 64});
+    EXPECT_EQ(ReadPixel(projection.GetFullTiles(), 5, 5), 0xFF604020u);
+    projection.SetRenderMode(2);
+    projection.InvalidateRect({0, 0, 64, 64});
+    TFGEImageProjection relief3(&doc, pfRelief);
+    relief3.SetRenderMode(2);
+    TTileManager* r = relief3.GetFullTiles();
+    EXPECT_EQ(r->BytesPerPixel, 3);
+    uint8_t px[3];
+    TileManagerReadRect(r, 5, 5, 5, 5, px, 3);
+    EXPECT_EQ(std::memcmp(px, relief.PixelAddress(5, 5), 3), 0);
+    CurrentImpasto = nullptr;
+}
+
+TEST(LevelPyramid, PyramidFollowsTheDocumentSize)
+{
+    TFGEDocument doc(300, 200, 72);
+    TFGEImageProjection projection(&doc, pfRGBA);
+    EXPECT_EQ(projection.Pyramid(), nullptr);
+    EXPECT_EQ(projection.GetFullTiles()->Width, 300);
+    doc.SetSize(500, 100, 72);
+    projection.EnsurePyramid();
+    EXPECT_EQ(projection.GetFullTiles()->Width, 500);
+    EXPECT_EQ(projection.Width(), 300);  // the size the projection was made for
+    bool reduced = true;
+    projection.SetUseLevels(false);
+    EXPECT_EQ(projection.GetTilesForScale(0.25f, reduced), projection.Pyramid()->Levels[0]);
+    EXPECT_FALSE(reduced);
+}
