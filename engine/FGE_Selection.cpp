@@ -4,6 +4,8 @@
 #include "engine/FGE_CompositeBlendHelper.h"
 #include "engine/FGE_TileTypes.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -500,10 +502,40 @@ void DrawAntsSegments(const TFGEPoint* segments, std::size_t count, int32_t orig
     }
 }
 
+// --- TFGESelectionOverlay ----------------------------------------------------------------
+
+TFGECustomOverlay* TFGESelectionOverlay::Create(TFGEOverlayCollection* collection)
+{
+    return Construct<TFGESelectionOverlay>(collection);
+}
+
+void TFGESelectionOverlay::DrawOnScreen(TFGECustomImage*, QPainter& Canvas, const TFGERect& Rect)
+{
+    if (!FSelection)
+        return;
+    const TFGERect area = IntersectRect(Rect, FSelection->AntsViewRect());
+    if (RectIsEmpty(area))
+        return;
+    // The ants go into a clear image of the area, which then goes over the view.
+    QImage image(area.Right - area.Left, area.Bottom - area.Top, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return;
+    image.fill(Qt::transparent);
+    const TFGEPixelTarget target{reinterpret_cast<uint32_t*>(image.bits()), image.bytesPerLine() / 4, area};
+    FSelection->PaintAnts(area, target);
+    Canvas.drawImage(area.Left, area.Top, image);
+}
+
 // --- TFGESelection ---------------------------------------------------------------------
 
-TFGESelection::TFGESelection() : FMask(std::make_unique<TFGEBitmap>())
+TFGESelection::TFGESelection(TFGEOverlayCollection* overlays) : FMask(std::make_unique<TFGEBitmap>())
 {
+    if (overlays) {
+        FOverlay = overlays->Add<TFGESelectionOverlay>();
+        FOverlay->SetSelection(this);
+        // The collection may free the overlay first.
+        FOverlay->OnDestroy = [this](TFGECustomOverlay*) { FOverlay = nullptr; };
+    }
     // Tiles never written read as 0.
     FMask->OnInitTile = [](TTile* tile, TFGEBitmap*) { std::memset(tile->Data, 0, tile->Size); };
     FAntsTimer = std::make_unique<QTimer>();
@@ -514,6 +546,11 @@ TFGESelection::TFGESelection() : FMask(std::make_unique<TFGEBitmap>())
 
 TFGESelection::~TFGESelection()
 {
+    if (FOverlay) {
+        FOverlay->OnDestroy = nullptr;
+        delete FOverlay;
+        FOverlay = nullptr;
+    }
     FAntsTimer->stop();
     FAntsTimer.reset();
     FAntsEnabled = false;

@@ -6,6 +6,7 @@
 
 #include "engine/FGE_Bitmap.h"
 #include "engine/FGE_Core.h"
+#include "engine/FGE_Overlays.h"
 #include "engine/FGE_Transformation.h"
 #include "engine/FGE_Types.h"
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 class QTimer;
+class TFGESelection;
 
 // How a mask is combined into another.
 enum TFGEMaskCombineMode : int32_t {
@@ -159,13 +161,36 @@ public:
     virtual void ViewRepaintRect(const TFGERect& rect) = 0;
 };
 
+// Draws the selection's ants on the view after each copy of the back buffer
+// to the screen.
+class TFGESelectionOverlay : public TFGECustomOverlay {
+public:
+    static TFGECustomOverlay* Create(TFGEOverlayCollection* collection);
+
+    const char* ClassName() const override { return "TFGESelectionOverlay"; }
+    TFGEOverlayClass OverlayClass() const override { return &TFGESelectionOverlay::Create; }
+    void DrawOnScreen(TFGECustomImage* Viewer, QPainter& Canvas, const TFGERect& Rect) override;
+
+    TFGESelection* Selection() const { return FSelection; }
+    void SetSelection(TFGESelection* selection) { FSelection = selection; }
+
+private:
+    friend class TFGECustomOverlay;
+    TFGESelectionOverlay() = default;
+
+    TFGESelection* FSelection = nullptr;
+};
+
 class TFGESelection : public TThreadPersistent {
 public:
     static constexpr int kAntsInterval = 150;  // ms
     static constexpr int32_t kOutlineThreshold = 128;
 
-    TFGESelection();
+    // With a collection, the ants overlay is made in it.
+    explicit TFGESelection(TFGEOverlayCollection* overlays = nullptr);
     ~TFGESelection() override;
+
+    TFGESelectionOverlay* Overlay() const { return FOverlay; }
 
     const char* ClassName() const override { return "TFGESelection"; }
 
@@ -231,6 +256,7 @@ private:
     TFGESelectionView* FViewer = nullptr;
     TFGEFloatRect FScaledBounds;
     int32_t FAntsPhase = 0;
+    TFGESelectionOverlay* FOverlay = nullptr;
 };
 
 // The largest byte of the selection's mask (0 for an empty mask).

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -517,6 +519,49 @@ TEST_F(SelectionAntsTest, ScaleAndOffsetPlaceTheAntsAndStayInsideTheImage)
     selection.PaintAnts({0, 0, 100, 100}, canvas.Target());
     EXPECT_EQ(canvas.At(70, 79), 0u);
     EXPECT_NE(canvas.At(50, 79), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SelectionOverlayTest, DrawsTheAntsOverTheViewAfterTheCopy)
+{
+    TFGEOverlayCollection overlays;
+    FakeView view;
+    TFGESelection selection(&overlays);
+    ASSERT_EQ(overlays.GetCount(), 1);
+    EXPECT_EQ(overlays.GetItem(0), selection.Overlay());
+    selection.SetViewer(&view);
+    auto src = MakeMask(10, 10, Bytes(100, 255));
+    selection.Combine(src.get(), {20, 30, 30, 40}, mcReplace);
+    selection.AntsTimerTick();
+
+    QImage screen(100, 100, QImage::Format_ARGB32_Premultiplied);
+    screen.fill(qRgb(10, 20, 30));
+    {
+        QPainter painter(&screen);
+        overlays.DrawOnScreen(nullptr, painter, {0, 0, 100, 50});
+    }
+    EXPECT_EQ(screen.pixel(20, 30), AntsColor(20, 30, 20, 30, 1));
+    EXPECT_EQ(screen.pixel(29, 40), AntsColor(29, 40, 20, 30, 1));
+    EXPECT_EQ(screen.pixel(25, 35), qRgb(10, 20, 30));  // inside stays as it was
+    EXPECT_EQ(screen.pixel(19, 30), qRgb(10, 20, 30));
+}
+
+TEST(SelectionOverlayTest, OverlayLeavesItsCollectionWithTheSelectionAndViceVersa)
+{
+    TFGEOverlayCollection overlays;
+    {
+        TFGESelection selection(&overlays);
+        EXPECT_EQ(overlays.GetCount(), 1);
+    }
+    EXPECT_EQ(overlays.GetCount(), 0);
+
+    auto collection = std::make_unique<TFGEOverlayCollection>();
+    TFGESelection selection(collection.get());
+    collection.reset();
+    EXPECT_EQ(selection.Overlay(), nullptr);
 }
 
 }  // namespace
