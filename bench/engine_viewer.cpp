@@ -1,0 +1,94 @@
+// Rendering a 1920 x 1080 view of a 5-layer 8000 x 6000 document at several
+// zooms, with the display pyramid cold (made anew) or warm (tiles cached),
+// and turned by 30 degrees.
+
+#include "engine/FGE_BitmapLayer.h"
+#include "engine/FGE_Document.h"
+#include "engine/viewer/FGE_ImageViewer.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "bench_engine_viewer";
+    static char* argv[] = {name, nullptr};
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// Five full-size layers, each with a few painted rectangles (the rest stays
+// empty, so the document costs little memory), some half transparent.
+TFGEDocument& Document()
+{
+    static std::unique_ptr<TFGEDocument> doc = [] {
+        auto d = std::make_unique<TFGEDocument>(8000, 6000, 300);
+        for (int i = 0; i < 5; ++i) {
+            auto* layer = d->Layers()->Add<TFGEBitmapLayer>();
+            layer->Bitmap()->SetSize(8000, 6000, pfRGBA);
+            layer->SetLocation({0, 0, 8000, 6000});
+            for (int k = 0; k < 3; ++k) {
+                const int x = 300 + 1400 * i + 500 * k, y = 200 + 900 * k + 300 * i;
+                const uint32_t alpha = (i + k) % 2 ? 0x80u : 0xFFu;
+                FillMapRectClipped(layer->Bitmap(), x, y, x + 1500, y + 1200,
+                            (alpha << 24) | (0x402010u * uint32_t(i + 1) + 0x001030u * uint32_t(k)));
+            }
+        }
+        return d;
+    }();
+    return *doc;
+}
+
+struct View {
+    // The application exists before the widget.
+    QApplication& app = App();
+    TFGERotableImageViewer viewer;
+    View(float scale, int rotation)
+    {
+        viewer.SetBarSize(-1);
+        viewer.resize(1920, 1080);
+        viewer.SetDocument(&Document());
+        viewer.SetScale(scale);
+        viewer.SetRotation(rotation);
+        ViewerCenterImage(&viewer);
+    }
+};
+
+void Render(benchmark::State& state, bool cold, int rotation)
+{
+    const float scale = float(state.range(0)) / 10000.0f;
+    View v(scale, rotation);
+    v.viewer.Repaint();  // warm: the pyramid holds the tiles from here on
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            v.viewer.SetDocument(&Document());  // a new, empty projection
+            state.ResumeTiming();
+        }
+        v.viewer.Repaint();
+        benchmark::DoNotOptimize(v.viewer.BackBuffer()->Pixels()[0]);
+    }
+    state.counters["scale"] = scale;
+}
+
+void BM_ViewWarm(benchmark::State& state) { Render(state, false, 0); }
+void BM_ViewCold(benchmark::State& state) { Render(state, true, 0); }
+void BM_ViewRotated30Warm(benchmark::State& state) { Render(state, false, 30); }
+void BM_ViewRotated30Cold(benchmark::State& state) { Render(state, true, 30); }
+
+// Scales in 1/10000: 0.0625, 0.25, 1, 4, 16.
+#define SCALES Arg(625)->Arg(2500)->Arg(10000)->Arg(40000)->Arg(160000)
+
+}  // namespace
+
+BENCHMARK(BM_ViewWarm)->SCALES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewCold)->SCALES->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ViewRotated30Warm)->SCALES->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewRotated30Cold)->SCALES->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,347 @@
+#include "engine/viewer/FGE_ImageViewer.h"
+
+#include "engine/FGE_BitmapLayer.h"
+#include "engine/FGE_Buffer.h"
+#include "engine/FGE_Composite.h"
+#include "engine/FGE_Core.h"
+#include "engine/FGE_Document.h"
+#include "engine/FGE_ImageProjection.h"
+#include "engine/FGE_Overlays.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFE01010u;
+constexpr uint32_t kHalfBlue = 0x802040F0u;
+
+TFGEBitmapLayer* AddLayer(TFGEDocument& doc, TFGERect r, uint32_t colour)
+{
+    auto* layer = doc.Layers()->Add<TFGEBitmapLayer>();
+    layer->Bitmap()->SetSize(r.Right - r.Left, r.Bottom - r.Top, pfRGBA);
+    layer->Bitmap()->FillRGBA(colour);
+    layer->SetLocation({float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)});
+    return layer;
+}
+
+// A small document: an opaque rectangle with a half-transparent one over it
+// and transparent corners.
+std::unique_ptr<TFGEDocument> MakeDocument()
+{
+    auto doc = std::make_unique<TFGEDocument>(256, 192, 72);
+    AddLayer(*doc, {10, 10, 200, 150}, kRed);
+    AddLayer(*doc, {100, 50, 256, 192}, kHalfBlue);
+    return doc;
+}
+
+// The straight composite of the whole document, painted by the layers.
+std::vector<uint32_t> Composite(TFGEDocument& doc)
+{
+    std::vector<uint32_t> px(size_t(doc.Width()) * doc.Height());
+    TFGEBuffer b(doc.Width(), doc.Height(), 4, px.data());
+    b.Clear();
+    for (auto* layer : doc.Layers()->Items())
+        layer->Paint(&b, nullptr, {0, 0, doc.Width(), doc.Height()});
+    return px;
+}
+
+// Level 1 from level 0 as the pyramid should make it (premultiplied).
+std::vector<uint32_t> Reduce(const std::vector<uint32_t>& src, int w, int h)
+{
+    std::vector<uint32_t> out(size_t(w / 2) * (h / 2));
+    for (int y = 0; y < h / 2; ++y)
+        for (int x = 0; x < w / 2; ++x) {
+            uint32_t p[4] = {src[size_t(2 * y) * w + 2 * x], src[size_t(2 * y) * w + 2 * x + 1],
+                             src[size_t(2 * y + 1) * w + 2 * x], src[size_t(2 * y + 1) * w + 2 * x + 1]};
+            uint32_t A = 0;
+            for (uint32_t q : p)
+                A += q >> 24;
+            uint32_t r = 0;
+            for (int c = 0; c < 3; ++c) {
+                uint32_t v = 0;
+                if (A == 1020) {
+                    for (uint32_t q : p)
+                        v += (q >> (8 * c)) & 0xFF;
+                    v = (v + 2) >> 2;
+                } else if (A != 0) {
+                    for (uint32_t q : p)
+                        v += ((q >> 24) + 1) * ((q >> (8 * c)) & 0xFF);
+                    v >>= 10;
+                }
+                r |= v << (8 * c);
+            }
+            r |= (A == 1020 ? 255u : A == 0 ? 0u : (A + 2) >> 2) << 24;
+            out[size_t(y) * (w / 2) + x] = r;
+        }
+    return out;
+}
+
+uint32_t Checker(int dx, int dy)
+{
+    return (((unsigned(dx) >> 3) & 1) == ((unsigned(dy) >> 3) & 1)) ? 0xFFCCCCCCu : 0xFFFFFFFFu;
+}
+
+uint32_t Over(uint32_t under, uint32_t pixel, TFGEBlendMode mode)
+{
+    PixelBlendTable[pfRGBA][pfRGBA][mode](&pixel, &under, 255);
+    return under;
+}
+
+struct Viewer {
+    TFGERotableImageViewer view;
+    std::unique_ptr<TFGEDocument> doc = MakeDocument();
+    Viewer(int w = 300, int h = 250)
+    {
+        view.SetBarSize(-1);
+        view.resize(w, h);
+        view.show();
+        view.SetDocument(doc.get());
+    }
+    uint32_t Pixel(int x, int y) const { return *view.BackBuffer()->PixelAddress(x, y); }
+};
+
+}  // namespace
+
+TEST(ImageViewer, RendersTheCompositeOverTheCheckerboard)
+{
+    Viewer v;
+    const auto comp = Composite(*v.doc);
+    v.view.Repaint();
+    ASSERT_EQ(v.view.BackBuffer()->Width(), 300);
+    // Centred: (300 - 256) / 2 and (250 - 192) / 2.
+    EXPECT_FLOAT_EQ(v.view.OffsetX(), 22);
+    EXPECT_FLOAT_EQ(v.view.OffsetY(), 29);
+    const uint32_t background = v.view.ColorPixel();
+    int wrong = 0;
+    for (int y = 0; y < 250; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const int ix = x - 22, iy = y - 29;
+            uint32_t expected = background;
+            if (ix >= 0 && iy >= 0 && ix < 256 && iy < 192)
+                expected = Over(Checker(ix, iy), comp[size_t(iy) * 256 + ix], bmBlend);
+            wrong += v.Pixel(x, y) != expected;
+        }
+    EXPECT_EQ(wrong, 0);
+
+    // 25 %: level 1 (128 x 96), premultiplied, shown on 64 x 48 pixels with
+    // the first and last pixels on the first and last source pixels.
+    v.view.SetScale(0.25f);
+    v.view.Repaint();
+    const auto level1 = Reduce(comp, 256, 192);
+    const int ox = (300 - 64) / 2, oy = (250 - 48) / 2;
+    wrong = 0;
+    for (int y = 0; y < 250; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const int ix = x - ox, iy = y - oy;
+            uint32_t expected = background;
+            if (ix >= 0 && iy >= 0 && ix < 64 && iy < 48) {
+                const int sx = int(std::nearbyint(ix * 127.0 / 63)), sy = int(std::nearbyint(iy * 95.0 / 47));
+                expected = Over(Checker(ix, iy), level1[size_t(sy) * 128 + sx], bmBlendPreMult);
+            }
+            wrong += v.Pixel(x, y) != expected;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(ImageViewer, ChangedRectangleIsShownAtOnceWhenZoomedOut)
+{
+    Viewer v;
+    v.view.SetScale(0.25f);
+    v.view.Repaint();
+    auto* top = static_cast<TFGEBitmapLayer*>(v.doc->Layers()->GetItem(1));
+    // A black block at the document's bottom-right edge (the last pixels).
+    FillMapRect(top->Bitmap(), 148, 134, 156, 142, 0xFF000000u);
+    v.view.UpdateImageRect({248, 184, 256, 192});
+    const int ox = (300 - 64) / 2, oy = (250 - 48) / 2;
+    EXPECT_EQ(v.Pixel(ox + 63, oy + 47), Over(Checker(63, 47), 0xFF000000u, bmBlendPreMult));
+    EXPECT_TRUE(v.view.BufferValid());
+}
+
+TEST(ImageViewer, PointRoundTrips)
+{
+    Viewer v(400, 400);
+    v.view.SetBarSize(0);
+    const QPoint points[] = {{0, 0}, {17, 33}, {128, 96}, {255, 191}, {3, 101}};
+    for (float scale : {1.0f, 2.0f, 4.0f, 8.0f}) {
+        v.view.SetScale(scale);
+        for (QPoint p : points)
+            EXPECT_EQ(v.view.ControlToImage(v.view.ImageToControl(p)), p) << scale;
+    }
+    v.view.SetScale(0.5f);
+    EXPECT_EQ(v.view.ControlToImage(v.view.ImageToControl({17, 33})), QPoint(16, 32));
+    EXPECT_EQ(v.view.ControlToImage(v.view.ImageToControl({18, 32})), QPoint(18, 32));
+
+    for (int rotation : {45, 90, -90, 450}) {
+        v.view.SetRotation(rotation);
+        for (float scale : {1.0f, 2.0f}) {
+            v.view.SetScale(scale);
+            for (QPoint p : points) {
+                const QPoint back = v.view.ControlToImage(v.view.ImageToControl(p));
+                EXPECT_LE(std::abs(back.x() - p.x()) + std::abs(back.y() - p.y()), rotation % 90 ? 2 : 0)
+                    << rotation << " @" << scale << " " << p.x() << "," << p.y();
+            }
+        }
+    }
+    v.view.SetRotation(90);
+    v.view.SetScale(1.0f);
+    // Turned clockwise: the image's top-left corner is shown at the top right.
+    const QPoint tl = v.view.ImageToControl({0, 0});
+    const QPoint br = v.view.ImageToControl({255, 191});
+    EXPECT_GT(tl.x(), br.x());
+    EXPECT_LT(tl.y(), br.y());
+}
+
+TEST(ImageViewer, ScaleRotationAndBars)
+{
+    Viewer v(300, 250);
+    int changes = 0;
+    v.view.OnScaleChange = [&](TFGECustomImage*) { ++changes; };
+    v.view.SetScale(0);
+    EXPECT_FLOAT_EQ(v.view.Scale(), 0.001f);
+    v.view.SetScale(-3);
+    EXPECT_EQ(changes, 1);  // the same scale again fires nothing
+
+    v.view.SetScale(1);
+    v.view.SetBarSize(16);
+    // Fits: no bars, no corner, centred.
+    EXPECT_EQ(v.view.GetViewportRect(), (TFGERect{0, 0, 300, 250}));
+    EXPECT_FALSE(v.view.CornerVisible());
+    // 5 pixels wider than the window: a horizontal bar.
+    v.view.resize(251, 250);
+    EXPECT_EQ(v.view.GetViewportRect(), (TFGERect{0, 0, 251, 234}));
+    EXPECT_FALSE(v.view.CornerVisible());
+    EXPECT_EQ(v.view.HorzBar()->Range(), 256);
+    EXPECT_EQ(v.view.HorzBar()->geometry(), QRect(0, 234, 251, 16));
+    // Wider and nearly as high: the horizontal bar needs the vertical one.
+    v.view.resize(251, 200);
+    EXPECT_EQ(v.view.GetViewportRect(), (TFGERect{0, 0, 235, 184}));
+    EXPECT_TRUE(v.view.CornerVisible());
+    EXPECT_EQ(v.view.GetCornerRect(), (TFGERect{235, 184, 251, 200}));
+    v.view.SetBarSize(-1);
+    EXPECT_EQ(v.view.GetViewportRect(), (TFGERect{0, 0, 251, 200}));
+    EXPECT_EQ(v.view.HorzBar()->height(), 0);
+
+    // Scrolling moves the offset with the bar; the mapping follows.
+    v.view.ScrollBy(3, 0);
+    EXPECT_FLOAT_EQ(v.view.OffsetX(), -(v.view.HorzBar()->Position()));
+    EXPECT_EQ(v.view.ImageToControl({10, 0}).x(), 10 + int(v.view.OffsetX()));
+
+    v.view.SetRotation(450);
+    EXPECT_EQ(v.view.Rotation(), 90);
+    v.view.SetRotation(-90);
+    EXPECT_EQ(v.view.Rotation(), -90);
+    // Half the difference of the turned bounds (which hold one pixel more
+    // than the exact size) and the unturned size.
+    EXPECT_NEAR(v.view.RotationMarginX(), (192 - 256) / 2, 1);
+    EXPECT_NEAR(v.view.RotationMarginY(), (256 - 192) / 2, 1);
+    v.view.SetRotation(180);
+    EXPECT_EQ(v.view.RotationMarginX(), 0);
+    EXPECT_EQ(v.view.RotationMarginY(), 0);
+    v.view.SetRotation(0);
+
+    Viewer big(800, 600);
+    big.view.SetBarSize(16);
+    big.view.SetScale(4);  // 1024 x 768
+    const int h0 = big.view.HorzBar()->Range(), v0 = big.view.VertBar()->Range();
+    big.view.SetOversize(true);
+    EXPECT_EQ(big.view.HorzBar()->Range() - h0, 2 * 650);
+    EXPECT_EQ(big.view.VertBar()->Range() - v0, 2 * 450);
+
+    // A zero-size control maps nothing and divides by nothing.
+    big.view.resize(0, 0);
+    big.view.UpdateMapping();
+    EXPECT_EQ(big.view.ImageMapping().InvScaleX, 65536);
+    EXPECT_GE(big.view.OversizeX(), 0);
+}
+
+TEST(ImageViewer, ScrollPointUnderCursor)
+{
+    Viewer v(400, 300);
+    v.view.SetBarSize(16);
+    v.view.SetScale(4);
+    v.view.SetOversize(true);
+    v.view.CursorPos = [] { return QPoint(100, 50); };
+    v.view.ScrollPointUnderCursor(128, 96);
+    EXPECT_EQ(v.view.ImageToControl({128, 96}), QPoint(100, 50));
+    v.view.SetOversize(false);
+    v.view.ScrollPointUnderCursor(128, 96);
+    const TFGERect V = v.view.GetViewportRect();
+    EXPECT_EQ(v.view.ImageToControl({128, 96}), QPoint(V.Right / 2, V.Bottom / 2));
+}
+
+TEST(ImageViewer, RotatedViewShowsControlColourOutsideTheImage)
+{
+    Viewer v(400, 400);
+    v.view.SetRotation(45);
+    v.view.Repaint();
+    const uint32_t background = v.view.ColorPixel();
+    EXPECT_EQ(v.Pixel(0, 0), background);
+    EXPECT_EQ(v.Pixel(399, 399), background);
+    // The centre of the image: the half-blue layer over red, over the checker.
+    const QPoint c = v.view.ImageToControl({150, 100});
+    const uint32_t expected = Over(Over(0, kRed, bmBlend), kHalfBlue, bmBlend);
+    const uint32_t shown = v.Pixel(c.x(), c.y());
+    EXPECT_TRUE(shown == Over(0xFFCCCCCCu, expected, bmBlend) || shown == Over(0xFFFFFFFFu, expected, bmBlend));
+}
+
+TEST(ImageViewer, EmptyDocumentAndCheckerSizes)
+{
+    TFGERotableImageViewer view;
+    view.resize(120, 80);
+    view.show();
+    TFGEDocument empty(0, 0, 72);
+    view.SetDocument(&empty);
+    view.Repaint();
+    EXPECT_EQ(view.BackBuffer()->Width(), 120);
+    for (int i = 0; i < 120 * 80; ++i)
+        ASSERT_EQ(view.BackBuffer()->Pixels()[i], view.ColorPixel());
+
+    Viewer v;
+    struct {
+        int style, shift;
+    } sizes[] = {{0, 0}, {1, 2}, {3, 4}, {7, 4}, {2, 3}};
+    for (auto s : sizes) {
+        v.view.SetTransparencySquareSize(s.style);
+        EXPECT_EQ(v.view.CheckerShift(), s.shift) << s.style;
+    }
+    v.view.SetTransparencySquareSize(0);
+    v.view.Repaint();
+
+    // The document's transparent top-left corner alternates every pixel.
+    EXPECT_EQ(v.Pixel(22, 29), 0xFFCCCCCCu);
+    EXPECT_EQ(v.Pixel(23, 29), 0xFFFFFFFFu);
+    EXPECT_EQ(v.Pixel(23, 30), 0xFFCCCCCCu);
+}
+
+TEST(ImageViewer, OverlaysDrawInBothPasses)
+{
+    struct Marker : TFGECustomOverlay {
+        static TFGECustomOverlay* Create(TFGEOverlayCollection* c) { return Construct<Marker>(c); }
+        void DrawOnBuffer(TFGECustomImage* viewer, const TFGERect& r) override
+        {
+            ++buffer;
+            if (r.Left <= 5 && r.Top <= 5 && r.Right > 5 && r.Bottom > 5)
+                viewer->BackBuffer()->SetPixel(5, 5, 0xFF00FF00u);
+        }
+        void DrawOnScreen(TFGECustomImage*, QPainter& canvas, const TFGERect&) override
+        {
+            ++screen;
+            canvas.fillRect(QRect(7, 7, 1, 1), QColor(0, 0, 255));
+        }
+        int buffer = 0, screen = 0;
+    };
+    Viewer v;
+    auto* m = v.view.Overlays()->Add<Marker>();
+    const QImage shot = v.view.grab().toImage();
+    EXPECT_GE(m->buffer, 1);
+    EXPECT_GE(m->screen, 1);
+    EXPECT_EQ(shot.pixel(5, 5), qRgb(0, 255, 0));
+    EXPECT_EQ(shot.pixel(7, 7), qRgb(0, 0, 255));
+    EXPECT_EQ(v.Pixel(7, 7), v.view.ColorPixel());  // the screen pass leaves the buffer alone
+}
