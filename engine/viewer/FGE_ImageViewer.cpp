@@ -1,5 +1,8 @@
 #include "engine/viewer/FGE_ImageViewer.h"
 
+#include "engine/FGE_Selection.h"
+#include "engine/viewer/FGE_ViewerSelection.h"
+
 #include "engine/FGE_Bitmap.h"
 #include "engine/FGE_Core.h"
 #include "engine/FGE_Document.h"
@@ -149,8 +152,11 @@ void TFGECustomImageBox::Resized()
 TFGECustomImage::TFGECustomImage(QWidget* parent)
     : TFGECustomImageBox(parent),
       FImpasto(std::make_unique<TFGEImpasto>()),
-      FOverlays(std::make_unique<TFGEOverlayCollection>(this))
+      FOverlays(std::make_unique<TFGEOverlayCollection>(this)),
+      FSelectionView(std::make_unique<TFGEViewerSelectionView>(this)),
+      FSelection(std::make_unique<TFGESelection>(FOverlays.get()))
 {
+    FSelection->SetViewer(FSelectionView.get());
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
@@ -160,6 +166,8 @@ TFGECustomImage::~TFGECustomImage()
 {
     BeginUpdate();
     FProjection.reset();
+    FSelection.reset();
+    FSelectionView.reset();
     FOverlays.reset();
     FImpasto.reset();
     if (FDocument && FDocument->Layers()->Owner() == this) {
@@ -202,6 +210,7 @@ void TFGECustomImage::SetScale(float Value)
     MagnifyingDraw = Value >= 1.0f;
     FMappingValid = false;
     FScale = Value;
+    FSelection->ScaleChanged();
     ScaleChanged();
     Changed();
 }

@@ -28,6 +28,8 @@
 class TFGEDocument;
 class TFGEImageProjection;
 class TFGEImpasto;
+class TFGESelection;
+class TFGEViewerSelectionView;
 class TFGEOverlayCollection;
 class TFGECustomImageViewer;
 
@@ -81,6 +83,8 @@ public:
     TFGEImpasto* Impasto() const { return FImpasto.get(); }
     TFGEImageProjection* Projection() const { return FProjection.get(); }
     TFGEOverlayCollection* Overlays() const { return FOverlays.get(); }
+    // The view's selection, drawn as marching ants over the image.
+    TFGESelection* Selection() const { return FSelection.get(); }
 
     float OffsetX() const { return FOffsetX; }
     float OffsetY() const { return FOffsetY; }
@@ -181,6 +185,8 @@ protected:
     std::unique_ptr<TFGEImpasto> FImpasto;
     std::unique_ptr<TFGEImageProjection> FProjection;
     std::unique_ptr<TFGEOverlayCollection> FOverlays;
+    std::unique_ptr<TFGEViewerSelectionView> FSelectionView;
+    std::unique_ptr<TFGESelection> FSelection;
     float FOffsetX = 0.0f;
     float FOffsetY = 0.0f;
     float FScale = 1.0f;

@@ -37,9 +37,9 @@ struct View {
 TEST(ViewerSelectionTest, AntsShowOverTheViewAtItsScale)
 {
     View v;
-    TFGEViewerSelectionView place(&v.view);
-    TFGESelection selection(v.view.Overlays());
-    selection.SetViewer(&place);
+    // The view owns its selection, which knows the view from the start.
+    ASSERT_NE(v.view.Selection(), nullptr);
+    TFGESelection& selection = *v.view.Selection();
     auto mask = std::make_unique<TFGEBitmap>();
     mask->SetSize(10, 10, pfGray);
     mask->FillGray(255);
@@ -52,6 +52,13 @@ TEST(ViewerSelectionTest, AntsShowOverTheViewAtItsScale)
     EXPECT_EQ(shot.pixel(ox + 40, oy + 60), AntsColor(ox + 40, oy + 60, ox + 40, oy + 60, 1));
     EXPECT_EQ(shot.pixel(ox + 40, oy + 70), AntsColor(ox + 40, oy + 70, ox + 40, oy + 60, 1));
     EXPECT_EQ(shot.pixel(ox + 50, oy + 70), qRgb(128, 128, 128));
+
+    // Zooming tells the selection: the ants follow the new scale.
+    v.view.SetScale(1.0f);
+    selection.AntsTimerTick();
+    const QImage zoomed = v.view.grab().toImage();
+    const int zx = int(v.view.OffsetX()), zy = int(v.view.OffsetY());
+    EXPECT_EQ(zoomed.pixel(zx + 20, zy + 35), AntsColor(zx + 20, zy + 35, zx + 20, zy + 30, 2));
 }
 
 TEST(ViewerSelectionTest, RubberbandFollowsTheViewMapping)
