@@ -12,6 +12,9 @@ namespace {
 struct TFontFile {
     QByteArray Path;
     int Index = 0;
+    // fontconfig's slant for a family that has no italic face of its own:
+    // the upright outlines are sheared, as the platform's font mapper does.
+    double Shear = 0.0;
 };
 
 // The font file fontconfig offers for a family, weight and slant; as the
@@ -41,6 +44,9 @@ bool FindFontFile(const QString& family, int weight, bool italic, TFontFile& fil
         file.Path = QByteArray(reinterpret_cast<const char*>(path));
         if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
             file.Index = index;
+        FcMatrix* matrix = nullptr;
+        if (FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix)
+            file.Shear = matrix->xy;
     }
     FcPatternDestroy(match);
     return found;
@@ -99,6 +105,7 @@ bool TCVAggFontRenderer::SetFont(const QString& faceName, bool bold, bool italic
     engine.height(height);
     engine.width(0.0);
     engine.flip_y(false);
+    engine.transform(agg::trans_affine(1.0, 0.0, it->Shear, 1.0, 0.0, 0.0));
     FFont->Loaded = true;
     return true;
 }
