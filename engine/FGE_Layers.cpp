@@ -1,6 +1,7 @@
 #include "engine/FGE_Layers.h"
 
 #include "engine/FGE_Bitmap.h"
+#include "engine/FGE_Collection.h"
 
 #include <algorithm>
 #include <string>
@@ -32,8 +33,7 @@ void TFGELayerCollection::Delete(int32_t index) { delete GetItem(index); }
 void TFGELayerCollection::Clear()
 {
     BeginUpdate();
-    while (!FItems.empty())
-        delete FItems.back();
+    fge_collection::DeleteAll(FItems);
     EndUpdate();
 }
 
@@ -79,9 +79,7 @@ void TFGELayerCollection::InsertLayer(TFGECustomLayer* layer)
 void TFGELayerCollection::RemoveLayer(TFGECustomLayer* layer)
 {
     BeginUpdate();
-    auto it = std::find(FItems.begin(), FItems.end(), layer);
-    if (it != FItems.end())
-        FItems.erase(it);
+    fge_collection::Remove(FItems, layer);
     EndUpdate();
 }
 
@@ -106,8 +104,7 @@ void TFGECustomLayer::BeginDestruction()
 
 void TFGECustomLayer::Assign(const TFGECustomLayer* source)
 {
-    const std::string from = source ? source->ClassName() : "nil";
-    throw EFGEConvertError("Cannot assign a " + from + " to a " + ClassName());
+    fge_collection::CannotAssign(source ? source->ClassName() : "nil", ClassName());
 }
 
 bool TFGECustomLayer::HitTest(int32_t, int32_t) { return true; }
@@ -151,9 +148,7 @@ int32_t TFGECustomLayer::GetIndex() const
 {
     if (!FCollection)
         return -1;
-    const auto& items = FCollection->FItems;
-    auto it = std::find(items.begin(), items.end(), this);
-    return it == items.end() ? -1 : static_cast<int32_t>(it - items.begin());
+    return fge_collection::IndexOf(FCollection->FItems, static_cast<const TFGECustomLayer*>(this));
 }
 
 void TFGECustomLayer::SetIndex(int32_t NewIndex)
@@ -161,18 +156,14 @@ void TFGECustomLayer::SetIndex(int32_t NewIndex)
     if (!FCollection)
         return;
     const int32_t cur = GetIndex();
-    if (cur < 0 || NewIndex == cur)
-        return;
-    NewIndex = std::clamp(NewIndex, 0, FCollection->GetCount() - 1);
-    if (NewIndex == cur)
+    NewIndex = fge_collection::MoveTarget(FCollection->FItems, cur, NewIndex);
+    if (NewIndex < 0)
         return;
     TFGELayerCollection* collection = FCollection;
     const bool visible = FVisible;
     if (visible)
         collection->BeginUpdate();
-    auto& items = collection->FItems;
-    items.erase(items.begin() + cur);
-    items.insert(items.begin() + NewIndex, this);
+    fge_collection::Move(collection->FItems, cur, NewIndex);
     if (visible)
         collection->EndUpdate();
 }

@@ -1,6 +1,7 @@
 #include "engine/FGE_Overlays.h"
 
 #include "engine/FGE_Bitmap.h"
+#include "engine/FGE_Collection.h"
 
 #include <algorithm>
 #include <string>
@@ -20,8 +21,7 @@ TFGECustomOverlay* TFGEOverlayCollection::Add(TFGEOverlayClass overlayClass) { r
 void TFGEOverlayCollection::Clear()
 {
     BeginUpdate();
-    while (!FItems.empty())
-        delete FItems.back();
+    fge_collection::DeleteAll(FItems);
     EndUpdate();
 }
 
@@ -66,9 +66,7 @@ void TFGEOverlayCollection::InsertOverlay(TFGECustomOverlay* overlay)
 void TFGEOverlayCollection::RemoveOverlay(TFGECustomOverlay* overlay)
 {
     BeginUpdate();
-    auto it = std::find(FItems.begin(), FItems.end(), overlay);
-    if (it != FItems.end())
-        FItems.erase(it);
+    fge_collection::Remove(FItems, overlay);
     EndUpdate();
 }
 
@@ -93,8 +91,7 @@ void TFGECustomOverlay::BeginDestruction()
 
 void TFGECustomOverlay::Assign(const TFGECustomOverlay* source)
 {
-    const std::string from = source ? source->ClassName() : "nil";
-    throw EFGEConvertError("Cannot assign a " + from + " to a " + ClassName());
+    fge_collection::CannotAssign(source ? source->ClassName() : "nil", ClassName());
 }
 
 void TFGECustomOverlay::DrawOnBuffer(TFGECustomImage*, const TFGERect&) {}
@@ -120,9 +117,7 @@ int32_t TFGECustomOverlay::GetIndex() const
 {
     if (!FCollection)
         return -1;
-    const auto& items = FCollection->FItems;
-    auto it = std::find(items.begin(), items.end(), this);
-    return it == items.end() ? -1 : static_cast<int32_t>(it - items.begin());
+    return fge_collection::IndexOf(FCollection->FItems, static_cast<const TFGECustomOverlay*>(this));
 }
 
 void TFGECustomOverlay::SetIndex(int32_t NewIndex)
@@ -130,17 +125,13 @@ void TFGECustomOverlay::SetIndex(int32_t NewIndex)
     if (!FCollection)
         return;
     const int32_t cur = GetIndex();
-    if (cur < 0 || NewIndex == cur)
-        return;
-    NewIndex = std::clamp(NewIndex, 0, FCollection->GetCount() - 1);
-    if (NewIndex == cur)
+    NewIndex = fge_collection::MoveTarget(FCollection->FItems, cur, NewIndex);
+    if (NewIndex < 0)
         return;
     TFGEOverlayCollection* collection = FCollection;
     if (FVisible)
         collection->BeginUpdate();
-    auto& items = collection->FItems;
-    items.erase(items.begin() + cur);
-    items.insert(items.begin() + NewIndex, this);
+    fge_collection::Move(collection->FItems, cur, NewIndex);
     if (FVisible)
         collection->EndUpdate();
 }
