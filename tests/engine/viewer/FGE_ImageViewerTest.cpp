@@ -94,8 +94,9 @@ uint32_t Over(uint32_t under, uint32_t pixel, TFGEBlendMode mode)
 }
 
 struct Viewer {
-    TFGERotableImageViewer view;
+    // The document outlives the view, as a document window frees its view first.
     std::unique_ptr<TFGEDocument> doc = MakeDocument();
+    TFGERotableImageViewer view;
     Viewer(int w = 300, int h = 250)
     {
         view.SetBarSize(-1);
@@ -292,10 +293,10 @@ TEST(ImageViewer, RotatedViewShowsControlColourOutsideTheImage)
 
 TEST(ImageViewer, EmptyDocumentAndCheckerSizes)
 {
+    TFGEDocument empty(0, 0, 72);
     TFGERotableImageViewer view;
     view.resize(120, 80);
     view.show();
-    TFGEDocument empty(0, 0, 72);
     view.SetDocument(&empty);
     view.Repaint();
     EXPECT_EQ(view.BackBuffer()->Width(), 120);
