@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
-#include "foundation/FastRoutines.h"
 
 namespace {
 
@@ -71,27 +71,32 @@ void Resample(const uint8_t* src, int32_t W, int32_t H, const TMapping& m, uint8
 }
 
 // Target size and steps for a source of W x H scaled by f and, unless
-// unrotated, turned by phi degrees.
+// unrotated, turned by phi degrees. f is a single; everything derived from
+// it is worked out in extended precision (long double), which decides the
+// target size where f W lies within a single's rounding of a half.
 TMapping MakeMapping(int32_t W, int32_t H, float f, bool rotate, float phi)
 {
-    const float w1 = f * static_cast<float>(W), h1 = f * static_cast<float>(H);
-    int32_t nw, nh;
-    float a, b;
+    const long double fl = f;
+    const long double w1 = fl * W, h1 = fl * H;
+    int64_t nw, nh;
+    long double a, b;
     if (!rotate) {
-        nw = RoundToInt(w1);
-        nh = RoundToInt(h1);
-        a = 1.0f / f;
-        b = 0.0f;
+        nw = std::llrint(w1);
+        nh = std::llrint(h1);
+        a = 1.0L / fl;
+        b = 0.0L;
     } else {
-        const float rad = FastDegToRad(phi);
-        const float c = std::cos(rad), s = std::sin(rad);
-        const float w2 = static_cast<float>(RoundToInt(w1)), h2 = static_cast<float>(RoundToInt(h1));
-        nw = RoundToInt(std::fabs(c) * w2 + std::fabs(s) * h2 + 0.4f);
-        nh = RoundToInt(std::fabs(s) * w2 + std::fabs(c) * h2 + 0.4f);
-        a = c / f;
-        b = s / f;
+        const long double rad = static_cast<long double>(phi) * (std::numbers::pi_v<long double> / 180.0L);
+        const long double c = std::cos(rad), s = std::sin(rad);
+        const long double w2 = static_cast<long double>(std::llrint(w1));
+        const long double h2 = static_cast<long double>(std::llrint(h1));
+        nw = std::llrint(std::fabs(c) * w2 + std::fabs(s) * h2 + 0.4L);
+        nh = std::llrint(std::fabs(s) * w2 + std::fabs(c) * h2 + 0.4L);
+        a = c / fl;
+        b = s / fl;
     }
-    return {std::max(nw, 2), std::max(nh, 2), RoundToInt(a * 65536.0f), RoundToInt(b * 65536.0f)};
+    return {static_cast<int32_t>(std::max<int64_t>(nw, 2)), static_cast<int32_t>(std::max<int64_t>(nh, 2)),
+            static_cast<int32_t>(std::llrint(a * 65536.0L)), static_cast<int32_t>(std::llrint(b * 65536.0L))};
 }
 
 template <int Bpp>

@@ -45,6 +45,14 @@ TEST(TipRotation, Sizes)
     EXPECT_EQ(2, tiny.Width);
     EXPECT_EQ(2, tiny.Height);
 
+    // 1/10 as a single is a little above 0.1: 25 times it is just above 2.5
+    // in extended precision (3 pixels), while a single product would round
+    // to exactly 2.5 and then to the even 2.
+    TCVTipBuffer tenth = Filled(25, 25, [](int, int) -> uint8_t { return 200; });
+    TransformDabMask(tenth, 10, 1, 360, false);
+    EXPECT_EQ(3, tenth.Width);
+    EXPECT_EQ(3, tenth.Height);
+
     TCVTipBuffer doubled = Filled(6, 3, [](int, int) -> uint8_t { return 7; });
     TransformDabMask(doubled, 10, 20, 360, true);
     EXPECT_EQ(12, doubled.Width);
