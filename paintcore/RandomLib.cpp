@@ -57,5 +57,7 @@ TCVIntRandomGenerator::TCVIntRandomGenerator(int32_t low, int32_t high) : Low(lo
 
 int32_t TCVIntRandomGenerator::Next() const
 {
+    if (High == Low)
+        return 0;
     return RandomRangeInt(Low, High);
 }

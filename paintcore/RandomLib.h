@@ -21,7 +21,7 @@ class TCVIntRandomGenerator {
 public:
     // Stores the bounds and reseeds the shared generator from the clock.
     TCVIntRandomGenerator(int32_t low, int32_t high);
-    // An integer in [Low, High); Low when High equals Low.
+    // An integer in [Low, High); 0 when High equals Low.
     int32_t Next() const;
 
     int32_t Low;

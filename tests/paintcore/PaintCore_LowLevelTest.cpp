@@ -129,7 +129,7 @@ TEST(RandomLib, RangesAndRepeatability)
         ASSERT_GE(v, 5);
         ASSERT_LT(v, 8);
     }
-    EXPECT_EQ(4, TCVIntRandomGenerator(4, 4).Next());
+    EXPECT_EQ(0, TCVIntRandomGenerator(4, 4).Next());  // an empty range gives 0, not Low
 }
 
 TEST(LowLevel, PaintCoreStartTakesTheEnginesBlendRoutines)
