@@ -35,7 +35,12 @@ TFGECustomLayer* TCVLayer::Create(TFGELayerCollection* collection) { return Cons
 
 TCVLayer::~TCVLayer()
 {
+    LeaveParentGroup();
     BeginDestruction();
+}
+
+void TCVLayer::LeaveParentGroup()
+{
     if (FParentGroup)
         FParentGroup->RemoveLayer(this);
 }
@@ -68,6 +73,7 @@ TCVTextLayer::TCVTextLayer()
 
 TCVTextLayer::~TCVTextLayer()
 {
+    LeaveParentGroup();
     BeginDestruction();
     FreeTextData();
 }
@@ -180,9 +186,10 @@ TCVGroupLayer::TCVGroupLayer()
 
 TCVGroupLayer::~TCVGroupLayer()
 {
-    BeginDestruction();
     while (!FChildren.empty())
         RemoveLayer(FChildren.back());
+    LeaveParentGroup();
+    BeginDestruction();
 }
 
 void TCVGroupLayer::SetVisible(bool value)

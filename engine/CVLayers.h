@@ -57,7 +57,7 @@ bool HasTextRendererFactory();
 class TCVLayer : public TFGEBitmapLayer {
 public:
     static TFGECustomLayer* Create(TFGELayerCollection* collection);
-    // Leaves the parent group, then the collection.
+    // Leaves the parent group, then fires OnDestroy and leaves the collection.
     ~TCVLayer() override;
 
     const char* ClassName() const override { return "TCVLayer"; }
@@ -89,6 +89,9 @@ protected:
     TCVLayer() = default;
     friend class TFGECustomLayer;
     friend class TCVGroupLayer;
+    // Every destructor calls it before the layer leaves its collection, so
+    // that nobody told of the removal finds the layer still in a group.
+    void LeaveParentGroup();
 
     QString FName;
     uint8_t FLocks = 0;
@@ -170,7 +173,8 @@ private:
 class TCVGroupLayer : public TCVLayer {
 public:
     static TFGECustomLayer* Create(TFGELayerCollection* collection);
-    // Detaches every child (last first); the children stay in the collection.
+    // Detaches every child (last first; the children stay in the collection)
+    // and leaves its own parent group before it leaves the collection.
     ~TCVGroupLayer() override;
 
     const char* ClassName() const override { return "TCVGroupLayer"; }

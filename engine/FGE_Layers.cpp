@@ -39,7 +39,9 @@ void TFGELayerCollection::Clear()
 
 void TFGELayerCollection::Assign(const TFGELayerCollection* source)
 {
-    if (!source || source == this)
+    if (!source)
+        fge_collection::CannotAssign("nil", "TFGELayerCollection");
+    if (source == this)
         return;
     BeginUpdate();
     try {

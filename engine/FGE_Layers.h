@@ -80,7 +80,7 @@ public:
     // Frees every layer, last first.
     void Clear();
     // Replaces the layers by new ones of the source's classes, each assigned
-    // from its source layer.
+    // from its source layer; nil raises the conversion error.
     void Assign(const TFGELayerCollection* source);
 
     void BeginUpdate() { ++FUpdateCount; }

@@ -173,6 +173,43 @@ TEST_F(LayerStack, MembershipKeepsFlagsParentAndListInStep)
     EXPECT_EQ(a->Collection(), &layers);
 }
 
+TEST_F(LayerStack, ALayerLeavesItsGroupBeforeItLeavesTheCollection)
+{
+    TCVLayer *lower, *upper;
+    TCVGroupLayer* outer = AddGroup();
+    TCVGroupLayer* group;
+    MakeGroupOfTwo(lower, upper, group);
+    outer->AddLayer(group);
+
+    // What the collection's listeners and the layer's own OnDestroy see.
+    std::vector<TCVLayer*> childrenSeen;
+    TCVGroupLayer* parentSeen = outer;
+    layers.OnChange = [&](TFGELayerCollection*) { childrenSeen = group->Children(); };
+    upper->OnDestroy = [&](TFGECustomLayer* sender) {
+        parentSeen = static_cast<TCVLayer*>(sender)->ParentGroup();
+    };
+    delete upper;
+    EXPECT_EQ(parentSeen, nullptr);
+    EXPECT_EQ(childrenSeen, (std::vector<TCVLayer*>{lower}));
+
+    // A group lets go of its children and leaves its own parent first.
+    uint8_t flagsSeen = 0xFF;
+    int32_t outerChildrenSeen = -1;
+    layers.OnChange = [&](TFGELayerCollection*) {
+        flagsSeen = lower->GroupFlags();
+        outerChildrenSeen = outer->ChildCount();
+    };
+    group->OnDestroy = [&](TFGECustomLayer* sender) {
+        parentSeen = static_cast<TCVLayer*>(sender)->ParentGroup();
+    };
+    parentSeen = outer;
+    delete group;
+    EXPECT_EQ(parentSeen, nullptr);
+    EXPECT_EQ(flagsSeen, 0);
+    EXPECT_EQ(outerChildrenSeen, 0);
+    layers.OnChange = nullptr;
+}
+
 TEST_F(LayerStack, ColourLabelsFlowFromGroupsToChildren)
 {
     TCVLayer *a, *b;

@@ -146,6 +146,9 @@ TEST_F(CollectionFixture, AssigningEngineLayersRaises)
     TFGELayerCollection copy;
     EXPECT_THROW(copy.Assign(&layers), EFGEConvertError);
     EXPECT_EQ(copy.UpdateCount(), 0);
+    // Nothing to take from: the same conversion error, the layers kept.
+    EXPECT_THROW(layers.Assign(nullptr), EFGEConvertError);
+    EXPECT_EQ(layers.GetCount(), 2);
 }
 
 TEST_F(CollectionFixture, TransformationParametersNotifyOnlyWhileTransformed)
