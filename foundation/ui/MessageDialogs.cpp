@@ -376,7 +376,7 @@ bool InputQuery(const QString& title, const QString& prompt, QString& text)
     edit->selectAll();
 
     const int32_t buttonTop = edit->geometry().bottom() + 1 + 15;
-    auto* ok = new QPushButton(QStringLiteral("OK"), &form);
+    auto* ok = new QPushButton(TranslateText(QStringLiteral("OK")), &form);
     ok->setGeometry(du.X(38), buttonTop, du.X(50), du.Y(14));
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, &form, [&form] { form.done(mrOk); });
