@@ -182,6 +182,8 @@ TCVMessageForm::TCVMessageForm(const QString& text, uint8_t kind, TMsgDlgButtons
     const int32_t clientWidth = std::max(blockWidth, groupWidth) + 2 * horzMargin;
     m_ButtonTop = blockHeight + vertMargin + vertSpacing;
     int32_t clientHeight = blockHeight + buttonHeight + vertSpacing + 2 * vertMargin;
+    // The check-box row sits one spacing below the buttons; the form keeps the
+    // bottom margin below it rather than cutting the box off.
     if (checkBox)
         clientHeight = std::max(clientHeight + buttonHeight, m_ButtonTop + 2 * buttonHeight + vertSpacing + vertMargin);
 
