@@ -71,6 +71,20 @@ struct TDialogUnits
     int32_t Y(int32_t units) const { return MulDiv(units, Height, 8); }
 };
 
+// A caption as the button shows it: "&" marks the accelerator and is not drawn,
+// "&&" shows one "&".
+QString ShownCaption(const QString& caption)
+{
+    QString shown;
+    shown.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && ++i >= caption.size())
+            break;
+        shown.append(caption.at(i));
+    }
+    return shown;
+}
+
 QStyle::StandardPixmap IconOf(uint8_t kind)
 {
     switch (kind) {
@@ -174,7 +188,7 @@ TCVMessageForm::TCVMessageForm(const QString& text, uint8_t kind, TMsgDlgButtons
     int32_t shown = 0;
     for (uint8_t b = mbYes; b <= mbCancel; ++b)
         if (buttons & Btn(TMsgDlgBtn(b))) {
-            buttonWidth = std::max(buttonWidth, metrics.horizontalAdvance(GetButtonCaption(b)) + 8);
+            buttonWidth = std::max(buttonWidth, metrics.horizontalAdvance(ShownCaption(GetButtonCaption(b))) + 8);
             ++shown;
         }
     const int32_t groupWidth = shown * buttonWidth + std::max(0, shown - 1) * m_ButtonSpacing;

@@ -179,3 +179,22 @@ TEST(MessageDialogs, InputQueryButtonsAreTranslated)
     LanguageManager = nullptr;
     EXPECT_EQ(captions, QStringList({QStringLiteral("Valider"), QStringLiteral("Annuler")}));
 }
+
+TEST(MessageDialogs, LongCaptionsAreMeasuredWithoutTheirAccelerator)
+{
+    QTemporaryDir dir;
+    const QString languages = JoinPath(dir.path(), QStringLiteral("Languages"));
+    ASSERT_TRUE(ForceFoldersChecked(languages));
+    const QString caption = QStringLiteral("&Yes, replace every file that is already there");
+    ASSERT_TRUE(WriteLanguageFile(JoinPath(languages, QStringLiteral("Corvenna_EN.lng")),
+                                  MakeLanguageFile(lfkMain, 1033, {{QStringLiteral("&Ja"), 0, caption}})));
+    TCVLanguageManager manager(QString(), dir.path());
+    LanguageManager = &manager;
+    std::unique_ptr<TCVMessageForm> form(
+        CreateMessageDialog(QStringLiteral("x"), mtWarning, TMsgDlgButtons(Btn(mbYes) | Btn(mbNo))));
+    LanguageManager = nullptr;
+    const QFontMetrics metrics(form->font());
+    const int shown = metrics.horizontalAdvance(QStringLiteral("Yes, replace every file that is already there"));
+    for (const QPushButton* button : form->Buttons())
+        EXPECT_EQ(button->width(), shown + 8) << button->objectName().toStdString();
+}
