@@ -66,10 +66,13 @@ void FindFiles(const QString& folder, const QString& extension, QStringList& lis
             FindFiles(JoinPath(folder, name), extension, list, prefix, skip);
             continue;
         }
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot < 0)
+        // A link to a folder is a folder that is not entered, never a file.
+        if (fs::is_symlink(status) && fs::is_directory(entry.status(ec)))
             continue;
-        if (name.mid(dot).compare(extension, Qt::CaseInsensitive) == 0)
+        // A name without a dot has the empty extension.
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const QString suffix = dot < 0 ? QString() : name.mid(dot);
+        if (suffix.compare(extension, Qt::CaseInsensitive) == 0)
             list.append(JoinPath(folder, name));
     }
 }

@@ -16,8 +16,9 @@ QString JoinPath(const QString& folder, const QString& name);
 QString IncludeTrailingPathDelimiter(const QString& folder);
 
 // What every helper below does to a path before it uses it: when the path has at
-// least two characters and does not begin with a "/" in either of them, every
-// pair "//" becomes one "/" (one pass from the left).
+// least two characters and does not begin with "//" (a network-style path, left
+// alone), every pair "//" becomes one "/" (one pass from the left). A single
+// leading "/" is the root of every absolute path here, so it does not count.
 QString NormalizeFilePath(const QString& path);
 
 // The last-write time of a file in local time, packed as a DOS date (high 16 bits: year - 1980,

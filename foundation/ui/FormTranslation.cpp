@@ -51,13 +51,17 @@ void TranslateItems(QListWidget* list)
 
 void TranslateComboBox(QComboBox* combo)
 {
+    // The text of an editable box is its own (a drop-down list only shows the
+    // selected item). It is looked up before the items change and set again
+    // after the index, since restoring an index of -1 empties the edit.
+    QLineEdit* edit = combo->isEditable() ? combo->lineEdit() : nullptr;
+    const QString text = edit != nullptr && !edit->text().isEmpty() ? Tr(combo, edit->text()) : QString();
     const int index = combo->currentIndex();
     for (int i = 0; i < combo->count(); ++i)
         combo->setItemText(i, Tr(combo, combo->itemText(i)));
     combo->setCurrentIndex(index);
-    // The text of an editable box is its own (a drop-down list only shows the selected item).
-    if (combo->isEditable() && combo->lineEdit() != nullptr && !combo->lineEdit()->text().isEmpty())
-        combo->lineEdit()->setText(Tr(combo, combo->lineEdit()->text()));
+    if (edit != nullptr)
+        edit->setText(text);
 }
 
 // Returns false for widgets whose children are their own inner parts.

@@ -71,6 +71,20 @@ struct TDialogUnits
     int32_t Y(int32_t units) const { return MulDiv(units, Height, 8); }
 };
 
+// A caption as the button shows it: "&" marks the accelerator and is not drawn,
+// "&&" shows one "&".
+QString ShownCaption(const QString& caption)
+{
+    QString shown;
+    shown.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && ++i >= caption.size())
+            break;
+        shown.append(caption.at(i));
+    }
+    return shown;
+}
+
 QStyle::StandardPixmap IconOf(uint8_t kind)
 {
     switch (kind) {
@@ -174,7 +188,7 @@ TCVMessageForm::TCVMessageForm(const QString& text, uint8_t kind, TMsgDlgButtons
     int32_t shown = 0;
     for (uint8_t b = mbYes; b <= mbCancel; ++b)
         if (buttons & Btn(TMsgDlgBtn(b))) {
-            buttonWidth = std::max(buttonWidth, metrics.horizontalAdvance(GetButtonCaption(b)) + 8);
+            buttonWidth = std::max(buttonWidth, metrics.horizontalAdvance(ShownCaption(GetButtonCaption(b))) + 8);
             ++shown;
         }
     const int32_t groupWidth = shown * buttonWidth + std::max(0, shown - 1) * m_ButtonSpacing;
@@ -182,6 +196,8 @@ TCVMessageForm::TCVMessageForm(const QString& text, uint8_t kind, TMsgDlgButtons
     const int32_t clientWidth = std::max(blockWidth, groupWidth) + 2 * horzMargin;
     m_ButtonTop = blockHeight + vertMargin + vertSpacing;
     int32_t clientHeight = blockHeight + buttonHeight + vertSpacing + 2 * vertMargin;
+    // The check-box row sits one spacing below the buttons; the form keeps the
+    // bottom margin below it rather than cutting the box off.
     if (checkBox)
         clientHeight = std::max(clientHeight + buttonHeight, m_ButtonTop + 2 * buttonHeight + vertSpacing + vertMargin);
 
@@ -376,7 +392,7 @@ bool InputQuery(const QString& title, const QString& prompt, QString& text)
     edit->selectAll();
 
     const int32_t buttonTop = edit->geometry().bottom() + 1 + 15;
-    auto* ok = new QPushButton(QStringLiteral("OK"), &form);
+    auto* ok = new QPushButton(TranslateText(QStringLiteral("OK")), &form);
     ok->setGeometry(du.X(38), buttonTop, du.X(50), du.Y(14));
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, &form, [&form] { form.done(mrOk); });

@@ -99,6 +99,11 @@ TEST(FileHelpers, FindFilesRecursiveIsSortedDepthFirstAndIgnoresCase)
     FindFilesRecursiveSkipping(root, QStringLiteral(".lng"), skipping, QLatin1Char('~'));
     EXPECT_EQ(skipping, expected.mid(0, 4));
 
+    Touch(JoinPath(root, QStringLiteral("b/README")));
+    QStringList plain;
+    FindFilesRecursive(root, QString(), plain);
+    EXPECT_EQ(plain, QStringList {JoinPath(root, QStringLiteral("b/README"))});
+
     QStringList folders;
     ListSubfolders(root, folders);
     EXPECT_EQ(folders, (QStringList {JoinPath(root, QStringLiteral("b")), JoinPath(root, QStringLiteral("~skip"))}));

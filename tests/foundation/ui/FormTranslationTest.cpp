@@ -93,3 +93,38 @@ TEST(FormTranslation, FormMenusAndComponentOverrides)
     EXPECT_EQ(copy->text(), QStringLiteral("Copy"));
     LanguageManager = nullptr;
 }
+
+TEST(FormTranslation, EditableComboBoxKeepsItsOwnText)
+{
+    QTemporaryDir dir;
+    const QString languages = JoinPath(dir.path(), QStringLiteral("Languages"));
+    ASSERT_TRUE(ForceFoldersChecked(languages));
+    ASSERT_TRUE(WriteLanguageFile(JoinPath(languages, QStringLiteral("Corvenna_EN.lng")),
+                                  MakeLanguageFile(lfkMain, 1033,
+                                                   {{QStringLiteral("Eins"), 0, QStringLiteral("One")},
+                                                    {QStringLiteral("Zwei"), 0, QStringLiteral("Two")},
+                                                    {QStringLiteral("Neu"), 0, QStringLiteral("New")}})));
+    TCVLanguageManager manager(QString(), dir.path());
+    LanguageManager = &manager;
+
+    QDialog form;
+    // An editable box whose text is none of its items, and one showing an item.
+    auto* free = Named(new QComboBox(&form), "FreeText");
+    free->setEditable(true);
+    free->addItems({QStringLiteral("Eins"), QStringLiteral("Zwei")});
+    free->setCurrentIndex(-1);
+    free->setEditText(QStringLiteral("Neu"));
+    auto* chosen = Named(new QComboBox(&form), "Chosen");
+    chosen->setEditable(true);
+    chosen->addItems({QStringLiteral("Eins"), QStringLiteral("Zwei")});
+    chosen->setCurrentIndex(1);
+
+    TranslateForm(&form);
+
+    EXPECT_EQ(free->currentIndex(), -1);
+    EXPECT_EQ(free->currentText(), QStringLiteral("New"));
+    EXPECT_EQ(free->itemText(1), QStringLiteral("Two"));
+    EXPECT_EQ(chosen->currentIndex(), 1);
+    EXPECT_EQ(chosen->currentText(), QStringLiteral("Two"));
+    LanguageManager = nullptr;
+}

@@ -1,12 +1,16 @@
 #include "foundation/ui/MessageDialogs.h"
 
 #include "foundation/CVExceptions.h"
+#include "foundation/FileHelpers.h"
+#include "foundation/LanguageManager.h"
+#include "support/LanguageFileWriter.h"
 #include "support/ModalDriver.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -150,4 +154,47 @@ TEST(MessageDialogs, InputQueryTrimmed)
         EXPECT_EQ(result, c.result) << c.typed;
         EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.typed;
     }
+}
+
+TEST(MessageDialogs, InputQueryButtonsAreTranslated)
+{
+    QTemporaryDir dir;
+    const QString languages = JoinPath(dir.path(), QStringLiteral("Languages"));
+    ASSERT_TRUE(ForceFoldersChecked(languages));
+    ASSERT_TRUE(WriteLanguageFile(JoinPath(languages, QStringLiteral("Corvenna_EN.lng")),
+                                  MakeLanguageFile(lfkMain, 1036,
+                                                   {{QStringLiteral("OK"), 0, QStringLiteral("Valider")},
+                                                    {QStringLiteral("Abbrechen"), 0, QStringLiteral("Annuler")}})));
+    TCVLanguageManager manager(QString(), dir.path());
+    LanguageManager = &manager;
+    QStringList captions;
+    QString text;
+    DriveModal(
+        [&](QWidget* modal) {
+            for (const QPushButton* button : modal->findChildren<QPushButton*>())
+                captions.append(button->text());
+            SendKey(modal, Qt::Key_Escape);
+        },
+        [&] { return InputQuery(QStringLiteral("Name"), QStringLiteral("Name:"), text); });
+    LanguageManager = nullptr;
+    EXPECT_EQ(captions, QStringList({QStringLiteral("Valider"), QStringLiteral("Annuler")}));
+}
+
+TEST(MessageDialogs, LongCaptionsAreMeasuredWithoutTheirAccelerator)
+{
+    QTemporaryDir dir;
+    const QString languages = JoinPath(dir.path(), QStringLiteral("Languages"));
+    ASSERT_TRUE(ForceFoldersChecked(languages));
+    const QString caption = QStringLiteral("&Yes, replace every file that is already there");
+    ASSERT_TRUE(WriteLanguageFile(JoinPath(languages, QStringLiteral("Corvenna_EN.lng")),
+                                  MakeLanguageFile(lfkMain, 1033, {{QStringLiteral("&Ja"), 0, caption}})));
+    TCVLanguageManager manager(QString(), dir.path());
+    LanguageManager = &manager;
+    std::unique_ptr<TCVMessageForm> form(
+        CreateMessageDialog(QStringLiteral("x"), mtWarning, TMsgDlgButtons(Btn(mbYes) | Btn(mbNo))));
+    LanguageManager = nullptr;
+    const QFontMetrics metrics(form->font());
+    const int shown = metrics.horizontalAdvance(QStringLiteral("Yes, replace every file that is already there"));
+    for (const QPushButton* button : form->Buttons())
+        EXPECT_EQ(button->width(), shown + 8) << button->objectName().toStdString();
 }
