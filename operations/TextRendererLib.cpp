@@ -98,7 +98,9 @@ void TCVTextRenderer::PrepareBitmap()
 
 void TCVTextRenderer::DrawLine(const QString& line, double x, double y)
 {
-    if (line.trimmed().isEmpty())
+    // Trimming counts every character up to and including the blank as
+    // blank (control characters too), not only white space.
+    if (std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() <= u' '; }))
         return;
     FFontRenderer->DrawText(line, x, y);
 }

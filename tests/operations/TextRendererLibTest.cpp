@@ -114,6 +114,19 @@ TEST_F(TextLayerFixture, LinesArePlacedFromTheBottomUp)
     EXPECT_FALSE(inkBetween(firstBaseline + 1, lastBaseline - 32)) << "the blank middle line draws nothing";
     EXPECT_FALSE(inkBetween(0, firstBaseline - 32));
 
+    // Trimming takes every character up to the blank, control characters
+    // too: a middle line made only of them is blank and draws nothing (the
+    // font has no glyph for them and would show its missing-glyph box).
+    for (const QString& blank : {QStringLiteral("\x01\t\x02"), QStringLiteral(" \x1F ")}) {
+        text->SetLines({"HH", blank, "HH"});
+        text->RenderText();
+        const auto blankRows = InkRows();
+        bool ink = false;
+        for (int y = firstBaseline + 1; y < lastBaseline - 32; ++y)
+            ink = ink || blankRows[size_t(y)];
+        EXPECT_FALSE(ink) << "a line of control characters draws nothing";
+    }
+
     // Pixels carry the colour with straight alpha; the left margin is clear.
     const auto px = Pixels();
     const int w = text->Bitmap()->Width();
