@@ -168,6 +168,10 @@ void TFGESwapFile::Close()
 void SwapFileStart(const QString& folder, const QString& name)
 {
     GSwapStarted = true;
+    // The folder (with its parents) exists from the start; the file itself
+    // is made at the first operation. A folder that cannot be made shows
+    // there, as a write that leaves its tile dirty.
+    SwapPrivateFolder(folder, name);
     SwapFileOpen(folder, name);
 }
 

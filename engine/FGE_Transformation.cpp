@@ -89,7 +89,8 @@ void ScaleMatrix(TFGEMatrix& M, float factor)
 void InvertMatrix(TFGEMatrix& M)
 {
     const float d = MatrixDeterminant(M);
-    if (std::fabs(d) < 0.00001f) {
+    // The bound is the exact 1e-5, not its single-precision neighbour below it.
+    if (std::fabs(double(d)) < 1e-5) {
         M = IdentityMatrix;
         return;
     }

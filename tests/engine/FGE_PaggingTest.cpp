@@ -257,6 +257,16 @@ TEST(SwapFolder, PrivateFolderIsMadeAndSharedFoldersAreNotUsedDirectly)
     EXPECT_TRUE(SwapPrivateFolder(trap, "Corvenna").isEmpty());
 }
 
+TEST_F(PagingFixture, MissingSwapFolderIsMadeWhenTheSwapFileStarts)
+{
+    const QString folder = Dir.path() + "/swap/nested";
+    ASSERT_FALSE(QDir(folder).exists());
+    Start(100000, false);
+    EXPECT_TRUE(QDir(folder).exists());  // before anything was written
+    ASSERT_TRUE(SwapFileInstance());
+    EXPECT_FALSE(SwapFileInstance()->IsOpen());
+}
+
 TEST_F(PagingFixture, SwapFileIsPrivateAndGoneAtShutdown)
 {
     Start(100000, false);

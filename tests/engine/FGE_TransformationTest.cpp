@@ -130,14 +130,25 @@ TEST(FGETransformation, ReverseTransformInverseMapsForwardPointsBack)
 
 TEST(FGETransformation, NearSingularMatrixPreparesToIdentity)
 {
-    TFGEAffineTransformation t;
-    t.Scale(0.001f, 0.001f);  // determinant 1e-6
-    t.Translate(40, 40);
-    t.PrepareTransform();
-    int32_t x, y;
-    t.ReverseTransformInt(17, -3, x, y);
-    EXPECT_EQ(x, 17);
-    EXPECT_EQ(y, -3);
+    struct Case {
+        float sx, sy;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0.001f, 0.001f, "determinant 1e-6"},
+        // The single-precision 0.00001 lies just below 1e-5 and still counts as singular.
+        {0.00001f, 1.0f, "determinant float(1e-5)"},
+    };
+    for (const Case& c : cases) {
+        TFGEAffineTransformation t;
+        t.Scale(c.sx, c.sy);
+        t.Translate(40, 40);
+        t.PrepareTransform();
+        int32_t x, y;
+        t.ReverseTransformInt(17, -3, x, y);
+        EXPECT_EQ(x, 17) << c.what;
+        EXPECT_EQ(y, -3) << c.what;
+    }
 }
 
 TEST(FGETransformation, LargeInverseDoesNotWrap)
