@@ -689,8 +689,9 @@ TFGERect TFGESelection::AntsViewRect()
 {
     if (!FViewer || !HasSelection() || !FScaledOutlineValid)
         return {};
-    const int32_t ox = int32_t(std::trunc(FViewer->ViewOffsetX() + FScaledBounds.Left));
-    const int32_t oy = int32_t(std::trunc(FViewer->ViewOffsetY() + FScaledBounds.Top));
+    // The sums in double are exact, so the truncation sees the true value.
+    const int32_t ox = int32_t(std::trunc(double(FViewer->ViewOffsetX()) + double(FScaledBounds.Left)));
+    const int32_t oy = int32_t(std::trunc(double(FViewer->ViewOffsetY()) + double(FScaledBounds.Top)));
     const double s = FScaledFor;
     const int32_t w = int32_t(std::trunc(FMask->Width() * s)), h = int32_t(std::trunc(FMask->Height() * s));
     int32_t xs[4] = {ox, ox + w, ox, ox + w};
@@ -745,8 +746,9 @@ void TFGESelection::DrawAnts(const TFGERect& clip, const TFGEPixelTarget& target
     } close{this};
     BuildOutline();
     BuildScaledOutline();
-    const int32_t ox = int32_t(std::trunc(FViewer->ViewOffsetX() + FScaledBounds.Left));
-    const int32_t oy = int32_t(std::trunc(FViewer->ViewOffsetY() + FScaledBounds.Top));
+    // The sums in double are exact, so the truncation sees the true value.
+    const int32_t ox = int32_t(std::trunc(double(FViewer->ViewOffsetX()) + double(FScaledBounds.Left)));
+    const int32_t oy = int32_t(std::trunc(double(FViewer->ViewOffsetY()) + double(FScaledBounds.Top)));
     int32_t px = 0, py = 0;
     TFGERotatePoint rotate;
     if (FViewer->ViewRotatePoint(px, py))

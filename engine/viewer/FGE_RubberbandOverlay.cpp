@@ -30,10 +30,11 @@ TFGERect Union(const TFGERect& a, const TFGERect& b)
 
 int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// An image coordinate in view pixels: v * scale / 65536 + offset, in 64 bits.
+// An image coordinate in view pixels: v * scale / 65536 + offset, the sum
+// truncated toward zero as a whole (exact in 64 bits).
 int32_t MapCoord(int32_t v, int32_t scale, int32_t offset)
 {
-    return Saturate(int64_t(v) * scale / 65536 + offset);
+    return Saturate((int64_t(v) * scale + int64_t(offset) * 65536) / 65536);
 }
 
 }  // namespace

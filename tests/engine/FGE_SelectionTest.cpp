@@ -499,6 +499,21 @@ TEST_F(SelectionAntsTest, MovingTheSelectionMovesTheAntsWithoutNewOutline)
     EXPECT_EQ(canvas.At(25, 30), AntsColor(25, 30, 25, 30, 1));
 }
 
+TEST_F(SelectionAntsTest, AntsOriginTruncatesTheExactSumOfOffsetAndBounds)
+{
+    // 1 + (64 - 2^-18) is just below 65; a float sum would round it up to 65
+    // and move the ants one pixel right.
+    view.OffsetX = 1.0f;
+    selection.SetFloatBounds({64.0f - 1.0f / 262144.0f, 30.0f, 74.0f - 1.0f / 262144.0f, 40.0f});
+    selection.AntsTimerTick();
+    ASSERT_EQ(view.Repaints.size(), 1u);
+    EXPECT_EQ(view.Repaints[0], (TFGERect{64, 30, 75, 41}));
+    selection.PaintAnts({0, 0, 100, 100}, canvas.Target());
+    EXPECT_EQ(canvas.At(64, 35), AntsColor(64, 35, 64, 30, 1));
+    EXPECT_EQ(canvas.At(74, 35), AntsColor(74, 35, 64, 30, 1));
+    EXPECT_EQ(canvas.At(75, 35), 0u);
+}
+
 TEST_F(SelectionAntsTest, ScaleAndOffsetPlaceTheAntsAndStayInsideTheImage)
 {
     view.Scale = 2.0f;

@@ -155,7 +155,11 @@ TEST(RubberbandTest, ViewRectIsMappedIn64Bits)
     m.ScaleY = 65536 / 2;
     m.OffsetX = -7;
     m.OffsetY = 3;
-    EXPECT_EQ(Band::MapToView(m, {0, -3, 100000, 9}), (TFGERect{-7, 2, 3999993, 7}));
+    EXPECT_EQ(Band::MapToView(m, {0, -3, 100000, 9}), (TFGERect{-7, 1, 3999993, 7}));
+    // The offset is added before truncating: -1.5 + 3 gives 1, 2.5 - 10 gives -7.
+    m.ScaleX = 65536 / 2;
+    m.OffsetX = -10;
+    EXPECT_EQ(Band::MapToView(m, {5, 0, 21, 1}), (TFGERect{-7, 3, 0, 3}));
 }
 
 TEST(RubberbandTest, DrawsDashedFrameAndInvertedHandles)
