@@ -227,3 +227,35 @@ TEST(RangeBar, ColourHelpersAndBothStylesPaint)
         EXPECT_GT(colours.size(), 2) << int(style);
     }
 }
+
+TEST(RangeBar, NoHandleIsPaintedWhenTheBarIsNotDrawnEnabled)
+{
+    // Flat look with distinct colours: the handle fills with HandleColor, a
+    // track that is not drawn enabled with ButtonColor.
+    struct Case {
+        int range, window;
+        bool enabled;
+        QRgb after;  // a pixel of the track after the enabled handle's place
+    } cases[] = {
+        {1000, 100, true, qRgb(0, 0, 255)},   // the bar's own colour
+        {100, 100, true, qRgb(0, 255, 0)},    // the window covers the range
+        {1000, 100, false, qRgb(0, 255, 0)},  // the control is disabled
+    };
+    for (const Case& c : cases) {
+        Bar b(200, false, c.range, c.window);
+        b.bar.SetStyle(rbsMac);
+        b.bar.SetShowHandleGrip(false);
+        b.bar.SetHandleColor(0x0000FF);  // red (red in the low byte)
+        b.bar.SetButtonColor(0x00FF00);  // green
+        b.bar.SetColor(0xFF0000);        // blue
+        b.bar.SetHighLightColor(0xFF0000);
+        b.bar.SetBackgnd(bgSolid);
+        b.bar.SetPosition(50);  // an enabled handle at 10..30
+        b.bar.setEnabled(c.enabled);
+        SCOPED_TRACE(testing::Message() << c.range << "/" << c.window << " enabled " << c.enabled);
+        EXPECT_EQ(b.bar.GetZoneRect(TArrowBar::zHandle).isEmpty(), !b.bar.DrawEnabled());
+        const QImage shot = b.bar.grab().toImage();
+        EXPECT_EQ(shot.pixel(20, 8), b.bar.DrawEnabled() ? qRgb(255, 0, 0) : qRgb(0, 255, 0));
+        EXPECT_EQ(shot.pixel(50, 8), c.after);
+    }
+}
