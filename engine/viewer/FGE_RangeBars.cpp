@@ -222,7 +222,7 @@ void TArrowBar::TimerHandler()
         FTimer->setInterval(100);
     } else if (FTimerMode == tmHover) {
         const QPoint p = ToClient(mapFromGlobal(QCursor::pos()));
-        if (!ClientRect().contains(p) && FDragZone == zNone) {
+        if (!ClientRect().contains(p)) {
             MouseLeft();
             update();
         }

@@ -1,6 +1,7 @@
 #include "engine/viewer/FGE_RangeBars.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -258,4 +259,23 @@ TEST(RangeBar, NoHandleIsPaintedWhenTheBarIsNotDrawnEnabled)
         EXPECT_EQ(shot.pixel(20, 8), b.bar.DrawEnabled() ? qRgb(255, 0, 0) : qRgb(0, 255, 0));
         EXPECT_EQ(shot.pixel(50, 8), c.after);
     }
+}
+
+TEST(RangeBar, HoverWatchEndsWhenTheCursorLeavesEvenWhileDragging)
+{
+    Bar b(200, false, 1000, 100);
+    Mouse(&b.bar, QEvent::MouseMove, {10, 5}, Qt::NoButton);
+    EXPECT_EQ(b.bar.HotZone(), TArrowBar::zHandle);
+    Mouse(&b.bar, QEvent::MouseButtonPress, {10, 5});
+    EXPECT_EQ(b.bar.TimerMode(), TArrowBar::tmHover);
+    QCursor::setPos(b.bar.mapToGlobal(QPoint(10, 5)));
+    b.bar.TimerHandler();  // still over the bar: the watch goes on
+    EXPECT_TRUE(b.bar.Timer()->isActive());
+    EXPECT_EQ(b.bar.HotZone(), TArrowBar::zHandle);
+    QCursor::setPos(b.bar.mapToGlobal(QPoint(10, 300)));
+    b.bar.TimerHandler();  // the handle is still held, the cursor is off the bar
+    EXPECT_FALSE(b.bar.Timer()->isActive());
+    EXPECT_EQ(b.bar.HotZone(), TArrowBar::zNone);
+    EXPECT_EQ(b.bar.DragZone(), TArrowBar::zHandle);
+    Mouse(&b.bar, QEvent::MouseButtonRelease, {10, 300}, Qt::NoButton);
 }
