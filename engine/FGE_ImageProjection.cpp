@@ -318,8 +318,9 @@ TTileManager* TFGEImageProjection::GetTilesForScale(float scale, bool& reduced)
     if (!FPyramid)
         return nullptr;
     int32_t level = 0;
-    if (scale < 1.0f && FUseLevels)
-        level = PyramidLevelForScale(FPyramid->Width, FPyramid->Height, scale);
+    if (scale < 1.0f && FUseLevels && FDocument)
+        level = PyramidLevelForScale(uint32_t(std::max(FDocument->Width(), 0)),
+                                     uint32_t(std::max(FDocument->Height(), 0)), scale);
     return PyramidGetLevel(FPyramid, level, reduced);
 }
 

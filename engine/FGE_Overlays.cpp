@@ -27,7 +27,9 @@ void TFGEOverlayCollection::Clear()
 
 void TFGEOverlayCollection::Assign(const TFGEOverlayCollection* source)
 {
-    if (!source || source == this)
+    if (!source)
+        fge_collection::CannotAssign("nil", "TFGEOverlayCollection");
+    if (source == this)
         return;
     BeginUpdate();
     try {

@@ -544,7 +544,8 @@ QPoint TFGECustomImage::DevicePoint(const QPointF& logical) const
 
 void TFGECustomImage::mousePressEvent(QMouseEvent* event)
 {
-    if (focusPolicy() & Qt::ClickFocus)
+    // A tab stop takes the focus on any press.
+    if (focusPolicy() & Qt::TabFocus)
         setFocus(Qt::MouseFocusReason);
     TMouseButton button;
     if (!ButtonOf(event->button(), button))

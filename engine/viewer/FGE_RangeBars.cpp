@@ -146,8 +146,10 @@ QRect TArrowBar::GetZoneRect(int32_t zone) const
     };
     // Handle span along the axis; the track's centre point when there is none.
     int32_t hs, he;
-    const QRect h = GetHandleRect();
+    QRect h = GetHandleRect();
     if (!DrawEnabled() || h.isEmpty()) {
+        // No handle is drawn: the track parts meet at its centre.
+        h = QRect();
         hs = he = b + (L - 2 * b) / 2;
     } else {
         hs = FKind == 1 ? h.top() : h.left();
@@ -220,7 +222,7 @@ void TArrowBar::TimerHandler()
         FTimer->setInterval(100);
     } else if (FTimerMode == tmHover) {
         const QPoint p = ToClient(mapFromGlobal(QCursor::pos()));
-        if (!ClientRect().contains(p) && FDragZone == zNone) {
+        if (!ClientRect().contains(p)) {
             MouseLeft();
             update();
         }
@@ -570,7 +572,7 @@ void TArrowBar::paintEvent(QPaintEvent*)
                 FDragZone == zTrackBefore);
     DoDrawTrack(canvas, GetZoneRect(zTrackAfter), secondDir, FHotZone == zTrackAfter, enabled,
                 FDragZone == zTrackAfter);
-    const QRect h = GetHandleRect();
+    const QRect h = GetZoneRect(zHandle);
     if (!h.isEmpty())
         DoDrawHandle(canvas, h, horizontal, FHotZone == zHandle, FDragZone == zHandle);
 }

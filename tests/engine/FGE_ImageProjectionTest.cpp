@@ -224,3 +224,19 @@ TEST(LevelPyramid, PyramidFollowsTheDocumentSize)
     EXPECT_EQ(projection.GetTilesForScale(0.25f, reduced), projection.Pyramid()->Levels[0]);
     EXPECT_FALSE(reduced);
 }
+
+TEST(LevelPyramid, LevelIsChosenByTheDocumentsCurrentSize)
+{
+    TFGEDocument doc(4000, 100, 72);
+    TFGEImageProjection projection(&doc, pfRGBA);
+    bool reduced = false;
+    TTileManager* tiles = projection.GetTilesForScale(0.1f, reduced);
+    EXPECT_EQ(tiles, projection.Pyramid()->Levels[3]);
+    EXPECT_TRUE(reduced);
+    // The document shrinks; the pyramid is only rebuilt on request, but the
+    // level already follows the document: 100 x 100 never gets a level 1.
+    doc.SetSize(100, 100, 72);
+    tiles = projection.GetTilesForScale(0.1f, reduced);
+    EXPECT_EQ(tiles, projection.Pyramid()->Levels[0]);
+    EXPECT_FALSE(reduced);
+}

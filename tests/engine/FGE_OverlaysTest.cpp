@@ -133,4 +133,7 @@ TEST_F(OverlayCollection, ClearFreesLastFirstAndAssignCopiesByClass)
     other.Add(&TFGECustomOverlay::Create);
     c.Add<TLoggingOverlay>();
     EXPECT_THROW(other.GetItem(0)->Assign(c.GetItem(0)), EFGEConvertError);
+    // Nothing to copy from is an error, not an empty copy.
+    EXPECT_THROW(c.Assign(nullptr), EFGEConvertError);
+    EXPECT_EQ(c.GetCount(), 1);
 }

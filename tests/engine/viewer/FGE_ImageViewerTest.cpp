@@ -8,6 +8,8 @@
 #include "engine/FGE_ImageProjection.h"
 #include "engine/FGE_Overlays.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -345,4 +347,25 @@ TEST(ImageViewer, OverlaysDrawInBothPasses)
     EXPECT_EQ(shot.pixel(5, 5), qRgb(0, 255, 0));
     EXPECT_EQ(shot.pixel(7, 7), qRgb(0, 0, 255));
     EXPECT_EQ(v.Pixel(7, 7), v.view.ColorPixel());  // the screen pass leaves the buffer alone
+}
+
+TEST(ImageViewer, PressFocusesTheViewWhenItIsATabStop)
+{
+    struct {
+        Qt::FocusPolicy policy;
+        bool focused;
+    } cases[] = {{Qt::NoFocus, false}, {Qt::TabFocus, true}, {Qt::StrongFocus, true}};
+    for (auto c : cases) {
+        QWidget top;
+        QWidget other(&top);
+        other.setFocusPolicy(Qt::StrongFocus);
+        auto* view = new TFGERotableImageViewer(&top);
+        view->setFocusPolicy(c.policy);
+        top.show();
+        other.setFocus();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(view->mapToGlobal(QPoint(5, 5))),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+        EXPECT_EQ(top.focusWidget() == view, c.focused) << int(c.policy);
+    }
 }

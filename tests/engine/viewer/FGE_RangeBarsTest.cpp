@@ -1,6 +1,7 @@
 #include "engine/viewer/FGE_RangeBars.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -226,4 +227,55 @@ TEST(RangeBar, ColourHelpersAndBothStylesPaint)
             colours.insert(shot.pixel(x, 8));
         EXPECT_GT(colours.size(), 2) << int(style);
     }
+}
+
+TEST(RangeBar, NoHandleIsPaintedWhenTheBarIsNotDrawnEnabled)
+{
+    // Flat look with distinct colours: the handle fills with HandleColor, a
+    // track that is not drawn enabled with ButtonColor.
+    struct Case {
+        int range, window;
+        bool enabled;
+        QRgb after;  // a pixel of the track after the enabled handle's place
+    } cases[] = {
+        {1000, 100, true, qRgb(0, 0, 255)},   // the bar's own colour
+        {100, 100, true, qRgb(0, 255, 0)},    // the window covers the range
+        {1000, 100, false, qRgb(0, 255, 0)},  // the control is disabled
+    };
+    for (const Case& c : cases) {
+        Bar b(200, false, c.range, c.window);
+        b.bar.SetStyle(rbsMac);
+        b.bar.SetShowHandleGrip(false);
+        b.bar.SetHandleColor(0x0000FF);  // red (red in the low byte)
+        b.bar.SetButtonColor(0x00FF00);  // green
+        b.bar.SetColor(0xFF0000);        // blue
+        b.bar.SetHighLightColor(0xFF0000);
+        b.bar.SetBackgnd(bgSolid);
+        b.bar.SetPosition(50);  // an enabled handle at 10..30
+        b.bar.setEnabled(c.enabled);
+        SCOPED_TRACE(testing::Message() << c.range << "/" << c.window << " enabled " << c.enabled);
+        EXPECT_EQ(b.bar.GetZoneRect(TArrowBar::zHandle).isEmpty(), !b.bar.DrawEnabled());
+        const QImage shot = b.bar.grab().toImage();
+        EXPECT_EQ(shot.pixel(20, 8), b.bar.DrawEnabled() ? qRgb(255, 0, 0) : qRgb(0, 255, 0));
+        EXPECT_EQ(shot.pixel(50, 8), c.after);
+    }
+}
+
+TEST(RangeBar, HoverWatchEndsWhenTheCursorLeavesEvenWhileDragging)
+{
+    Bar b(200, false, 1000, 100);
+    Mouse(&b.bar, QEvent::MouseMove, {10, 5}, Qt::NoButton);
+    EXPECT_EQ(b.bar.HotZone(), TArrowBar::zHandle);
+    Mouse(&b.bar, QEvent::MouseButtonPress, {10, 5});
+    EXPECT_EQ(b.bar.TimerMode(), TArrowBar::tmHover);
+    QCursor::setPos(b.bar.mapToGlobal(QPoint(10, 5)));
+    b.bar.TimerHandler();  // still over the bar: the watch goes on
+    EXPECT_TRUE(b.bar.Timer()->isActive());
+    EXPECT_EQ(b.bar.HotZone(), TArrowBar::zHandle);
+    QCursor::setPos(b.bar.mapToGlobal(QPoint(10, 300)));
+    b.bar.TimerHandler();  // the handle is still held, the cursor is off the bar
+    EXPECT_FALSE(b.bar.Timer()->isActive());
+    EXPECT_EQ(b.bar.HotZone(), TArrowBar::zNone);
+    EXPECT_EQ(b.bar.DragZone(), TArrowBar::zHandle);
+    Mouse(&b.bar, QEvent::MouseButtonRelease, {10, 300}, Qt::NoButton);
 }
