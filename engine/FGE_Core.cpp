@@ -260,13 +260,19 @@ void DrawMapBlock(TFGEBitmap* dest, TFGEBitmap* source, const TFGEDrawRecord& re
     TileManagerWriteRect(dest->TileManager(), B.Left, B.Top, B.Right - 1, B.Bottom - 1, block, stride);
 }
 
+// Draws a bitmap onto a destination block by block; nothing without a
+// destination, from an empty bitmap or from an empty source rectangle.
+template <typename Dest, typename DrawBlock>
+void DrawRectInBlocks(Dest* dest, TFGEBitmap* source, const TFGEDrawRecord& record, DrawBlock drawBlock)
+{
+    if (!dest || !source || source->IsEmpty() || IsEmptyRect(record.SourceRect))
+        return;
+    ForEachBlock(record, [&](const TFGEDrawRecord& block) { drawBlock(dest, source, block); });
+}
+
 void DrawMapRect(TFGEBitmap* dest, TFGEBitmap* source, const TFGEDrawRecord& record)
 {
-    if (!dest || !source || source->IsEmpty())
-        return;
-    if (record.SourceRect.Right <= record.SourceRect.Left || record.SourceRect.Bottom <= record.SourceRect.Top)
-        return;
-    ForEachBlock(record, [&](const TFGEDrawRecord& block) { DrawMapBlock(dest, source, block); });
+    DrawRectInBlocks(dest, source, record, DrawMapBlock);
 }
 
 void DrawBitmapBlock(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGEDrawRecord& record)
@@ -284,11 +290,7 @@ void DrawBitmapBlock(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGEDrawRec
 
 void DrawBitmapRect(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGEDrawRecord& record)
 {
-    if (!dest || !source || source->IsEmpty())
-        return;
-    if (record.SourceRect.Right <= record.SourceRect.Left || record.SourceRect.Bottom <= record.SourceRect.Top)
-        return;
-    ForEachBlock(record, [&](const TFGEDrawRecord& block) { DrawBitmapBlock(dest, source, block); });
+    DrawRectInBlocks(dest, source, record, DrawBitmapBlock);
 }
 
 void DrawMapToBackBuffer(TFGEBackBuffer* dest, TFGEBackBuffer* source, const TFGEDrawRecord& record)
