@@ -1,7 +1,7 @@
 #include "paintcore/PaintCore_PointsHolder.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QObject>
 #include <QThread>
 
@@ -14,12 +14,33 @@
 #include "foundation/PreferencesManager.h"
 #include "paintcore/PaintCore_FixedMath.h"
 
+namespace {
+
+// Receives the hand-over events on the thread that created the holder.
+class THandOverTarget : public QObject {
+public:
+    explicit THandOverTarget(TCVPaintCorePointsHolder* holder) : Holder(holder) {}
+
+protected:
+    void customEvent(QEvent*) override
+    {
+        if (TCVPaintCoreDrawingThread* thread = Holder->Thread.get())
+            thread->RunPendingCall();
+    }
+
+private:
+    TCVPaintCorePointsHolder* Holder;
+};
+
+}  // namespace
+
 // One synchronous call on the main thread. The drawing thread waits until the
 // call is done or cancelled; a cancelled call that the main thread has not
 // started yet is skipped when its queued event arrives.
 struct TCVPaintCoreDrawingThread::THandOver {
     std::mutex Mutex;
     std::condition_variable Wake;
+    std::function<void()> Work;
     bool Started = false;
     bool Done = false;
     bool Cancelled = false;
@@ -64,27 +85,16 @@ void TCVPaintCoreDrawingThread::Terminate()
 bool TCVPaintCoreDrawingThread::HandOver(std::function<void()> work)
 {
     auto call = std::make_shared<THandOver>();
+    call->Work = std::move(work);
     {
         std::lock_guard lock(CallMutex);
         if (Terminated())
             return false;
         CurrentCall = call;
     }
-    QMetaObject::invokeMethod(
-        Holder->Context(),
-        [call, work = std::move(work)] {
-            {
-                std::lock_guard lock(call->Mutex);
-                if (call->Cancelled)
-                    return;
-                call->Started = true;
-            }
-            work();
-            std::lock_guard lock(call->Mutex);
-            call->Done = true;
-            call->Wake.notify_all();
-        },
-        Qt::QueuedConnection);
+    // The event carries nothing: the main thread takes the call from
+    // CurrentCall under CallMutex, so every byte of it passes through that lock.
+    QCoreApplication::postEvent(Holder->Context(), new QEvent(QEvent::User));
     bool done;
     {
         std::unique_lock lock(call->Mutex);
@@ -94,6 +104,27 @@ bool TCVPaintCoreDrawingThread::HandOver(std::function<void()> work)
     std::lock_guard lock(CallMutex);
     CurrentCall.reset();
     return done;
+}
+
+void TCVPaintCoreDrawingThread::RunPendingCall()
+{
+    std::shared_ptr<THandOver> call;
+    {
+        std::lock_guard lock(CallMutex);
+        call = CurrentCall;
+    }
+    if (!call)
+        return;
+    {
+        std::lock_guard lock(call->Mutex);
+        if (call->Cancelled || call->Started)
+            return;
+        call->Started = true;
+    }
+    call->Work();
+    std::lock_guard lock(call->Mutex);
+    call->Done = true;
+    call->Wake.notify_all();
 }
 
 void TCVPaintCoreDrawingThread::Idle()
@@ -212,7 +243,7 @@ TCVPaintCorePointsHolder::TCVPaintCorePointsHolder()
 TCVPaintCorePointsHolder::TCVPaintCorePointsHolder(bool lowPriority)
     : Points(std::make_unique<TCVPaintCorePointsList>()),
       TimeCounter(CreateTimeCounter()),
-      ContextObject(std::make_unique<QObject>())
+      ContextObject(std::make_unique<THandOverTarget>(this))
 {
     StartThread(lowPriority);
 }

@@ -42,6 +42,9 @@ public:
     void Terminate();
     // Terminate, then waits for the loop to end.
     void Join();
+    // On the main thread: runs the hand-over the thread waits for, unless it
+    // was cancelled or has run.
+    void RunPendingCall();
     bool Terminated() const { return TerminateFlag.load(std::memory_order_acquire); }
     std::thread::native_handle_type NativeHandle() { return Thread.native_handle(); }
 
