@@ -3,6 +3,8 @@
 // A main window in a private profile with every seam empty, for the shell's tests.
 
 #include "foundation/AppEnvironment.h"
+#include "foundation/LanguageManager.h"
+#include "foundation/PreferencesManager.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/ShellSeams.h"
