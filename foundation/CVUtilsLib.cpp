@@ -48,11 +48,6 @@ int32_t ClampSingleToInt(int32_t low, int32_t high, float x)
     return low;
 }
 
-uint8_t ClampByte(int32_t value)
-{
-    return uint8_t(std::clamp(value, 0, 255));
-}
-
 bool IsBetween(int32_t low, int32_t value, int32_t high)
 {
     return low <= value && value <= high;

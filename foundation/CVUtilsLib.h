@@ -27,7 +27,10 @@ int32_t ClampIntMaxFirst(int32_t value, int32_t low, int32_t high);
 float ClampSingle(float value, float low, float high);
 // trunc(x) when low <= x <= high, else high above the range, else low.
 int32_t ClampSingleToInt(int32_t low, int32_t high, float x);
-uint8_t ClampByte(int32_t value);
+constexpr uint8_t ClampByte(int32_t value) noexcept
+{
+    return value < 0 ? 0 : (value > 255 ? 255 : static_cast<uint8_t>(value));
+}
 bool IsBetween(int32_t low, int32_t value, int32_t high);
 bool IsBetweenSingle(float low, float value, float high);
 // Whether the squared distance of the points is below distance squared.
