@@ -238,6 +238,18 @@ int32_t LowestIndexOfBlock(TCVLayer* layer)
     return layer->GetIndex();
 }
 
+// A change of a non-group layer inside the view's bracket; groups have no
+// locks or blend mode of their own.
+template <typename Change>
+void ChangeNonGroupLayer(TCVDocumentContext* form, int32_t index, Change&& change)
+{
+    TCVLayer* layer = GetLayer(form, index);
+    if (!layer || IsGroup(layer))
+        return;
+    TUpdateScope scope(form);
+    change(layer);
+}
+
 TCVLayer* DuplicateSource(TCVDocumentContext* form, TCVLayer* source, bool withProperties,
                           TCVGroupLayer* newParent);
 
@@ -526,20 +538,12 @@ void SetGroupExpanded(TCVDocumentContext* Form, int32_t Index, bool Expanded)
 
 void SetLayerFlags(TCVDocumentContext* Form, int32_t Index, uint8_t Flags)
 {
-    TCVLayer* layer = GetLayer(Form, Index);
-    if (!layer || IsGroup(layer))
-        return;
-    TUpdateScope scope(Form);
-    layer->SetLocks(Flags);
+    ChangeNonGroupLayer(Form, Index, [Flags](TCVLayer* layer) { layer->SetLocks(Flags); });
 }
 
 void SetLayerBlendMode(TCVDocumentContext* Form, int32_t Index, TFGEBlendMode Mode)
 {
-    TCVLayer* layer = GetLayer(Form, Index);
-    if (!layer || IsGroup(layer))
-        return;
-    TUpdateScope scope(Form);
-    layer->Bitmap()->SetBlendMode(Mode);
+    ChangeNonGroupLayer(Form, Index, [Mode](TCVLayer* layer) { layer->Bitmap()->SetBlendMode(Mode); });
 }
 
 void DeleteLayer(TCVDocumentContext* Form, int32_t Index, bool WithChildren)
