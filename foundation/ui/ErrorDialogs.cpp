@@ -30,25 +30,6 @@ const char* const UnknownFileErrorSource =
     "Es ist ein unbekannter Fehler in Datei \"%s\" aufgetreten.\r (Fehlernummer: %d)";
 const char* const CommandErrorSource = "Beim Ausführen des Befehls ist ein unbekannter Fehler aufgetreten.";
 
-// Fills "%s" and "%d" in order with the arguments (a translation keeps them).
-QString FormatMessage(const QString& format, const QStringList& args)
-{
-    QString result;
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format.at(i) == QLatin1Char('%') && i + 1 < format.size()
-            && (format.at(i + 1) == QLatin1Char('s') || format.at(i + 1) == QLatin1Char('d'))) {
-            if (next < args.size())
-                result += args.at(next);
-            ++next;
-            ++i;
-            continue;
-        }
-        result += format.at(i);
-    }
-    return result;
-}
-
 bool ExtendedErrorReporting()
 {
     return PreferencesManager != nullptr && PreferencesManager->GetPreferences()->ExtendedErrorReporting;
