@@ -23,7 +23,17 @@ void TCVUndoRedoGuideData::Capture(TCVDocumentWindowAccess* window)
     FGuides = ReadGuideList(window);
 }
 
-void TCVUndoRedoGuideData::Apply(TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest, int32_t direction)
+void WriteGuideRecords(TCVDocumentWindowAccess* window, const TCVUndoGuideList& guides, int32_t count)
+{
+    count = std::min(count, static_cast<int32_t>(guides.size()));
+    for (int32_t i = 0; i < count; ++i) {
+        window->SetGuideKind(i, guides[i].Kind);
+        window->SetGuidePosition(i, guides[i].Position);
+    }
+}
+
+void StepBackGuides(TCVUndoRedoGenericData* facet, TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest,
+                    int32_t direction, const std::function<void()>& change)
 {
     if (direction != udStepBack || !window)
         return;
@@ -32,12 +42,14 @@ void TCVUndoRedoGuideData::Apply(TCVDocumentWindowAccess* window, TCVUndoRedoIte
     if (!view)
         return;
     TCVViewUpdateBracket bracket(view);
-    const int32_t count = std::min(static_cast<int32_t>(FGuides.size()), window->GetGuideCount());
-    for (int32_t i = 0; i < count; ++i) {
-        window->SetGuideKind(i, FGuides[i].Kind);
-        window->SetGuidePosition(i, FGuides[i].Position);
-    }
-    AddChangedRect(DocumentUndoRect(view), false);
+    change();
+    facet->AddChangedRect(DocumentUndoRect(view), false);
+}
+
+void TCVUndoRedoGuideData::Apply(TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest, int32_t direction)
+{
+    StepBackGuides(this, window, latest, direction,
+                   [&] { WriteGuideRecords(window, FGuides, window->GetGuideCount()); });
 }
 
 void TCVUndoRedoGuideCountData::Capture(TCVDocumentWindowAccess* window)

@@ -5,6 +5,7 @@
 #include "history/UndoRedoItem.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TCVDocumentWindowAccess;
@@ -18,6 +19,15 @@ using TCVUndoGuideList = std::vector<TCVUndoGuideDataItem>;
 
 // The window's guides in list order.
 TCVUndoGuideList ReadGuideList(TCVDocumentWindowAccess* window);
+// The first count guides of the window get the kinds and positions of the
+// first count records.
+void WriteGuideRecords(TCVDocumentWindowAccess* window, const TCVUndoGuideList& guides, int32_t count);
+// The frame of the guide write-backs made when stepping back: the
+// latest-state item's guide snapshot is saved first; with a view the change
+// runs inside its update bracket and the whole document is reported to the
+// facet's item, without pixels changed.
+void StepBackGuides(TCVUndoRedoGenericData* facet, TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest,
+                    int32_t direction, const std::function<void()>& change);
 
 class TCVUndoRedoGuideData : public TCVUndoRedoGenericData {
 public:

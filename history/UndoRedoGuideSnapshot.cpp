@@ -33,9 +33,6 @@ void TCVUndoRedoGuideSnapshot::Apply(TCVDocumentWindowAccess* window, TCVUndoRed
         for (int32_t i = 0; i < count; ++i)
             window->AddGuide(0, kGuideVertical);
     }
-    for (int32_t i = 0; i < count; ++i) {
-        window->SetGuideKind(i, FGuides[i].Kind);
-        window->SetGuidePosition(i, FGuides[i].Position);
-    }
+    WriteGuideRecords(window, FGuides, count);
     AddChangedRect(DocumentUndoRect(view), false);
 }
