@@ -229,7 +229,6 @@ void TCVBrushToolCursorManager::Hide(TCVDocumentWindow* window)
             area = QRect(QPoint(int32_t(std::floor(left)), int32_t(std::floor(top))),
                          QPoint(int32_t(std::ceil(right)), int32_t(std::ceil(bottom))));
         }
-        FShown = false;
         view->InvalidateView(ToRect(area));
     }
     FShown = false;

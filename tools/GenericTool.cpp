@@ -19,14 +19,8 @@ uint8_t ToolButtonToEventButton(uint8_t button)
     }
 }
 
-uint8_t EventButtonToToolButton(uint8_t button)
-{
-    switch (button) {
-    case 1: return 2;
-    case 2: return 1;
-    default: return 0;
-    }
-}
+// The swap of middle and right is its own inverse.
+uint8_t EventButtonToToolButton(uint8_t button) { return ToolButtonToEventButton(button); }
 
 uint8_t ShiftToEventModifiers(TCVShiftSet shift)
 {
