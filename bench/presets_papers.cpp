@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -32,20 +33,27 @@ QString WriteLibrary(const QTemporaryDir& dir, int32_t count, int32_t side)
     return file;
 }
 
+// A library whose one 256 x 256 paper is the working paper.
+std::unique_ptr<TCVPaperLibrary> OnePaper(const QTemporaryDir& dir)
+{
+    WriteLibrary(dir, 1, 256);
+    auto library = std::make_unique<TCVPaperLibrary>();
+    library->Reload();
+    library->SetActiveIndex(0);
+    return library;
+}
+
 void BM_GetGrainDab(benchmark::State& state)
 {
     QTemporaryDir dir;
-    WriteLibrary(dir, 1, 256);
-    TCVPaperLibrary library;
-    library.Reload();
-    library.SetActiveIndex(0);
+    const auto library = OnePaper(dir);
     const int32_t dab = static_cast<int32_t>(state.range(0));
     int32_t origin = 0;
     for (auto _ : state) {
         uint32_t sum = 0;
         for (int32_t y = 0; y < dab; ++y)
             for (int32_t x = 0; x < dab; ++x)
-                sum += library.GetGrain(origin + x, origin + y);
+                sum += library->GetGrain(origin + x, origin + y);
         benchmark::DoNotOptimize(sum);
         origin = (origin + 37) % 20000;
     }
@@ -56,16 +64,13 @@ BENCHMARK(BM_GetGrainDab)->Arg(16)->Arg(64)->Arg(256);
 void BM_GetGrainRowDab(benchmark::State& state)
 {
     QTemporaryDir dir;
-    WriteLibrary(dir, 1, 256);
-    TCVPaperLibrary library;
-    library.Reload();
-    library.SetActiveIndex(0);
+    const auto library = OnePaper(dir);
     const int32_t dab = static_cast<int32_t>(state.range(0));
     std::vector<uint8_t> row(static_cast<size_t>(dab));
     int32_t origin = 0;
     for (auto _ : state) {
         for (int32_t y = 0; y < dab; ++y) {
-            library.GetGrainRow(origin, origin + y, dab, row.data());
+            library->GetGrainRow(origin, origin + y, dab, row.data());
             benchmark::DoNotOptimize(row.data());
         }
         origin = (origin + 37) % 20000;
