@@ -107,6 +107,24 @@ QString FoldDoubleBackslashes(const QString& text)
     return result;
 }
 
+QString FormatMessageText(const QString& format, const QStringList& args)
+{
+    QString result;
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format.at(i) == QLatin1Char('%') && i + 1 < format.size()
+            && (format.at(i + 1) == QLatin1Char('s') || format.at(i + 1) == QLatin1Char('d'))) {
+            if (next < args.size())
+                result += args.at(next);
+            ++next;
+            ++i;
+            continue;
+        }
+        result += format.at(i);
+    }
+    return result;
+}
+
 int32_t IndexOfExactText(const QString& text, const QStringList& texts, int32_t highIndex)
 {
     for (int32_t i = std::min<int64_t>(highIndex, texts.size() - 1); i >= 0; --i)

@@ -50,6 +50,11 @@ QString FoldDoubleBackslashes(const QString& text);
 // highIndex down; 2147483647 when there is none.
 int32_t IndexOfExactText(const QString& text, const QStringList& texts, int32_t highIndex);
 
+// The format with each "%s" and "%d" replaced, in order, by the next argument
+// (a translated format keeps its markers); a marker without an argument
+// becomes empty.
+QString FormatMessageText(const QString& format, const QStringList& args);
+
 // Whether the installed-font list of the program environment holds the name
 // (compared upper-cased); the same test as IsFontInstalled.
 bool IsFontInUse(const QString& name);

@@ -350,21 +350,3 @@ void TCVLanguageFileManager::StoreSelection() const
     const TCVLanguageFileItem* item = GetItem(m_ActiveIndex);
     PreferencesManager->WriteString(SettingsSectionName, LangFilePathValue, item != nullptr ? item->FileName : QString());
 }
-
-QString FormatMessage(const QString& format, const QStringList& args)
-{
-    QString result;
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format.at(i) == QLatin1Char('%') && i + 1 < format.size()
-            && (format.at(i + 1) == QLatin1Char('s') || format.at(i + 1) == QLatin1Char('d'))) {
-            if (next < args.size())
-                result += args.at(next);
-            ++next;
-            ++i;
-            continue;
-        }
-        result += format.at(i);
-    }
-    return result;
-}

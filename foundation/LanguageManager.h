@@ -117,9 +117,6 @@ extern TCVLanguageManager* LanguageManager;
 QString TranslateText(const QString& text);
 // The translation in the given context only, or the text itself.
 QString TranslateTextInContext(const QString& text, int32_t context);
-// Fills "%s" and "%d" in order with the arguments (a translation keeps them);
-// a placeholder without an argument becomes empty.
-QString FormatMessage(const QString& format, const QStringList& args);
 // The component's own translation first, then the general one. The first form
 // takes Windows-1252 bytes.
 QString TranslateComponentText(const QObject* component, const QByteArray& ansiText);

@@ -6,6 +6,7 @@
 #include "engine/FGE_Document.h"
 #include "engine/FGE_Selection.h"
 #include "engine/FGE_Utils.h"
+#include "foundation/CVUtilsLib.h"
 #include "foundation/LanguageManager.h"
 #include "operations/ColorFormatConversionLib.h"
 
@@ -265,7 +266,7 @@ void CopyTextData(const TCVTextLayer* from, TCVTextLayer* to)
 
 void TakeProperties(const TCVLayer* source, TCVLayer* copy, TCVGroupLayer* newParent)
 {
-    copy->SetName(FormatMessage(TranslateText(QStringLiteral("%s Kopie")), {source->Name()}));
+    copy->SetName(FormatMessageText(TranslateText(QStringLiteral("%s Kopie")), {source->Name()}));
     copy->SetWarningMark(source->WarningMark());
     if (const TCVGroupLayer* group = dynamic_cast<const TCVGroupLayer*>(source); group && IsGroup(source)) {
         auto* copyGroup = static_cast<TCVGroupLayer*>(copy);
