@@ -85,6 +85,13 @@ QString SwapPrivateFolder(const QString& folder, const QString& name)
     if (folder.isEmpty() || !MakeFolders(folder))
         return {};
     const QString clean = QDir::cleanPath(folder);
+    // The folder itself must be a real folder of this user, or a shared one
+    // of the system's (like the temporary folder): a link planted at its
+    // path, or a folder someone else made there, is refused, never followed.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(clean).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        (st.st_uid != ::geteuid() && st.st_uid != 0))
+        return {};
     if (IsPrivateFolder(QFile::encodeName(clean)))
         return clean;
     // A shared folder (the system's temporary folder, say): use a folder of

@@ -71,7 +71,9 @@ extern std::atomic<int64_t> SwapBytesInUse;
 
 // Makes `folder` (and its parents) exist and returns a folder inside it that
 // only this user can enter: the folder itself when it is already private,
-// else a private sub-folder named after `name` and the user id. Empty on failure.
+// else a private sub-folder named after `name` and the user id. Empty on
+// failure, and when `folder` is a link or belongs to another user (root's
+// shared folders excepted).
 QString SwapPrivateFolder(const QString& folder, const QString& name);
 
 void SwapFileStart(const QString& folder, const QString& name);
