@@ -257,6 +257,36 @@ TEST(SwapFolder, PrivateFolderIsMadeAndSharedFoldersAreNotUsedDirectly)
     EXPECT_TRUE(SwapPrivateFolder(trap, "Corvenna").isEmpty());
 }
 
+// The default swap folder has a predictable name in a shared folder: a link
+// or a folder of someone else's planted there is refused, and nothing is
+// made where it points.
+TEST(SwapFolder, PlantedLinkOrForeignFolderIsRefused)
+{
+    QTemporaryDir dir;
+    const QByteArray target = QFile::encodeName(dir.path() + "/target");
+    ASSERT_EQ(0, ::mkdir(target.constData(), 0700));
+    const QString link = dir.path() + "/Corvenna-link";
+    ASSERT_EQ(0, ::symlink(target.constData(), QFile::encodeName(link).constData()));
+    EXPECT_TRUE(SwapPrivateFolder(link, "Corvenna").isEmpty());
+    EXPECT_TRUE(QDir(QFile::decodeName(target)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .isEmpty());
+    // A link on the way to the folder is the user's own choice and is followed.
+    EXPECT_EQ(SwapPrivateFolder(link + "/inner", "Corvenna"), link + "/inner");
+
+    // A folder of another user, private or open to all.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "handing a folder to another user needs root";
+    for (mode_t mode : {mode_t(0700), mode_t(0777), mode_t(01777)}) {
+        const QString foreign = dir.path() + "/foreign" + QString::number(mode, 8);
+        const QByteArray native = QFile::encodeName(foreign);
+        ASSERT_EQ(0, ::mkdir(native.constData(), 0700));
+        ASSERT_EQ(0, ::chmod(native.constData(), mode));
+        ASSERT_EQ(0, ::chown(native.constData(), 65534, 65534));
+        EXPECT_TRUE(SwapPrivateFolder(foreign, "Corvenna").isEmpty()) << std::oct << mode;
+        EXPECT_TRUE(QDir(foreign).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    }
+}
+
 TEST_F(PagingFixture, MissingSwapFolderIsMadeWhenTheSwapFileStarts)
 {
     const QString folder = Dir.path() + "/swap/nested";
@@ -281,11 +311,21 @@ TEST_F(PagingFixture, SwapFileIsPrivateAndGoneAtShutdown)
     EXPECT_GE(file->Slots().FileSize, kSwapGrowth);
     const QString folder = Dir.path() + "/swap/nested";
     const QString path = file->Path();
+    // Either an unnamed file (no link to leave behind) or a named one in the folder.
+    if (path.isEmpty())
+        EXPECT_EQ(st.st_nlink, 0u);
+    else
+        EXPECT_TRUE(QFile::exists(path));
     Bitmap.reset();
     Manager.reset();
     EXPECT_EQ(SwapFileInstance(), nullptr);
-    EXPECT_TRUE(path.isEmpty() || !QFile::exists(path));
+    // Gone: no name in the folder and no descriptor of ours still open on it.
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files)) {
+        struct stat other {};
+        if (::stat(QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd).constData(), &other) == 0)
+            EXPECT_FALSE(other.st_dev == st.st_dev && other.st_ino == st.st_ino) << "descriptor " << fd.toStdString();
+    }
 }
 
 TEST(MemoryManager, SettersBeforeActivationOnly)
