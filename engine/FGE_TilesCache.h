@@ -54,6 +54,8 @@ public:
     // Creates the file when it is not open yet; false when that fails.
     bool EnsureOpen();
     void Close();
+    // Closes and deletes the file for good: no later operation opens it again.
+    void Shutdown();
 
 private:
     QString FFolder;
@@ -63,6 +65,7 @@ private:
     TSwapSlotRecord FSlots;
     int FHandle = -1;
     bool FOpenFailed = false;
+    bool FShutDown = false;
     std::recursive_mutex FLock;
 };
 
