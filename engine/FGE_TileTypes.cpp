@@ -266,6 +266,13 @@ void TileUnlock(pTile& tile, bool wrote)
         TileDisposeIfUnused(tile);
 }
 
+bool TileHoldsData(const TTile* tile)
+{
+    // An eviction moves the pixels to the swap file under the paging lock.
+    std::lock_guard guard(PagingLock());
+    return tile->Data != nullptr || tile->SwapOffset >= 0;
+}
+
 void TileDisposeIfUnused(pTile& tile)
 {
     if (tile && tile->LockCount.load() == 0 && tile->ShareCount.load() == 0)
