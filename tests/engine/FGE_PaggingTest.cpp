@@ -2,6 +2,7 @@
 #include "engine/FGE_MemoryManager.h"
 #include "engine/FGE_Pagging.h"
 #include "engine/FGE_TilesCache.h"
+#include "engine/FGE_Utils.h"
 
 #include <QDir>
 #include <QFile>
@@ -312,10 +313,11 @@ TEST_F(PagingFixture, SwapFileIsPrivateAndGoneAtShutdown)
     const QString folder = Dir.path() + "/swap/nested";
     const QString path = file->Path();
     // Either an unnamed file (no link to leave behind) or a named one in the folder.
-    if (path.isEmpty())
+    if (path.isEmpty()) {
         EXPECT_EQ(st.st_nlink, 0u);
-    else
+    } else {
         EXPECT_TRUE(QFile::exists(path));
+    }
     Bitmap.reset();
     Manager.reset();
     EXPECT_EQ(SwapFileInstance(), nullptr);
@@ -323,8 +325,9 @@ TEST_F(PagingFixture, SwapFileIsPrivateAndGoneAtShutdown)
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
     for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files)) {
         struct stat other {};
-        if (::stat(QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd).constData(), &other) == 0)
+        if (::stat(QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd).constData(), &other) == 0) {
             EXPECT_FALSE(other.st_dev == st.st_dev && other.st_ino == st.st_ino) << "descriptor " << fd.toStdString();
+        }
     }
 }
 
@@ -410,4 +413,118 @@ TEST_F(PagingFixture, ThreadsEvictingEachOthersTilesLoseNothing)
     maps.clear();
     EXPECT_EQ(PagingGetBytesInMemory(), 0u);
     EXPECT_EQ(SwapBytesInUse.load(), 0);
+}
+
+// Only the registered paging thread steps. Stopped for shut-down, no unlock
+// starts another one until the paging is initialised again.
+TEST_F(PagingFixture, PagingThreadStepsOnlyOnItsOwnAndStaysStopped)
+{
+    Start(100000, true);
+    MakeBitmap(6);
+    for (int i = 0; i < 4; ++i)
+        WriteTile(i);
+    ASSERT_TRUE(PagingThreadRunning());
+    TileManagerInvalidateTile(Bitmap->TileManager(), 0);
+    TileManagerInvalidateTile(Bitmap->TileManager(), 1);
+    ASSERT_LT(2 * PagingGetDirtyBytes(), 100000u);
+
+    // A step run elsewhere is no step of the paging thread: it leaves the
+    // thread registered, and the thread ends itself at its next step.
+    EXPECT_FALSE(PagingThreadTick());
+    EXPECT_TRUE(PagingThreadRunning());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (PagingThreadRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(PagingThreadRunning());
+
+    PagingStopThread();
+    for (int i = 0; i < 6; ++i)
+        WriteTile(i);
+    ASSERT_GT(2 * PagingGetDirtyBytes(), 100000u);
+    EXPECT_FALSE(PagingThreadRunning()) << "no thread after the stop for shut-down";
+    for (int i = 0; i < 6; ++i)
+        ExpectTile(i);
+
+    Bitmap.reset();
+    Manager.reset();
+    Start(100000, true);
+    MakeBitmap(4);
+    for (int i = 0; i < 4; ++i)
+        WriteTile(i);
+    EXPECT_TRUE(PagingThreadRunning()) << "a new start allows it again";
+}
+
+// The main thread shares and inspects the tiles of its maps while other
+// threads' unlocks evict them.
+TEST_F(PagingFixture, MainThreadSharesTilesWhileOtherThreadsEvictThem)
+{
+    Start(6 * kTile, true);
+    MakeBitmap(8);
+    for (int i = 0; i < 8; ++i)
+        WriteTile(i);
+    std::atomic<bool> done{false};
+    auto worker = [&](int t) {
+        TFGEBitmap own;
+        own.OnInitTile = [](TTile* tile, TFGEBitmap*) { std::memset(tile->Data, 0, tile->Size); };
+        own.SetSize(64 * 4, 64, pfRGBA);
+        std::vector<uint8_t> block(kTile, uint8_t(t));
+        for (int round = 0; round < 300; ++round)
+            for (int i = 0; i < 4; ++i)
+                TileManagerWriteRect(own.TileManager(), i * 64, 0, i * 64 + 63, 63, block.data(), 256);
+        done = true;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back(worker, t);
+    int rounds = 0;
+    while (!done || rounds < 20) {
+        TFGEBitmap copy;
+        copy.SetSize(64 * 8, 64, pfRGBA);
+        ShareFilledTilesInRect(Bitmap->TileManager(), copy.TileManager(), 0, 0, 64 * 8, 64);
+        for (int i = 0; i < 8; ++i) {
+            ASSERT_TRUE(TileHoldsData(Tile(i)));
+            ASSERT_EQ(TileManagerGetTile(copy.TileManager(), i, false, false), Tile(i));
+        }
+        ++rounds;
+    }
+    for (auto& th : threads)
+        th.join();
+    for (int i = 0; i < 8; ++i)
+        ExpectTile(i);
+}
+
+// Shutting down while other threads still lock and unlock tiles leaves no
+// paging thread behind and touches no freed swap file.
+TEST_F(PagingFixture, ShutdownWhileOtherThreadsUnlockTiles)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Start(4 * kTile, true);
+        std::atomic<bool> stop{false};
+        auto worker = [&](int t) {
+            TFGEBitmap own;
+            own.OnInitTile = [](TTile* tile, TFGEBitmap*) { std::memset(tile->Data, 0, tile->Size); };
+            own.SetSize(64 * 6, 64, pfRGBA);
+            std::vector<uint8_t> block(kTile, uint8_t(t));
+            while (!stop) {
+                for (int i = 0; i < 6; ++i) {
+                    try {
+                        TileManagerWriteRect(own.TileManager(), i * 64, 0, i * 64 + 63, 63, block.data(), 256);
+                    } catch (const EFGESwapError&) {
+                        // The swap file is gone with the shut-down, and with it swapped-out pixels.
+                    }
+                }
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 3; ++t)
+            threads.emplace_back(worker, t);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+        Manager.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stop = true;
+        for (auto& th : threads)
+            th.join();
+        EXPECT_FALSE(PagingThreadRunning()) << attempt;
+        EXPECT_EQ(SwapFileInstance(), nullptr);
+    }
 }
