@@ -528,3 +528,59 @@ TEST_F(PagingFixture, ShutdownWhileOtherThreadsUnlockTiles)
         EXPECT_EQ(SwapFileInstance(), nullptr);
     }
 }
+
+// Lowering the limit evicts the oldest tiles until the rest fits; every tile
+// comes back byte for byte.
+TEST_F(PagingFixture, SetLimitEvictsOldestFirstUntilTheRestFits)
+{
+    Start(200000, false);
+    MakeBitmap(9);
+    for (int i = 0; i < 9; ++i)
+        WriteTile(i);
+    ASSERT_EQ(PagingGetBytesInMemory(), 9 * kTile);
+    PagingSetLimit(50000);
+    EXPECT_EQ(PagingGetBytesInMemory(), 3 * kTile);  // 3 * 16384 <= 50000 < 4 * 16384
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(SwappedOut(i), i < 6) << i;
+    PagingSetLimit(0);
+    EXPECT_EQ(PagingGetBytesInMemory(), 0u);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_TRUE(SwappedOut(i)) << i;
+    PagingSetLimit(200000);
+    for (int i = 0; i < 9; ++i)
+        ExpectTile(i);
+}
+
+// When the swap file cannot be written, eviction drops nothing: the tiles
+// stay resident and dirty, the newcomer stays uncounted above the limit.
+TEST_F(PagingFixture, FailedSwapWritesKeepThePixels)
+{
+    const QString file = Dir.path() + "/not-a-folder";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(Dir.isValid());
+    Manager = std::make_unique<TFGEMemoryManager>();
+    Manager->SetSwapFolder(file + "/swap");
+    Manager->SetMaxMemoryByte(100000);
+    Manager->SetUsePaggingThread(false);
+    Manager->Activate();
+    MakeBitmap(8);
+    for (int i = 0; i < 6; ++i)
+        WriteTile(i);
+    // The sixth tile tried to evict the oldest (tile 0): its write failed, so
+    // tile 0 left the lists with its pixels and the sixth was not counted.
+    EXPECT_EQ(PagingGetBytesInMemory(), 4 * kTile);
+    for (int i = 6; i < 8; ++i)
+        WriteTile(i);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_NE(Tile(i)->Data, nullptr) << i;
+        EXPECT_TRUE(Tile(i)->Dirty) << i;
+        EXPECT_EQ(Tile(i)->SwapOffset, -1) << i;
+    }
+    PagingSetLimit(0);
+    for (int i = 0; i < 8; ++i)
+        ExpectTile(i);
+    EXPECT_EQ(SwapBytesInUse.load(), 0);
+}
