@@ -412,14 +412,23 @@ TFGERect TFGECustomImage::ShownRectOfImageRect(const TFGERect& Rect)
     if (!LevelPixelsOf(Rect, level, halvings, pixels))
         return c;
     UpdateMapping();
+    const TFGERect shown = LevelPixelsToControl(level, pixels);
+    if (IsEmpty(shown))
+        return c;
+    return {std::min(c.Left, shown.Left), std::min(c.Top, shown.Top), std::max(c.Right, shown.Right),
+            std::max(c.Bottom, shown.Bottom)};
+}
+
+TFGERect TFGECustomImage::LevelPixelsToControl(const TTileManager* Level, const TFGERect& Pixels)
+{
     const TFGERect& A = FImageRectCache;
     int64_t x1, x2, y1, y2;
-    ShownRange(pixels.Left, pixels.Right, int64_t(A.Right) - A.Left, level->Width, x1, x2);
-    ShownRange(pixels.Top, pixels.Bottom, int64_t(A.Bottom) - A.Top, level->Height, y1, y2);
+    ShownRange(Pixels.Left, Pixels.Right, int64_t(A.Right) - A.Left, Level->Width, x1, x2);
+    ShownRange(Pixels.Top, Pixels.Bottom, int64_t(A.Bottom) - A.Top, Level->Height, y1, y2);
     if (x1 >= x2 || y1 >= y2)
-        return c;
-    return {std::min(c.Left, ClampToInt32(A.Left + x1 - 1)), std::min(c.Top, ClampToInt32(A.Top + y1 - 1)),
-            std::max(c.Right, ClampToInt32(A.Left + x2 + 1)), std::max(c.Bottom, ClampToInt32(A.Top + y2 + 1))};
+        return {};
+    return {ClampToInt32(A.Left + x1 - 1), ClampToInt32(A.Top + y1 - 1), ClampToInt32(A.Left + x2 + 1),
+            ClampToInt32(A.Top + y2 + 1)};
 }
 
 void TFGECustomImage::UpdateWholeImage()
@@ -1278,26 +1287,16 @@ void TFGECustomRotableImageViewer::UpdateDisplayTransform(int32_t LevelWidth, in
     FDisplayTransformValid = true;
 }
 
-TFGERect TFGECustomRotableImageViewer::ShownRectOfImageRect(const TFGERect& Rect)
+TFGERect TFGECustomRotableImageViewer::LevelPixelsToControl(const TTileManager* Level, const TFGERect& Pixels)
 {
     if (FRotation == 0)
-        return TFGECustomImageViewer::ShownRectOfImageRect(Rect);
-    TFGERect c = Rect;
-    ImageRectToControl(c);
-    c = {c.Left - 1, c.Top - 1, c.Right + 1, c.Bottom + 1};
-    int32_t halvings = 0;
-    bool reduced = false;
-    TTileManager* level = ShownLevel(halvings, reduced);
-    TFGERect pixels;
-    if (!LevelPixelsOf(Rect, level, halvings, pixels))
-        return c;
-    UpdateMapping();
-    UpdateDisplayTransform(level->Width, level->Height);
+        return TFGECustomImageViewer::LevelPixelsToControl(Level, Pixels);
+    UpdateDisplayTransform(Level->Width, Level->Height);
     // The level pixels' outline turned onto the control; every control pixel
     // the drawing may map into it lies within its bounds, give or take the
     // rounding of the fixed-point reverse mapping.
-    const float x1 = float(pixels.Left), y1 = float(pixels.Top);
-    const float x2 = float(pixels.Right + 1), y2 = float(pixels.Bottom + 1);
+    const float x1 = float(Pixels.Left), y1 = float(Pixels.Top);
+    const float x2 = float(Pixels.Right + 1), y2 = float(Pixels.Bottom + 1);
     const TFGEFloatPair corners[4] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (int i = 0; i < 4; ++i) {
@@ -1307,9 +1306,8 @@ TFGERect TFGECustomRotableImageViewer::ShownRectOfImageRect(const TFGERect& Rect
         minY = i ? std::min(minY, double(p.y)) : p.y;
         maxY = i ? std::max(maxY, double(p.y)) : p.y;
     }
-    return {std::min(c.Left, ClampToInt32(std::floor(minX) - 2)), std::min(c.Top, ClampToInt32(std::floor(minY) - 2)),
-            std::max(c.Right, ClampToInt32(std::ceil(maxX) + 2)),
-            std::max(c.Bottom, ClampToInt32(std::ceil(maxY) + 2))};
+    return {ClampToInt32(std::floor(minX) - 2), ClampToInt32(std::floor(minY) - 2), ClampToInt32(std::ceil(maxX) + 2),
+            ClampToInt32(std::ceil(maxY) + 2)};
 }
 
 void TFGECustomRotableImageViewer::RenderImageRect(const TFGERect& Rect)

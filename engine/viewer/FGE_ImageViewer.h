@@ -174,7 +174,10 @@ protected:
     // Every control pixel whose shown colour may come from the image
     // rectangle: the level shown at this scale widens a change to whole
     // level pixels, and the level's scaling (or the rotation) spreads them.
-    virtual TFGERect ShownRectOfImageRect(const TFGERect& Rect);
+    TFGERect ShownRectOfImageRect(const TFGERect& Rect);
+    // The control pixels drawn from the level pixels (inclusive); the
+    // mapping is up to date.
+    virtual TFGERect LevelPixelsToControl(const TTileManager* Level, const TFGERect& Pixels);
     // The level shown at this scale (null without pixels) and its halvings.
     TTileManager* ShownLevel(int32_t& Halvings, bool& Reduced);
     // The level pixels (inclusive) that hold the image rectangle; false when none.
@@ -340,7 +343,7 @@ protected:
     void GetScrollSize(int64_t& Width, int64_t& Height) override;
     void GetOffsetMargins(int32_t& X, int32_t& Y) const override;
     void UpdateOversize();
-    TFGERect ShownRectOfImageRect(const TFGERect& Rect) override;
+    TFGERect LevelPixelsToControl(const TTileManager* Level, const TFGERect& Pixels) override;
     // Builds DisplayTransform for a level of the given size when it is not valid.
     void UpdateDisplayTransform(int32_t LevelWidth, int32_t LevelHeight);
     static void RotatedPixel(void* data, int32_t x, int32_t y, uint8_t opacity, uint32_t* dest,

@@ -25,11 +25,11 @@ constexpr uint64_t kTile = 16384;  // one 64 x 64 tile of 4 bytes per pixel
 // A memory manager with a tiny limit and a swap folder of the test's own.
 class PagingFixture : public testing::Test {
 protected:
-    void Start(uint64_t limit, bool thread)
+    void Start(uint64_t limit, bool thread, const QString& folder = {})
     {
         ASSERT_TRUE(Dir.isValid());
         Manager = std::make_unique<TFGEMemoryManager>();
-        Manager->SetSwapFolder(Dir.path() + "/swap/nested");
+        Manager->SetSwapFolder(folder.isEmpty() ? Dir.path() + "/swap/nested" : folder);
         Manager->SetMaxMemoryByte(limit);
         Manager->SetUsePaggingThread(thread);
         Manager->Activate();
@@ -560,12 +560,7 @@ TEST_F(PagingFixture, FailedSwapWritesKeepThePixels)
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    ASSERT_TRUE(Dir.isValid());
-    Manager = std::make_unique<TFGEMemoryManager>();
-    Manager->SetSwapFolder(file + "/swap");
-    Manager->SetMaxMemoryByte(100000);
-    Manager->SetUsePaggingThread(false);
-    Manager->Activate();
+    Start(100000, false, file + "/swap");
     MakeBitmap(8);
     for (int i = 0; i < 6; ++i)
         WriteTile(i);
