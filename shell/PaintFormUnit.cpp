@@ -7,7 +7,11 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
 #include "foundation/ui/MessageDialogs.h"
+#include "history/SelectionHolder.h"
+#include "history/UndoRedoManager.h"
+#include "platform/VirtualKeys.h"
 #include "shell/MainFormUnit.h"
+#include "tools/ToolManager.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -62,10 +66,51 @@ bool OnTitleBar(QMdiSubWindow* sub, const QPoint& pos)
 
 } // namespace
 
-TEngineColor PaperColorToLayerColor(TPaperColor colour)
+TCVPaperColor PaperColorFromColor(TColor colour)
 {
-    return SwapRedBlue(colour);
+    const auto value = uint32_t(colour);
+    return TCVPaperColor {uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
 }
+
+TColor PaperColorToColor(TCVPaperColor colour)
+{
+    return TColor(int32_t(colour.Red) | (int32_t(colour.Green) << 8) | (int32_t(colour.Blue) << 16));
+}
+
+TFGEColor PaperColorToLayerColor(TCVPaperColor colour)
+{
+    return PackARGB(colour.Red, colour.Green, colour.Blue, 0);
+}
+
+// The view as the history sees it.
+class TPaintForm::TViewAccess : public TCVDocumentViewAccess
+{
+public:
+    explicit TViewAccess(TPaintForm* form) : m_Form(form) {}
+
+    TFGEDocument* Document() override { return m_Form->m_Document.get(); }
+    TFGESelection* Selection() override { return m_Form->m_Viewer != nullptr ? m_Form->m_Viewer->Selection() : nullptr; }
+    void BeginUpdate() override
+    {
+        if (m_Form->m_Viewer != nullptr)
+            m_Form->m_Viewer->BeginUpdate();
+    }
+    void EndUpdate() override
+    {
+        if (m_Form->m_Viewer != nullptr)
+            m_Form->m_Viewer->EndUpdate();
+    }
+    void DocumentResized() override
+    {
+        if (TFGERotableImageViewer* viewer = m_Form->m_Viewer) {
+            viewer->InvalidateViewportCache();
+            viewer->UpdateScrollBarBounds();
+        }
+    }
+
+private:
+    TPaintForm* m_Form;
+};
 
 TPaintForm::TPaintForm(QWidget* parent) : QWidget(parent)
 {
@@ -120,14 +165,29 @@ void TPaintForm::FormCreate()
     };
     m_Viewer->installEventFilter(this);
 
-    m_UndoManager = SeamCall<TCVUndoRedoManager*>(ShellSeams.History.CreateUndoManager, nullptr, this);
+    m_ViewAccess = std::make_unique<TViewAccess>(this);
+    m_UndoManager = std::make_unique<TCVUndoRedoManager>(this);
+    m_SelectionHolder = std::make_unique<TCVSelectionHolder>();
+    m_Context.Document = m_Document.get();
+    m_Context.Projection = m_Viewer->Projection();
+    m_Context.Impasto = m_Viewer->Impasto();
+    m_Context.Selection = m_Viewer->Selection();
+    m_Context.OnBeginViewUpdate = [this] { m_ViewAccess->BeginUpdate(); };
+    m_Context.OnEndViewUpdate = [this] { m_ViewAccess->EndUpdate(); };
+    m_Context.SavedSelectionMask = [this](int32_t index) -> TFGEBitmap* {
+        const TCVSelectionHolderItem* item = m_SelectionHolder != nullptr ? m_SelectionHolder->GetItem(index) : nullptr;
+        return item != nullptr ? item->Mask.get() : nullptr;
+    };
     m_EventHolder = SeamCall<TCVEventHolder*>(ShellSeams.History.CreateEventHolder, nullptr);
-    m_SelectionHolder = SeamCall<TCVSelectionHolder*>(ShellSeams.History.CreateSelectionHolder, nullptr);
     m_PrintSettings = SeamCall<TCVPrintSettings*>(ShellSeams.Files.CreatePrintSettings, nullptr);
 }
 
 void TPaintForm::FreeMembers()
 {
+    // The history and the saved selections hold tiles of the document.
+    m_UndoManager.reset();
+    m_SelectionHolder.reset();
+    m_Context = TCVDocumentContext {};
     if (m_Viewer != nullptr)
         m_Viewer->SetDocument(nullptr);
     m_Document.reset();
@@ -137,10 +197,6 @@ void TPaintForm::FreeMembers()
         viewer->removeEventFilter(this);
         delete viewer;
     }
-    if (TCVUndoRedoManager* undo = std::exchange(m_UndoManager, nullptr))
-        SeamRun(ShellSeams.History.FreeUndoManager, undo);
-    if (TCVSelectionHolder* selections = std::exchange(m_SelectionHolder, nullptr))
-        SeamRun(ShellSeams.History.FreeSelectionHolder, selections);
     if (TCVEventHolder* events = std::exchange(m_EventHolder, nullptr))
         SeamRun(ShellSeams.History.FreeEventHolder, events);
     if (TCVPrintSettings* print = std::exchange(m_PrintSettings, nullptr))
@@ -161,15 +217,54 @@ void TPaintForm::SetFileName(const QString& name)
         sub->setWindowTitle(caption);
 }
 
-TPaperColor TPaintForm::PaperColor() const
+TCVDocumentViewAccess* TPaintForm::DocumentViewer()
 {
-    return TPaperColor(int32_t(m_PaperColorLow) | (int32_t(m_PaperColorHigh) << 16));
+    return m_Closing || m_Viewer == nullptr ? nullptr : m_ViewAccess.get();
 }
 
-void TPaintForm::SetPaperColor(TPaperColor colour)
+void TPaintForm::RefreshStatus()
 {
-    m_PaperColorLow = uint16_t(uint32_t(colour) & 0xFFFF);
-    m_PaperColorHigh = uint8_t((uint32_t(colour) >> 16) & 0xFF);
+    SeamRun(ShellSeams.Units.UpdateDocumentInfoText, this);
+}
+
+uint8_t TPaintForm::GetGuideKind(int32_t index)
+{
+    return index >= 0 && index < GetGuideCount() ? m_Guides[size_t(index)].Kind : 0;
+}
+
+int32_t TPaintForm::GetGuidePosition(int32_t index)
+{
+    return index >= 0 && index < GetGuideCount() ? m_Guides[size_t(index)].Position : 0;
+}
+
+void TPaintForm::SetGuideKind(int32_t index, uint8_t kind)
+{
+    if (index >= 0 && index < GetGuideCount())
+        m_Guides[size_t(index)].Kind = kind;
+}
+
+void TPaintForm::SetGuidePosition(int32_t index, int32_t position)
+{
+    if (index >= 0 && index < GetGuideCount())
+        m_Guides[size_t(index)].Position = position;
+}
+
+void TPaintForm::AddGuide(int32_t position, uint8_t kind)
+{
+    m_Guides.push_back(TDocumentGuide {kind, position});
+    m_GuidesVisible = true;
+}
+
+void TPaintForm::ClearGuides()
+{
+    m_Guides.clear();
+    m_GuidesVisible = false;
+}
+
+void TPaintForm::DeleteLastGuide()
+{
+    if (!m_Guides.empty())
+        m_Guides.pop_back();
 }
 
 void TPaintForm::CloseDocument(bool discard)
@@ -293,25 +388,24 @@ bool TPaintForm::SysCommandAllowed() const
     return !PlayingEvents() && SeamCall(ShellSeams.Tools.IsIdle, true);
 }
 
-void TPaintForm::ViewerMouseDown(const TShellPointerInput& input)
+void TPaintForm::ViewerMouseDown(const TCVToolInput& input)
 {
     FocusView();
-    if (OptionOn(&TCVPreferences::UseThirdMouseButton, true) && input.Button == 2 && input.Shift == 8)
-        DocumentKeyDown(this, this, 4, false, input.Shift);
-    if (SeamCall(ShellSeams.Tools.UpdateCursor, false) && SeamCall(ShellSeams.Tools.CanStartOperation, false))
-        SeamRun(ShellSeams.Tools.MouseDown, this, input);
+    if (ToolManager != nullptr)
+        ToolManager->PointerDown(this, input);
 }
 
-void TPaintForm::ViewerMouseMove(const TShellPointerInput& input)
+void TPaintForm::ViewerMouseMove(const TCVToolInput& input)
 {
     ShowPointerPosition(input.ImageX, input.ImageY);
-    SeamRun(ShellSeams.Tools.MouseMove, this, input);
+    if (ToolManager != nullptr)
+        ToolManager->PointerMove(this, input);
 }
 
-void TPaintForm::ViewerMouseUp(const TShellPointerInput& input)
+void TPaintForm::ViewerMouseUp(const TCVToolInput& input)
 {
-    SeamRun(ShellSeams.Tools.MouseUp, this, input);
-    RestoreTemporaryTool();
+    if (ToolManager != nullptr)
+        ToolManager->PointerUp(this, input);
 }
 
 void TPaintForm::FGEMouseEnter()
@@ -367,19 +461,10 @@ void TPaintForm::ShowPointerPosition(int32_t x, int32_t y)
     SeamRun(ShellSeams.Units.ShowPointerPosition, this, x, y);
 }
 
-void TPaintForm::BeginTemporaryTool(int32_t index)
-{
-    m_SavedToolIndex = SeamCall(ShellSeams.Tools.ActiveToolIndex, -1);
-    SeamRun(ShellSeams.Tools.SelectTool, index, false);
-    m_TemporaryToolActive = true;
-}
-
 void TPaintForm::RestoreTemporaryTool()
 {
-    if (!m_TemporaryToolActive || ToolOperationBusy())
-        return;
-    m_TemporaryToolActive = false;
-    SeamRun(ShellSeams.Tools.SelectTool, m_SavedToolIndex, false);
+    if (ToolManager != nullptr)
+        ToolManager->RestoreTemporaryTool(this);
 }
 
 void TPaintForm::closeEvent(QCloseEvent* event)
@@ -447,9 +532,9 @@ void TPaintForm::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Alt && event->modifiers() == Qt::AltModifier) {
         m_AltKeyDown = true;
         if (MainForm == nullptr || MainForm->CommandNesting() == 0) {
-            const uint16_t key = SeamCall<uint16_t>(ShellSeams.Tools.VirtualKeyOf, 0, event->key(), false);
+            const uint16_t key = VirtualKeys::FromQtKey(event->key());
             if (key != 0)
-                DocumentKeyDown(this, this, key, true, 2);
+                DocumentKeyDown(this, key, true, ssAlt);
         }
         return;
     }
@@ -461,9 +546,9 @@ void TPaintForm::keyReleaseEvent(QKeyEvent* event)
     if (m_AltKeyDown && event->key() == Qt::Key_Alt) {
         m_AltKeyDown = false;
         if (MainForm == nullptr || MainForm->CommandNesting() == 0) {
-            const uint16_t key = SeamCall<uint16_t>(ShellSeams.Tools.VirtualKeyOf, 0, event->key(), false);
+            const uint16_t key = VirtualKeys::FromQtKey(event->key());
             if (key != 0)
-                DocumentKeyUp(this, this, key, 2);
+                DocumentKeyUp(this, key, ssAlt);
         }
         return;
     }
@@ -482,7 +567,7 @@ void RestoreMaximizedDocuments(TMainForm* mainWindow)
 }
 
 TPaintForm* CreateDocumentWindow(TMainForm* owner, const QString& fileName, int32_t width, bool noLayer,
-                                 const QString& historyCaption, TPaperColor paperColor, int32_t backgroundKind,
+                                 const QString& historyCaption, TCVPaperColor paperColor, int32_t backgroundKind,
                                  int32_t resolution, int32_t height)
 {
     if (owner == nullptr)
@@ -503,20 +588,20 @@ TPaintForm* CreateDocumentWindow(TMainForm* owner, const QString& fileName, int3
         window->SetFileName(QFileInfo::exists(fileName) ? fileName : RemoveInvalidFileNameChars(fileName));
         SeamRun(ShellSeams.Units.CopyImpastoSettings, previous, window);
         window->SetPaperColor(paperColor);
-        SeamRun(ShellSeams.History.ResetUndoManager, window->UndoManager(), historyCaption);
+        window->UndoManager()->Reset(historyCaption);
         SeamRun(ShellSeams.Units.ApplyViewOptions, window);
         viewer->InvalidateViewportCache();
         window->Document()->SetSize(width, height, std::min(resolution, 1000));
         viewer->Repaint();
         if (!noLayer) {
+            TCVDocumentContext* context = window->Context();
             if (backgroundKind == 2) {
-                SeamCall(ShellSeams.Operations.AddBackgroundLayer, false, window,
-                         TranslateText(QStringLiteral("Hintergrund")), PaperColorToLayerColor(paperColor));
+                AddBackgroundLayer(context, TranslateText(QStringLiteral("Hintergrund")),
+                                   PaperColorToLayerColor(paperColor));
             } else if (backgroundKind == 3) {
-                const QString name = SeamCall(ShellSeams.Operations.GetDefaultLayerName, QString(), window);
-                SeamCall(ShellSeams.Operations.AddBitmapLayer, false, window, name, width, true, 1,
-                         SeamCall<uint32_t>(ShellSeams.Palettes.GetLayerColorLabel, 0u, 0), uint8_t(255), 0,
-                         SeamCall<uint32_t>(ShellSeams.Operations.TransparentFillValue, 0u), uint8_t(3), height);
+                AddBitmapLayer(context, GetDefaultLayerName(context), width, height, 3,
+                               SeamCall<uint32_t>(ShellSeams.Operations.TransparentFillValue, 0u), 0, 255,
+                               SeamCall<uint32_t>(ShellSeams.Palettes.GetLayerColorLabel, 0u, 0), bmBlend, true);
             }
         }
         window->Document()->SetActiveLayerIndex(0);
@@ -611,12 +696,12 @@ void SetDocumentFileName(TPaintForm* w, const QString& name)
         w->SetFileName(name);
 }
 
-TPaperColor GetDocumentPaperColor(TPaintForm* w)
+TCVPaperColor GetDocumentPaperColor(TPaintForm* w)
 {
     return w != nullptr ? w->PaperColor() : WhitePaperColor;
 }
 
-void SetDocumentPaperColor(TPaintForm* w, TPaperColor colour)
+void SetDocumentPaperColor(TPaintForm* w, const TCVPaperColor& colour)
 {
     if (w != nullptr)
         w->SetPaperColor(colour);
@@ -704,40 +789,30 @@ void ResetDocumentCounters()
 
 // ---- Keys
 
-void DocumentKeyDown(TPaintForm* window, QWidget* target, uint16_t key, bool forward, uint16_t shift)
+void DocumentKeyDown(TPaintForm* window, uint16_t key, bool forward, TCVShiftSet shift)
 {
-    if (window == nullptr)
-        return;
-    int32_t found = -1;
-    const int32_t count = SeamCall(ShellSeams.Tools.ToolCount, 0);
-    for (int32_t i = 0; i < count && found < 0; ++i)
-        if (SeamCall(ShellSeams.Tools.IsTemporaryToolKey, false, i, key, shift))
-            found = i;
-    const bool busy = ToolOperationBusy();
-    if (!busy && window->TemporaryToolActive() && found != SeamCall(ShellSeams.Tools.ActiveToolIndex, -1))
-        window->RestoreTemporaryTool();
-    if (!busy && !window->TemporaryToolActive() && found >= 0)
-        window->BeginTemporaryTool(found);
-    if (forward) {
-        uint16_t code = key;
-        SeamRun(ShellSeams.Tools.KeyDown, target, code, shift);
-    }
-}
-
-void DocumentKeyUp(TPaintForm* window, QWidget* target, uint16_t key, uint16_t shift)
-{
-    if (window == nullptr)
+    if (window == nullptr || ToolManager == nullptr)
         return;
     uint16_t code = key;
-    SeamRun(ShellSeams.Tools.KeyUp, target, code, shift);
-    window->RestoreTemporaryTool();
+    if (forward)
+        ToolManager->KeyDown(window, code, shift);
+    else
+        ToolManager->SelectTemporaryTool(window, code, shift);
 }
 
-void DocumentKeyPress(TPaintForm* window, QWidget* target, QChar key)
+void DocumentKeyUp(TPaintForm* window, uint16_t key, TCVShiftSet shift)
 {
-    if (window == nullptr)
+    if (window == nullptr || ToolManager == nullptr)
         return;
-    SeamRun(ShellSeams.Tools.KeyPress, target, key);
+    uint16_t code = key;
+    ToolManager->KeyUp(window, code, shift);
+}
+
+void DocumentKeyPress(TPaintForm* window, QChar key)
+{
+    if (window == nullptr || ToolManager == nullptr)
+        return;
+    ToolManager->KeyPress(window, key);
 }
 
 void RestoreTemporaryTool(TPaintForm* window)

@@ -1,6 +1,11 @@
 #include "ShellTestSupport.h"
 
+#include "engine/CVLayers.h"
 #include "engine/FGE_Document.h"
+#include "engine/FGE_Utils.h"
+#include "history/SelectionHolder.h"
+#include "history/UndoRedoManager.h"
+#include "platform/VirtualKeys.h"
 #include "engine/viewer/FGE_ImageViewer.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "shell/ProcessManagers.h"
@@ -9,57 +14,90 @@
 
 using DocumentWindowTest = ShellFixture;
 
-TEST_F(DocumentWindowTest, CreationSetsUpTheDocumentAndItsBackground)
+TEST_F(DocumentWindowTest, CreationSetsUpTheDocumentItsFirstLayerAndItsHistory)
 {
     struct Case
     {
         int32_t kind, resolution, storedResolution;
         bool noLayer;
-        int background, bitmap;
+        int32_t layers;
+        bool background;
     };
     const Case cases[] = {
-        {2, 300, 300, false, 1, 0}, {3, 1001, 1000, false, 0, 1}, {2, 72, 72, true, 0, 0}, {5, 1000, 1000, false, 0, 0},
+        {2, 300, 300, false, 1, true}, {3, 1001, 1000, false, 1, false}, {2, 72, 72, true, 0, false},
+        {5, 1000, 1000, false, 0, false},
     };
+    const TCVPaperColor paper {0x11, 0x22, 0x33}; // blue, green, red
     for (const Case& c : cases) {
-        int background = 0, bitmap = 0;
-        TEngineColor filled {};
-        ShellSeams.Operations.AddBackgroundLayer = [&](TPaintForm*, const QString& name, TEngineColor colour) {
-            EXPECT_EQ(name, QStringLiteral("Hintergrund"));
-            filled = colour;
-            ++background;
-            return true;
-        };
-        ShellSeams.Operations.AddBitmapLayer = [&](TPaintForm*, const QString&, int32_t width, bool intoGroup,
-                                                   int32_t flag, uint32_t, uint8_t opacity, int32_t position,
-                                                   uint32_t, uint8_t format, int32_t height) {
-            EXPECT_EQ(width, 120);
-            EXPECT_EQ(height, 80);
-            EXPECT_TRUE(intoGroup);
-            EXPECT_EQ(flag, 1);
-            EXPECT_EQ(opacity, 255);
-            EXPECT_EQ(position, 0);
-            EXPECT_EQ(format, 3);
-            ++bitmap;
-            return true;
-        };
-        // Paper colour 0xBBGGRR: blue 0x11, green 0x22, red 0x33.
         TPaintForm* window = CreateDocumentWindow(m_Form.get(), QStringLiteral("Bild:1?"), 120, c.noLayer,
-                                                  QStringLiteral("Neu"), TPaperColor(0x112233), c.kind,
-                                                  c.resolution, 80);
+                                                  QStringLiteral("Neu"), paper, c.kind, c.resolution, 80);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->Document()->Width(), 120);
         EXPECT_EQ(window->Document()->Height(), 80);
         EXPECT_EQ(window->Document()->Resolution(), c.storedResolution);
         EXPECT_EQ(window->FGE()->Document(), window->Document());
-        EXPECT_EQ(GetDocumentPaperColor(window), TPaperColor(0x112233));
-        EXPECT_EQ(background, c.background);
-        EXPECT_EQ(bitmap, c.bitmap);
-        if (c.background > 0)
-            EXPECT_EQ(filled, TEngineColor(0x332211)); // 0x00RRGGBB
+        EXPECT_EQ(GetDocumentPaperColor(window), paper);
+        TCVDocumentContext* context = window->Context();
+        EXPECT_EQ(context->Document, window->Document());
+        EXPECT_EQ(GetLayerCount(context), c.layers) << c.kind;
+        EXPECT_EQ(HasBackgroundLayer(context), c.background) << c.kind;
+        if (c.background) {
+            TCVLayer* background = GetLayer(context, 0);
+            EXPECT_EQ(background->Name(), QStringLiteral("Hintergrund"));
+            uint8_t pixel[3] {};
+            ASSERT_TRUE(ReadBitmapPixel(119, 79, background->Bitmap(), pixel));
+            EXPECT_EQ(pixel[0], 0x11); // the engine's B, G, R
+            EXPECT_EQ(pixel[1], 0x22);
+            EXPECT_EQ(pixel[2], 0x33);
+        } else if (c.layers == 1) {
+            TCVLayer* layer = GetLayer(context, 0);
+            EXPECT_EQ(layer->Name(), QStringLiteral("Ebene 1"));
+            EXPECT_EQ(layer->Bitmap()->Width(), 120);
+            EXPECT_EQ(layer->Bitmap()->BytesPerPixel(), 4);
+        }
+        // The history starts with the caption's base step.
+        ASSERT_NE(window->UndoManager(), nullptr);
+        EXPECT_EQ(window->UndoManager()->Owner(), window);
+        EXPECT_EQ(window->UndoManager()->StepCount(), 1);
+        EXPECT_EQ(window->UndoManager()->GetStep(0)->Caption, QStringLiteral("Neu"));
+        EXPECT_NE(window->SelectionHolder(), nullptr);
+        // The lower subsystems find the active window through their hooks.
+        EXPECT_EQ(GetActiveDocumentAccess(), static_cast<TCVDocumentWindowAccess*>(window));
+        EXPECT_EQ(ActiveDocumentContextHook(), context);
+        EXPECT_EQ(GetActiveDocumentWindow(), static_cast<TCVDocumentWindow*>(window));
         // A name that is no existing file is cleaned of the characters file names may not hold.
         EXPECT_FALSE(GetDocumentFileName(window).contains(QLatin1Char('?')));
         window->CloseDocument(true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    EXPECT_EQ(GetActiveDocumentAccess(), nullptr);
+    EXPECT_EQ(ActiveDocumentContextHook(), nullptr);
+}
+
+TEST_F(DocumentWindowTest, SavedSelectionsAndTheViewBracketReachTheOperations)
+{
+    TPaintForm* window = NewDocument(100, 80);
+    TCVDocumentContext* context = window->Context();
+    EXPECT_EQ(context->SavedSelectionMask(0), nullptr);
+    window->SelectionHolder()->AddEmpty(QStringLiteral("a"), TFGERect {0, 0, 10, 20});
+    ASSERT_NE(context->SavedSelectionMask(0), nullptr);
+    EXPECT_EQ(context->SavedSelectionMask(0), window->SelectionHolder()->GetItem(0)->Mask.get());
+    EXPECT_EQ(context->SavedSelectionMask(1), nullptr);
+    // The memory guard reads the saved selection through the same road.
+    EXPECT_EQ(EstimateMemoryForCommand(4, 0), 10 * 20);
+    // The history's view bracket and the operations' bracket both hold the view.
+    TCVDocumentViewAccess* view = window->DocumentViewer();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Document(), window->Document());
+    EXPECT_EQ(view->Selection(), window->FGE()->Selection());
+    const int32_t before = window->FGE()->UpdateCount();
+    {
+        TCVViewUpdateBracket bracket(view);
+        context->BeginUpdate();
+        EXPECT_EQ(window->FGE()->UpdateCount(), before + 2);
+        context->EndUpdate();
+    }
+    EXPECT_EQ(window->FGE()->UpdateCount(), before);
 }
 
 TEST_F(DocumentWindowTest, IdsRiseAfterCreationAndUntitledNamesSkipOpenedFiles)
@@ -85,18 +123,18 @@ TEST_F(DocumentWindowTest, IdsRiseAfterCreationAndUntitledNamesSkipOpenedFiles)
 
 TEST_F(DocumentWindowTest, AccessorsAcceptAMissingWindow)
 {
-    EXPECT_EQ(GetDocumentViewer(nullptr), nullptr);
+    EXPECT_EQ(GetDocumentViewer(static_cast<TPaintForm*>(nullptr)), nullptr);
     EXPECT_EQ(GetDocumentUndoManager(nullptr), nullptr);
     EXPECT_EQ(GetDocumentEventHolder(nullptr), nullptr);
     EXPECT_EQ(GetDocumentSelectionHolder(nullptr), nullptr);
     EXPECT_EQ(GetDocumentPrintSettings(nullptr), nullptr);
     EXPECT_EQ(GetDocumentId(nullptr), -1);
     EXPECT_EQ(GetDocumentFileName(nullptr), QString());
-    EXPECT_EQ(GetDocumentPaperColor(nullptr), TPaperColor(0xFFFFFF));
+    EXPECT_EQ(GetDocumentPaperColor(nullptr), (TCVPaperColor {0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(IsDocumentModified(nullptr), 0);
     EXPECT_EQ(GetDocumentViewRotation(nullptr), 0);
     MarkDocumentModified(nullptr, 1);
-    SetDocumentPaperColor(nullptr, TPaperColor(0));
+    SetDocumentPaperColor(nullptr, TCVPaperColor {0, 0, 0});
     SetDocumentFileName(nullptr, QStringLiteral("x"));
     SetDocumentViewRotation(nullptr, 90);
     FocusDocumentView(nullptr);
@@ -186,47 +224,48 @@ TEST_F(DocumentWindowTest, DiscardingNeverAsksAndPlaybackRefusesClosing)
 
 TEST_F(DocumentWindowTest, TemporaryToolKeys)
 {
-    int32_t active = 0;
-    bool busy = false;
-    QList<int32_t> selected;
-    ShellSeams.Tools.ToolCount = [] { return 18; };
-    ShellSeams.Tools.ActiveToolIndex = [&] { return active; };
-    ShellSeams.Tools.SelectTool = [&](int32_t index, bool) {
-        active = index;
-        selected << index;
-    };
-    // Space takes the hand tool (3); the middle button (key 4) the zoom tool (4) and the hand tool.
-    ShellSeams.Tools.IsTemporaryToolKey = [](int32_t index, uint16_t key, uint16_t) {
-        return (index == 3 && (key == 32 || key == 4)) || (index == 4 && key == 4);
-    };
-    ShellSeams.Session.IsToolOperationBusy = [&] { return busy; };
+    ShellToolSetup tools;
+    // Space takes the hand tool (3); the middle button (key 4) the first tool that claims it.
+    tools.Tool(tiHand)->TempKeys = {{VK_SPACE, 0}, {VK_MBUTTON, ssLeft}};
+    tools.Tool(tiZoom)->TempKeys = {{VK_MBUTTON, ssLeft}};
     TPaintForm* window = NewDocument();
-    DocumentKeyDown(window, window, 32, true, 0);
-    EXPECT_EQ(active, 3);
-    DocumentKeyDown(window, window, 32, true, 0); // held key repeats: nothing changes
-    DocumentKeyDown(window, window, 65, true, 0); // another key ends it
-    EXPECT_EQ(active, 0);
-    EXPECT_EQ(selected, QList<int32_t>({3, 0}));
-    // The middle button with shift word 8 selects the first tool that claims key 4.
-    window->ViewerMouseDown(TShellPointerInput {0, 0, 0, 0, 1.0f, 2, 8});
-    EXPECT_EQ(active, 3);
-    busy = true;
-    window->ViewerMouseUp(TShellPointerInput {});
-    EXPECT_EQ(active, 3); // nothing switches while a tool operation runs
-    busy = false;
+    DocumentKeyDown(window, VK_SPACE, true, 0);
+    EXPECT_EQ(tools.Manager->ActiveIndex(), tiHand);
+    EXPECT_TRUE(window->TemporaryToolActive());
+    DocumentKeyDown(window, VK_SPACE, true, 0); // held key repeats: nothing changes
+    DocumentKeyDown(window, 'A', true, 0);      // another key ends it
+    EXPECT_EQ(tools.Manager->ActiveIndex(), tiBrush);
+    EXPECT_FALSE(window->TemporaryToolActive());
+    // Without forwarding only the search runs: the tool gets no key.
+    tools.Log.clear();
+    DocumentKeyDown(window, VK_SPACE, false, 0);
+    EXPECT_EQ(tools.Manager->ActiveIndex(), tiHand);
+    EXPECT_EQ(std::count(tools.Log.begin(), tools.Log.end(), "3:keydown32"), 0);
+    DocumentKeyUp(window, VK_SPACE, 0);
+    EXPECT_EQ(tools.Manager->ActiveIndex(), tiBrush);
+
+    // The middle button with nothing but the pointer bit selects the hand tool.
+    window->ViewerMouseDown(TCVToolInput {0, 0, 0, 0, 1.0f, 2, ssLeft});
+    EXPECT_EQ(tools.Manager->ActiveIndex(), tiHand);
+    m_Form->SetToolOperationBusy(true);
+    window->ViewerMouseUp(TCVToolInput {0, 0, 0, 0, 1.0f, 2, ssLeft});
+    EXPECT_EQ(tools.Manager->ActiveIndex(), tiHand); // nothing switches while a tool operation runs
+    m_Form->SetToolOperationBusy(false);
     window->TntFormDeactivate();
-    EXPECT_EQ(active, 0);
+    EXPECT_EQ(tools.Manager->ActiveIndex(), tiBrush);
     // A middle press with another shift word goes straight to the tool.
-    window->ViewerMouseDown(TShellPointerInput {0, 0, 0, 0, 1.0f, 2, 0});
-    EXPECT_EQ(active, 0);
+    window->ViewerMouseDown(TCVToolInput {0, 0, 0, 0, 1.0f, 2, ssLeft | ssShift});
+    EXPECT_EQ(tools.Manager->ActiveIndex(), tiBrush);
+    window->CloseDocument(true);
 }
 
-TEST_F(DocumentWindowTest, PaperColourKeepsItsTwoStoredParts)
+TEST_F(DocumentWindowTest, PaperColourConversions)
 {
-    TPaintForm* window = NewDocument();
-    SetDocumentPaperColor(window, TPaperColor(0x7F00FF01));
-    EXPECT_EQ(GetDocumentPaperColor(window), TPaperColor(0x00FF01));
-    EXPECT_EQ(PaperColorToLayerColor(TPaperColor(0x00FF01)), TEngineColor(0x01FF00));
+    const TCVPaperColor paper {0x01, 0xFF, 0x00}; // blue, green, red
+    EXPECT_EQ(PaperColorToColor(paper), TColor(0x01FF00));   // 0xBBGGRR
+    EXPECT_EQ(PaperColorFromColor(TColor(0x7F01FF00)), paper); // the top byte is no part of it
+    EXPECT_EQ(PaperColorToLayerColor(paper), TFGEColor(0x00FF01)); // 0x00RRGGBB
+    EXPECT_EQ(PaperColorToLayerColor(TCVPaperColor {0x30, 0x20, 0x10}), TFGEColor(0x102030));
 }
 
 TEST(ShellSmokeTest, StartsOpensADocumentAndShutsDown)

@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 
 #include "engine/FGE_MemoryManager.h"
+#include "tools/ToolsTestSupport.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -24,6 +25,39 @@ inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
 }
+
+// The global tool manager with eighteen tools that log into Log, for the
+// length of a test; the main window stays the tools' host.
+struct ShellToolSetup
+{
+    std::vector<std::string> Log;
+    std::unique_ptr<TCVToolManager> Manager;
+
+    ShellToolSetup()
+    {
+        static std::vector<std::string>* log = nullptr;
+        log = &Log;
+        static const TCVToolFactory factories[ToolCount] = {
+#define F(i) [] { return std::unique_ptr<TCVGenericTool>(new LoggingTool(i, log)); }
+            F(0), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(9), F(10), F(11), F(12), F(13), F(14),
+            F(15), F(16), F(17)
+#undef F
+        };
+        for (int32_t i = 0; i < ToolCount; ++i)
+            RegisterToolClass(i, factories[i]);
+        Manager = std::make_unique<TCVToolManager>();
+        ToolManager = Manager.get();
+        Manager->CreateTools();
+        Log.clear();
+    }
+    ~ShellToolSetup()
+    {
+        for (int32_t i = 0; i < ToolCount; ++i)
+            RegisterToolClass(i, nullptr);
+        ToolManager = nullptr;
+    }
+    LoggingTool* Tool(int32_t index) { return static_cast<LoggingTool*>(Manager->Tool(index)); }
+};
 
 class ShellFixture : public ::testing::Test
 {
