@@ -507,6 +507,20 @@ void TMainForm::ConnectMenuCommands()
         if (m_FullScreen.On)
             ToggleFullScreen();
     });
+    // The document window's status-bar info: file sizes, document size, tool.
+    const std::pair<const char*, uint8_t> infoModes[] = {{"MenuFileSizes", 0}, {"MenuDocumentSizes", 1}, {"MenuCurrentTool", 2}};
+    for (const auto& [name, mode] : infoModes)
+        if (QAction* item = findChild<QAction*>(QString::fromLatin1(name)))
+            connect(item, &QAction::triggered, this, [mode] {
+                try {
+                    if (TPaintForm* window = GetActiveDocumentForm()) {
+                        window->SetInfoMode(mode);
+                        UpdateDocumentInfoText(window);
+                    }
+                } catch (...) {
+                    ShowCommandError();
+                }
+            });
 }
 
 QAction* TMainForm::FindMenuItem(const QString& name) const
@@ -687,8 +701,8 @@ void TMainForm::ApplicationEventsException(const QString& message)
         SeamRun(ShellSeams.Tools.ResetWaitCursor);
         SeamRun(ShellSeams.Units.EndProgress);
         if (TPaintForm* active = GetActiveDocumentForm()) {
-            SeamRun(ShellSeams.Units.RefreshDocumentView, active, 1);
-            SeamRun(ShellSeams.Units.UpdatePalettesForDocument, active, 31u, 31u);
+            RefreshDocumentView(active, 1);
+            UpdatePalettesForDocument(active, 31, 31);
             SeamRun(ShellSeams.Operations.SetSelectionOutlineVisible, active, true);
         }
         EnableInterface();

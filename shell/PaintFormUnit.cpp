@@ -13,8 +13,17 @@
 #include "shell/MainFormUnit.h"
 #include "tools/ToolManager.h"
 
+#include "engine/CVLayers.h"
+#include "engine/FGE_Utils.h"
+
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolButton>
 #include <QCursor>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -140,10 +149,36 @@ void TPaintForm::FormCreate()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_Viewer);
+    m_StatusBar = new QStatusBar(this);
+    m_StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    m_StatusBar->setSizeGripEnabled(false);
+    m_ZoomEdit = new QLineEdit(m_StatusBar);
+    m_ZoomEdit->setObjectName(QStringLiteral("ZoomEdit"));
+    m_ZoomEdit->setFixedWidth(60);
+    m_ZoomEdit->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_ZoomEdit->installEventFilter(this);
+    m_InfoPanel = new QLabel(m_StatusBar);
+    m_InfoPanel->setObjectName(QStringLiteral("InfoPanel"));
+    m_InfoPanel->setTextFormat(Qt::PlainText);
+    m_InfoButton = new QToolButton(m_StatusBar);
+    m_InfoButton->setObjectName(QStringLiteral("StatusBarInfoPopupBtn"));
+    m_InfoButton->setArrowType(Qt::RightArrow);
+    m_InfoButton->setAutoRaise(true);
+    connect(m_InfoButton, &QToolButton::pressed, this, &TPaintForm::StatusBarInfoPopupBtnMouseDown);
+    m_PositionPanel = new QLabel(m_StatusBar);
+    m_PositionPanel->setObjectName(QStringLiteral("PositionPanel"));
+    m_PositionPanel->setTextFormat(Qt::PlainText);
+    m_StatusBar->addWidget(m_ZoomEdit);
+    m_StatusBar->addWidget(m_InfoPanel, 1);
+    m_StatusBar->addWidget(m_InfoButton);
+    m_StatusBar->addWidget(m_PositionPanel, 1);
+    layout->addWidget(m_StatusBar);
 
     m_Viewer->OnMouseEnter = [this](TFGECustomImage*) { FGEMouseEnter(); };
     m_Viewer->OnMouseLeave = [this](TFGECustomImage*) { FGEMouseLeave(); };
     m_Viewer->OnScaleChange = [this](TFGECustomImage*) {
+        UpdateCaption();
+        UpdateZoomEdit(this, true);
         SeamRun(ShellSeams.Tools.ViewChanged, this, 1);
         SeamRun(ShellSeams.Palettes.NavigatorViewChanged, 1);
     };
@@ -154,7 +189,7 @@ void TPaintForm::FormCreate()
     m_Viewer->OnChange = [this](TFGECustomImage*) {
         SeamRun(ShellSeams.Tools.ViewChanged, this, 2);
         if (!ToolOperationOrDragBusy()) {
-            SeamRun(ShellSeams.Units.UpdateDocumentInfoText, this);
+            UpdateDocumentInfoText(this);
             SeamCall(ShellSeams.Tools.UpdateCursor, false);
         }
     };
@@ -211,10 +246,76 @@ QMdiSubWindow* TPaintForm::SubWindow() const
 void TPaintForm::SetFileName(const QString& name)
 {
     m_FileName = name;
-    const QString caption = QFileInfo(name).fileName();
+    UpdateCaption();
+}
+
+void TPaintForm::UpdateCaption()
+{
+    const float scale = m_Viewer != nullptr ? m_Viewer->Scale() : 1.0f;
+    const QString caption =
+        QFileInfo(m_FileName).fileName() + QStringLiteral(" @ ") + FormatFloat2(double(scale) * 100.0) + QLatin1Char('%');
     setWindowTitle(caption);
     if (QMdiSubWindow* sub = SubWindow())
         sub->setWindowTitle(caption);
+}
+
+QChar TPaintForm::ZoomEditKeyPress(QChar key)
+{
+    const bool busy = ToolOperationOrDragBusy() || PlayingEvents()
+                      || (MainForm != nullptr && MainForm->CommandNesting() > 0);
+    if (m_Viewer == nullptr || ZoomEditUpdateCount > 0 || m_Viewer->UpdateCount() > 0 || busy)
+        return key;
+    const QChar separator = QLocale().decimalPoint().at(0);
+    if (key == QChar(13)) {
+        QString text = m_ZoomEdit->text();
+        text.remove(QLatin1Char('%'));
+        if (text.trimmed().isEmpty()) {
+            UpdateZoomEdit(this, true);
+            return QChar(0);
+        }
+        bool ok = false;
+        double percent = QLocale().toDouble(text.trimmed(), &ok);
+        if (!ok)
+            percent = double(m_Viewer->Scale()) * 100.0;
+        const float value = float(percent / 100.0);
+        if (value != m_Viewer->Scale())
+            SetDocumentZoom(this, false, value);
+        else
+            UpdateZoomEdit(this, true);
+        return QChar(0);
+    }
+    if (key == QChar(27)) {
+        UpdateZoomEdit(this, true);
+        return QChar(0);
+    }
+    if (key == QChar(8) || key.isDigit() || key == separator)
+        return key;
+    return QChar(0);
+}
+
+void TPaintForm::StatusBarInfoPopupBtnMouseDown()
+{
+    if (ToolOperationBusy() || PlayingEvents() || MainForm == nullptr || !MainForm->InterfaceEnabled()
+        || MainForm->CommandNesting() > 0)
+        return;
+    QMenu* menu = MainForm->FindPopupMenu(QStringLiteral("ChildStatusBarInfoPopupMenu"));
+    if (menu == nullptr)
+        return;
+    const QPoint at = m_InfoButton->mapToGlobal(
+        QPoint(m_InfoButton->width(), m_StatusBar->height() / 2 - menu->sizeHint().height() / 2));
+    menu->popup(at);
+}
+
+void TPaintForm::ApplyViewOptions()
+{
+    if (m_Viewer == nullptr)
+        return;
+    const TCVPreferences* options = Options();
+    const int32_t size = options != nullptr ? options->TransparentSquareSize : 2;
+    const int32_t colours = options != nullptr ? options->TransparentSquareColor : 0;
+    m_Viewer->SetTransparencySquareSize(std::clamp(size, 0, 3));
+    m_Viewer->SetCheckerColor1(GetCheckerColor1(colours));
+    m_Viewer->SetCheckerColor2(GetCheckerColor2(colours));
 }
 
 TCVDocumentViewAccess* TPaintForm::DocumentViewer()
@@ -224,7 +325,7 @@ TCVDocumentViewAccess* TPaintForm::DocumentViewer()
 
 void TPaintForm::RefreshStatus()
 {
-    SeamRun(ShellSeams.Units.UpdateDocumentInfoText, this);
+    UpdateDocumentInfoText(this);
 }
 
 uint8_t TPaintForm::GetGuideKind(int32_t index)
@@ -348,7 +449,7 @@ void TPaintForm::TntFormActivate()
         if (!busy)
             SeamRun(ShellSeams.Tools.SetScreenCursor, int16_t(SeamCall(ShellSeams.Tools.GetCursor, 0)));
     }
-    SeamRun(ShellSeams.Units.UpdateDocumentInfoText, this);
+    UpdateDocumentInfoText(this);
     SeamRun(ShellSeams.Units.ShowImpastoSettings, this);
     SeamRun(ShellSeams.Units.ShowPerspectiveGridSettings, this);
     SeamRun(ShellSeams.Operations.SetSelectionOutlineVisible, this, true);
@@ -458,7 +559,23 @@ void TPaintForm::FocusView()
 
 void TPaintForm::ShowPointerPosition(int32_t x, int32_t y)
 {
-    SeamRun(ShellSeams.Units.ShowPointerPosition, this, x, y);
+    if (m_PositionPanel == nullptr)
+        return;
+    const bool inside = GetActiveDocumentForm() == this && m_Document != nullptr && x >= 0 && y >= 0
+                        && x <= m_Document->Width() - 1 && y <= m_Document->Height() - 1;
+    uint8_t red = 0, green = 0, blue = 0;
+    bool read = false;
+    if (inside) {
+        m_PositionPanel->setText(TranslateText(QStringLiteral("X:")) + QLatin1Char(' ') + QString::number(x + 1)
+                                 + QStringLiteral("  ") + TranslateText(QStringLiteral("Y:")) + QLatin1Char(' ')
+                                 + QString::number(y + 1));
+        if (!ToolOperationOrDragBusy())
+            read = SeamCall(ShellSeams.Tools.PickCompositeColor, false, this, x, y, red, green, blue);
+    } else {
+        m_PositionPanel->clear();
+    }
+    SeamRun(ShellSeams.Palettes.InfoShowCursorPosition, x + 1, y + 1, inside);
+    SeamRun(ShellSeams.Palettes.InfoShowColorValues, red, green, blue, read);
 }
 
 void TPaintForm::RestoreTemporaryTool()
@@ -499,6 +616,21 @@ bool TPaintForm::eventFilter(QObject* watched, QEvent* event)
             break;
         }
         return false;
+    }
+    if (watched == m_ZoomEdit && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        QChar typed;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: typed = QChar(13); break;
+        case Qt::Key_Escape: typed = QChar(27); break;
+        case Qt::Key_Backspace: typed = QChar(8); break;
+        default:
+            if (key->text().size() != 1)
+                return false; // cursor and editing keys other than characters pass
+            typed = key->text().at(0);
+        }
+        return ZoomEditKeyPress(typed).isNull();
     }
     if (watched == SubWindow()) {
         switch (event->type()) {
@@ -589,7 +721,7 @@ TPaintForm* CreateDocumentWindow(TMainForm* owner, const QString& fileName, int3
         SeamRun(ShellSeams.Units.CopyImpastoSettings, previous, window);
         window->SetPaperColor(paperColor);
         window->UndoManager()->Reset(historyCaption);
-        SeamRun(ShellSeams.Units.ApplyViewOptions, window);
+        window->ApplyViewOptions();
         viewer->InvalidateViewportCache();
         window->Document()->SetSize(width, height, std::min(resolution, 1000));
         viewer->Repaint();
@@ -819,4 +951,150 @@ void RestoreTemporaryTool(TPaintForm* window)
 {
     if (window != nullptr)
         window->RestoreTemporaryTool();
+}
+
+// ---- The view, the zoom and the status bar
+
+QString FormatFloat2(double value)
+{
+    QString text = QLocale().toString(value, 'f', 2);
+    const QString separator = QLocale().decimalPoint();
+    if (text.contains(separator)) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(separator))
+            text.chop(separator.size());
+    }
+    return text;
+}
+
+void UpdatePalettesForDocument(TPaintForm* window, uint8_t flags, uint8_t rebuild)
+{
+    if (flags & 1)
+        SeamRun(ShellSeams.Palettes.LayerPaletteDocumentChanged, (rebuild & 1) != 0);
+    if (flags & 2)
+        SeamRun(ShellSeams.Palettes.HistoryPaletteDocumentChanged, (rebuild & 2) != 0);
+    if ((flags & 4) && window != nullptr)
+        UpdateDocumentInfoText(window);
+    if ((flags & 32) && window != nullptr)
+        SeamRun(ShellSeams.Units.ShowImpastoSettings, window);
+    if (flags & 8)
+        SeamRun(ShellSeams.Palettes.SelectionPaletteDocumentChanged, (rebuild & 8) != 0);
+    if (flags & 16)
+        SeamRun(ShellSeams.Palettes.NavigatorRebuildPreview);
+    SeamRun(ShellSeams.Files.BroadcastCommand, 15);
+}
+
+void RefreshDocumentView(TPaintForm* window, int32_t mode)
+{
+    TFGERotableImageViewer* viewer = GetDocumentViewer(window);
+    if (viewer == nullptr)
+        return;
+    if (mode == 0)
+        viewer->Repaint();
+    else if (mode == 1)
+        viewer->UpdateWholeImage();
+}
+
+void RefreshDocumentRect(TPaintForm* window, const TFGERect& imageRect, int32_t mode)
+{
+    TFGERotableImageViewer* viewer = GetDocumentViewer(window);
+    if (viewer == nullptr)
+        return;
+    if (mode == 0) {
+        TFGERect rect = imageRect;
+        viewer->ImageRectToControl(rect);
+        viewer->InvalidateView(TFGERect {rect.Left - 1, rect.Top - 1, rect.Right + 1, rect.Bottom + 1});
+    } else if (mode == 1) {
+        viewer->UpdateImageRect(imageRect);
+    }
+}
+
+void SetDocumentZoom(TPaintForm* window, bool resizeWindow, float scale)
+{
+    TFGERotableImageViewer* viewer = GetDocumentViewer(window);
+    if (viewer == nullptr)
+        return;
+    viewer->SetScale(ClampSingle(scale, 0.0625f, 16.0f));
+    window->UpdateCaption();
+    UpdateZoomEdit(window, true);
+    if (resizeWindow)
+        SeamRun(ShellSeams.Units.SizeWindowToImage, window, false);
+}
+
+void UpdateZoomEdit(TPaintForm* window, bool enabled)
+{
+    if (window == nullptr || window->Closing() || window->FGE() == nullptr || window->ZoomEdit() == nullptr)
+        return;
+    window->BeginZoomEditUpdate();
+    window->ZoomEdit()->setEnabled(enabled);
+    if (enabled)
+        window->ZoomEdit()->setText(FormatFloat2(double(window->FGE()->Scale()) * 100.0) + QLatin1Char('%'));
+    window->EndZoomEditUpdate();
+}
+
+QString FormatDocumentByteSize(uint64_t bytes)
+{
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" bytes");
+    if (bytes >= 1048576)
+        return FormatFloat2(double(bytes) / 1024.0 / 1024.0) + QStringLiteral(" MB");
+    return QString::number(bytes / 1024) + QStringLiteral(" KB");
+}
+
+uint64_t GetDocumentByteSize(TPaintForm* window, bool flat)
+{
+    TFGEDocument* document = window != nullptr ? window->Document() : nullptr;
+    if (document == nullptr)
+        return 0;
+    if (flat)
+        return uint64_t(std::max(0, document->Width())) * uint64_t(std::max(0, document->Height())) * 3;
+    const auto size = [](const TFGEBitmap* bitmap) -> uint64_t {
+        if (bitmap == nullptr || bitmap->IsEmpty())
+            return 0;
+        return uint64_t(bitmap->Width()) * uint64_t(bitmap->Height()) * uint64_t(bitmap->BytesPerPixel());
+    };
+    uint64_t total = 0;
+    TCVDocumentContext* context = window->Context();
+    for (int32_t i = 0; i < GetLayerCount(context); ++i) {
+        if (GetLayerKind(context, i) == 2)
+            continue;
+        TCVLayer* layer = GetLayer(context, i);
+        total += size(layer->Bitmap()) + size(layer->ReliefBitmap());
+    }
+    return total;
+}
+
+void UpdateDocumentInfoText(TPaintForm* window)
+{
+    TFGERotableImageViewer* viewer = GetDocumentViewer(window);
+    TFGEDocument* document = window != nullptr ? window->Document() : nullptr;
+    if (viewer == nullptr || document == nullptr || window->InfoPanel() == nullptr)
+        return;
+    QString text;
+    switch (window->InfoMode()) {
+    case 0:
+        text = TranslateText(QStringLiteral("Dok: %s/%s"));
+        text.replace(text.indexOf(QStringLiteral("%s")), 2, FormatDocumentByteSize(GetDocumentByteSize(window, true)));
+        text.replace(text.indexOf(QStringLiteral("%s")), 2, FormatDocumentByteSize(GetDocumentByteSize(window, false)));
+        break;
+    case 1:
+        text = TranslateText(QStringLiteral("%d Pixel x %d Pixel, Aufl. %d Dpi"));
+        for (int32_t value : {document->Width(), document->Height(), document->Resolution()})
+            text.replace(text.indexOf(QStringLiteral("%d")), 2, QString::number(value));
+        break;
+    default:
+        if (ToolManager != nullptr && ToolManager->ActiveTool() != nullptr)
+            text = ToolManager->ActiveTool()->Caption();
+        break;
+    }
+    window->InfoPanel()->setText(text);
+    SeamRun(ShellSeams.Palettes.InfoShowImageSize, document->Width(), document->Height(), true,
+            document->Resolution());
+}
+
+void RefreshDocumentInfoText(TPaintForm* window)
+{
+    if (window != nullptr)
+        UpdateDocumentInfoText(window);
 }

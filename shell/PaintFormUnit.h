@@ -24,7 +24,11 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
+class QLineEdit;
 class QMdiSubWindow;
+class QStatusBar;
+class QToolButton;
 class TFGEDocument;
 class TFGERotableImageViewer;
 class TMainForm;
@@ -101,10 +105,27 @@ public:
     // The close handler has run.
     bool Closed() const { return m_Closed; }
     const QString& FileName() const { return m_FileName; }
+    // Stores the name; the caption shows it without folder, with the zoom.
     void SetFileName(const QString& name);
+    void UpdateCaption();
     uint8_t InfoMode() const { return m_InfoMode; }
     void SetInfoMode(uint8_t mode) { m_InfoMode = mode; }
     int32_t ZoomEditUpdateCount = 0;
+
+    // The status bar: panel 0 the zoom edit, panel 1 the info text with the
+    // button of its pop-up menu, panel 2 the pointer position.
+    QStatusBar* StatusBar() const { return m_StatusBar; }
+    QLineEdit* ZoomEdit() const { return m_ZoomEdit; }
+    QLabel* InfoPanel() const { return m_InfoPanel; }
+    QLabel* PositionPanel() const { return m_PositionPanel; }
+    QToolButton* StatusBarInfoPopupBtn() const { return m_InfoButton; }
+    void BeginZoomEditUpdate() { ++ZoomEditUpdateCount; }
+    void EndZoomEditUpdate() { --ZoomEditUpdateCount; }
+    // The zoom edit's key filter: answers the key to pass on (0 swallows it).
+    QChar ZoomEditKeyPress(QChar key);
+    void StatusBarInfoPopupBtnMouseDown();
+    // The checkerboard of the view from the options.
+    void ApplyViewOptions();
 
     TCVEventHolder* EventHolder() const { return m_EventHolder; }
     TCVPrintSettings* PrintSettings() const { return m_PrintSettings; }
@@ -166,6 +187,11 @@ private:
     std::unique_ptr<TCVSelectionHolder> m_SelectionHolder;
     TCVEventHolder* m_EventHolder = nullptr;
     TCVPrintSettings* m_PrintSettings = nullptr;
+    QStatusBar* m_StatusBar = nullptr;
+    QLineEdit* m_ZoomEdit = nullptr;
+    QLabel* m_InfoPanel = nullptr;
+    QLabel* m_PositionPanel = nullptr;
+    QToolButton* m_InfoButton = nullptr;
 };
 
 // Creates a document window in the main window's frame; nullptr when any
@@ -213,3 +239,27 @@ void DocumentKeyDown(TPaintForm* window, uint16_t key, bool forward, TCVShiftSet
 void DocumentKeyUp(TPaintForm* window, uint16_t key, TCVShiftSet shift);
 void DocumentKeyPress(TPaintForm* window, QChar key);
 void RestoreTemporaryTool(TPaintForm* window);
+
+// ---- The view, the zoom and the status bar
+
+// Tells the palettes what changed (flag bits, in the order 1, 2, 4, 32, 8,
+// 16: layers, history, info text, impasto settings, selections, navigator;
+// rebuild bits the same), then the plug-ins (command 15).
+void UpdatePalettesForDocument(TPaintForm* window, uint8_t flags, uint8_t rebuild);
+// Mode 0 repaints the view, 1 renders the whole image again.
+void RefreshDocumentView(TPaintForm* window, int32_t mode);
+void RefreshDocumentRect(TPaintForm* window, const TFGERect& imageRect, int32_t mode);
+// Scale clamped to 1/16 .. 16; the caption follows.
+void SetDocumentZoom(TPaintForm* window, bool resizeWindow, float scale);
+void UpdateZoomEdit(TPaintForm* window, bool enabled);
+// The status bar's info panel in the window's info mode (0 file sizes,
+// 1 document size, 2 active tool).
+void UpdateDocumentInfoText(TPaintForm* window);
+void RefreshDocumentInfoText(TPaintForm* window);
+// Flat: width x height x 3; layered: the bitmaps and masks of every
+// non-group layer. 64-bit: several large layers pass 4 GiB.
+uint64_t GetDocumentByteSize(TPaintForm* window, bool flat);
+// "n bytes" below 1 KiB, "n KB" below 1 MiB, then "0.## MB".
+QString FormatDocumentByteSize(uint64_t bytes);
+// A number with up to two decimals in the locale's notation ("0.##").
+QString FormatFloat2(double value);

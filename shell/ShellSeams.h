@@ -52,6 +52,9 @@ struct TShellToolSeams
     std::function<void()> ResetWaitCursor;
     std::function<void(int16_t cursor)> SetScreenCursor;
     std::function<void(TMainForm*)> InstallToolChangedHandler;
+    // The composite colour under an image point (false when none was read).
+    std::function<bool(TPaintForm*, int32_t x, int32_t y, uint8_t& red, uint8_t& green, uint8_t& blue)>
+        PickCompositeColor;
 };
 
 // History and event recording.
@@ -148,6 +151,15 @@ struct TShellPaletteSeams
     // The navigator's zoom steps (the main window's Zoom-in and Zoom-out commands).
     std::function<void()> ZoomInCommand;
     std::function<void()> ZoomOutCommand;
+    // What a document change tells the palettes (rebuild: rebuild the list).
+    std::function<void(bool rebuild)> LayerPaletteDocumentChanged;
+    std::function<void(bool rebuild)> HistoryPaletteDocumentChanged;
+    std::function<void(bool rebuild)> SelectionPaletteDocumentChanged;
+    std::function<void()> NavigatorRebuildPreview;
+    // The info palette's image size, pointer position and colour under it.
+    std::function<void(int32_t width, int32_t height, bool known, int32_t resolution)> InfoShowImageSize;
+    std::function<void(int32_t x, int32_t y, bool inside)> InfoShowCursorPosition;
+    std::function<void(uint8_t red, uint8_t green, uint8_t blue, bool read)> InfoShowColorValues;
 };
 
 // Dialogs and the shell's forms of later units.
@@ -180,14 +192,9 @@ struct TShellUnitSeams
     std::function<void()> EndProgress;
     std::function<bool(TPaintForm*)> ProgressShownIn;          // false
     std::function<void(TPaintForm*, bool shrinkToFit)> SizeWindowToImage;
-    std::function<void(TPaintForm*)> ApplyViewOptions;
     std::function<void(TPaintForm* previous, TPaintForm* created)> CopyImpastoSettings;
     std::function<void(TPaintForm*)> ShowImpastoSettings;
     std::function<void(TPaintForm*)> ShowPerspectiveGridSettings;
-    std::function<void(TPaintForm*)> UpdateDocumentInfoText;
-    std::function<void(TPaintForm*, int32_t x, int32_t y)> ShowPointerPosition;
-    std::function<void(TPaintForm*, int32_t kind)> RefreshDocumentView;
-    std::function<void(TPaintForm*, uint32_t flags, uint32_t bits)> UpdatePalettesForDocument;
 };
 
 struct TShellSeams

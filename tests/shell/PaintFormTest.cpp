@@ -6,6 +6,10 @@
 #include "history/SelectionHolder.h"
 #include "history/UndoRedoManager.h"
 #include "platform/VirtualKeys.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include "engine/viewer/FGE_ImageViewer.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "shell/ProcessManagers.h"
@@ -299,4 +303,98 @@ TEST(ShellSmokeTest, StartsOpensADocumentAndShutsDown)
     EXPECT_EQ(PreferencesManager, nullptr);
     EXPECT_EQ(LanguageManager, nullptr);
     AppEnvironment = saved;
+}
+
+TEST_F(DocumentWindowTest, ZoomEditInput)
+{
+    TPaintForm* window = NewDocument(200, 100);
+    ASSERT_NE(window, nullptr);
+    SetDocumentZoom(window, false, 0.5f);
+    EXPECT_EQ(window->ZoomEdit()->text(), QStringLiteral("50%"));
+    struct Case
+    {
+        const char* typed;
+        float scale;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"5", 0.0625f, "6.25%"},     // clamped to 1/16
+        {"2000", 16.0f, "1600%"},    // clamped to 16
+        {"150%", 1.5f, "150%"},      // the percent sign is dropped
+        {"", 1.5f, "150%"},          // an empty text shows the zoom again
+        {"abc", 1.5f, "150%"},       // letters never reach the edit
+    };
+    QLocale::setDefault(QLocale::c());
+    for (const Case& c : cases) {
+        window->ZoomEdit()->setText(QString());
+        for (QChar key : QString::fromLatin1(c.typed)) {
+            const QChar passed = window->ZoomEditKeyPress(key);
+            if (!passed.isNull())
+                window->ZoomEdit()->insert(QString(passed));
+        }
+        EXPECT_TRUE(window->ZoomEditKeyPress(QChar(13)).isNull()) << c.typed;
+        EXPECT_FLOAT_EQ(window->FGE()->Scale(), c.scale) << c.typed;
+        EXPECT_EQ(window->ZoomEdit()->text(), QString::fromLatin1(c.shown)) << c.typed;
+    }
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" @ 150%")));
+    // While a command runs the edit is left alone.
+    m_Form->BeginCommand();
+    EXPECT_EQ(window->ZoomEditKeyPress(QLatin1Char('x')), QLatin1Char('x'));
+    m_Form->EndCommand(false);
+    window->CloseDocument(true);
+}
+
+TEST_F(DocumentWindowTest, InfoTextsByteSizesAndPointerPosition)
+{
+    QLocale::setDefault(QLocale::c());
+    const std::pair<uint64_t, const char*> sizes[] = {
+        {1023, "1023 bytes"}, {1024, "1 KB"}, {1048575, "1023 KB"}, {1048576, "1 MB"}, {3000000, "2.86 MB"},
+        {uint64_t(6) << 30, "6144 MB"},
+    };
+    for (const auto& [bytes, text] : sizes)
+        EXPECT_EQ(FormatDocumentByteSize(bytes), QString::fromLatin1(text)) << bytes;
+
+    TPaintForm* window = NewDocument(1000, 1000);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetDocumentByteSize(window, true), 3000000u);
+    // The background (colour type 2) is three bytes a pixel.
+    EXPECT_EQ(GetDocumentByteSize(window, false), 3000000u);
+    window->SetInfoMode(0);
+    UpdateDocumentInfoText(window);
+    EXPECT_EQ(window->InfoPanel()->text(), QStringLiteral("Dok: 2.86 MB/2.86 MB"));
+    window->SetInfoMode(1);
+    UpdateDocumentInfoText(window);
+    EXPECT_EQ(window->InfoPanel()->text(), QStringLiteral("1000 Pixel x 1000 Pixel, Aufl. 72 Dpi"));
+
+    struct Case
+    {
+        int32_t x, y;
+        const char* shown;
+    };
+    const Case cases[] = {{0, 0, "X: 1  Y: 1"}, {999, 999, "X: 1000  Y: 1000"}, {1000, 5, ""}, {-1, 5, ""}};
+    for (const Case& c : cases) {
+        window->ShowPointerPosition(c.x, c.y);
+        EXPECT_EQ(window->PositionPanel()->text(), QString::fromLatin1(c.shown)) << c.x;
+    }
+    window->CloseDocument(true);
+}
+
+TEST_F(DocumentWindowTest, PalettesAreToldInTheirOrderThenThePlugIns)
+{
+    QStringList calls;
+    ShellSeams.Palettes.LayerPaletteDocumentChanged = [&](bool rebuild) { calls << QStringLiteral("layers %1").arg(rebuild); };
+    ShellSeams.Palettes.HistoryPaletteDocumentChanged = [&](bool rebuild) { calls << QStringLiteral("history %1").arg(rebuild); };
+    ShellSeams.Palettes.SelectionPaletteDocumentChanged = [&](bool rebuild) { calls << QStringLiteral("selections %1").arg(rebuild); };
+    ShellSeams.Palettes.NavigatorRebuildPreview = [&] { calls << QStringLiteral("navigator"); };
+    ShellSeams.Palettes.InfoShowImageSize = [&](int32_t, int32_t, bool, int32_t) { calls << QStringLiteral("info"); };
+    ShellSeams.Units.ShowImpastoSettings = [&](TPaintForm*) { calls << QStringLiteral("impasto"); };
+    ShellSeams.Files.BroadcastCommand = [&](int32_t command) { calls << QStringLiteral("plug-ins %1").arg(command); };
+    TPaintForm* window = NewDocument();
+    calls.clear();
+    UpdatePalettesForDocument(window, 63, 9);
+    EXPECT_EQ(calls, QStringList({"layers 1", "history 0", "info", "impasto", "selections 1", "navigator", "plug-ins 15"}));
+    calls.clear();
+    UpdatePalettesForDocument(nullptr, 4 | 32, 0);
+    EXPECT_EQ(calls, QStringList({"plug-ins 15"}));
+    window->CloseDocument(true);
 }
