@@ -148,8 +148,10 @@ void TPaintForm::FormCreate()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_Viewer);
+    layout->addWidget(m_Viewer, 1);
     m_StatusBar = new QStatusBar(this);
+    m_StatusBar->setAutoFillBackground(true);
+    m_StatusBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_StatusBar->setObjectName(QStringLiteral("StatusBar"));
     m_StatusBar->setSizeGripEnabled(false);
     m_ZoomEdit = new QLineEdit(m_StatusBar);
@@ -739,6 +741,8 @@ TPaintForm* CreateDocumentWindow(TMainForm* owner, const QString& fileName, int3
         window->Document()->SetActiveLayerIndex(0);
         viewer->UpdateScrollBarBounds();
         viewer->EndUpdate();
+        UpdateZoomEdit(window, true);
+        UpdateDocumentInfoText(window);
         sub->show();
         ++DocumentsCreated;
         return window;
