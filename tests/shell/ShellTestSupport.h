@@ -35,16 +35,7 @@ struct ShellToolSetup
 
     ShellToolSetup()
     {
-        static std::vector<std::string>* log = nullptr;
-        log = &Log;
-        static const TCVToolFactory factories[ToolCount] = {
-#define F(i) [] { return std::unique_ptr<TCVGenericTool>(new LoggingTool(i, log)); }
-            F(0), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(9), F(10), F(11), F(12), F(13), F(14),
-            F(15), F(16), F(17)
-#undef F
-        };
-        for (int32_t i = 0; i < ToolCount; ++i)
-            RegisterToolClass(i, factories[i]);
+        RegisterLoggingTools(&Log);
         Manager = std::make_unique<TCVToolManager>();
         ToolManager = Manager.get();
         Manager->CreateTools();
@@ -52,8 +43,7 @@ struct ShellToolSetup
     }
     ~ShellToolSetup()
     {
-        for (int32_t i = 0; i < ToolCount; ++i)
-            RegisterToolClass(i, nullptr);
+        UnregisterToolClasses();
         ToolManager = nullptr;
     }
     LoggingTool* Tool(int32_t index) { return static_cast<LoggingTool*>(Manager->Tool(index)); }
