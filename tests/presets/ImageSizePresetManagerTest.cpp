@@ -217,13 +217,14 @@ TEST_F(ImageSizePresetTest, AFailedSaveIsReportedWithCode13)
 
 TEST_F(ImageSizePresetTest, SearchesSkipTheCustomEntry)
 {
-    Write(Factory(), "\t<!Bildschirm!\n\t\tWidth=\"0\"\n\t\tHeight=\"0\"\n\t\tDPI=\"0\">\n\t</!Bildschirm!>\n"
+    Write(Factory(), "\t<!Bildschirm!\n\t\tWidth=\"0\"\n\t\tHeight=\"0\"\n\t\tDPI=\"0\"\n"
+                     "\t\tColorValue=\"R:0 G:0 B:0\">\n\t</!Bildschirm!>\n"
                      "\t<A4\n\t\tWidth=\"2480\"\n\t\tHeight=\"3508\"\n\t\tDPI=\"300\"\n\t\tFormat=\"MM\">\n\t</A4>\n");
     auto manager = Make();
     manager->LoadPresets();
-    // The first match from 1 on; the custom entry's zeros never answer.
-    EXPECT_EQ(manager->IndexOfValues(0, 0, 0, 0, White), 1);
-    EXPECT_EQ(manager->IndexOfValues(0, 0, 0, 0, TRGBTriple {0, 0, 0}), 0);
+    // The first match from 1 on: the custom entry holds the same zeros but never answers.
+    EXPECT_EQ(manager->IndexOfValues(0, 0, 0, 0, TRGBTriple {0, 0, 0}), 1);
+    EXPECT_EQ(manager->IndexOfValues(0, 0, 0, 0, White), 0);
     EXPECT_EQ(manager->IndexOfValues(2480, 3508, 300, 0, White), 2);
     EXPECT_EQ(manager->IndexOfValues(2480, 3508, 300, 1, White), 0);
     EXPECT_EQ(manager->IndexOfValues(2480, 3508, 300, 0, TRGBTriple {255, 255, 254}), 0);
