@@ -223,46 +223,37 @@ void TCVImageSizePresetManager::RefreshDynamicPresets()
         TCVImageSizePreset& preset = m_Presets[i];
         int32_t width = 0;
         int32_t height = 0;
+        int32_t resolution = 72;
+        int32_t background = 0;
+        TRGBTriple colour = White;
+        bool known = false;
         switch (preset.DynamicType) {
         case isdClipboard:
-            if (!(ClipboardPictureSize && ClipboardPictureSize(width, height)))
-                width = height = 300;
-            preset.Width = width;
-            preset.Height = height;
-            preset.Resolution = 72;
-            preset.BackgroundKind = 0;
-            preset.PaperColor = White;
+            known = ClipboardPictureSize && ClipboardPictureSize(width, height);
             break;
-        case isdScreen: {
-            int32_t resolution = 72;
-            TRGBTriple colour = White;
-            const bool known = DesktopInfo ? DesktopInfo(width, height, resolution, colour)
-                                           : PrimaryDesktop(width, height, resolution, colour);
+        case isdScreen:
+            known = DesktopInfo ? DesktopInfo(width, height, resolution, colour)
+                                : PrimaryDesktop(width, height, resolution, colour);
             if (!known) {
-                width = height = 300;
                 resolution = 72;
                 colour = White;
             }
-            preset.Width = width;
-            preset.Height = height;
-            preset.Resolution = resolution;
-            preset.BackgroundKind = 0;
-            preset.PaperColor = colour;
             break;
-        }
         case isdSelection:
-            if (!(ActiveSelectionSize && ActiveSelectionSize(width, height)))
-                width = height = 300;
-            preset.Width = width;
-            preset.Height = height;
-            preset.Resolution = 72;
-            preset.BackgroundKind = 1;
-            preset.PaperColor = White;
+            known = ActiveSelectionSize && ActiveSelectionSize(width, height);
+            background = 1;
             break;
         default:
             continue;
         }
+        if (!known)
+            width = height = 300;
+        preset.Width = width;
+        preset.Height = height;
+        preset.Resolution = resolution;
         preset.Unit = isuDefault;
+        preset.BackgroundKind = background;
+        preset.PaperColor = colour;
     }
 }
 
