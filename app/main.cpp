@@ -1,3 +1,4 @@
+#include "shell/NewDocumentCommand.h"
 #include "shell/ProcessManagers.h"
 #include "shell/StartupSequence.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("xcb"));
     TCVApplication application(argc, argv);
+    InstallNewDocumentCommand();
     InitializeProgramModules();
     const int code = RunMainRoutine();
     FinalizeProgramModules();

@@ -155,6 +155,11 @@ TRGBTriple ColorToRGBTriple(TColor colour)
     return {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
 }
 
+TColor RGBTripleToColor(TRGBTriple colour)
+{
+    return static_cast<TColor>(static_cast<int32_t>(uint32_t(colour.Blue) << 16 | uint32_t(colour.Green) << 8 | colour.Red));
+}
+
 // The CMYK formulas are evaluated exactly in integers: with R, G, B bytes and M their maximum,
 //   k = 1 - M/255 and (c - k) / (1 - k) = (M - R) / M,
 // and 1 - (k + (1 - k) x / 100) = (100 - K)(100 - x) / 10000. Floating point would turn some

@@ -39,6 +39,8 @@ TRGBTriple HSLToRGB(float hue, float saturation, float lightness);
 // Bits 16-23 become the first byte, bits 8-15 the second, bits 0-7 the third: a class-library
 // colour becomes the engine's blue, green, red triple.
 TRGBTriple ColorToRGBTriple(TColor colour);
+// The inverse: the triple's blue in bits 16-23, green 8-15, red 0-7.
+TColor RGBTripleToColor(TRGBTriple colour);
 
 TPackedCMYK ColorToCMYK(TEngineColor colour);
 TRGBTriple CMYKToColor(TPackedCMYK cmyk);

@@ -486,6 +486,7 @@ void TMainForm::ConnectMenuCommands()
         if (QAction* item = FindMenuItem(QString::fromLatin1(name)))
             connect(item, &QAction::triggered, this, handler);
     };
+    on("MenuNew", [this] { SeamRun(ShellSeams.Dialogs.NewCommand, this); });
     on("MenuQuit", [this] { close(); });
     on("MenuCloseChild", [this] {
         if (TPaintForm* window = GetActiveDocumentForm())
