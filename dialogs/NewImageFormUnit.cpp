@@ -380,7 +380,7 @@ QString TNewImageForm::MemorySizeText(int64_t bytes)
 void TNewImageForm::UpdateMemoryCaption()
 {
     const int64_t bytes = int64_t(m_Width) * int64_t(m_Height) * 3;
-    ImgSizeGroupBox->setTitle(FormatMessage(TranslateText(QStringLiteral("Bildgröße: %s")), {MemorySizeText(bytes)}));
+    ImgSizeGroupBox->setTitle(FormatMessageText(TranslateText(QStringLiteral("Bildgröße: %s")), {MemorySizeText(bytes)}));
 }
 
 void TNewImageForm::SelectMatchingPreset()
@@ -467,7 +467,7 @@ void TNewImageForm::DeleteBtnClick()
         if (index <= 0)
             return;
         const QString text =
-            FormatMessage(TranslateText(QStringLiteral("Möchten Sie die Vorgabe \"%s\" löschen?")),
+            FormatMessageText(TranslateText(QStringLiteral("Möchten Sie die Vorgabe \"%s\" löschen?")),
                           {TCVImageSizePresetManager::GetDisplayName(m_Presets->GetPreset(index).Name)});
         if (MessageDlg(text, mtConfirmation, Btn(mbYes) | Btn(mbNo)) != mrYes)
             return;

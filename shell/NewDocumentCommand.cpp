@@ -62,14 +62,14 @@ void MenuNewClick(TMainForm* form)
         try {
             TPaintForm* window = CreateDocumentWindow(form, dialog.GetImageName(), width, false,
                                                       TranslateText(QStringLiteral("Neu")),
-                                                      RGBTripleToColor(dialog.GetPaperColor()),
+                                                      PaperColorFromColor(RGBTripleToColor(dialog.GetPaperColor())),
                                                       dialog.GetBackgroundType(), dialog.ImageResolution(), height);
             if (window != nullptr) {
                 if (NewImageFormServices.RecordEvent)
                     NewImageFormServices.RecordEvent(dialog.NewImageEvent());
                 ClearDocumentModified(window);
-                SeamRun(ShellSeams.Units.RefreshDocumentView, window, 0);
-                SeamRun(ShellSeams.Units.UpdatePalettesForDocument, window, 19u, 7u);
+                RefreshDocumentView(window, 0);
+                UpdatePalettesForDocument(window, 19u, 7u);
             }
         } catch (...) {
             SeamRun(ShellSeams.Tools.EndWaitCursor);

@@ -77,7 +77,7 @@ TEST(NewDocumentCommandTest, FileNewCreatesAWindowOfTheChosenSizeAndPaper)
         EXPECT_EQ(window->Document()->Width(), 320);
         EXPECT_EQ(window->Document()->Height(), 240);
         EXPECT_EQ(window->Document()->Resolution(), 150);
-        EXPECT_EQ(static_cast<int32_t>(GetDocumentPaperColor(window)), 0x302010);
+        EXPECT_EQ(static_cast<int32_t>(PaperColorToColor(GetDocumentPaperColor(window))), 0x302010);
         EXPECT_EQ(IsDocumentModified(window), 0);
         EXPECT_EQ(PreferencesManager->ReadInteger(QStringLiteral("Dialogs\\NewImageDialog"), QStringLiteral("Left"), -1),
                   123);
