@@ -82,6 +82,23 @@ QByteArray MakePresetFileHeader(const char* tag, uint8_t version, int32_t count)
 // The fixed name field of the name (cut to 254 units, so a zero always ends it).
 QByteArray MakePresetNameField(const QString& name);
 
+struct TCVPresetKind;
+
+// What AppendPresetItemToFile did.
+enum class TPresetAppendResult : uint8_t {
+    Appended,       // the item is in the file
+    NotALibrary,    // an existing file of 8 bytes or less: nothing written
+    OtherKind,      // an existing file of another tag or version: nothing written
+};
+
+// Appends one item (its bytes in the kind's layout) to a library file of the
+// kind, creating the file when it does not exist. The item is written before
+// the header's count is raised, so a failure leaves the file as it was.
+// Raises EFileError when the file cannot be written. dataOffset receives the
+// file position of the item's byte dataStart (where its data begins).
+TPresetAppendResult AppendPresetItemToFile(const TCVPresetKind& kind, const QString& fileName, const QByteArray& item,
+                                           int32_t dataStart, int32_t& dataOffset);
+
 // What sets one kind of library apart.
 struct TCVPresetKind
 {
@@ -191,6 +208,12 @@ protected:
     virtual void ActiveIndexChanged() {}
 
     void AppendItem(std::unique_ptr<TCVPresetItem> item);
+    // Appends an item to the kind's user file and to the list (without
+    // preview: the caller reloads). An existing name answers true and writes
+    // nothing; a user file of 8 bytes or less answers false; one of another
+    // tag or version is left alone (true). bytes is the item in the kind's
+    // layout, its data beginning at dataStart.
+    bool AddItemToUserFile(std::unique_ptr<TCVPresetItem> item, const QByteArray& bytes, int32_t dataStart);
     void SetActiveIndexField(int32_t index) { m_ActiveIndex = index; }
     void SetLastError(const QString& text) { m_LastError = text; }
     // Whether the file starts with this kind's tag and version; the header is
