@@ -34,22 +34,6 @@ const TCVPresetKind TCVCapturedLibrary::CapturedKind = {
     8 + PresetNameFieldSize + 1,
 };
 
-namespace {
-
-QByteArray TipItemBytes(const QString& name, int32_t width, int32_t height, const uint8_t* pixels)
-{
-    QByteArray bytes;
-    char head[8];
-    qToLittleEndian<int32_t>(height, head);
-    qToLittleEndian<int32_t>(width, head + 4);
-    bytes.append(head, 8);
-    bytes.append(MakePresetNameField(name));
-    bytes.append(reinterpret_cast<const char*>(pixels), static_cast<qsizetype>(width) * height);
-    return bytes;
-}
-
-}  // namespace
-
 TCVCapturedLibrary::TCVCapturedLibrary() : TCVGenericPresetLibrary(CapturedKind) {}
 
 TCVCapturedLibrary::~TCVCapturedLibrary()
@@ -112,7 +96,7 @@ bool TCVCapturedLibrary::AddItem(std::unique_ptr<TCVCapturedItem> item, const ui
 {
     if (!item || item->Width < 1 || item->Height < 1 || pixels == nullptr)
         return false;
-    const QByteArray bytes = TipItemBytes(item->Name, item->Width, item->Height, pixels);
+    const QByteArray bytes = GreyItemBytes(item->Name, item->Width, item->Height, pixels);
     return AddItemToUserFile(std::move(item), bytes, 8 + PresetNameFieldSize);
 }
 
@@ -163,12 +147,7 @@ bool TCVCapturedLibrary::ImportPicture(const QString& fileName)
 std::unique_ptr<TCVPresetItem> TCVCapturedLibrary::ReadItemHead(TCVPresetStream& stream)
 {
     auto item = std::make_unique<TCVCapturedItem>();
-    item->Height = stream.ReadInt32();
-    item->Width = stream.ReadInt32();
-    item->Name = stream.ReadName();
-    if (item->Width < 1 || item->Height < 1)
-        stream.Fail(QStringLiteral("tip \"%1\" has the size %2 x %3").arg(item->Name).arg(item->Width).arg(item->Height));
-    stream.Require(ItemDataSize(*item), "the tip's coverage");
+    ReadGreyItemHead(stream, *item, "tip");
     return item;
 }
 
@@ -180,10 +159,7 @@ int64_t TCVCapturedLibrary::ItemDataSize(const TCVPresetItem& item) const
 
 QImage TCVCapturedLibrary::CreateWorkBitmap() const
 {
-    QImage bitmap(PreviewImages().ImageSize, QImage::Format_Indexed8);
-    bitmap.setColorTable(CreateGrayscalePalette());
-    bitmap.fill(255);
-    return bitmap;
+    return CreateGreyWorkBitmap(PreviewImages().ImageSize);
 }
 
 void TCVCapturedLibrary::DrawPreview(TCVPresetItem& item, TCVPresetStream& stream, QImage& bitmap)

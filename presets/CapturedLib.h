@@ -11,9 +11,7 @@
 
 #include <memory>
 
-struct TCVCapturedItem : TCVPresetItem {
-    int32_t Height = 0;
-    int32_t Width = 0;
+struct TCVCapturedItem : TCVGreyPresetItem {
 };
 
 class TCVCapturedLibrary : public TCVGenericPresetLibrary

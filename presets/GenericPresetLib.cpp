@@ -201,6 +201,39 @@ TPresetAppendResult AppendPresetItemToFile(const TCVPresetKind& kind, const QStr
     return TPresetAppendResult::Appended;
 }
 
+QByteArray GreyItemBytes(const QString& name, int32_t width, int32_t height, const uint8_t* pixels)
+{
+    QByteArray bytes;
+    char head[8];
+    qToLittleEndian<int32_t>(height, head);
+    qToLittleEndian<int32_t>(width, head + 4);
+    bytes.append(head, 8);
+    bytes.append(MakePresetNameField(name));
+    bytes.append(reinterpret_cast<const char*>(pixels), static_cast<qsizetype>(width) * height);
+    return bytes;
+}
+
+void ReadGreyItemHead(TCVPresetStream& stream, TCVGreyPresetItem& item, const char* what)
+{
+    item.Height = stream.ReadInt32();
+    item.Width = stream.ReadInt32();
+    item.Name = stream.ReadName();
+    if (item.Width < 1 || item.Height < 1)
+        stream.Fail(QStringLiteral("%1 \"%2\" has the size %3 x %4")
+                        .arg(QString::fromLatin1(what), item.Name)
+                        .arg(item.Width)
+                        .arg(item.Height));
+    stream.Require(static_cast<int64_t>(item.Width) * item.Height, what);
+}
+
+QImage CreateGreyWorkBitmap(const QSize& size)
+{
+    QImage bitmap(size, QImage::Format_Indexed8);
+    bitmap.setColorTable(CreateGrayscalePalette());
+    bitmap.fill(255);
+    return bitmap;
+}
+
 // ---- TCVGenericPresetLibrary
 
 TCVGenericPresetLibrary::TCVGenericPresetLibrary(const TCVPresetKind& kind) : m_Kind(kind) {}

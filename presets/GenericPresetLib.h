@@ -127,6 +127,20 @@ struct TCVPresetItem
     int32_t Offset = 0; // file position of the item's data
 };
 
+// Items of 8-bit pixels (papers, captured tips): int32 height, int32 width,
+// the name field, then height x width bytes row by row from the top.
+struct TCVGreyPresetItem : TCVPresetItem
+{
+    int32_t Height = 0;
+    int32_t Width = 0;
+};
+QByteArray GreyItemBytes(const QString& name, int32_t width, int32_t height, const uint8_t* pixels);
+class TCVPresetStream;
+// Reads the head and name and checks the size against what is left.
+void ReadGreyItemHead(TCVPresetStream& stream, TCVGreyPresetItem& item, const char* what);
+// An 8-bit bitmap with the grey palette, white.
+QImage CreateGreyWorkBitmap(const QSize& size);
+
 // One preview per item, in item order, all of one size.
 struct TCVPresetImageList
 {

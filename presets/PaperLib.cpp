@@ -40,17 +40,6 @@ namespace {
 
 const uint8_t NeutralPixel = TCVPaperLibrary::NeutralGrain;
 
-QByteArray PaperItemBytes(const QString& name, int32_t width, int32_t height, const uint8_t* pixels)
-{
-    QByteArray bytes;
-    char head[8];
-    qToLittleEndian<int32_t>(height, head);
-    qToLittleEndian<int32_t>(width, head + 4);
-    bytes.append(head, 8);
-    bytes.append(MakePresetNameField(name));
-    bytes.append(reinterpret_cast<const char*>(pixels), static_cast<qsizetype>(width) * height);
-    return bytes;
-}
 
 } // namespace
 
@@ -59,7 +48,7 @@ TPaperAppendResult AppendPaperToFile(const QString& fileName, const QString& nam
 {
     if (width < 1 || height < 1 || pixels == nullptr)
         throw EFileError(std::string("a paper needs at least one pixel"));
-    return AppendPresetItemToFile(TCVPaperLibrary::PaperKind, fileName, PaperItemBytes(name, width, height, pixels),
+    return AppendPresetItemToFile(TCVPaperLibrary::PaperKind, fileName, GreyItemBytes(name, width, height, pixels),
                                   8 + PresetNameFieldSize, dataOffset);
 }
 
@@ -235,7 +224,7 @@ bool TCVPaperLibrary::AddItem(std::unique_ptr<TCVPaperItem> item, const uint8_t*
 {
     if (!item || item->Width < 1 || item->Height < 1 || pixels == nullptr)
         return false;
-    const QByteArray bytes = PaperItemBytes(item->Name, item->Width, item->Height, pixels);
+    const QByteArray bytes = GreyItemBytes(item->Name, item->Width, item->Height, pixels);
     return AddItemToUserFile(std::move(item), bytes, 8 + PresetNameFieldSize);
 }
 
@@ -266,12 +255,7 @@ bool TCVPaperLibrary::AddFromSelection(const QString& name, void* documentWindow
 std::unique_ptr<TCVPresetItem> TCVPaperLibrary::ReadItemHead(TCVPresetStream& stream)
 {
     auto item = std::make_unique<TCVPaperItem>();
-    item->Height = stream.ReadInt32();
-    item->Width = stream.ReadInt32();
-    item->Name = stream.ReadName();
-    if (item->Width < 1 || item->Height < 1)
-        stream.Fail(QStringLiteral("paper \"%1\" has the size %2 x %3").arg(item->Name).arg(item->Width).arg(item->Height));
-    stream.Require(ItemDataSize(*item), "the paper's pixels");
+    ReadGreyItemHead(stream, *item, "paper");
     return item;
 }
 
@@ -283,10 +267,7 @@ int64_t TCVPaperLibrary::ItemDataSize(const TCVPresetItem& item) const
 
 QImage TCVPaperLibrary::CreateWorkBitmap() const
 {
-    QImage bitmap(PreviewImages().ImageSize, QImage::Format_Indexed8);
-    bitmap.setColorTable(CreateGrayscalePalette());
-    bitmap.fill(255);
-    return bitmap;
+    return CreateGreyWorkBitmap(PreviewImages().ImageSize);
 }
 
 void TCVPaperLibrary::DrawPreview(TCVPresetItem& item, TCVPresetStream& stream, QImage& bitmap)

@@ -30,10 +30,8 @@ struct TCVPresetPixelBuffer
     }
 };
 
-struct TCVPaperItem : TCVPresetItem
+struct TCVPaperItem : TCVGreyPresetItem
 {
-    int32_t Height = 0;
-    int32_t Width = 0;
 };
 
 using TPaperAppendResult = TPresetAppendResult;
