@@ -164,6 +164,76 @@ QByteArray MakePresetNameField(const QString& name)
     return field;
 }
 
+TPresetAppendResult AppendPresetItemToFile(const TCVPresetKind& kind, const QString& fileName, const QByteArray& item,
+                                           int32_t dataStart, int32_t& dataOffset)
+{
+    if (!QFileInfo::exists(fileName)) {
+        QSaveFile file(fileName);
+        const QByteArray data = MakePresetFileHeader(kind.Tag, kind.Version, 1) + item;
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+            throw EFileError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden.").arg(fileName));
+        dataOffset = PresetFileHeaderSize + dataStart;
+        return TPresetAppendResult::Appended;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadWrite))
+        throw EFileError(QStringLiteral("Datei \"%1\" kann nicht geändert werden.").arg(fileName));
+    if (file.size() <= PresetFileHeaderSize)
+        return TPresetAppendResult::NotALibrary;
+    char header[PresetFileHeaderSize];
+    if (file.read(header, PresetFileHeaderSize) != PresetFileHeaderSize)
+        throw EFileError(QStringLiteral("Datei \"%1\" kann nicht gelesen werden.").arg(fileName));
+    const int32_t count = qFromLittleEndian<int32_t>(header + 4);
+    if (std::memcmp(header, kind.Tag, 3) != 0 || static_cast<uint8_t>(header[3]) != kind.Version || count < 0
+        || count == INT32_MAX)
+        return TPresetAppendResult::OtherKind;
+    const int64_t end = file.size();
+    if (end + dataStart > INT32_MAX)
+        throw EFileError(QStringLiteral("Datei \"%1\" ist zu groß.").arg(fileName));
+    // The item first: until the count is raised the file reads as before.
+    if (!file.seek(end) || file.write(item) != item.size() || !file.flush())
+        throw EFileError(QStringLiteral("Datei \"%1\" kann nicht geändert werden.").arg(fileName));
+    char newCount[4];
+    qToLittleEndian<int32_t>(count + 1, newCount);
+    if (!file.seek(4) || file.write(newCount, 4) != 4 || !file.flush())
+        throw EFileError(QStringLiteral("Datei \"%1\" kann nicht geändert werden.").arg(fileName));
+    dataOffset = static_cast<int32_t>(end + dataStart);
+    return TPresetAppendResult::Appended;
+}
+
+QByteArray GreyItemBytes(const QString& name, int32_t width, int32_t height, const uint8_t* pixels)
+{
+    QByteArray bytes;
+    char head[8];
+    qToLittleEndian<int32_t>(height, head);
+    qToLittleEndian<int32_t>(width, head + 4);
+    bytes.append(head, 8);
+    bytes.append(MakePresetNameField(name));
+    bytes.append(reinterpret_cast<const char*>(pixels), static_cast<qsizetype>(width) * height);
+    return bytes;
+}
+
+void ReadGreyItemHead(TCVPresetStream& stream, TCVGreyPresetItem& item, const char* what)
+{
+    item.Height = stream.ReadInt32();
+    item.Width = stream.ReadInt32();
+    item.Name = stream.ReadName();
+    if (item.Width < 1 || item.Height < 1)
+        stream.Fail(QStringLiteral("%1 \"%2\" has the size %3 x %4")
+                        .arg(QString::fromLatin1(what), item.Name)
+                        .arg(item.Width)
+                        .arg(item.Height));
+    stream.Require(static_cast<int64_t>(item.Width) * item.Height, what);
+}
+
+QImage CreateGreyWorkBitmap(const QSize& size)
+{
+    QImage bitmap(size, QImage::Format_Indexed8);
+    bitmap.setColorTable(CreateGrayscalePalette());
+    bitmap.fill(255);
+    return bitmap;
+}
+
 // ---- TCVGenericPresetLibrary
 
 TCVGenericPresetLibrary::TCVGenericPresetLibrary(const TCVPresetKind& kind) : m_Kind(kind) {}
@@ -237,6 +307,31 @@ TCVPresetItem* TCVGenericPresetLibrary::GetActiveItemRecord() const
 void TCVGenericPresetLibrary::AppendItem(std::unique_ptr<TCVPresetItem> item)
 {
     m_Items.push_back(std::move(item));
+}
+
+bool TCVGenericPresetLibrary::AddItemToUserFile(std::unique_ptr<TCVPresetItem> item, const QByteArray& bytes,
+                                                int32_t dataStart)
+{
+    if (!item)
+        return false;
+    if (IndexOfName(item->Name) != -1)
+        return true;
+    try {
+        ForceFoldersChecked(UserFolder());
+        item->FileName = UserFilePath();
+        int32_t offset = 0;
+        const TPresetAppendResult result = AppendPresetItemToFile(m_Kind, item->FileName, bytes, dataStart, offset);
+        if (result == TPresetAppendResult::NotALibrary)
+            return false;
+        if (result == TPresetAppendResult::OtherKind)
+            return true;
+        item->Offset = offset;
+        AppendItem(std::move(item));
+        return true;
+    } catch (const std::exception& e) {
+        m_LastError = QString::fromUtf8(e.what());
+        return false;
+    }
 }
 
 void TCVGenericPresetLibrary::SetActiveIndex(int32_t index)

@@ -82,6 +82,23 @@ QByteArray MakePresetFileHeader(const char* tag, uint8_t version, int32_t count)
 // The fixed name field of the name (cut to 254 units, so a zero always ends it).
 QByteArray MakePresetNameField(const QString& name);
 
+struct TCVPresetKind;
+
+// What AppendPresetItemToFile did.
+enum class TPresetAppendResult : uint8_t {
+    Appended,       // the item is in the file
+    NotALibrary,    // an existing file of 8 bytes or less: nothing written
+    OtherKind,      // an existing file of another tag or version: nothing written
+};
+
+// Appends one item (its bytes in the kind's layout) to a library file of the
+// kind, creating the file when it does not exist. The item is written before
+// the header's count is raised, so a failure leaves the file as it was.
+// Raises EFileError when the file cannot be written. dataOffset receives the
+// file position of the item's byte dataStart (where its data begins).
+TPresetAppendResult AppendPresetItemToFile(const TCVPresetKind& kind, const QString& fileName, const QByteArray& item,
+                                           int32_t dataStart, int32_t& dataOffset);
+
 // What sets one kind of library apart.
 struct TCVPresetKind
 {
@@ -109,6 +126,20 @@ struct TCVPresetItem
     QString FileName;   // the library file the item lives in
     int32_t Offset = 0; // file position of the item's data
 };
+
+// Items of 8-bit pixels (papers, captured tips): int32 height, int32 width,
+// the name field, then height x width bytes row by row from the top.
+struct TCVGreyPresetItem : TCVPresetItem
+{
+    int32_t Height = 0;
+    int32_t Width = 0;
+};
+QByteArray GreyItemBytes(const QString& name, int32_t width, int32_t height, const uint8_t* pixels);
+class TCVPresetStream;
+// Reads the head and name and checks the size against what is left.
+void ReadGreyItemHead(TCVPresetStream& stream, TCVGreyPresetItem& item, const char* what);
+// An 8-bit bitmap with the grey palette, white.
+QImage CreateGreyWorkBitmap(const QSize& size);
 
 // One preview per item, in item order, all of one size.
 struct TCVPresetImageList
@@ -191,6 +222,12 @@ protected:
     virtual void ActiveIndexChanged() {}
 
     void AppendItem(std::unique_ptr<TCVPresetItem> item);
+    // Appends an item to the kind's user file and to the list (without
+    // preview: the caller reloads). An existing name answers true and writes
+    // nothing; a user file of 8 bytes or less answers false; one of another
+    // tag or version is left alone (true). bytes is the item in the kind's
+    // layout, its data beginning at dataStart.
+    bool AddItemToUserFile(std::unique_ptr<TCVPresetItem> item, const QByteArray& bytes, int32_t dataStart);
     void SetActiveIndexField(int32_t index) { m_ActiveIndex = index; }
     void SetLastError(const QString& text) { m_LastError = text; }
     // Whether the file starts with this kind's tag and version; the header is

@@ -40,17 +40,6 @@ namespace {
 
 const uint8_t NeutralPixel = TCVPaperLibrary::NeutralGrain;
 
-QByteArray PaperItemBytes(const QString& name, int32_t width, int32_t height, const uint8_t* pixels)
-{
-    QByteArray bytes;
-    char head[8];
-    qToLittleEndian<int32_t>(height, head);
-    qToLittleEndian<int32_t>(width, head + 4);
-    bytes.append(head, 8);
-    bytes.append(MakePresetNameField(name));
-    bytes.append(reinterpret_cast<const char*>(pixels), static_cast<qsizetype>(width) * height);
-    return bytes;
-}
 
 } // namespace
 
@@ -59,40 +48,8 @@ TPaperAppendResult AppendPaperToFile(const QString& fileName, const QString& nam
 {
     if (width < 1 || height < 1 || pixels == nullptr)
         throw EFileError(std::string("a paper needs at least one pixel"));
-    const QByteArray item = PaperItemBytes(name, width, height, pixels);
-    const int32_t headSize = 8 + PresetNameFieldSize;
-    if (!QFileInfo::exists(fileName)) {
-        QSaveFile file(fileName);
-        const QByteArray data = MakePresetFileHeader(TCVPaperLibrary::PaperKind.Tag, TCVPaperLibrary::PaperKind.Version, 1) + item;
-        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-            throw EFileError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden.").arg(fileName));
-        dataOffset = PresetFileHeaderSize + headSize;
-        return TPaperAppendResult::Appended;
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadWrite))
-        throw EFileError(QStringLiteral("Datei \"%1\" kann nicht geändert werden.").arg(fileName));
-    if (file.size() <= PresetFileHeaderSize)
-        return TPaperAppendResult::NotALibrary;
-    char header[PresetFileHeaderSize];
-    if (file.read(header, PresetFileHeaderSize) != PresetFileHeaderSize)
-        throw EFileError(QStringLiteral("Datei \"%1\" kann nicht gelesen werden.").arg(fileName));
-    const int32_t count = qFromLittleEndian<int32_t>(header + 4);
-    if (std::memcmp(header, TCVPaperLibrary::PaperKind.Tag, 3) != 0
-        || static_cast<uint8_t>(header[3]) != TCVPaperLibrary::PaperKind.Version || count < 0 || count == INT32_MAX)
-        return TPaperAppendResult::OtherKind;
-    const int64_t end = file.size();
-    if (end + headSize > INT32_MAX)
-        throw EFileError(QStringLiteral("Datei \"%1\" ist zu groß.").arg(fileName));
-    // The item first: until the count is raised the file reads as before.
-    if (!file.seek(end) || file.write(item) != item.size() || !file.flush())
-        throw EFileError(QStringLiteral("Datei \"%1\" kann nicht geändert werden.").arg(fileName));
-    char newCount[4];
-    qToLittleEndian<int32_t>(count + 1, newCount);
-    if (!file.seek(4) || file.write(newCount, 4) != 4 || !file.flush())
-        throw EFileError(QStringLiteral("Datei \"%1\" kann nicht geändert werden.").arg(fileName));
-    dataOffset = static_cast<int32_t>(end + headSize);
-    return TPaperAppendResult::Appended;
+    return AppendPresetItemToFile(TCVPaperLibrary::PaperKind, fileName, GreyItemBytes(name, width, height, pixels),
+                                  8 + PresetNameFieldSize, dataOffset);
 }
 
 void BuildPaperToneTable(int32_t contrast, int32_t brightness, uint8_t tone[256])
@@ -265,27 +222,10 @@ std::unique_ptr<TCVPaperItem> TCVPaperLibrary::CreateItem(const QString& name, i
 
 bool TCVPaperLibrary::AddItem(std::unique_ptr<TCVPaperItem> item, const uint8_t* pixels)
 {
-    if (!item)
+    if (!item || item->Width < 1 || item->Height < 1 || pixels == nullptr)
         return false;
-    if (IndexOfName(item->Name) != -1)
-        return true;
-    try {
-        ForceFoldersChecked(UserFolder());
-        item->FileName = UserFilePath();
-        int32_t offset = 0;
-        const TPaperAppendResult result =
-            AppendPaperToFile(item->FileName, item->Name, item->Width, item->Height, pixels, offset);
-        if (result == TPaperAppendResult::NotALibrary)
-            return false;
-        if (result == TPaperAppendResult::OtherKind)
-            return true;
-        item->Offset = offset;
-        AppendItem(std::move(item));
-        return true;
-    } catch (const std::exception& e) {
-        SetLastError(QString::fromUtf8(e.what()));
-        return false;
-    }
+    const QByteArray bytes = GreyItemBytes(item->Name, item->Width, item->Height, pixels);
+    return AddItemToUserFile(std::move(item), bytes, 8 + PresetNameFieldSize);
 }
 
 bool TCVPaperLibrary::AddFromSelection(const QString& name, void* documentWindow)
@@ -315,12 +255,7 @@ bool TCVPaperLibrary::AddFromSelection(const QString& name, void* documentWindow
 std::unique_ptr<TCVPresetItem> TCVPaperLibrary::ReadItemHead(TCVPresetStream& stream)
 {
     auto item = std::make_unique<TCVPaperItem>();
-    item->Height = stream.ReadInt32();
-    item->Width = stream.ReadInt32();
-    item->Name = stream.ReadName();
-    if (item->Width < 1 || item->Height < 1)
-        stream.Fail(QStringLiteral("paper \"%1\" has the size %2 x %3").arg(item->Name).arg(item->Width).arg(item->Height));
-    stream.Require(ItemDataSize(*item), "the paper's pixels");
+    ReadGreyItemHead(stream, *item, "paper");
     return item;
 }
 
@@ -332,10 +267,7 @@ int64_t TCVPaperLibrary::ItemDataSize(const TCVPresetItem& item) const
 
 QImage TCVPaperLibrary::CreateWorkBitmap() const
 {
-    QImage bitmap(PreviewImages().ImageSize, QImage::Format_Indexed8);
-    bitmap.setColorTable(CreateGrayscalePalette());
-    bitmap.fill(255);
-    return bitmap;
+    return CreateGreyWorkBitmap(PreviewImages().ImageSize);
 }
 
 void TCVPaperLibrary::DrawPreview(TCVPresetItem& item, TCVPresetStream& stream, QImage& bitmap)

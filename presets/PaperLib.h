@@ -30,18 +30,11 @@ struct TCVPresetPixelBuffer
     }
 };
 
-struct TCVPaperItem : TCVPresetItem
+struct TCVPaperItem : TCVGreyPresetItem
 {
-    int32_t Height = 0;
-    int32_t Width = 0;
 };
 
-// What AppendPaperToFile did.
-enum class TPaperAppendResult : uint8_t {
-    Appended,       // the item is in the file
-    NotALibrary,    // an existing file of 8 bytes or less: nothing written
-    OtherKind,      // an existing file of another tag or version: nothing written
-};
+using TPaperAppendResult = TPresetAppendResult;
 
 // Appends one paper to a PA2 file, creating the file when it does not exist.
 // The item is written before the header's count is raised, so a failure

@@ -3,12 +3,17 @@
 // procedural noise) and the factory colour sets. Everything is computed from
 // fixed seeds, so every build writes the same bytes.
 
+#include "presets/CapturedLib.h"
 #include "presets/ColorSetLib.h"
+#include "presets/CustomShapeLib.h"
+#include "presets/GradientLib.h"
+#include "presets/ImagestampLib.h"
 #include "presets/PaperLib.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +201,192 @@ bool WriteColourSet(const QString& folder)
            || Fail("cannot write the colour set");
 }
 
+// Writes items to a library file through a temporary file.
+bool WriteLibrary(const QString& file, const TCVPresetKind& kind, const std::vector<std::pair<QByteArray, int32_t>>& items)
+{
+    const QString temporary = file + QStringLiteral(".new");
+    QFile::remove(temporary);
+    try {
+        for (const auto& [bytes, dataStart] : items) {
+            int32_t offset = 0;
+            if (AppendPresetItemToFile(kind, temporary, bytes, dataStart, offset) != TPresetAppendResult::Appended)
+                return Fail("cannot append an item");
+        }
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
+    QFile::remove(file);
+    return QFile::rename(temporary, file) || Fail("cannot rename a library file");
+}
+
+bool WriteGradients(const QString& folder)
+{
+    // A few ramps of our own: the two colour-following kinds and some stops.
+    struct Stop {
+        float Position;
+        uint32_t Colour;
+    };
+    struct Ramp {
+        const char* Name;
+        uint8_t Type;
+        uint8_t Kind;
+        std::vector<Stop> Stops;
+    };
+    const std::vector<Ramp> ramps = {
+        {"Vordergrund zu Hintergrund", 0, gkForegroundToBackground, {}},
+        {"Hintergrund transparent", 0, gkTransparentToBackground, {}},
+        {"Abendrot", 0, gkSegments, {{0.0f, 0xFF1B1F4A}, {0.45f, 0xFFB8336A}, {0.75f, 0xFFF28C28}, {1.0f, 0xFFFFE08A}}},
+        {"Meer", 2, gkSegments, {{0.0f, 0xFFE6FBFF}, {0.5f, 0xFF3FA7C9}, {1.0f, 0xFF0B2E59}}},
+        {"Regenbogen", 0, gkSegments,
+         {{0.0f, 0xFFE53935}, {0.2f, 0xFFFB8C00}, {0.4f, 0xFFFDD835}, {0.6f, 0xFF43A047}, {0.8f, 0xFF1E88E5},
+          {1.0f, 0xFF8E24AA}}},
+        {"Metall", 1, gkSegments, {{0.0f, 0xFF5E6470}, {0.5f, 0xFFF2F4F7}, {1.0f, 0xFF5E6470}}},
+        {"Ausblenden", 2, gkSegments, {{0.0f, 0xFF000000}, {1.0f, 0x00000000}}},
+    };
+    std::vector<std::pair<QByteArray, int32_t>> items;
+    for (const Ramp& ramp : ramps) {
+        TCVGradientRecord record;
+        GradientInitSegments(record, ramp.Kind);
+        record.GradientType = ramp.Type;
+        for (size_t i = 1; i < ramp.Stops.size(); ++i) {
+            const Stop& a = ramp.Stops[i - 1];
+            const Stop& b = ramp.Stops[i];
+            GradientAddSegment(record, PixelToGradientColor(a.Colour), a.Position, (a.Position + b.Position) / 2.0f,
+                               b.Position, PixelToGradientColor(b.Colour), i % 2 == 0 ? gbSine : gbLinear);
+        }
+        items.emplace_back(TCVGradientLibrary::ItemBytes(QString::fromUtf8(ramp.Name), record), 8 + PresetNameFieldSize);
+    }
+    return WriteLibrary(folder + QStringLiteral("/Default Gradients.grd"), TCVGradientLibrary::GradientKind, items);
+}
+
+// A coverage mask of the given size from a function of the position in -1..1.
+std::vector<uint8_t> Mask(int size, const std::function<double(double, double)>& f)
+{
+    std::vector<uint8_t> mask(static_cast<size_t>(size) * size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double u = (x + 0.5) / size * 2.0 - 1.0, v = (y + 0.5) / size * 2.0 - 1.0;
+            mask[static_cast<size_t>(y) * size + x] = static_cast<uint8_t>(std::clamp(std::lround(f(u, v) * 255.0), 0L, 255L));
+        }
+    return mask;
+}
+
+bool WriteCapturedTips(const QString& folder)
+{
+    constexpr int Side = 64;
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> tips = {
+        {"Kreide", Mask(Side, [](double u, double v) {
+             const double r = std::sqrt(u * u + v * v);
+             return r > 0.95 ? 0.0 : (0.55 + 0.45 * White(int((u + 1) * 40), int((v + 1) * 40), 71)) * (r > 0.8 ? 0.5 : 1.0);
+         })},
+        {"Schwamm", Mask(Side, [](double u, double v) {
+             const double r = std::sqrt(u * u + v * v);
+             const double n = Fractal((u + 1) * 128, (v + 1) * 128, 16, 3, 81);
+             return r > 0.98 ? 0.0 : (n > 0.5 ? (n - 0.5) * 2.6 : 0.0);
+         })},
+        {"Borsten", Mask(Side, [](double u, double v) {
+             const double lines = std::pow(std::fabs(std::sin(u * 3.14159265358979 * 9.0)), 6.0);
+             return std::fabs(v) > 0.9 ? 0.0 : lines * (1.0 - std::fabs(v) * 0.6);
+         })},
+        {"Kohle", Mask(Side, [](double u, double v) {
+             const double edge = std::max(std::fabs(u) * 1.6, std::fabs(v));
+             return edge > 0.95 ? 0.0 : 0.4 + 0.6 * Fractal((u + 1) * 128, (v + 1) * 128, 32, 2, 91);
+         })},
+    };
+    std::vector<std::pair<QByteArray, int32_t>> items;
+    for (const auto& [name, mask] : tips) {
+        QByteArray bytes;
+        char head[8];
+        qToLittleEndian<int32_t>(Side, head);
+        qToLittleEndian<int32_t>(Side, head + 4);
+        bytes.append(head, 8);
+        bytes += MakePresetNameField(QString::fromUtf8(name));
+        bytes.append(reinterpret_cast<const char*>(mask.data()), static_cast<qsizetype>(mask.size()));
+        items.emplace_back(bytes, 8 + PresetNameFieldSize);
+    }
+    return WriteLibrary(folder + QStringLiteral("/Default Captured.cbr"), TCVCapturedLibrary::CapturedKind, items);
+}
+
+bool WriteCustomShapes(const QString& folder)
+{
+    auto star = [](int spikes, double inner) {
+        std::vector<std::pair<float, float>> points;
+        for (int i = 0; i < spikes * 2; ++i) {
+            const double r = i % 2 == 0 ? 1.0 : inner, a = Pi * i / spikes - Pi / 2.0;
+            points.emplace_back(float(r * std::cos(a)), float(r * std::sin(a)));
+        }
+        return points;
+    };
+    std::vector<std::pair<float, float>> heart;
+    for (int i = 0; i < 48; ++i) {
+        const double t = 2.0 * Pi * i / 48;
+        heart.emplace_back(float(std::pow(std::sin(t), 3.0)),
+                           float(-(13 * std::cos(t) - 5 * std::cos(2 * t) - 2 * std::cos(3 * t) - std::cos(4 * t)) / 16.0));
+    }
+    const std::vector<std::pair<const char*, std::vector<std::pair<float, float>>>> shapes = {
+        {"Stern", star(5, 0.4)},
+        {"Sonne", star(12, 0.7)},
+        {"Herz", heart},
+        {"Pfeil", {{-1.0f, -0.3f}, {0.2f, -0.3f}, {0.2f, -0.8f}, {1.0f, 0.0f}, {0.2f, 0.8f}, {0.2f, 0.3f}, {-1.0f, 0.3f}}},
+        {"Sechseck", star(3, 1.0)},
+    };
+    std::vector<std::pair<QByteArray, int32_t>> items;
+    for (const auto& [name, points] : shapes) {
+        QByteArray bytes = MakePresetNameField(QString::fromUtf8(name));
+        char value[4];
+        qToLittleEndian<int32_t>(static_cast<int32_t>(points.size()), value);
+        bytes.append(value, 4);
+        for (const auto& [x, y] : points) {
+            qToLittleEndian<float>(x, value);
+            bytes.append(value, 4);
+            qToLittleEndian<float>(y, value);
+            bytes.append(value, 4);
+        }
+        items.emplace_back(bytes, PresetNameFieldSize + 4);
+    }
+    return WriteLibrary(folder + QStringLiteral("/Default Custom Shapes.cvh"), TCVCustomShapeLibrary::CustomShapeKind,
+                        items);
+}
+
+bool WriteImageStamps(const QString& folder)
+{
+    // Sheets of four 64 x 64 frames: leaves and pebbles in a few shades.
+    constexpr int Frame = 64;
+    struct Sheet {
+        const char* Name;
+        uint32_t Seed;
+        bool Leaf;
+    };
+    std::vector<std::pair<QByteArray, int32_t>> items;
+    for (const Sheet& s : {Sheet{"Blätter", 101, true}, Sheet{"Kiesel", 201, false}}) {
+        TCVImageStampItem item;
+        item.Name = QString::fromUtf8(s.Name);
+        item.SheetWidth = 4 * Frame;
+        item.SheetHeight = Frame;
+        item.FrameWidth = item.FrameHeight = Frame;
+        item.FrameCount = 0;
+        std::vector<uint8_t> pixels(static_cast<size_t>(item.SheetWidth) * item.SheetHeight * 4, 0);
+        for (int f = 0; f < 4; ++f)
+            for (int y = 0; y < Frame; ++y)
+                for (int x = 0; x < Frame; ++x) {
+                    const double u = (x + 0.5) / Frame * 2.0 - 1.0, v = (y + 0.5) / Frame * 2.0 - 1.0;
+                    const double turn = f * Pi / 4.0;
+                    const double a = u * std::cos(turn) + v * std::sin(turn), b = -u * std::sin(turn) + v * std::cos(turn);
+                    const double inside = s.Leaf ? (a * a) / 0.8 + (b * b) / 0.25 : (a * a + b * b * 1.4) / 0.7;
+                    const double alpha = std::clamp((1.0 - inside) * 6.0, 0.0, 1.0);
+                    const double shade = 0.7 + 0.3 * Fractal(x + f * Frame, y, 16, 3, s.Seed) - (s.Leaf ? 0.2 * std::fabs(b) : 0.0);
+                    uint8_t* p = pixels.data() + (static_cast<size_t>(y) * item.SheetWidth + f * Frame + x) * 4;
+                    const double r = s.Leaf ? 0.25 + 0.2 * f : 0.55, g = s.Leaf ? 0.55 : 0.5, bl = s.Leaf ? 0.15 : 0.45;
+                    p[0] = static_cast<uint8_t>(std::lround(std::clamp(r * shade, 0.0, 1.0) * 255));
+                    p[1] = static_cast<uint8_t>(std::lround(std::clamp(g * shade, 0.0, 1.0) * 255));
+                    p[2] = static_cast<uint8_t>(std::lround(std::clamp(bl * shade, 0.0, 1.0) * 255));
+                    p[3] = static_cast<uint8_t>(std::lround(alpha * 255));
+                }
+        items.emplace_back(TCVImageStampLibrary::ItemBytes(item, pixels.data()), PresetNameFieldSize + 20);
+    }
+    return WriteLibrary(folder + QStringLiteral("/Default Imagestamps.ims"), TCVImageStampLibrary::ImageStampKind, items);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -207,7 +398,15 @@ int main(int argc, char** argv)
     const QString standard = QString::fromLocal8Bit(argv[1]);
     const QString papers = standard + QStringLiteral("/Papers");
     const QString colourSets = standard + QStringLiteral("/Color Sets");
-    if (!QDir().mkpath(papers) || !QDir().mkpath(colourSets))
-        return Fail("cannot create the folders") ? 0 : 1;
-    return WritePapers(papers) && WriteColourSet(colourSets) ? 0 : 1;
+    const QString gradients = standard + QStringLiteral("/Gradients");
+    const QString captured = standard + QStringLiteral("/Captured");
+    const QString shapes = standard + QStringLiteral("/Custom Shapes");
+    const QString stamps = standard + QStringLiteral("/Imagestamp");
+    for (const QString& folder : {papers, colourSets, gradients, captured, shapes, stamps})
+        if (!QDir().mkpath(folder))
+            return Fail("cannot create the folders") ? 0 : 1;
+    return WritePapers(papers) && WriteColourSet(colourSets) && WriteGradients(gradients) && WriteCapturedTips(captured)
+                   && WriteCustomShapes(shapes) && WriteImageStamps(stamps)
+               ? 0
+               : 1;
 }
