@@ -157,6 +157,22 @@ void BitmapLayerWhole(TCVUndoRedoItem& item, TCVLayer* layer)
     Pixels(item, layer);
 }
 
+// Flattening and merging the visible layers: every layer (every visible
+// one), bottom first, is recorded whole and as deleted; the step stays open.
+void BeginMergeLayersUndo(TCVDocumentWindowAccess* window, const QString& caption, bool visibleOnly)
+{
+    RecordStep(window, caption, hiGeneral, TStepEnd::LeaveOpen, [&](TCVUndoRedoItem& step) {
+        ActiveLayer(step, window);
+        Order(step, window);
+        for (TCVLayer* layer : LayersBottomFirst(window)) {
+            if (visibleOnly && !layer->Visible())
+                continue;
+            FullRecord(step, layer, kUndoModeBoth);
+            Deleted(step, layer);
+        }
+    });
+}
+
 void EndMerge(TCVDocumentWindowAccess* window)
 {
     TCVUndoRedoManager* manager = window ? window->UndoManager() : nullptr;
@@ -355,28 +371,12 @@ void RecordGroupMembersUndo(TCVDocumentWindowAccess* window, TCVLayer* group, co
 
 void BeginFlattenUndo(TCVDocumentWindowAccess* window, const QString& caption)
 {
-    RecordStep(window, caption, hiGeneral, TStepEnd::LeaveOpen, [&](TCVUndoRedoItem& step) {
-        ActiveLayer(step, window);
-        Order(step, window);
-        for (TCVLayer* layer : LayersBottomFirst(window)) {
-            FullRecord(step, layer, kUndoModeBoth);
-            Deleted(step, layer);
-        }
-    });
+    BeginMergeLayersUndo(window, caption, false);
 }
 
 void BeginMergeVisibleUndo(TCVDocumentWindowAccess* window, const QString& caption)
 {
-    RecordStep(window, caption, hiGeneral, TStepEnd::LeaveOpen, [&](TCVUndoRedoItem& step) {
-        ActiveLayer(step, window);
-        Order(step, window);
-        for (TCVLayer* layer : LayersBottomFirst(window)) {
-            if (!layer->Visible())
-                continue;
-            FullRecord(step, layer, kUndoModeBoth);
-            Deleted(step, layer);
-        }
-    });
+    BeginMergeLayersUndo(window, caption, true);
 }
 
 void BeginMergeGroupUndo(TCVDocumentWindowAccess* window, TCVLayer* group, const QString& caption)
