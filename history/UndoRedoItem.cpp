@@ -2,6 +2,13 @@
 
 #include "engine/FGE_Document.h"
 #include "history/DocumentWindowAccess.h"
+#include "history/UndoRedoActiveLayer.h"
+#include "history/UndoRedoActiveSelection.h"
+#include "history/UndoRedoBitmapLayerData.h"
+#include "history/UndoRedoBitmapLayerProperties.h"
+#include "history/UndoRedoFGESelectionCreation.h"
+#include "history/UndoRedoFGESelectionData.h"
+#include "history/UndoRedoFGESelectionDeletion.h"
 #include "history/UndoRedoFGESelectionSnapshot.h"
 #include "history/UndoRedoGuideClear.h"
 #include "history/UndoRedoGuideCreation.h"
@@ -9,8 +16,19 @@
 #include "history/UndoRedoGuideSnapshot.h"
 #include "history/UndoRedoImageProperties.h"
 #include "history/UndoRedoImageSnapshot.h"
+#include "history/UndoRedoGroupLayerProperties.h"
+#include "history/UndoRedoLayerCreation.h"
+#include "history/UndoRedoLayerDeletion.h"
+#include "history/UndoRedoLayerPosition.h"
+#include "history/UndoRedoLayerProperties.h"
+#include "history/UndoRedoSelectionCreation.h"
+#include "history/UndoRedoSelectionData.h"
+#include "history/UndoRedoSelectionDeletion.h"
+#include "history/UndoRedoSelectionProperties.h"
+#include "history/UndoRedoTextLayerProperties.h"
 
 #include <algorithm>
+#include <iterator>
 #include <climits>
 #include <cmath>
 
@@ -31,15 +49,22 @@ constexpr TCVUndoFacetClass FacetClass()
             }};
 }
 
-// The facet classes an item is made of. The layer facets and the facets of
-// the document selection's mask and of the saved selections are not part of
-// this table yet: their slots stay empty, and an item passes empty slots over.
+// The facet classes an item is made of, in the item's order.
 constexpr TCVUndoFacetClass kFacetClasses[] = {
-    FacetClass<TCVUndoRedoImageProperties>(),      FacetClass<TCVUndoRedoFGESelectionSnapshot>(),
-    FacetClass<TCVUndoRedoGuideData>(),            FacetClass<TCVUndoRedoGuideCreation>(),
-    FacetClass<TCVUndoRedoGuideClear>(),           FacetClass<TCVUndoRedoGuideSnapshot>(),
-    FacetClass<TCVUndoRedoImageSnapshot>(),
+    FacetClass<TCVUndoRedoImageProperties>(),       FacetClass<TCVUndoRedoLayerPosition>(),
+    FacetClass<TCVUndoRedoActiveLayer>(),           FacetClass<TCVUndoRedoLayerProperties>(),
+    FacetClass<TCVUndoRedoBitmapLayerProperties>(), FacetClass<TCVUndoRedoLayerCreation>(),
+    FacetClass<TCVUndoRedoBitmapLayerData>(),       FacetClass<TCVUndoRedoGroupLayerProperties>(),
+    FacetClass<TCVUndoRedoLayerDeletion>(),         FacetClass<TCVUndoRedoActiveSelection>(),
+    FacetClass<TCVUndoRedoSelectionProperties>(),   FacetClass<TCVUndoRedoSelectionData>(),
+    FacetClass<TCVUndoRedoSelectionCreation>(),     FacetClass<TCVUndoRedoFGESelectionCreation>(),
+    FacetClass<TCVUndoRedoFGESelectionDeletion>(),  FacetClass<TCVUndoRedoFGESelectionSnapshot>(),
+    FacetClass<TCVUndoRedoSelectionDeletion>(),     FacetClass<TCVUndoRedoFGESelectionData>(),
+    FacetClass<TCVUndoRedoGuideData>(),             FacetClass<TCVUndoRedoGuideCreation>(),
+    FacetClass<TCVUndoRedoGuideClear>(),            FacetClass<TCVUndoRedoGuideSnapshot>(),
+    FacetClass<TCVUndoRedoImageSnapshot>(),         FacetClass<TCVUndoRedoTextLayerProperties>(),
 };
+static_assert(std::size(kFacetClasses) == kUndoFacetCount);
 
 // Things the step made come back first (restoring) or go away last (stepping back).
 constexpr TCVUndoFacetKind kCreations[] = {ufLayerCreation, ufSelectionCreation, ufFGESelectionCreation,
@@ -72,6 +97,14 @@ TFGERect UnionUndoRect(const TFGERect& a, const TFGERect& b)
         return a;
     return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
             std::max(a.Bottom, b.Bottom)};
+}
+
+int32_t TruncUndoSide(float v)
+{
+    const double t = std::trunc(double(v));
+    if (!(t > double(INT32_MIN)))
+        return INT32_MIN;
+    return t >= double(INT32_MAX) ? INT32_MAX : int32_t(t);
 }
 
 TFGERect RoundUndoRect(const TFGEFloatRect& r)
@@ -126,6 +159,10 @@ void TCVUndoRedoItem::Apply(TCVDocumentWindowAccess* window, TCVUndoRedoItem* la
                 facet->Apply(window, latest, direction);
         }
     };
+    if (latest)
+        for (TCVUndoFacetKind kind : kActives)
+            if (TCVUndoRedoGenericData* facet = FFacets[kind].get(); facet && facet->HasData())
+                facet->SaveBeforeApply(window, latest);
     if (direction == udRestoreNewest)
         runAll(kCreations);
     if (direction == udStepBack)

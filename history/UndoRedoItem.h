@@ -65,6 +65,8 @@ static_assert(kUndoFacetCount == 24);
 // or top >= bottom. The union ignores an empty side.
 constexpr bool IsEmptyUndoRect(const TFGERect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
 TFGERect UnionUndoRect(const TFGERect& a, const TFGERect& b);
+// Toward zero, saturated to the int32 range.
+int32_t TruncUndoSide(float v);
 // Each side to the nearest integer (ties to even).
 TFGERect RoundUndoRect(const TFGEFloatRect& r);
 // (0, 0, width, height) of the view's document; empty without one.
@@ -93,6 +95,15 @@ public:
         (void)direction;
     }
     virtual bool HasData() const { return false; }
+    // Saves the current value into the latest-state item before any facet
+    // of the item is applied; only facets whose value other facets change
+    // on the way need it (the active layer and saved selection are indexes
+    // that moving layers and saved selections shift).
+    virtual void SaveBeforeApply(TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest)
+    {
+        (void)window;
+        (void)latest;
+    }
 
     // Unites a non-empty rectangle into the owner's changed rectangle and,
     // with the flag, marks the owner's pixels changed.

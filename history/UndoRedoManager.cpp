@@ -1,6 +1,8 @@
 #include "history/UndoRedoManager.h"
 
 #include "foundation/PreferencesManager.h"
+#include "history/UndoRedoBitmapLayerData.h"
+#include "history/UndoRedoBitmapLayerProperties.h"
 #include "history/UndoRedoFGESelectionSnapshot.h"
 #include "history/UndoRedoImageSnapshot.h"
 
@@ -114,6 +116,25 @@ void TCVUndoRedoManager::EndStep()
 {
     FOpenSteps = std::max(FOpenSteps - 1, 0);
     FCurrentItem = nullptr;
+}
+
+void TCVUndoRedoManager::AddLayerProperties(TCVLayer* layer)
+{
+    if (FCurrentItem)
+        FCurrentItem->Facet<TCVUndoRedoBitmapLayerProperties>()->AddLayer(layer);
+}
+
+void TCVUndoRedoManager::AddLayerBitmap(TCVLayer* layer, uint8_t which)
+{
+    if (FCurrentItem)
+        FCurrentItem->Facet<TCVUndoRedoBitmapLayerData>()->AddLayer(layer, which);
+}
+
+void TCVUndoRedoManager::AddTileCopy(int32_t layerId, const TFGERect& rect, uint8_t which, uint8_t format,
+                                     TTileManager* grid)
+{
+    if (FCurrentItem)
+        FCurrentItem->Facet<TCVUndoRedoBitmapLayerData>()->AddTileCopy(layerId, rect, which, format, grid);
 }
 
 bool TCVUndoRedoManager::Undo(TCVChangedArea& area)

@@ -7,6 +7,7 @@
 
 #include "engine/FGE_Types.h"
 #include "history/UndoRedoItem.h"
+#include "paintcore/PaintCore_UndoLink.h"
 
 #include <QString>
 
@@ -58,13 +59,15 @@ inline constexpr int32_t kMaxUndoHistoryCount = 100;
 // The option UndoHistoryCount, clamped to 1..100 (20 without options).
 int32_t UndoHistoryCountOption();
 
-class TCVUndoRedoManager {
+// It is also the paint core's way into the history: the stroke undo records
+// through the TCVPaintCoreUndoLink part.
+class TCVUndoRedoManager : public TCVPaintCoreUndoLink {
 public:
     // The capacity comes from the option UndoHistoryCount as it is now.
     explicit TCVUndoRedoManager(TCVDocumentWindowAccess* owner);
     // With a given capacity, clamped to 1..100.
     TCVUndoRedoManager(TCVDocumentWindowAccess* owner, int32_t capacity);
-    ~TCVUndoRedoManager();
+    ~TCVUndoRedoManager() override;
 
     TCVUndoRedoManager(const TCVUndoRedoManager&) = delete;
     TCVUndoRedoManager& operator=(const TCVUndoRedoManager&) = delete;
@@ -88,14 +91,20 @@ public:
     void DropAllSteps();
     // Opens a step with a new empty item unless one is open; whatever is
     // recorded then goes into the step already open.
-    void BeginStep(const QString& caption, uint8_t icon);
+    void BeginStep(const QString& caption, uint8_t icon) override;
     // As BeginStep, with a ready-made item the history takes over. While a
     // step is open nothing is added and the item stays the caller's (it is
     // handed back).
     std::unique_ptr<TCVUndoRedoItem> BeginStepWithItem(const QString& caption, uint8_t icon,
                                                        std::unique_ptr<TCVUndoRedoItem> item);
     // A surplus EndStep does nothing.
-    void EndStep();
+    void EndStep() override;
+
+    // The paint core's records, into the open step's item.
+    void AddLayerProperties(TCVLayer* layer) override;
+    void AddLayerBitmap(TCVLayer* layer, uint8_t which) override;
+    void AddTileCopy(int32_t layerId, const TFGERect& rect, uint8_t which, uint8_t format,
+                     TTileManager* grid) override;
 
     bool Undo(TCVChangedArea& area);
     bool Redo(TCVChangedArea& area);

@@ -1,0 +1,30 @@
+#include "history/UndoRedoLayerPosition.h"
+
+#include "engine/CVLayers.h"
+#include "history/DocumentWindowAccess.h"
+#include "history/UndoLayerAccess.h"
+
+void TCVUndoRedoLayerPosition::Capture(TCVDocumentWindowAccess* window)
+{
+    Clear();
+    const int32_t count = GetLayerCount(window);
+    for (int32_t i = 0; i < count; ++i)
+        if (const TCVLayer* layer = GetLayer(window, i))
+            FEntries.push_back({layer->Id(), i});
+}
+
+void TCVUndoRedoLayerPosition::Apply(TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest, int32_t direction)
+{
+    (void)direction;
+    auto* saved = latest ? latest->Facet<TCVUndoRedoLayerPosition>() : nullptr;
+    if (saved && !saved->HasData())
+        saved->Capture(window);
+    TCVDocumentViewAccess* view = GetDocumentViewer(window);
+    if (!view)
+        return;
+    TCVViewUpdateBracket bracket(view);
+    for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it)
+        if (TCVLayer* layer = FindLayerById(window, it->Id))
+            layer->SetIndex(it->Index);
+    AddChangedRect(DocumentUndoRect(view), true);
+}

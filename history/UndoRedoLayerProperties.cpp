@@ -1,0 +1,68 @@
+#include "history/UndoRedoLayerProperties.h"
+
+#include "engine/CVLayers.h"
+#include "history/DocumentWindowAccess.h"
+#include "history/UndoLayerAccess.h"
+#include "history/UndoRedoLayerDeletion.h"
+
+void TCVUndoRedoLayerProperties::AddLayer(TCVLayer* layer)
+{
+    if (!layer || IndexOfId(layer->Id()) >= 0)
+        return;
+    const TCVGroupLayer* parent = layer->ParentGroup();
+    FEntries.push_back({layer->Id(), layer->Name(), layer->Locks(), layer->GroupFlags(), layer->NeedsRender(),
+                        layer->ColorLabel(), uint8_t(layer->Visible() ? 1 : 0), parent ? parent->Id() : -1,
+                        layer->Kind()});
+}
+
+int32_t TCVUndoRedoLayerProperties::IndexOfId(int32_t id) const
+{
+    for (size_t i = 0; i < FEntries.size(); ++i)
+        if (FEntries[i].Id == id)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+void TCVUndoRedoLayerProperties::RestoreEntry(TCVDocumentWindowAccess* window, int32_t index)
+{
+    if (index < 0 || index >= static_cast<int32_t>(FEntries.size()))
+        return;
+    const TCVUndoLayerProperties& entry = FEntries[static_cast<size_t>(index)];
+    TCVDocumentViewAccess* view = GetDocumentViewer(window);
+    TCVLayer* layer = FindLayerById(window, entry.Id);
+    if (!view || !layer)
+        return;
+    TCVViewUpdateBracket bracket(view);
+    layer->SetName(entry.Name);
+    layer->SetLocks(entry.LockFlags);
+    layer->SetGroupFlags(entry.GroupFlags);
+    layer->SetNeedsRender(entry.NeedsRender);
+    layer->SetVisible(entry.Visible != 0);
+    TCVGroupLayer* parent = entry.ParentId >= 0 ? FindGroupById(window, entry.ParentId) : nullptr;
+    if (parent && parent != layer) {
+        // A layer already in the group keeps its place in the child list;
+        // one that joins takes the place its stack position gives it.
+        if (layer->ParentGroup() != parent) {
+            parent->AddLayer(layer);
+            parent->SyncChildOrder(layer);
+        }
+    } else if (TCVGroupLayer* own = layer->ParentGroup()) {
+        own->RemoveLayer(layer);
+    }
+    layer->SetColorLabel(entry.ColorLabel);
+    if (layer->Kind() == kLayerKindText || layer->CreatedKind() == kLayerKindText)
+        if (auto* text = dynamic_cast<TCVTextLayer*>(layer))
+            text->SetTextState(entry.Kind);
+    AddChangedRect(RoundUndoRect(layer->Location()), true);
+}
+
+void TCVUndoRedoLayerProperties::Apply(TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest, int32_t direction)
+{
+    auto* saved = latest ? latest->Facet<TCVUndoRedoLayerProperties>() : nullptr;
+    for (size_t i = 0; i < FEntries.size(); ++i) {
+        if (saved && saved->IndexOfId(FEntries[i].Id) < 0 && !LayerDeletedByItem(Owner(), FEntries[i].Id))
+            saved->AddLayer(FindLayerById(window, FEntries[i].Id));
+        if (WritesBack(direction))
+            RestoreEntry(window, static_cast<int32_t>(i));
+    }
+}

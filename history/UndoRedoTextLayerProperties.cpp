@@ -1,0 +1,67 @@
+#include "history/UndoRedoTextLayerProperties.h"
+
+#include "history/DocumentWindowAccess.h"
+#include "history/UndoLayerAccess.h"
+#include "history/UndoRedoLayerDeletion.h"
+
+void TCVUndoRedoTextLayerProperties::AddLayer(TCVLayer* layer, uint8_t renderFlag)
+{
+    auto* text = dynamic_cast<TCVTextLayer*>(layer);
+    if (!text || text->Kind() != kLayerKindText || IndexOfId(text->Id()) >= 0)
+        return;
+    FRenderFlag = renderFlag;
+    const TFGEBitmap* bitmap = text->Bitmap();
+    FEntries.push_back({text->Id(), text->Location(), static_cast<uint8_t>(bitmap->MasterAlpha()),
+                        static_cast<uint8_t>(bitmap->BlendMode()), text->FontName(), text->FontSize(),
+                        text->FontStyle(), text->AntiAliased(), text->TextColor(), text->Lines()});
+}
+
+int32_t TCVUndoRedoTextLayerProperties::IndexOfId(int32_t id) const
+{
+    for (size_t i = 0; i < FEntries.size(); ++i)
+        if (FEntries[i].Id == id)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+void TCVUndoRedoTextLayerProperties::RestoreEntry(TCVDocumentWindowAccess* window, int32_t index)
+{
+    if (index < 0 || index >= static_cast<int32_t>(FEntries.size()))
+        return;
+    const TCVUndoTextLayerProperties& entry = FEntries[static_cast<size_t>(index)];
+    TCVDocumentViewAccess* view = GetDocumentViewer(window);
+    TCVLayer* layer = FindLayerById(window, entry.Id);
+    if (!view || !layer || layer->Kind() == kLayerKindGroup)
+        return;
+    TCVViewUpdateBracket bracket(view);
+    TFGEBitmap* bitmap = layer->Bitmap();
+    bitmap->BeginUpdate();
+    layer->SetLocation(entry.Location);
+    bitmap->SetMasterAlpha(entry.Opacity);
+    bitmap->SetBlendMode(static_cast<TFGEBlendMode>(entry.BlendMode));
+    auto* text = dynamic_cast<TCVTextLayer*>(layer);
+    if (text && text->Kind() == kLayerKindText) {
+        text->SetFontName(entry.FontName);
+        text->SetFontSize(entry.FontSize);
+        text->SetFontStyle(entry.FontStyle);
+        text->SetAntiAliased(entry.AntiAliased);
+        text->SetTextColor(entry.Color);
+        text->SetLines(entry.Lines);
+        if (FRenderFlag == 1)
+            text->RenderText();
+    }
+    bitmap->EndUpdate();
+    AddChangedRect(RoundUndoRect(layer->Location()), true);
+}
+
+void TCVUndoRedoTextLayerProperties::Apply(TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest,
+                                           int32_t direction)
+{
+    auto* saved = latest ? latest->Facet<TCVUndoRedoTextLayerProperties>() : nullptr;
+    for (size_t i = 0; i < FEntries.size(); ++i) {
+        if (saved && saved->IndexOfId(FEntries[i].Id) < 0 && !LayerDeletedByItem(Owner(), FEntries[i].Id))
+            saved->AddLayer(FindLayerById(window, FEntries[i].Id), 1);
+        if (WritesBack(direction))
+            RestoreEntry(window, static_cast<int32_t>(i));
+    }
+}
