@@ -14,6 +14,7 @@
 #include "shell/CVMenus.h"
 #include "shell/MenuSortingLib.h"
 #include "shell/PaintFormUnit.h"
+#include "shell/SessionManager.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellSeams.h"
 #include "foundation/ui/MessageDialogs.h"
@@ -341,10 +342,19 @@ public:
     TCVDocumentWindow* ActiveDocumentForm() override { return GetActiveDocumentForm(); }
     bool IsReadyForUserAction() override { return ::IsReadyForUserAction(); }
     bool PlaybackActive() override { return PlayingEvents(); }
-    bool ToolBusy() override { return m_Form->ToolOperationBusy(); }
-    void SetToolBusy(bool value) override { m_Form->SetToolOperationBusy(value); }
-    bool ToolDragging() override { return m_Form->PointerDragBusy(); }
-    void SetToolDragging(bool value) override { m_Form->SetPointerDragBusy(value); }
+    // The busy flags are the session's.
+    bool ToolBusy() override { return SessionManager != nullptr && SessionManager->ToolOperationBusy(); }
+    void SetToolBusy(bool value) override
+    {
+        if (SessionManager != nullptr)
+            SessionManager->SetToolOperationBusy(value);
+    }
+    bool ToolDragging() override { return SessionManager != nullptr && SessionManager->PointerDragBusy(); }
+    void SetToolDragging(bool value) override
+    {
+        if (SessionManager != nullptr)
+            SessionManager->SetPointerDragBusy(value);
+    }
     TFGEMemoryManager* MemoryManager() override { return m_Form->FGEMemoryManager(); }
 
 private:

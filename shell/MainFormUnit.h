@@ -106,13 +106,6 @@ public:
 
     bool HasOpenLock() const { return m_OpenLock != nullptr; }
 
-    // The tools' busy flags (a tool operation holds the document; a pointer
-    // drag paints or changes it), kept for the tools through their host.
-    bool ToolOperationBusy() const { return m_ToolOperationBusy; }
-    void SetToolOperationBusy(bool value) { m_ToolOperationBusy = value; }
-    bool PointerDragBusy() const { return m_PointerDragBusy; }
-    void SetPointerDragBusy(bool value) { m_PointerDragBusy = value; }
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -133,8 +126,6 @@ private:
     std::unique_ptr<std::recursive_mutex> m_OpenLock;
     TPaintForm* m_ActiveDocument = nullptr;
     bool m_Closed = false;
-    bool m_ToolOperationBusy = false;
-    bool m_PointerDragBusy = false;
     std::unique_ptr<TCVToolHost> m_ToolHost;
 };
 

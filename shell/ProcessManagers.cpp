@@ -9,6 +9,8 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/MessageManager.h"
 #include "foundation/PreferencesManager.h"
+#include "paintcore/PaintCore_SessionLink.h"
+#include "shell/SessionManager.h"
 #include "shell/ShellWiring.h"
 #include "tools/CursorLib.h"
 #include "tools/InputControllerManager.h"
@@ -76,7 +78,17 @@ std::array<TProcessManagerSlot, ProcessManagerCount> MakeSlots()
              ToolManager = nullptr;
              delete manager;
          }},
-        {"session", {}, {}},
+        {"session",
+         [] {
+             SessionManager = new TCVSessionManager();
+             SetPaintCoreSession(SessionManager);
+         },
+         [] {
+             TCVSessionManager* manager = SessionManager;
+             SetPaintCoreSession(nullptr);
+             SessionManager = nullptr;
+             delete manager;
+         }},
         {"plug-ins", {}, {}},
         {"colours", {}, {}},
         {"colour set", {}, {}},

@@ -142,6 +142,8 @@ struct TShellPaletteSeams
     std::function<void()> NormalizeTopMosts;
     // The tool palette and the tool-options page of the active tool.
     std::function<void()> SyncToolPalettes;
+    // The tool-options bar after the tools read their session settings.
+    std::function<void()> SyncToolPropertiesPalette;
     std::function<void()> AttachActiveDocument;
     // Detaches layer, history, selection palettes, clears the info palette,
     // detaches the navigator, resets the brush palette's impasto lighting.

@@ -2,6 +2,7 @@
 
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
+#include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
 #include "tools/CursorLib.h"
 #include "tools/InputControllerManager.h"
@@ -96,14 +97,43 @@ void InstallShellWiring()
             ToolManager->OnChange = [form](TCVToolManager*) { form->ToolChanged(); };
     };
 
-    // The two busy flags the tools set through their host.
+    // The session manager: application state, busy flags, playback, the
+    // active document, the session file and the recent files.
     TShellSessionSeams& session = ShellSeams.Session;
-    session.IsToolOperationBusy = [] { return IsToolBusy(); };
-    session.IsPointerDragBusy = [] { return GetToolHost() != nullptr && GetToolHost()->ToolDragging(); };
+    session.SetApplicationState = [](int32_t state) {
+        if (SessionManager != nullptr)
+            SessionManager->SetApplicationState(uint8_t(state));
+    };
+    session.ApplicationState = [] { return SessionManager != nullptr ? int32_t(SessionManager->ApplicationState()) : 0; };
+    session.IsPlayingEvents = [] { return SessionManager != nullptr && SessionManager->EventPlayback(); };
+    session.IsToolOperationBusy = [] { return SessionManager != nullptr && SessionManager->ToolOperationBusy(); };
+    session.IsPointerDragBusy = [] { return SessionManager != nullptr && SessionManager->PointerDragBusy(); };
     session.ResetBusyState = [] {
-        if (TCVToolHost* host = GetToolHost()) {
-            host->SetToolBusy(false);
-            host->SetToolDragging(false);
-        }
+        if (SessionManager != nullptr)
+            SessionManager->ResetBusyState();
+    };
+    session.SetActiveDocument = [](int32_t id) {
+        if (SessionManager != nullptr)
+            SessionManager->SetActiveDocument(id);
+    };
+    session.ActiveDocumentId = [] { return SessionManager != nullptr ? SessionManager->ActiveDocumentId() : -1; };
+    session.InstallActiveDocumentHandler = [](TMainForm* form) {
+        if (SessionManager != nullptr && form != nullptr)
+            SessionManager->OnActiveDocumentChange = [](TCVSessionManager*) {
+                if (MainForm != nullptr)
+                    MainForm->ActiveDocumentChanged();
+            };
+    };
+    session.LoadSession = [] {
+        if (SessionManager != nullptr)
+            SessionManager->LoadSession();
+    };
+    session.SaveSession = [] {
+        if (SessionManager != nullptr)
+            SessionManager->SaveSession();
+    };
+    session.LoadFileMRU = [] {
+        if (SessionManager != nullptr)
+            SessionManager->FileMRU()->Load();
     };
 }
