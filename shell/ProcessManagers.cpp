@@ -9,6 +9,7 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/MessageManager.h"
 #include "foundation/PreferencesManager.h"
+#include "foundation/ProgressBarManager.h"
 #include "paintcore/PaintCore_SessionLink.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellWiring.h"
@@ -97,7 +98,16 @@ std::array<TProcessManagerSlot, ProcessManagerCount> MakeSlots()
         {"paint core", {}, {}},
         {"brush library", {}, {}},
         {"event recorder", {}, {}},
-        {"progress bar", {}, {}},
+        {"progress bar",
+         [] {
+             ProgressBarManager = new TCVProgressBarManager();
+             WireProgressBarManager(*ProgressBarManager);
+         },
+         [] {
+             TCVProgressBarManager* manager = ProgressBarManager;
+             ProgressBarManager = nullptr;
+             delete manager;
+         }},
         {"clipboard", {}, {}},
         {"perspective-grid presets", {}, {}},
         {"custom shapes", {}, {}},

@@ -1,5 +1,7 @@
 #include "shell/ShellWiring.h"
 
+#include "foundation/ProgressBarManager.h"
+#include "presets/PresetServices.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/SessionManager.h"
@@ -136,4 +138,49 @@ void InstallShellWiring()
         if (SessionManager != nullptr)
             SessionManager->FileMRU()->Load();
     };
+
+    // The progress display: the start-up's last step enables it, every
+    // outermost command end and a closing window that shows it end the run;
+    // the preset libraries report through the same manager.
+    TShellUnitSeams& units = ShellSeams.Units;
+    units.EnableProgress = [] {
+        if (ProgressBarManager != nullptr)
+            ProgressBarManager->Enable();
+    };
+    units.EndProgress = [] {
+        if (ProgressBarManager != nullptr)
+            ProgressBarManager->EndProgress();
+    };
+    units.ProgressShownIn = [](TPaintForm* window) {
+        return ProgressBarManager != nullptr && window != nullptr && ProgressBarManager->Active()
+               && ProgressBarManager->Target() == window;
+    };
+    PresetServices.BeginProgress = [](int32_t documentId) {
+        if (ProgressBarManager != nullptr)
+            ProgressBarManager->BeginProgress(documentId);
+    };
+    PresetServices.SetProgressStepCount = [](int32_t steps) {
+        if (ProgressBarManager != nullptr)
+            ProgressBarManager->SetStepCount(steps);
+    };
+    PresetServices.StepProgress = [] {
+        if (ProgressBarManager != nullptr)
+            ProgressBarManager->Step();
+    };
+    PresetServices.EndProgress = [] {
+        if (ProgressBarManager != nullptr)
+            ProgressBarManager->EndProgress();
+    };
+}
+
+void WireProgressBarManager(TCVProgressBarManager& manager)
+{
+    manager.Hooks.FindTarget = [](int32_t documentId) -> QObject* {
+        return documentId == -1 ? GetActiveDocumentForm() : FindDocumentFormById(documentId);
+    };
+    manager.Hooks.ShowProgress = [](QObject* window, int32_t mode, int32_t value) {
+        ShowDocumentProgress(qobject_cast<TPaintForm*>(window), mode, value);
+    };
+    manager.Hooks.IsWaitCursorActive = [] { return IsWaitCursorActive(); };
+    manager.Hooks.SetScreenCursor = [](int16_t cursor) { SetScreenCursor(cursor); };
 }
