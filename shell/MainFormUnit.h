@@ -106,6 +106,22 @@ public:
 
     bool HasOpenLock() const { return m_OpenLock != nullptr; }
 
+    // File commands.
+    void MenuSaveClick();
+    void MenuSaveAsClick();
+    void MenuIterativeSaveClick();
+    // The save dialog's 1-based filter index of the document's extension.
+    int32_t FilterIndexForDocument(TPaintForm* window) const;
+    // Rebuilds the recent-files submenu (nothing while the list is empty).
+    void MenuRecentFilesClick();
+    void MenuRecentFilesItemClick(int32_t index);
+    void MenuClearFileHistoryClick();
+    // Edit and view commands.
+    void MenuPurgeHistoryClick();
+    void MenuShowHideGuidesClick();
+    void MenuHelpContentClick();
+    void MenuHelpIndexClick();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -135,6 +151,11 @@ extern TMainForm* MainForm;
 // True during event playback; otherwise exactly when the interface is
 // enabled and no command bracket is open. False without a main window.
 bool IsReadyForUserAction();
+// The next name of an iterative save: "_001" appended, or the three digits
+// after the fourth-last "_" counted up (picture_999 -> picture_1000).
+QString NextIterativeFileName(const QString& path);
+// True when the file does not exist or the user agrees to replace it.
+bool ConfirmOverwrite(const QString& path);
 TCVMainMenu* GetMainMenu();
 TFGEMemoryManager* GetMemoryManager();
 

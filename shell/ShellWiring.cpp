@@ -139,6 +139,12 @@ void InstallShellWiring()
             SessionManager->FileMRU()->Load();
     };
 
+    // A closing document window's save question runs the Save command.
+    ShellSeams.Files.SaveCommand = [](TPaintForm*) {
+        if (MainForm != nullptr)
+            MainForm->MenuSaveClick();
+    };
+
     // The progress display: the start-up's last step enables it, every
     // outermost command end and a closing window that shows it end the run;
     // the preset libraries report through the same manager.
