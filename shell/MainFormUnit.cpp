@@ -1311,22 +1311,22 @@ QString HelpFile()
     return AppEnvironment.ProgramFolder + QStringLiteral("/Help/") + TranslateText(QStringLiteral("Corvenna_en.chm"));
 }
 
+// Shows a page of the help file; nothing when the file is missing.
+void ShowHelpFile(const std::function<void(const QString& file)>& show)
+{
+    const QString file = HelpFile();
+    if (QFileInfo::exists(file))
+        SeamRun(show, file);
+}
+
 } // namespace
 
 void TMainForm::MenuHelpContentClick()
 {
-    RunCommand([] {
-        const QString file = HelpFile();
-        if (QFileInfo::exists(file))
-            SeamRun(ShellSeams.Units.ShowHelpContents, file);
-    });
+    RunCommand([] { ShowHelpFile(ShellSeams.Units.ShowHelpContents); });
 }
 
 void TMainForm::MenuHelpIndexClick()
 {
-    RunCommand([] {
-        const QString file = HelpFile();
-        if (QFileInfo::exists(file))
-            SeamRun(ShellSeams.Units.ShowHelpIndex, file);
-    });
+    RunCommand([] { ShowHelpFile(ShellSeams.Units.ShowHelpIndex); });
 }
