@@ -550,7 +550,7 @@ void TMainForm::ConnectMenuCommands()
     const std::pair<const char*, uint8_t> infoModes[] = {{"MenuFileSizes", 0}, {"MenuDocumentSizes", 1}, {"MenuCurrentTool", 2}};
     for (const auto& [name, mode] : infoModes)
         if (QAction* item = findChild<QAction*>(QString::fromLatin1(name)))
-            connect(item, &QAction::triggered, this, [mode] {
+            connect(item, &QAction::triggered, this, [mode = mode] {
                 try {
                     if (TPaintForm* window = GetActiveDocumentForm()) {
                         window->SetInfoMode(mode);
