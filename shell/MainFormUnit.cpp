@@ -14,10 +14,13 @@
 #include "shell/CVMenus.h"
 #include "shell/MenuSortingLib.h"
 #include "shell/PaintFormUnit.h"
+#include "shell/SessionManager.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellSeams.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "history/DocumentWindowAccess.h"
+#include "history/UndoRedoManager.h"
+#include "presets/GenericPresetLib.h"
 #include "operations/PaintFormHelper.h"
 #include "tools/ToolHost.h"
 #include "tools/ToolManager.h"
@@ -26,6 +29,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -341,10 +346,19 @@ public:
     TCVDocumentWindow* ActiveDocumentForm() override { return GetActiveDocumentForm(); }
     bool IsReadyForUserAction() override { return ::IsReadyForUserAction(); }
     bool PlaybackActive() override { return PlayingEvents(); }
-    bool ToolBusy() override { return m_Form->ToolOperationBusy(); }
-    void SetToolBusy(bool value) override { m_Form->SetToolOperationBusy(value); }
-    bool ToolDragging() override { return m_Form->PointerDragBusy(); }
-    void SetToolDragging(bool value) override { m_Form->SetPointerDragBusy(value); }
+    // The busy flags are the session's.
+    bool ToolBusy() override { return SessionManager != nullptr && SessionManager->ToolOperationBusy(); }
+    void SetToolBusy(bool value) override
+    {
+        if (SessionManager != nullptr)
+            SessionManager->SetToolOperationBusy(value);
+    }
+    bool ToolDragging() override { return SessionManager != nullptr && SessionManager->PointerDragBusy(); }
+    void SetToolDragging(bool value) override
+    {
+        if (SessionManager != nullptr)
+            SessionManager->SetPointerDragBusy(value);
+    }
     TFGEMemoryManager* MemoryManager() override { return m_Form->FGEMemoryManager(); }
 
 private:
@@ -508,11 +522,36 @@ void TMainForm::ConnectMenuCommands()
         if (m_FullScreen.On)
             ToggleFullScreen();
     });
+    on("MenuSave", [this] { MenuSaveClick(); });
+    on("MenuSaveAs", [this] { MenuSaveAsClick(); });
+    on("MenuIterativeSave", [this] { MenuIterativeSaveClick(); });
+    on("MenuClearFileHistory", [this] { MenuClearFileHistoryClick(); });
+    if (QAction* recent = FindMenuItem(QStringLiteral("MenuRecentFiles")))
+        connect(recent->menu(), &QMenu::aboutToShow, this, [this] { MenuRecentFilesClick(); });
+    on("MenuPurgeHistory", [this] { MenuPurgeHistoryClick(); });
+    on("MenuShowHideGuides", [this] { MenuShowHideGuidesClick(); });
+    on("MenuHelpContent", [this] { MenuHelpContentClick(); });
+    on("MenuHelpIndex", [this] { MenuHelpIndexClick(); });
+    // Handed to the palettes (nothing while the palette does not exist). The
+    // zoom hooks are the steps to the next larger and next smaller zoom (the
+    // navigator's zoom-out and zoom-in buttons respectively).
+    on("MenuUndo", [] { SeamRun(ShellSeams.Palettes.HistoryStepBack); });
+    on("MenuRedo", [] { SeamRun(ShellSeams.Palettes.HistoryStepForward); });
+    for (const char* name : {"MenuZoomIn", "MenuZoomIn2"})
+        on(name, [] { SeamRun(ShellSeams.Palettes.ZoomInCommand); });
+    for (const char* name : {"MenuZoomOut", "MenuZoomOut2"})
+        on(name, [] { SeamRun(ShellSeams.Palettes.ZoomOutCommand); });
+    for (const char* name : {"MenuFitToPixels", "MenuFitToPixels2", "MenuFitToPixels3"})
+        on(name, [] { SeamRun(ShellSeams.Palettes.FitToWindow); });
+    for (const char* name : {"MenuActualPixels", "MenuActualPixels2", "MenuActualPixels3"})
+        on(name, [] { SeamRun(ShellSeams.Palettes.ActualPixels); });
+    for (const char* name : {"MenuPrintSize", "MenuPrintSize2", "MenuPrintSize3"})
+        on(name, [] { SeamRun(ShellSeams.Palettes.ZoomToPrintSize); });
     // The document window's status-bar info: file sizes, document size, tool.
     const std::pair<const char*, uint8_t> infoModes[] = {{"MenuFileSizes", 0}, {"MenuDocumentSizes", 1}, {"MenuCurrentTool", 2}};
     for (const auto& [name, mode] : infoModes)
         if (QAction* item = findChild<QAction*>(QString::fromLatin1(name)))
-            connect(item, &QAction::triggered, this, [mode] {
+            connect(item, &QAction::triggered, this, [mode = mode] {
                 try {
                     if (TPaintForm* window = GetActiveDocumentForm()) {
                         window->SetInfoMode(mode);
@@ -1055,4 +1094,240 @@ void TMainForm::closeEvent(QCloseEvent* event)
     m_Closed = true;
     FormClose();
     event->accept();
+}
+
+// ---- File commands
+
+QString NextIterativeFileName(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = path.left(slash + 1);
+    QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot >= 0 ? name.mid(dot) : QString();
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.size() < 4 || name.at(name.size() - 4) != QLatin1Char('_'))
+        return folder + name + QStringLiteral("_001") + extension;
+    const QString digits = name.right(3);
+    bool isNumber = true;
+    for (QChar c : digits)
+        isNumber = isNumber && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const int32_t next = (isNumber ? digits.toInt() : 0) + 1;
+    const QString counter = (next < 10 ? QStringLiteral("00") : next < 100 ? QStringLiteral("0") : QString())
+                            + QString::number(next);
+    return folder + name.left(name.size() - 3) + counter + extension;
+}
+
+bool ConfirmOverwrite(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    const QString text = TranslateText(QStringLiteral("Eine Datei \"%s\" ist schon vorhanden.\rSoll diese überschrieben werden?"))
+                             .replace(QStringLiteral("%s"), QFileInfo(path).fileName());
+    return MessageDlg(text, mtConfirmation, Btn(mbYes) | Btn(mbNo)) == mrYes;
+}
+
+int32_t TMainForm::FilterIndexForDocument(TPaintForm* window) const
+{
+    const QString fileName = GetDocumentFileName(window);
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+    const QString extension = dot > slash ? UpperCaseUnits(fileName.mid(dot)) : QString();
+    const QStringList parts = SeamCall(ShellSeams.Files.SaveDialogFilter, QString()).split(QLatin1Char('|'));
+    for (qsizetype pair = 0; pair * 2 + 1 < parts.size(); ++pair)
+        for (const QString& pattern : parts.at(pair * 2 + 1).split(QLatin1Char(';')))
+            if (!extension.isEmpty() && UpperCaseUnits(pattern.mid(1)) == extension)
+                return int32_t(pair + 1);
+    return 1;
+}
+
+namespace {
+
+void AddRecentFile(const QString& path)
+{
+    if (SessionManager != nullptr)
+        SessionManager->FileMRU()->AddFile(path);
+}
+
+// Saves the window under the name under the wait cursor; the name goes to
+// the recent files when saving succeeds.
+void SaveDocumentAs(TPaintForm* window, const QString& fileName)
+{
+    SeamRun(ShellSeams.Tools.BeginWaitCursor);
+    if (SeamCall(ShellSeams.Files.SaveImageFile, false, window, fileName))
+        AddRecentFile(fileName);
+}
+
+bool RunPlatformSaveDialog(QString& fileName, int32_t filterIndex, const QString& folder)
+{
+    const QStringList parts = SeamCall(ShellSeams.Files.SaveDialogFilter, QString()).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype pair = 0; pair * 2 + 1 < parts.size(); ++pair)
+        filters << parts.at(pair * 2) + QStringLiteral(" (") + parts.at(pair * 2 + 1).split(QLatin1Char(';')).join(QLatin1Char(' '))
+                       + QLatin1Char(')');
+    QString selected = filterIndex >= 1 && filterIndex <= filters.size() ? filters.at(filterIndex - 1) : QString();
+    const QString chosen = QFileDialog::getSaveFileName(MainForm, QString(), QDir(folder).filePath(fileName),
+                                                        filters.join(QStringLiteral(";;")), &selected);
+    if (chosen.isEmpty())
+        return false;
+    fileName = chosen;
+    return true;
+}
+
+} // namespace
+
+void TMainForm::MenuSaveClick()
+{
+    TPaintForm* window = GetActiveDocumentForm();
+    if (window == nullptr)
+        return;
+    if (!QFileInfo::exists(window->FileName())) {
+        MenuSaveAsClick();
+        return;
+    }
+    RunCommand([window] {
+        if (IsDocumentModified(window) != 0)
+            SaveDocumentAs(window, window->FileName());
+    });
+}
+
+void TMainForm::MenuSaveAsClick()
+{
+    RunCommand([this] {
+        TPaintForm* window = GetActiveDocumentForm();
+        if (window == nullptr)
+            return;
+        QString name = RemoveFileExtension(QFileInfo(window->FileName()).fileName());
+        const QString folder = Options() != nullptr ? Options()->DefaultSaveDir : QString();
+        const int32_t filterIndex = FilterIndexForDocument(window);
+        const bool chosen = ShellSeams.Files.RunSaveDialog ? ShellSeams.Files.RunSaveDialog(name, filterIndex, folder)
+                                                           : RunPlatformSaveDialog(name, filterIndex, folder);
+        if (chosen)
+            SaveDocumentAs(window, name);
+    });
+}
+
+void TMainForm::MenuIterativeSaveClick()
+{
+    TPaintForm* window = GetActiveDocumentForm();
+    if (window == nullptr)
+        return;
+    if (!QFileInfo::exists(window->FileName())) {
+        MenuSaveClick();
+        return;
+    }
+    RunCommand([window] {
+        if (IsDocumentModified(window) == 0)
+            return;
+        SeamRun(ShellSeams.Tools.BeginWaitCursor);
+        const QString next = NextIterativeFileName(window->FileName());
+        if (ConfirmOverwrite(next))
+            SaveDocumentAs(window, next);
+    });
+}
+
+void TMainForm::MenuRecentFilesClick()
+{
+    if (SessionManager == nullptr || SessionManager->FileMRU()->Count() == 0)
+        return;
+    QMenu* menu = FindMenuItem(QStringLiteral("MenuRecentFiles"))->menu();
+    const QList<QAction*> items = menu->actions();
+    for (qsizetype i = 0; i + 2 < items.size(); ++i)
+        if (items.at(i)->objectName() != QLatin1String("MenuSeperator41")
+            && items.at(i)->objectName() != QLatin1String("MenuClearFileHistory"))
+            delete items.at(i);
+    const TCVFileMRUManager& list = *SessionManager->FileMRU();
+    for (int32_t index = list.Count() - 1; index >= 0; --index) {
+        const QString& path = list.Item(index);
+        const QString shown = path.size() > 110 ? path.left(3) + QStringLiteral("../") + QFileInfo(path).fileName() : path;
+        auto* item = new TCVMenuItem(menu);
+        item->setObjectName(QStringLiteral("MenuRecentFilesItem") + QString::number(index));
+        item->setText(QString::number(index + 1) + QLatin1Char(' ') + shown);
+        item->setData(index);
+        item->SetShortcutMode(msNone);
+        connect(item, &QAction::triggered, this, [this, index] { MenuRecentFilesItemClick(index); });
+        menu->insertAction(menu->actions().value(0), item);
+    }
+}
+
+void TMainForm::MenuRecentFilesItemClick(int32_t index)
+{
+    RunCommand([index] {
+        if (SessionManager == nullptr || index < 0 || index >= SessionManager->FileMRU()->Count())
+            return;
+        SeamRun(ShellSeams.Tools.BeginWaitCursor);
+        const QString path = SessionManager->FileMRU()->Item(index);
+        if (SeamCall(ShellSeams.Files.OpenImageFile, false, path))
+            AddRecentFile(path);
+    });
+}
+
+void TMainForm::MenuClearFileHistoryClick()
+{
+    RunCommand([] {
+        if (SessionManager != nullptr)
+            SessionManager->FileMRU()->ClearList();
+    });
+}
+
+// ---- Edit, view and help commands
+
+void TMainForm::MenuPurgeHistoryClick()
+{
+    RunCommand([] {
+        TPaintForm* window = GetActiveDocumentForm();
+        if (window == nullptr)
+            return;
+        if (MessageDlg(TranslateText(QStringLiteral("Dies kann nicht rückgängig gemacht werden.\rWeiter?")), mtWarning,
+                       Btn(mbYes) | Btn(mbNo))
+            != mrYes)
+            return;
+        SeamRun(ShellSeams.Tools.BeginWaitCursor);
+        if (TCVUndoRedoManager* history = GetDocumentUndoManager(window))
+            history->ClearHistory();
+        UpdatePalettesForDocument(window, 2, 4);
+    });
+}
+
+void TMainForm::MenuShowHideGuidesClick()
+{
+    RunCommand([] {
+        TPaintForm* window = GetActiveDocumentForm();
+        if (window == nullptr)
+            return;
+        SeamRun(ShellSeams.Tools.BeginWaitCursor);
+        window->SetGuidesVisible(!window->GuidesVisible());
+        MarkDocumentModified(window, 1);
+        SeamRun(ShellSeams.Tools.EndWaitCursor);
+        RefreshDocumentView(window, 0);
+    });
+}
+
+namespace {
+
+// The help file: program folder, "Help" and the translated file name.
+QString HelpFile()
+{
+    return AppEnvironment.ProgramFolder + QStringLiteral("/Help/") + TranslateText(QStringLiteral("Corvenna_en.chm"));
+}
+
+// Shows a page of the help file; nothing when the file is missing.
+void ShowHelpFile(const std::function<void(const QString& file)>& show)
+{
+    const QString file = HelpFile();
+    if (QFileInfo::exists(file))
+        SeamRun(show, file);
+}
+
+} // namespace
+
+void TMainForm::MenuHelpContentClick()
+{
+    RunCommand([] { ShowHelpFile(ShellSeams.Units.ShowHelpContents); });
+}
+
+void TMainForm::MenuHelpIndexClick()
+{
+    RunCommand([] { ShowHelpFile(ShellSeams.Units.ShowHelpIndex); });
 }

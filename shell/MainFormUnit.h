@@ -106,12 +106,21 @@ public:
 
     bool HasOpenLock() const { return m_OpenLock != nullptr; }
 
-    // The tools' busy flags (a tool operation holds the document; a pointer
-    // drag paints or changes it), kept for the tools through their host.
-    bool ToolOperationBusy() const { return m_ToolOperationBusy; }
-    void SetToolOperationBusy(bool value) { m_ToolOperationBusy = value; }
-    bool PointerDragBusy() const { return m_PointerDragBusy; }
-    void SetPointerDragBusy(bool value) { m_PointerDragBusy = value; }
+    // File commands.
+    void MenuSaveClick();
+    void MenuSaveAsClick();
+    void MenuIterativeSaveClick();
+    // The save dialog's 1-based filter index of the document's extension.
+    int32_t FilterIndexForDocument(TPaintForm* window) const;
+    // Rebuilds the recent-files submenu (nothing while the list is empty).
+    void MenuRecentFilesClick();
+    void MenuRecentFilesItemClick(int32_t index);
+    void MenuClearFileHistoryClick();
+    // Edit and view commands.
+    void MenuPurgeHistoryClick();
+    void MenuShowHideGuidesClick();
+    void MenuHelpContentClick();
+    void MenuHelpIndexClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -133,8 +142,6 @@ private:
     std::unique_ptr<std::recursive_mutex> m_OpenLock;
     TPaintForm* m_ActiveDocument = nullptr;
     bool m_Closed = false;
-    bool m_ToolOperationBusy = false;
-    bool m_PointerDragBusy = false;
     std::unique_ptr<TCVToolHost> m_ToolHost;
 };
 
@@ -144,6 +151,11 @@ extern TMainForm* MainForm;
 // True during event playback; otherwise exactly when the interface is
 // enabled and no command bracket is open. False without a main window.
 bool IsReadyForUserAction();
+// The next name of an iterative save: "_001" appended, or the three digits
+// after the fourth-last "_" counted up (picture_999 -> picture_1000).
+QString NextIterativeFileName(const QString& path);
+// True when the file does not exist or the user agrees to replace it.
+bool ConfirmOverwrite(const QString& path);
 TCVMainMenu* GetMainMenu();
 TFGEMemoryManager* GetMemoryManager();
 

@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -174,6 +175,11 @@ void TPaintForm::FormCreate()
     m_StatusBar->addWidget(m_InfoPanel, 1);
     m_StatusBar->addWidget(m_InfoButton);
     m_StatusBar->addWidget(m_PositionPanel, 1);
+    m_ProgressBar = new QProgressBar(m_StatusBar);
+    m_ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    m_ProgressBar->setRange(0, 100);
+    m_ProgressBar->setTextVisible(false);
+    m_ProgressBar->hide();
     layout->addWidget(m_StatusBar);
 
     m_Viewer->OnMouseEnter = [this](TFGECustomImage*) { FGEMouseEnter(); };
@@ -1101,4 +1107,39 @@ void RefreshDocumentInfoText(TPaintForm* window)
 {
     if (window != nullptr)
         UpdateDocumentInfoText(window);
+}
+
+void ShowDocumentProgress(TPaintForm* window, int32_t mode, int32_t value)
+{
+    if (window == nullptr || window->ProgressBar() == nullptr)
+        return;
+    QProgressBar* bar = window->ProgressBar();
+    QStatusBar* status = window->StatusBar();
+    switch (mode) {
+    case 0:
+        if (!bar->isHidden())
+            return;
+        window->ZoomEdit()->hide();
+        window->StatusBarInfoPopupBtn()->hide();
+        bar->setGeometry(0, 3, status->width(), status->height() - 4);
+        bar->setValue(value & 0xFF);
+        bar->show();
+        bar->raise();
+        bar->repaint();
+        break;
+    case 1:
+        if (bar->isHidden())
+            return;
+        bar->hide();
+        bar->setValue(0);
+        window->ZoomEdit()->show();
+        window->StatusBarInfoPopupBtn()->show();
+        break;
+    case 2:
+        if (!bar->isHidden())
+            bar->setValue(value & 0xFF);
+        break;
+    default:
+        break;
+    }
 }

@@ -27,6 +27,7 @@
 class QLabel;
 class QLineEdit;
 class QMdiSubWindow;
+class QProgressBar;
 class QStatusBar;
 class QToolButton;
 class TFGEDocument;
@@ -119,6 +120,8 @@ public:
     QLabel* InfoPanel() const { return m_InfoPanel; }
     QLabel* PositionPanel() const { return m_PositionPanel; }
     QToolButton* StatusBarInfoPopupBtn() const { return m_InfoButton; }
+    // The progress bar laid over the status bar while a long operation runs.
+    QProgressBar* ProgressBar() const { return m_ProgressBar; }
     void BeginZoomEditUpdate() { ++ZoomEditUpdateCount; }
     void EndZoomEditUpdate() { --ZoomEditUpdateCount; }
     // The zoom edit's key filter: answers the key to pass on (0 swallows it).
@@ -192,6 +195,7 @@ private:
     QLabel* m_InfoPanel = nullptr;
     QLabel* m_PositionPanel = nullptr;
     QToolButton* m_InfoButton = nullptr;
+    QProgressBar* m_ProgressBar = nullptr;
 };
 
 // Creates a document window in the main window's frame; nullptr when any
@@ -261,5 +265,9 @@ void RefreshDocumentInfoText(TPaintForm* window);
 uint64_t GetDocumentByteSize(TPaintForm* window, bool flat);
 // "n bytes" below 1 KiB, "n KB" below 1 MiB, then "0.## MB".
 QString FormatDocumentByteSize(uint64_t bytes);
+// The status bar's progress bar: mode 0 shows it over the status bar (the
+// zoom edit and the info button hidden) at the value's low byte, 1 hides it
+// and shows them again, 2 sets the position of the shown bar.
+void ShowDocumentProgress(TPaintForm* window, int32_t mode, int32_t value);
 // A number with up to two decimals in the locale's notation ("0.##").
 QString FormatFloat2(double value);

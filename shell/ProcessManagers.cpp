@@ -9,6 +9,9 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/MessageManager.h"
 #include "foundation/PreferencesManager.h"
+#include "foundation/ProgressBarManager.h"
+#include "paintcore/PaintCore_SessionLink.h"
+#include "shell/SessionManager.h"
 #include "shell/ShellWiring.h"
 #include "tools/CursorLib.h"
 #include "tools/InputControllerManager.h"
@@ -76,7 +79,17 @@ std::array<TProcessManagerSlot, ProcessManagerCount> MakeSlots()
              ToolManager = nullptr;
              delete manager;
          }},
-        {"session", {}, {}},
+        {"session",
+         [] {
+             SessionManager = new TCVSessionManager();
+             SetPaintCoreSession(SessionManager);
+         },
+         [] {
+             TCVSessionManager* manager = SessionManager;
+             SetPaintCoreSession(nullptr);
+             SessionManager = nullptr;
+             delete manager;
+         }},
         {"plug-ins", {}, {}},
         {"colours", {}, {}},
         {"colour set", {}, {}},
@@ -85,7 +98,16 @@ std::array<TProcessManagerSlot, ProcessManagerCount> MakeSlots()
         {"paint core", {}, {}},
         {"brush library", {}, {}},
         {"event recorder", {}, {}},
-        {"progress bar", {}, {}},
+        {"progress bar",
+         [] {
+             ProgressBarManager = new TCVProgressBarManager();
+             WireProgressBarManager(*ProgressBarManager);
+         },
+         [] {
+             TCVProgressBarManager* manager = ProgressBarManager;
+             ProgressBarManager = nullptr;
+             delete manager;
+         }},
         {"clipboard", {}, {}},
         {"perspective-grid presets", {}, {}},
         {"custom shapes", {}, {}},

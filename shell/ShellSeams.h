@@ -100,6 +100,15 @@ struct TShellFileSeams
     // The main window's Save command on the window; the answer after it is
     // the window's change flags.
     std::function<void(TPaintForm*)> SaveCommand;
+    // Document files through the plug-in host: true when done.
+    std::function<bool(const QString& fileName)> OpenImageFile;              // false
+    std::function<bool(TPaintForm*, const QString& fileName)> SaveImageFile; // false
+    // The document save dialog's filter ("description|*.a;*.b|..."), filled
+    // by the plug-in host.
+    std::function<QString()> SaveDialogFilter;                               // empty
+    // Runs the document save dialog with the name, filter index and start
+    // folder; false when cancelled (a file dialog of the platform by default).
+    std::function<bool(QString& fileName, int32_t filterIndex, const QString& folder)> RunSaveDialog;
 };
 
 // Document operations.
@@ -142,6 +151,8 @@ struct TShellPaletteSeams
     std::function<void()> NormalizeTopMosts;
     // The tool palette and the tool-options page of the active tool.
     std::function<void()> SyncToolPalettes;
+    // The tool-options bar after the tools read their session settings.
+    std::function<void()> SyncToolPropertiesPalette;
     std::function<void()> AttachActiveDocument;
     // Detaches layer, history, selection palettes, clears the info palette,
     // detaches the navigator, resets the brush palette's impasto lighting.
@@ -151,6 +162,13 @@ struct TShellPaletteSeams
     // The navigator's zoom steps (the main window's Zoom-in and Zoom-out commands).
     std::function<void()> ZoomInCommand;
     std::function<void()> ZoomOutCommand;
+    // The navigator's fit-to-window, 100 % and print-size buttons.
+    std::function<void()> FitToWindow;
+    std::function<void()> ActualPixels;
+    std::function<void()> ZoomToPrintSize;
+    // The history palette's one-step-back and one-step-forward buttons.
+    std::function<void()> HistoryStepBack;
+    std::function<void()> HistoryStepForward;
     // What a document change tells the palettes (rebuild: rebuild the list).
     std::function<void(bool rebuild)> LayerPaletteDocumentChanged;
     std::function<void(bool rebuild)> HistoryPaletteDocumentChanged;
@@ -195,6 +213,9 @@ struct TShellUnitSeams
     std::function<void(TPaintForm* previous, TPaintForm* created)> CopyImpastoSettings;
     std::function<void(TPaintForm*)> ShowImpastoSettings;
     std::function<void(TPaintForm*)> ShowPerspectiveGridSettings;
+    // The help file's contents and index pages.
+    std::function<void(const QString& file)> ShowHelpContents;
+    std::function<void(const QString& file)> ShowHelpIndex;
 };
 
 struct TShellSeams

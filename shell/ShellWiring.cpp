@@ -1,7 +1,10 @@
 #include "shell/ShellWiring.h"
 
+#include "foundation/ProgressBarManager.h"
+#include "presets/PresetServices.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
+#include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
 #include "tools/CursorLib.h"
 #include "tools/InputControllerManager.h"
@@ -96,14 +99,94 @@ void InstallShellWiring()
             ToolManager->OnChange = [form](TCVToolManager*) { form->ToolChanged(); };
     };
 
-    // The two busy flags the tools set through their host.
+    // The session manager: application state, busy flags, playback, the
+    // active document, the session file and the recent files.
     TShellSessionSeams& session = ShellSeams.Session;
-    session.IsToolOperationBusy = [] { return IsToolBusy(); };
-    session.IsPointerDragBusy = [] { return GetToolHost() != nullptr && GetToolHost()->ToolDragging(); };
-    session.ResetBusyState = [] {
-        if (TCVToolHost* host = GetToolHost()) {
-            host->SetToolBusy(false);
-            host->SetToolDragging(false);
-        }
+    session.SetApplicationState = [](int32_t state) {
+        if (SessionManager != nullptr)
+            SessionManager->SetApplicationState(uint8_t(state));
     };
+    session.ApplicationState = [] { return SessionManager != nullptr ? int32_t(SessionManager->ApplicationState()) : 0; };
+    session.IsPlayingEvents = [] { return SessionManager != nullptr && SessionManager->EventPlayback(); };
+    session.IsToolOperationBusy = [] { return SessionManager != nullptr && SessionManager->ToolOperationBusy(); };
+    session.IsPointerDragBusy = [] { return SessionManager != nullptr && SessionManager->PointerDragBusy(); };
+    session.ResetBusyState = [] {
+        if (SessionManager != nullptr)
+            SessionManager->ResetBusyState();
+    };
+    session.SetActiveDocument = [](int32_t id) {
+        if (SessionManager != nullptr)
+            SessionManager->SetActiveDocument(id);
+    };
+    session.ActiveDocumentId = [] { return SessionManager != nullptr ? SessionManager->ActiveDocumentId() : -1; };
+    session.InstallActiveDocumentHandler = [](TMainForm* form) {
+        if (SessionManager != nullptr && form != nullptr)
+            SessionManager->OnActiveDocumentChange = [](TCVSessionManager*) {
+                if (MainForm != nullptr)
+                    MainForm->ActiveDocumentChanged();
+            };
+    };
+    session.LoadSession = [] {
+        if (SessionManager != nullptr)
+            SessionManager->LoadSession();
+    };
+    session.SaveSession = [] {
+        if (SessionManager != nullptr)
+            SessionManager->SaveSession();
+    };
+    session.LoadFileMRU = [] {
+        if (SessionManager != nullptr)
+            SessionManager->FileMRU()->Load();
+    };
+
+    // A closing document window's save question runs the Save command.
+    ShellSeams.Files.SaveCommand = [](TPaintForm*) {
+        if (MainForm != nullptr)
+            MainForm->MenuSaveClick();
+    };
+
+    // The progress display: the start-up's last step enables it, every
+    // outermost command end and a closing window that shows it end the run;
+    // the preset libraries report through the same manager.
+    TShellUnitSeams& units = ShellSeams.Units;
+    units.EnableProgress = [] {
+        if (ProgressBarManager != nullptr)
+            ProgressBarManager->Enable();
+    };
+    units.EndProgress = [] {
+        if (ProgressBarManager != nullptr)
+            ProgressBarManager->EndProgress();
+    };
+    units.ProgressShownIn = [](TPaintForm* window) {
+        return ProgressBarManager != nullptr && window != nullptr && ProgressBarManager->Active()
+               && ProgressBarManager->Target() == window;
+    };
+    PresetServices.BeginProgress = [](int32_t documentId) {
+        if (ProgressBarManager != nullptr)
+            ProgressBarManager->BeginProgress(documentId);
+    };
+    PresetServices.SetProgressStepCount = [](int32_t steps) {
+        if (ProgressBarManager != nullptr)
+            ProgressBarManager->SetStepCount(steps);
+    };
+    PresetServices.StepProgress = [] {
+        if (ProgressBarManager != nullptr)
+            ProgressBarManager->Step();
+    };
+    PresetServices.EndProgress = [] {
+        if (ProgressBarManager != nullptr)
+            ProgressBarManager->EndProgress();
+    };
+}
+
+void WireProgressBarManager(TCVProgressBarManager& manager)
+{
+    manager.Hooks.FindTarget = [](int32_t documentId) -> QObject* {
+        return documentId == -1 ? GetActiveDocumentForm() : FindDocumentFormById(documentId);
+    };
+    manager.Hooks.ShowProgress = [](QObject* window, int32_t mode, int32_t value) {
+        ShowDocumentProgress(qobject_cast<TPaintForm*>(window), mode, value);
+    };
+    manager.Hooks.IsWaitCursorActive = [] { return IsWaitCursorActive(); };
+    manager.Hooks.SetScreenCursor = [](int16_t cursor) { SetScreenCursor(cursor); };
 }

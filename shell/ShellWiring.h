@@ -7,6 +7,7 @@
 // context, available memory, error message) while it exists.
 
 class TMainForm;
+class TCVProgressBarManager;
 
 // Fills the tool, cursor and device hooks of ShellSeams. Hooks of
 // subsystems the program does not have yet stay as they are.
@@ -15,3 +16,7 @@ void InstallShellWiring();
 // Start-up step 16's second half: each tool gets its context menu of the
 // main window.
 void AssignToolPopupMenus(TMainForm* form);
+
+// The progress manager reaches the document windows' status bars, the wait
+// cursor and the screen cursor.
+void WireProgressBarManager(TCVProgressBarManager& manager);

@@ -251,10 +251,10 @@ TEST_F(DocumentWindowTest, TemporaryToolKeys)
     // The middle button with nothing but the pointer bit selects the hand tool.
     window->ViewerMouseDown(TCVToolInput {0, 0, 0, 0, 1.0f, 2, ssLeft});
     EXPECT_EQ(tools.Manager->ActiveIndex(), tiHand);
-    m_Form->SetToolOperationBusy(true);
+    SessionManager->SetToolOperationBusy(true);
     window->ViewerMouseUp(TCVToolInput {0, 0, 0, 0, 1.0f, 2, ssLeft});
     EXPECT_EQ(tools.Manager->ActiveIndex(), tiHand); // nothing switches while a tool operation runs
-    m_Form->SetToolOperationBusy(false);
+    SessionManager->SetToolOperationBusy(false);
     window->TntFormDeactivate();
     EXPECT_EQ(tools.Manager->ActiveIndex(), tiBrush);
     // A middle press with another shift word goes straight to the tool.

@@ -7,6 +7,7 @@
 #include "foundation/PreferencesManager.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
+#include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -33,9 +35,12 @@ struct ShellToolSetup
     std::vector<std::string> Log;
     std::unique_ptr<TCVToolManager> Manager;
 
-    ShellToolSetup()
+    // registerMore may put tool classes of its own over the logging ones.
+    explicit ShellToolSetup(const std::function<void(std::vector<std::string>*)>& registerMore = {})
     {
         RegisterLoggingTools(&Log);
+        if (registerMore)
+            registerMore(&Log);
         Manager = std::make_unique<TCVToolManager>();
         ToolManager = Manager.get();
         Manager->CreateTools();
@@ -64,6 +69,8 @@ protected:
         AppEnvironment.ProfileBaseFolder = m_Home.filePath(QStringLiteral("profile")) + QLatin1Char('/');
         ShellSeams = TShellSeams {};
         ResetDocumentCounters();
+        m_Session = std::make_unique<TCVSessionManager>();
+        SessionManager = m_Session.get();
         m_Form = std::make_unique<TMainForm>();
         m_Form->resize(900, 700);
         m_Form->show();
@@ -74,6 +81,8 @@ protected:
         ShellSeams = TShellSeams {};
         m_Form.reset();
         QCoreApplication::processEvents();
+        SessionManager = nullptr;
+        m_Session.reset();
         AppEnvironment = m_SavedEnvironment;
     }
 
@@ -84,6 +93,7 @@ protected:
     }
 
     QTemporaryDir m_Home;
+    std::unique_ptr<TCVSessionManager> m_Session;
     TAppEnvironment m_SavedEnvironment;
     std::unique_ptr<TMainForm> m_Form;
 };

@@ -123,7 +123,7 @@ TEST_F(ShellWiringTest, TheMemoryGuardsAndTheBusyFlagsGoThroughTheMainWindow)
     EXPECT_TRUE(ShellSeams.Session.IsToolOperationBusy());
     EXPECT_TRUE(ShellSeams.Session.IsPointerDragBusy());
     ShellSeams.Session.ResetBusyState();
-    EXPECT_FALSE(m_Form->ToolOperationBusy());
-    EXPECT_FALSE(m_Form->PointerDragBusy());
+    EXPECT_FALSE(SessionManager->ToolOperationBusy());
+    EXPECT_FALSE(SessionManager->PointerDragBusy());
     window->CloseDocument(true);
 }
