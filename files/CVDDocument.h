@@ -8,6 +8,8 @@
 // it); the readers build a TCVDDocument aside and hand it over only once the
 // whole file was read, so a damaged file never leaves a half-built window.
 
+#include "engine/FGE_Document.h"
+#include "engine/FGE_Impasto.h"
 #include "files/CVPrintSettings.h"
 #include "history/DocumentWindowAccess.h"
 #include "history/SelectionHolder.h"
@@ -20,8 +22,6 @@
 #include <memory>
 #include <vector>
 
-class TFGEDocument;
-class TFGEImpasto;
 
 // One recorded event as the document stores it: kind byte and data. The
 // records are kept as they were read and written back unchanged.
