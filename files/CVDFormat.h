@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 
 class QIODevice;
 
@@ -90,10 +91,15 @@ uint8_t PixelCodeToFormat(uint8_t Code);
 class TCVDBytes {
 public:
     TCVDBytes(const uint8_t* Data, int64_t Size) : FData(Data), FSize(Size) {}
-    explicit TCVDBytes(const QByteArray& Data)
-        : FData(reinterpret_cast<const uint8_t*>(Data.constData())), FSize(Data.size())
+    // Keeps its own reference to the bytes, so a payload read straight into
+    // it stays alive as long as the reader.
+    explicit TCVDBytes(QByteArray Data)
+        : FOwned(std::move(Data)), FData(reinterpret_cast<const uint8_t*>(FOwned.constData())),
+          FSize(FOwned.size())
     {
     }
+    TCVDBytes(const TCVDBytes&) = delete;
+    TCVDBytes& operator=(const TCVDBytes&) = delete;
 
     int64_t Position() const { return FPos; }
     int64_t Size() const { return FSize; }
@@ -113,6 +119,7 @@ public:
     QString Short(int32_t Capacity);
 
 private:
+    QByteArray FOwned;
     const uint8_t* FData;
     int64_t FSize;
     int64_t FPos = 0;
