@@ -245,3 +245,17 @@ void TCVDOutput::EndBlock(int64_t HeaderPosition, uint32_t Id)
     U32(static_cast<uint32_t>(size));
     Seek(end);
 }
+
+QByteArray MakeFileHeader(uint8_t Version, int32_t First, int32_t Second, int32_t Resolution, int32_t Field16,
+                          uint32_t Field20)
+{
+    TCVDPayload header;
+    header.Bytes(kCVDMagic, 3);
+    header.U8(Version);
+    header.I32(First);
+    header.I32(Second);
+    header.I32(Resolution);
+    header.I32(Field16);
+    header.U32(Field20);
+    return header.Data();
+}

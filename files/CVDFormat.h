@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 class QIODevice;
@@ -198,3 +199,26 @@ public:
 private:
     QIODevice* FDevice;
 };
+
+// Calls a progress routine once every (rows div parts) rows.
+class TCVDRowProgress {
+public:
+    TCVDRowProgress(const std::function<void()>& Progress, int64_t Rows, int64_t Parts)
+        : FProgress(Progress), FStep(Rows / Parts > 1 ? Rows / Parts : 1)
+    {
+    }
+    void Row()
+    {
+        if (FProgress && ++FCount % FStep == 0)
+            FProgress();
+    }
+
+private:
+    const std::function<void()>& FProgress;
+    int64_t FStep;
+    int64_t FCount = 0;
+};
+
+// The 24-byte file header.
+QByteArray MakeFileHeader(uint8_t Version, int32_t First, int32_t Second, int32_t Resolution, int32_t Field16,
+                          uint32_t Field20);

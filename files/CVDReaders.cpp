@@ -76,24 +76,6 @@ void ProgressSteps(int32_t count)
         CVDProgress.Step();
 }
 
-class TRowProgress {
-public:
-    TRowProgress(const std::function<void()>& progress, int64_t rows, int64_t parts)
-        : FProgress(progress), FStep(std::max<int64_t>(rows / parts, 1))
-    {
-    }
-    void Row()
-    {
-        if (FProgress && ++FCount % FStep == 0)
-            FProgress();
-    }
-
-private:
-    const std::function<void()>& FProgress;
-    int64_t FStep;
-    int64_t FCount = 0;
-};
-
 // An int32 byte count of coded bytes: at most twice the raw size.
 int64_t ReadCodedCount(TCVDInput& stream, int64_t rawBytes)
 {
@@ -171,7 +153,7 @@ void ReadPixelBlock(TCVDInput& Stream, TFGEBitmap* Target, uint8_t Compression,
     const int64_t rowsPerPacket = std::max<int64_t>(RowsPerPacket, 1);
     TUpdateBracket bracket(Target);
     TFGEBitmapDataAccess access(Target, 0);
-    TRowProgress progress(Progress, height, 20);
+    TCVDRowProgress progress(Progress, height, 20);
     if (Compression == 0) {
         std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
         for (int32_t y = 0; y < height; ++y) {
@@ -265,7 +247,7 @@ void ReadLegacyPixelRows(TCVDInput& Stream, TFGEBitmap* Target, bool Coded, cons
     TCVDRLEDecoder codec(8);
     TUpdateBracket bracket(Target);
     TFGEBitmapDataAccess access(Target, 0);
-    TRowProgress progress(Progress, height, 10);
+    TCVDRowProgress progress(Progress, height, 10);
     for (int32_t y = 0; y < height; ++y) {
         if (Coded) {
             const int64_t count = ReadCodedCount(Stream, fileBytes);
@@ -395,6 +377,31 @@ QString TCVDGenericReader::ResolveFont(const QString& Stored, bool& Missing)
     return kReplacementFont;
 }
 
+QByteArray TCVDBlockReader::ReadPayload(uint32_t Size, uint32_t Expected, bool Exact)
+{
+    if (Exact ? Size != Expected : Size < Expected)
+        BadSize("block size not accepted");
+    return FInput->ReadBytes(Size);
+}
+
+void TCVDGenericReader::ReadImpastoLighting(TCVDBytes& Block, bool ShownIsFlagByte)
+{
+    TCVDocumentContext* context = Context();
+    TFGEImpasto* impasto = context->Impasto;
+    context->BeginUpdate();
+    impasto->BeginUpdate();
+    impasto->SetLight(0, Block.F32());
+    impasto->SetLight(1, Block.F32());
+    impasto->SetCoefficient(3, Block.F32());
+    impasto->SetCoefficient(1, Block.F32());
+    impasto->SetCoefficient(2, Block.F32());
+    const uint8_t shown = Block.U8();
+    impasto->Enabled = ShownIsFlagByte ? shown == 255 : shown != 0;
+    impasto->EndUpdate();
+    impasto->RebuildTables();
+    context->EndUpdate();
+}
+
 bool TCVDGenericReader::LoadBlocks()
 {
     // The view's update bracket opened here stays open: whoever shows the
@@ -494,11 +501,7 @@ void TCVDv5Reader::Progress()
 
 void TCVDv5Reader::ReadBlock(uint32_t Id, uint32_t Size)
 {
-    const auto payload = [&](uint32_t expected, bool exact) -> QByteArray {
-        if (exact ? Size != expected : Size < expected)
-            BadSize("block size not accepted");
-        return Input().ReadBytes(Size);
-    };
+    const auto payload = [&](uint32_t expected, bool exact) { return ReadPayload(Size, expected, exact); };
     switch (Id) {
     case kBlockDocumentInfo: {
         if (Size != 8) {
@@ -794,23 +797,11 @@ void TCVDv5Reader::ReadGuides(TCVDBytes& block)
 
 void TCVDv5Reader::ReadImpasto(TCVDBytes& block)
 {
-    TFGEImpasto* impasto = Context()->Impasto;
-    if (!impasto) {
+    if (!Context()->Impasto) {
         AddError(kReadMissing);
         return;
     }
-    TCVDocumentContext* context = Context();
-    context->BeginUpdate();
-    impasto->BeginUpdate();
-    impasto->SetLight(0, block.F32());
-    impasto->SetLight(1, block.F32());
-    impasto->SetCoefficient(3, block.F32());
-    impasto->SetCoefficient(1, block.F32());
-    impasto->SetCoefficient(2, block.F32());
-    impasto->Enabled = block.U8() != 0;
-    impasto->EndUpdate();
-    impasto->RebuildTables();
-    context->EndUpdate();
+    ReadImpastoLighting(block, false);
 }
 
 void TCVDv5Reader::ReadStoredSelections(TCVDBytes& block)
@@ -967,11 +958,7 @@ void TCVDv4LegacyReader::FinishLoad()
 
 void TCVDv4LegacyReader::ReadBlock(uint32_t Id, uint32_t Size)
 {
-    const auto payload = [&](uint32_t expected, bool exact) -> QByteArray {
-        if (exact ? Size != expected : Size < expected)
-            BadSize("block size not accepted");
-        return Input().ReadBytes(Size);
-    };
+    const auto payload = [&](uint32_t expected, bool exact) { return ReadPayload(Size, expected, exact); };
     switch (Id) {
     case kLegacyDocumentInfo: {
         if (Size != 12) {
@@ -1291,22 +1278,7 @@ void TCVDv4LegacyReader::ReadSelections(bool WideNames)
         holder->SetActiveIndex(active);
 }
 
-void TCVDv4LegacyReader::ReadImpasto(TCVDBytes& block)
-{
-    TFGEImpasto* impasto = Context()->Impasto;
-    TCVDocumentContext* context = Context();
-    context->BeginUpdate();
-    impasto->BeginUpdate();
-    impasto->SetLight(0, block.F32());
-    impasto->SetLight(1, block.F32());
-    impasto->SetCoefficient(3, block.F32());
-    impasto->SetCoefficient(1, block.F32());
-    impasto->SetCoefficient(2, block.F32());
-    impasto->Enabled = block.U8() == 255;
-    impasto->EndUpdate();
-    impasto->RebuildTables();
-    context->EndUpdate();
-}
+void TCVDv4LegacyReader::ReadImpasto(TCVDBytes& block) { ReadImpastoLighting(block, true); }
 
 void TCVDv4LegacyReader::ReadRelief()
 {

@@ -66,6 +66,9 @@ public:
 
 protected:
     TCVDInput& Input() { return *FInput; }
+    // The whole payload of a block of an accepted size (exactly or at least
+    // Expected bytes); ECVDSizeError otherwise.
+    QByteArray ReadPayload(uint32_t Size, uint32_t Expected, bool Exact);
 
 private:
     QIODevice* FStream;
@@ -100,6 +103,8 @@ protected:
     // The font of a text layer: the stored one when installed, otherwise the
     // replacement, with bit 0 of the flags.
     QString ResolveFont(const QString& Stored, bool& Missing);
+    // The relief lighting: light 0 and 1, coefficients 3, 1 and 2, shown.
+    void ReadImpastoLighting(TCVDBytes& Block, bool ShownIsFlagByte);
 
     uint8_t FFlags = 0;
     uint8_t FHeader[kCVDHeaderSize] = {};

@@ -39,25 +39,6 @@ uint8_t LayerKindCode(const TFGECustomLayer* item)
 
 int32_t RoundToInt(float value) { return static_cast<int32_t>(std::nearbyint(value)); }
 
-// Calls the progress routine once every (rows div 20) rows.
-class TRowProgress {
-public:
-    TRowProgress(const std::function<void()>& progress, int64_t rows)
-        : FProgress(progress), FStep(std::max<int64_t>(rows / 20, 1))
-    {
-    }
-    void Row()
-    {
-        if (FProgress && ++FCount % FStep == 0)
-            FProgress();
-    }
-
-private:
-    const std::function<void()>& FProgress;
-    int64_t FStep;
-    int64_t FCount = 0;
-};
-
 void ProgressStep()
 {
     if (CVDProgress.Step)
@@ -143,7 +124,7 @@ void WritePixelBlock(TCVDOutput& Stream, uint32_t BlockId, int32_t Index, const 
             coded.resize(static_cast<size_t>(rowBytes * 2));
         }
         TFGEBitmapDataAccess access(Bitmap, 0);
-        TRowProgress progress(Progress, height);
+        TCVDRowProgress progress(Progress, height, 20);
         for (int32_t y = 0; y < height; ++y) {
             access.ReadRow(0, y, width, row.data());
             if (Coded) {
@@ -166,7 +147,7 @@ void WriteEventListBlock(TCVDOutput& Stream, uint32_t BlockId, const std::vector
     const int64_t header = Stream.BeginBlock();
     Stream.U8(Compressed ? 2 : 0);
     Stream.I32(static_cast<int32_t>(Records.size()));
-    TRowProgress progress(Progress, static_cast<int64_t>(Records.size()));
+    TCVDRowProgress progress(Progress, static_cast<int64_t>(Records.size()), 20);
     std::unique_ptr<TZlibWriter> zip;
     if (Compressed)
         zip = std::make_unique<TZlibWriter>(Stream);
@@ -200,7 +181,7 @@ void WriteLegacyImageRows(TCVDOutput& Stream, TFGEBitmap* Bitmap, const std::fun
     std::vector<uint8_t> coded(planes.size() * 2);
     TCVDRLEDecoder codec(8);
     TFGEBitmapDataAccess access(Bitmap, 0);
-    TRowProgress progress(Progress, height);
+    TCVDRowProgress progress(Progress, height, 20);
     for (int32_t y = 0; y < height; ++y) {
         access.ReadRow(0, y, width, row.data());
         for (int32_t k = 0; k < 4; ++k) {
@@ -316,15 +297,7 @@ void TCVDv5FileWriter::Save(bool& Success)
 bool TCVDv5FileWriter::WriteHeader()
 {
     const TFGEDocument* document = Context()->Document;
-    TCVDPayload header;
-    header.Bytes(kCVDMagic, 3);
-    header.U8(5);
-    header.I32(document->Width());
-    header.I32(document->Height());
-    header.I32(document->Resolution());
-    header.I32(0);
-    header.U32(0);
-    Stream()->Write(header.Data());
+    Stream()->Write(MakeFileHeader(5, document->Width(), document->Height(), document->Resolution(), 0, 0));
     return true;
 }
 
@@ -577,15 +550,8 @@ void TCVDv5FileWriter::WritePixelBlocks()
 bool TCVDv4CompatibilityWriter::WriteHeader()
 {
     const TFGEDocument* document = Context()->Document;
-    TCVDPayload header;
-    header.Bytes(kCVDMagic, 3);
-    header.U8(4);
-    header.I32(document->Height());
-    header.I32(document->Width());
-    header.I32(document->Resolution());
-    header.I32(2);
-    header.U32(kCVDCompatibilityMark);
-    Stream()->Write(header.Data());
+    Stream()->Write(MakeFileHeader(4, document->Height(), document->Width(), document->Resolution(), 2,
+                                   kCVDCompatibilityMark));
     FOptions &= uint8_t(~kWriteComposite);
     return true;
 }
