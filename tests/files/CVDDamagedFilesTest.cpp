@@ -1,0 +1,210 @@
+#include "CVDTestSupport.h"
+
+#include "engine/CVLayers.h"
+#include "engine/FGE_BitmapDataAccess.h"
+#include "engine/FGE_Document.h"
+#include "foundation/AppEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct TBlock {
+    uint32_t Id;
+    TFileBytes Payload;
+};
+
+TFileBytes LayerHeader(uint8_t kind, int32_t index, int32_t group, const QString& name, int32_t flags = 1)
+{
+    return TFileBytes().U8(kind).I32(index).I32(group).Wide(name, 256).I32(flags).U8(255).U8(0);
+}
+
+TFileBytes Geometry(int32_t index, int32_t w, int32_t h, uint8_t code)
+{
+    return TFileBytes().I32(index).I32(0).I32(0).I32(w).I32(h).U8(code).U8(0);
+}
+
+TFileBytes RawPixels(int32_t index, uint8_t code, int32_t bytes, uint8_t value)
+{
+    return TFileBytes().I32(index).U8(code).U8(0).I32(bytes).U8(1).Fill(bytes, value);
+}
+
+// A 4 x 3 document: a background and a 2 x 2 BGRA layer with raw pixels.
+std::vector<TBlock> BaseBlocks()
+{
+    return {
+        {1001, TFileBytes().I32(2).I32(1)},
+        {1002, TFileBytes().U8(9).U8(8).U8(7)},
+        {1003, LayerHeader(0, 0, -1, "Hintergrund")},
+        {1004, Geometry(0, 4, 3, 1)},
+        {1003, LayerHeader(1, 1, -1, "Ebene")},
+        {1004, Geometry(1, 2, 2, 2)},
+        {1008, RawPixels(0, 1, 36, 0x11)},
+        {1008, RawPixels(1, 2, 16, 0x22)},
+    };
+}
+
+QByteArray Serialize(const std::vector<TBlock>& blocks)
+{
+    TFileBytes file;
+    file.Header(5, 4, 3, 72);
+    for (const TBlock& b : blocks)
+        file.Block(b.Id, b.Payload);
+    return file.Data;
+}
+
+Bytes Pixels(TCVLayer* layer)
+{
+    TFGEBitmap* bitmap = layer->Bitmap();
+    Bytes all(size_t(bitmap->Width()) * bitmap->Height() * bitmap->BytesPerPixel());
+    TFGEBitmapDataAccess access(bitmap, 0);
+    for (int32_t y = 0; y < bitmap->Height(); ++y)
+        access.ReadRow(0, y, bitmap->Width(), all.data() + size_t(y) * bitmap->Width() * bitmap->BytesPerPixel());
+    return all;
+}
+
+TEST(CVDDamagedFilesTest, DamagedBlocksAreSkippedOrFailTheLoad)
+{
+    const struct {
+        const char* name;
+        std::function<void(std::vector<TBlock>&)> damage;
+        bool success;
+        uint8_t errors;
+        int32_t layers;  // -1: not checked
+    } cases[] = {
+        {"intact", [](auto&) {}, true, 0, 2},
+        {"1001 of the wrong size", [](auto& b) { b[0].Payload.U8(0); }, false, kReadBadSize | kReadStop, -1},
+        {"1001 with more layers than the file holds", [](auto& b) { b[0].Payload = TFileBytes().I32(1 << 30).I32(0); },
+         false, kReadBadSize | kReadStop, -1},
+        {"1001 with a negative count", [](auto& b) { b[0].Payload = TFileBytes().I32(-1).I32(0); }, false,
+         kReadBadSize | kReadStop, -1},
+        {"unknown block between the others",
+         [](auto& b) { b.insert(b.begin() + 3, TBlock{2000, TFileBytes().Fill(13, 0xEE)}); }, true, 0, 2},
+        {"1003 with index 7", [](auto& b) { b[4].Payload = LayerHeader(1, 7, -1, "Ebene"); }, true,
+         kReadMissing, 2},
+        {"1003 of an unknown kind", [](auto& b) { b[4].Payload = LayerHeader(9, 1, -1, "Ebene"); }, true,
+         kReadMissing, 1},
+        {"1003 of the wrong size", [](auto& b) { b[4].Payload.U8(0); }, true, kReadBadSize | kReadMissing, 1},
+        {"background pixels with code 2", [](auto& b) { b[6].Payload = RawPixels(0, 2, 48, 0x11); }, true,
+         kReadMissing, 2},
+        {"pixels of the wrong size", [](auto& b) { b[7].Payload = RawPixels(1, 2, 12, 0x22); }, true,
+         kReadBadSize, 2},
+        {"truncated rows", [](auto& b) { b[7].Payload.Data.chop(5); }, true, kReadBadSize, 2},
+        {"file cut inside the last block", [](auto& b) { b.back().Payload.Data.chop(1); }, true, kReadBadSize, 2},
+        {"coded row larger than twice the row",
+         [](auto& b) { b[7].Payload = TFileBytes().I32(1).U8(2).U8(1).I32(16).U8(1).I32(17).Fill(17, 0); }, true,
+         kReadBadSize, 2},
+        {"coded row running past its pixels",
+         [](auto& b) {
+             b[7].Payload = TFileBytes().I32(1).U8(2).U8(1).I32(16).U8(1).I32(5).U8(0x82).U8(1).U8(2).U8(3).U8(4)
+                                .I32(5).U8(0x81).U8(1).U8(2).U8(3).U8(4);
+         },
+         false, kReadFailed, -1},
+        {"guides: more than stored", [](auto& b) { b.push_back({1009, TFileBytes().U16(1000).U8(1).U8(0).I32(5)}); },
+         true, kReadBadSize, 2},
+        {"stored selections: more than stored",
+         [](auto& b) { b.push_back({1011, TFileBytes().U16(60000).U16(0)}); }, true, kReadBadSize, 2},
+        {"stored selection of 25,000 pixels",
+         [](auto& b) {
+             b.push_back({1011, TFileBytes().U16(1).U16(0).U16(0).Wide("a", 256).I32(0).I32(0).I32(25000).I32(1)});
+         },
+         true, kReadBadSize, 2},
+        {"text lines: more than stored",
+         [](auto& b) {
+             b.push_back({1003, LayerHeader(2, 1, -1, "T")});
+             b.push_back({1005, TFileBytes().I32(1).I32(0).I32(0).I32(0).I32(0).Wide("F", 256).U16(9).U8(0).U8(1)
+                                    .U8(0).U8(0).U8(0).U16(300)});
+         },
+         true, kReadBadSize, 3},
+        {"event record larger than the block",
+         [](auto& b) { b.push_back({1103, TFileBytes().U8(0).I32(1).U8(4).I32(1 << 30).Fill(10, 0)}); }, true,
+         kReadBadSize, 2},
+        {"mask for a missing stored selection", [](auto& b) { b.push_back({1012, RawPixels(0, 0, 4, 1)}); }, true,
+         kReadMissing, 2},
+        {"geometry for a group",
+         [](auto& b) {
+             b.push_back({1003, LayerHeader(3, 1, -1, "G")});
+             b.push_back({1004, Geometry(1, 2, 2, 2)});
+         },
+         true, kReadMissing, 3},
+        {"geometry wider than 24,999", [](auto& b) { b[5].Payload = Geometry(1, 25000, 2, 2); }, true,
+         kReadBadSize, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TBlock> blocks = BaseBlocks();
+        c.damage(blocks);
+        TLoadResult loaded = LoadBytes(Serialize(blocks));
+        EXPECT_EQ(loaded.Success, c.success);
+        EXPECT_EQ(loaded.Errors, c.errors);
+        EXPECT_EQ(loaded.Document != nullptr, c.success);
+        if (loaded.Document && c.layers >= 0) {
+            EXPECT_EQ(GetLayerCount(loaded.Document->Context()), c.layers);
+            // The background's pixels are read whatever else went wrong.
+            if (std::string(c.name) != "background pixels with code 2")
+                EXPECT_EQ(Pixels(GetLayer(loaded.Document->Context(), 0)), Bytes(36, 0x11));
+        }
+    }
+}
+
+TEST(CVDDamagedFilesTest, HeadersDecideTheReader)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool success;
+        uint8_t kind;
+    } cases[] = {
+        {"24 bytes", TFileBytes().Header(5, 4, 3, 72).Data, false, kReaderInvalid},
+        {"25 bytes, no blocks", TFileBytes().Header(5, 4, 3, 72).U8(0).Data, true, kReaderVersion5},
+        {"wrong magic", TFileBytes().Header(5, 4, 3, 72).U8(0).Data.replace(0, 1, "X"), false, kReaderInvalid},
+        {"version 3", TFileBytes().Header(3, 4, 3, 72).U8(0).Data, false, kReaderInvalid},
+        {"version 6", TFileBytes().Header(6, 4, 3, 72).U8(0).Data, false, kReaderNewerVersion},
+        {"version 0", TFileBytes().Header(0, 4, 3, 72).U8(0).Data, false, kReaderNewerVersion},
+        {"zero width", TFileBytes().Header(5, 0, 3, 72).U8(0).Data, false, kReaderVersion5},
+        {"25,000 high", TFileBytes().Header(5, 4, 25000, 72).U8(0).Data, false, kReaderVersion5},
+        {"version 4", TFileBytes().Header(4, 3, 4, 72).U8(0).Data, true, kReaderLegacy},
+        {"version 4 with the mark", TFileBytes().Header(4, 3, 4, 72, 2, 0x636F6D70).U8(0).Data, true,
+         kReaderCompatibility},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLoadResult loaded = LoadBytes(c.bytes);
+        EXPECT_EQ(loaded.Success, c.success);
+        EXPECT_EQ(loaded.Kind, c.kind);
+        if (loaded.Document) {
+            EXPECT_EQ(loaded.Document->Document()->Width(), 4);
+            EXPECT_EQ(loaded.Document->Document()->Height(), 3);
+            EXPECT_EQ(GetLayerCount(loaded.Document->Context()), 0);
+        }
+    }
+}
+
+TEST(CVDDamagedFilesTest, EventListsAreKeptOrClearedWhole)
+{
+    std::vector<TBlock> blocks = BaseBlocks();
+    // Raw records, a zero count in mode 2, and a damaged zlib stream.
+    blocks.push_back({1103, TFileBytes().U8(0).I32(2).U8(5).I32(2).U8('h').U8('i').U8(6).I32(0)});
+    TLoadResult loaded = LoadBytes(Serialize(blocks));
+    ASSERT_TRUE(loaded.Success);
+    EXPECT_EQ(*loaded.Document->EventRecords(),
+              (std::vector<TCVDEventRecord>{{5, QByteArray("hi")}, {6, QByteArray()}}));
+
+    blocks.back() = {1103, TFileBytes().U8(2).I32(0)};
+    loaded = LoadBytes(Serialize(blocks));
+    ASSERT_TRUE(loaded.Success);
+    EXPECT_TRUE(loaded.Document->EventRecords()->empty());
+
+    blocks.back() = {1103, TFileBytes().U8(2).I32(3).U8(0x78).U8(0x01).Fill(20, 0xAB)};
+    loaded = LoadBytes(Serialize(blocks));
+    ASSERT_TRUE(loaded.Success);
+    EXPECT_EQ(loaded.Errors, kReadBadSize);
+    EXPECT_TRUE(loaded.Document->EventRecords()->empty());
+}
+
+}  // namespace
