@@ -1,6 +1,8 @@
 #include "engine/FGE_Bitmap.h"
 #include "engine/FGE_Core.h"
 
+#include "support/TileCounts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -288,19 +290,6 @@ TEST(MapDrawing, TileFilledOnReadMayDrawAgain)
         ASSERT_EQ(p, 77);
 }
 
-namespace {
-
-int TilesWithData(TTileManager* m)
-{
-    int n = 0;
-    for (int32_t i = 0; i < m->Rows * m->Columns; ++i)
-        if (pTile t = TileManagerExistingTile(m, i))
-            n += TileHoldsData(t);
-    return n;
-}
-
-}  // namespace
-
 // Drawing a sparse bitmap into a buffer gives the same pixels as running the
 // routine over every source row, whether the never-filled tiles are skipped
 // (a transparent fill pixel under a routine that leaves the destination alone)
@@ -323,7 +312,7 @@ TEST(MapDrawing, SparseSourceDrawsLikeEveryRowAndStaysSparse)
         source.SetSize(200, 150, pfRGBA);
         source.SetMasterAlpha(c.alpha);
         FillMapRect(&source, 70, 40, 140, 100, 0x9033CC66);  // touches four tiles
-        const int before = TilesWithData(source.TileManager());
+        const int before = TilesHoldingData(source.TileManager());
 
         // The destination: an opaque and a half transparent band.
         auto makeDest = [] {
@@ -343,7 +332,7 @@ TEST(MapDrawing, SparseSourceDrawsLikeEveryRowAndStaysSparse)
         record.RowRoutine = routine;
         auto drawn = makeDest();
         DrawBitmapToBuffer(drawn.get(), &source, record);
-        EXPECT_EQ(TilesWithData(source.TileManager()), before);
+        EXPECT_EQ(TilesHoldingData(source.TileManager()), before);
 
         auto expected = makeDest();
         const int w = 97, h = 85;  // the part of the source that lands in the buffer

@@ -1,6 +1,8 @@
 #include "engine/FGE_Bitmap.h"
 #include "engine/FGE_TileTypes.h"
 
+#include "support/TileCounts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -425,19 +427,6 @@ TEST(FGEBitmap, ManagerHeldElsewhereNoLongerCallsTheBitmap)
         }
     }
 }
-
-namespace {
-
-int TilesHoldingData(TTileManager* m)
-{
-    int n = 0;
-    for (int32_t i = 0; i < m->Rows * m->Columns; ++i)
-        if (pTile t = TileManagerExistingTile(m, i))
-            n += TileHoldsData(t);
-    return n;
-}
-
-}  // namespace
 
 // A map whose fresh tiles hold one pixel reads that pixel from tiles never
 // filled and leaves them without memory; a written tile holds the pixel
