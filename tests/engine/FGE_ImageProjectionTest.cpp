@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -45,7 +46,7 @@ void ReadAll(TTileManager* m)
 struct FillCounter {
     TTileFillRoutine inner = nullptr;
     void* data = nullptr;
-    int count = 0;
+    std::atomic<int> count{0};  // fills may run on the tile workers
     static void Fill(TTileManager* m, TTile* t, void* self)
     {
         auto* c = static_cast<FillCounter*>(self);
@@ -156,7 +157,7 @@ TEST(LevelPyramid, ChangingOnePixelRefillsOneTilePerLevel)
             ReadAll(p->Levels[i]);
         std::vector<int> out;
         for (auto& c : counters)
-            out.push_back(c.count);
+            out.push_back(c.count.load());
         return out;
     };
     SetPixel(layer, 300, 200, 0xFF000000u);
