@@ -2,6 +2,7 @@
 // zooms, with the display pyramid cold (made anew) or warm (tiles cached),
 // and turned by 30 degrees.
 
+#include "bench/SparseDocument.h"
 #include "engine/FGE_BitmapLayer.h"
 #include "engine/FGE_Document.h"
 #include "engine/viewer/FGE_ImageViewer.h"
@@ -24,25 +25,9 @@ QApplication& App()
     return app;
 }
 
-// Five full-size layers, each with a few painted rectangles (the rest stays
-// empty, so the document costs little memory), some half transparent.
 TFGEDocument& Document()
 {
-    static std::unique_ptr<TFGEDocument> doc = [] {
-        auto d = std::make_unique<TFGEDocument>(8000, 6000, 300);
-        for (int i = 0; i < 5; ++i) {
-            auto* layer = d->Layers()->Add<TFGEBitmapLayer>();
-            layer->Bitmap()->SetSize(8000, 6000, pfRGBA);
-            layer->SetLocation({0, 0, 8000, 6000});
-            for (int k = 0; k < 3; ++k) {
-                const int x = 300 + 1400 * i + 500 * k, y = 200 + 900 * k + 300 * i;
-                const uint32_t alpha = (i + k) % 2 ? 0x80u : 0xFFu;
-                FillMapRectClipped(layer->Bitmap(), x, y, x + 1500, y + 1200,
-                            (alpha << 24) | (0x402010u * uint32_t(i + 1) + 0x001030u * uint32_t(k)));
-            }
-        }
-        return d;
-    }();
+    static std::unique_ptr<TFGEDocument> doc = MakeSparseDocument();
     return *doc;
 }
 

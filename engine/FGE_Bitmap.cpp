@@ -120,13 +120,34 @@ void TFGEBitmap::ResizeStorage(int32_t& width, int32_t& height, uint8_t oldForma
     FFormat = 0;
     if (newWidth > 0 && newHeight > 0 && newFormat != 0) {
         FTileManager = TileManagerCreate(newWidth, newHeight, FormatBytesPerPixel(newFormat));
-        if (FTileManager)
-            TileManagerSetFillRoutine(FTileManager, InitTileForwarder, this);
+        BindFill();
     }
     width = newWidth;
     height = newHeight;
     FBytesPerPixel = static_cast<uint8_t>(FormatBytesPerPixel(newFormat));
     FFormat = newFormat;
+}
+
+void TFGEBitmap::BindFill()
+{
+    if (!FTileManager)
+        return;
+    if (FHasFillPixel) {
+        const uint8_t pixel[4] = {uint8_t(FFillPixel), uint8_t(FFillPixel >> 8), uint8_t(FFillPixel >> 16),
+                                  uint8_t(FFillPixel >> 24)};
+        TileManagerSetFillRoutine(FTileManager, nullptr, nullptr);
+        TileManagerSetFillPixel(FTileManager, pixel);
+    } else {
+        TileManagerSetFillPixel(FTileManager, nullptr);
+        TileManagerSetFillRoutine(FTileManager, InitTileForwarder, this);
+    }
+}
+
+void TFGEBitmap::SetFillPixel(uint32_t value)
+{
+    FHasFillPixel = true;
+    FFillPixel = value;
+    BindFill();
 }
 
 void TFGEBitmap::MakeEmpty() { SetSize(0, 0, 0); }

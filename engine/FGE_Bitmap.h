@@ -123,13 +123,24 @@ public:
 
     // Fills a tile's fresh memory.
     std::function<void(TTile* tile, TFGEBitmap* bitmap)> OnInitTile;
+    // Gives every fresh tile one pixel value instead (its bytes in memory
+    // order, bits 0-7 first); OnInitTile is then not called. Reading a part
+    // of the bitmap that was never written gives this pixel without making
+    // tiles resident. Kept across size changes.
+    void SetFillPixel(uint32_t value);
+    bool HasFillPixel() const { return FHasFillPixel; }
+    uint32_t FillPixel() const { return FFillPixel; }
 
 private:
     static void InitTileForwarder(TTileManager* manager, TTile* tile, void* userData);
     template <typename FillTile>
     void FillAllTiles(uint8_t format, FillTile fill);
 
+    void BindFill();
+
     TTileManager* FTileManager = nullptr;
+    bool FHasFillPixel = false;
+    uint32_t FFillPixel = 0;
     TFGEBlendMode FBlendMode = bmBlend;
     uint32_t FMasterAlpha = 255;
 };

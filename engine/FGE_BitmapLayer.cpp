@@ -27,19 +27,10 @@ private:
     std::function<void()> FHook;
 };
 
-// New colour tiles are transparent black.
-void InitColorTile(TTile* tile, TFGEBitmap*) { std::memset(tile->Data, 0, tile->Size); }
-
-// New relief tiles hold the flat relief pixel (128, 128, 0).
-void InitReliefTile(TTile* tile, TFGEBitmap*)
-{
-    uint8_t* p = tile->Data;
-    for (uint32_t i = 0; i + 3 <= tile->Size; i += 3) {
-        p[i] = 128;
-        p[i + 1] = 128;
-        p[i + 2] = 0;
-    }
-}
+// New colour tiles are transparent black, new relief tiles hold the flat
+// relief pixel (128, 128, 0).
+constexpr uint32_t kFreshColor = 0;
+constexpr uint32_t kFreshRelief = 0x008080;
 
 int32_t RoundCoord(float v)
 {
@@ -53,8 +44,8 @@ TFGEBitmapLayer::TFGEBitmapLayer()
     : FBitmap(std::make_unique<TFGELayerBitmap>([this] { BitmapResized(); })),
       FReliefBitmap(std::make_unique<TFGEBitmap>())
 {
-    FBitmap->OnInitTile = InitColorTile;
-    FReliefBitmap->OnInitTile = InitReliefTile;
+    FBitmap->SetFillPixel(kFreshColor);
+    FReliefBitmap->SetFillPixel(kFreshRelief);
 }
 
 TFGEBitmapLayer::~TFGEBitmapLayer() { BeginDestruction(); }
@@ -136,11 +127,15 @@ void TFGEBitmapLayer::PaintPlain(TFGEBuffer* ColorBuffer, TFGEBuffer* ReliefBuff
 
 void TFGEBitmapLayer::PaintTransformed(TFGEBuffer* ColorBuffer, TFGEBuffer* ReliefBuffer, const TFGERect& TileRect)
 {
-    TFGEAffineTransformationEx& t = *FTransformation;
     const int32_t w = FBitmap->Width(), h = FBitmap->Height();
-    t.SetSourceRect(0.0f, 0.0f, float(w - 1), float(h - 1));
-    RebuildMatrix();
-    t.PrepareTransform();
+    TFGEAffineTransformationEx t;
+    {
+        std::lock_guard guard(FMatrixLock);
+        FTransformation->SetSourceRect(0.0f, 0.0f, float(w - 1), float(h - 1));
+        RebuildMatrix();
+        FTransformation->PrepareTransform();
+        t = *FTransformation;
+    }
     const TFGERect B = t.GetTransformedBounds();
     const TFGERect I = fge_core::Intersect(TileRect, B);
     if (fge_core::IsEmptyRect(I))

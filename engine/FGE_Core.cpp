@@ -2,6 +2,7 @@
 
 #include "engine/FGE_Bitmap.h"
 #include "engine/FGE_Buffer.h"
+#include "engine/FGE_Composite.h"
 #include "engine/FGE_CoreInternal.h"
 #include "engine/FGE_TileTypes.h"
 
@@ -325,6 +326,47 @@ void DrawMapToBackBuffer(TFGEBackBuffer* dest, TFGEBackBuffer* source, const TFG
     }
 }
 
+namespace {
+
+bool FoundInRow(const TFGESpanBlendTable& table, TFGERowRoutine routine, bool& raw)
+{
+    bool found = false;
+    for (int d = 0; d < kPixelFormatCount; ++d)
+        for (int m = 0; m < kBlendModeCount; ++m)
+            if (table[pfRGBA][d][m] == routine) {
+                found = true;
+                raw = raw || m == bmRaw;
+            }
+    return found;
+}
+
+// True when a row of transparent 4-byte pixels leaves the destination as it
+// is under the routine: so it is for every compositing routine of such
+// sources but the raw copies (an empty cell of the tables does nothing).
+bool ClearSourceLeavesDest(TFGERowRoutine routine)
+{
+    if (routine == SpanBlendTable[pfRGBA][pfRGBA][bmBlend])
+        return true;
+    bool raw = false;
+    const bool found = FoundInRow(SpanBlendTable, routine, raw) | FoundInRow(ScalarSpanBlendTable, routine, raw);
+    return found && !raw;
+}
+
+// Reads the source rectangle s into a block and runs the routine over its
+// rows into the buffer from d on.
+void DrawBlockToBuffer(TTileManager* tiles, const TFGERect& s, uint8_t* d, std::ptrdiff_t destStride,
+                       TFGERowRoutine routine, uint8_t opacity)
+{
+    const int32_t w = s.Right - s.Left, h = s.Bottom - s.Top;
+    const std::ptrdiff_t stride = std::ptrdiff_t(w) * tiles->BytesPerPixel;
+    uint8_t* block = Scratch(kSourceBlock, std::size_t(stride) * std::size_t(h));
+    TileManagerReadRect(tiles, s.Left, s.Top, s.Right - 1, s.Bottom - 1, block, stride);
+    for (int32_t j = 0; j < h; ++j, d += destStride)
+        routine(block + j * stride, d, w, opacity);
+}
+
+}  // namespace
+
 void DrawBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGEDrawToBufferRecord& record)
 {
     fge_core::ScratchScope scope;
@@ -339,14 +381,27 @@ void DrawBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGEDrawToBu
     if (IsEmptyRect(inBuffer))
         return;
     const TFGERect s{inBuffer.Left - dx, inBuffer.Top - dy, inBuffer.Right - dx, inBuffer.Bottom - dy};
-    const int32_t w = s.Right - s.Left, h = s.Bottom - s.Top;
-    const int sbpp = source->BytesPerPixel();
-    const std::ptrdiff_t stride = std::ptrdiff_t(w) * sbpp;
-    uint8_t* block = Scratch(kSourceBlock, std::size_t(stride) * std::size_t(h));
-    TileManagerReadRect(source->TileManager(), s.Left, s.Top, s.Right - 1, s.Bottom - 1, block, stride);
+    TTileManager* tiles = source->TileManager();
     const uint8_t opacity = static_cast<uint8_t>(std::min<uint32_t>(source->MasterAlpha(), 255));
     const std::ptrdiff_t destStride = std::ptrdiff_t(dest->Width()) * dest->BytesPerPixel();
-    uint8_t* d = dest->PixelAddress(inBuffer.Left, inBuffer.Top);
-    for (int32_t j = 0; j < h; ++j, d += destStride)
-        record.RowRoutine(block + j * stride, d, w, opacity);
+    // Parts of a bitmap that were never written hold its fill pixel; when that
+    // pixel is transparent and the routine leaves a destination alone under a
+    // transparent source, they are skipped tile by tile.
+    const bool skipEmpty = tiles->HasFillPixel && tiles->BytesPerPixel == 4 && tiles->FillPixel[3] == 0 &&
+                           ClearSourceLeavesDest(record.RowRoutine);
+    if (!skipEmpty) {
+        DrawBlockToBuffer(tiles, s, dest->PixelAddress(inBuffer.Left, inBuffer.Top),
+                          destStride, record.RowRoutine, opacity);
+        return;
+    }
+    for (int32_t y = s.Top; y < s.Bottom; y = (y | kTileMask) + 1) {
+        const int32_t y2 = std::min(s.Bottom, (y | kTileMask) + 1);
+        for (int32_t x = s.Left; x < s.Right; x = (x | kTileMask) + 1) {
+            const int32_t x2 = std::min(s.Right, (x | kTileMask) + 1);
+            if (TileManagerReadsFillPixel(tiles, (y >> kTileShift) * tiles->Columns + (x >> kTileShift)))
+                continue;
+            uint8_t* d = dest->PixelAddress(x + dx, y + dy);
+            DrawBlockToBuffer(tiles, {x, y, x2, y2}, d, destStride, record.RowRoutine, opacity);
+        }
+    }
 }

@@ -4,9 +4,11 @@
 #include "engine/FGE_Document.h"
 #include "engine/FGE_Impasto.h"
 #include "engine/FGE_Layers.h"
+#include "engine/FGE_TileWorkers.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 std::atomic<TFGEImpasto*> CurrentImpasto{nullptr};
 
@@ -73,12 +75,60 @@ void PremultiplyRow(const uint8_t* s0, const uint8_t* s1, uint8_t* d, int32_t co
 
 using TRowReducer = void (*)(const uint8_t* s0, const uint8_t* s1, uint8_t* d, int32_t count);
 
+bool IsReducedLevel(const TTileManager* manager)
+{
+    return manager->FillRoutine == DownsampleFromFull || manager->FillRoutine == Downsample;
+}
+
+// Fills the tiles of the lower levels under a tile of a reduced level that
+// are not filled yet, on the tile workers, level by level from level 0 up:
+// each tile is filled on the thread that locks it (level 0 composited from
+// the layers, the others reduced from the level below, which is then ready),
+// and the down-sampling of the tile itself finds its sources ready. `below`
+// is the level under the tile's own, the tile is at cell (c, r).
+void PrepareTilesUnder(TTileManager* below, int32_t c, int32_t r)
+{
+    TTileManager* chain[kPyramidMaxLevels];
+    int32_t levels = 0;
+    for (TTileManager* m = below;; m = static_cast<TTileManager*>(m->UserData)) {
+        chain[levels++] = m;
+        if (!IsReducedLevel(m) || levels == kPyramidMaxLevels)
+            break;
+    }
+    std::vector<pTile> pending;
+    // chain[levels - 1] is level 0, chain[0] the level just below the tile.
+    for (int32_t k = levels - 1; k >= 0; --k) {
+        TTileManager* m = chain[k];
+        const int32_t halvings = k + 1;
+        const int32_t c0 = c << halvings, r0 = r << halvings;
+        const int32_t c1 = std::min(m->Columns, (c + 1) << halvings);
+        const int32_t r1 = std::min(m->Rows, (r + 1) << halvings);
+        pending.clear();
+        for (int32_t row = r0; row < r1; ++row)
+            for (int32_t column = c0; column < c1; ++column) {
+                pTile t = TileManagerGetTile(m, row * m->Columns + column, false, false);
+                if (!t->Valid)
+                    pending.push_back(t);
+            }
+        if (pending.size() < 2)
+            continue;
+        RunTileJobs(int32_t(pending.size()), [&pending](int32_t i) {
+            pTile t = pending[size_t(i)];
+            TileLock(t);
+            TileUnlock(t, false);
+        });
+    }
+}
+
 void DownsampleTile(TTileManager* manager, TTile* tile, TTileManager* source, TRowReducer reduce)
 {
     const int bpp = tile->BytesPerPixel;
     const std::ptrdiff_t dstride = std::ptrdiff_t(tile->Width) * bpp;
     int32_t c = 0, r = 0;
     TileManagerCellOfTile(manager, tile, c, r);
+    // Nothing to spread out inside a job: its tiles below are ready.
+    if (!InTileJob())
+        PrepareTilesUnder(source, c, r);
     std::memset(tile->Data, 0, tile->Size);
     for (int dy = 0; dy < 2; ++dy)
         for (int dx = 0; dx < 2; ++dx) {

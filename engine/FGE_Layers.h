@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TFGEBuffer;
@@ -208,6 +209,9 @@ protected:
     void ParameterChanged();
 
     std::unique_ptr<TFGEAffineTransformationEx> FTransformation;
+    // Display tiles may be painted on several threads at once: each rebuilds
+    // the matrix under this lock and paints through a copy of it.
+    std::mutex FMatrixLock;
     bool FTransformed = false;
     float FRotation = 0.0f;
     TFGEFloatPair FSkew{0.0f, 0.0f};

@@ -5,8 +5,10 @@
 #include "engine/FGE_Types.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -81,31 +83,74 @@ void FreeTileRecord(pTile& tile)
     tile = nullptr;
 }
 
+std::mutex& GridLock()
+{
+    static std::mutex* lock = new std::mutex;  // outlives every static map
+    return *lock;
+}
+
+// The slots are made once; readers on other threads see them complete.
 void BuildGrid(TTileManager* manager)
 {
+    if (manager->GridReady.load(std::memory_order_acquire))
+        return;
+    std::lock_guard guard(GridLock());
     if (manager->Tiles.empty())
         manager->Tiles.assign(static_cast<size_t>(manager->Rows) * manager->Columns, nullptr);
+    manager->GridReady.store(true, std::memory_order_release);
+}
+
+std::atomic_ref<pTile> SlotRef(TTileManager* manager, int32_t index)
+{
+    return std::atomic_ref<pTile>(manager->Tiles[static_cast<size_t>(index)]);
 }
 
 // The tile of a slot, made on first use with the slot's reduced size at the
-// right and bottom edges.
+// right and bottom edges. Threads reading one map may meet here: the first
+// tile put into the slot wins and the others are dropped unused.
 pTile SlotTile(TTileManager* manager, int32_t index)
 {
     BuildGrid(manager);
-    pTile& slot = manager->Tiles[static_cast<size_t>(index)];
-    if (!slot) {
-        pTile tile = TileNew(manager->BytesPerPixel);
-        const int32_t column = index % manager->Columns;
-        const int32_t row = index / manager->Columns;
-        if (column == manager->Columns - 1)
-            tile->Width = static_cast<uint16_t>(manager->Width - column * kTileSize);
-        if (row == manager->Rows - 1)
-            tile->Height = static_cast<uint16_t>(manager->Height - row * kTileSize);
-        tile->Size = uint32_t(tile->Width) * tile->Height * tile->BytesPerPixel;
-        TileAddOwner(tile, manager, index);
-        slot = tile;
+    std::atomic_ref<pTile> slot = SlotRef(manager, index);
+    if (pTile tile = slot.load(std::memory_order_acquire))
+        return tile;
+    pTile tile = TileNew(manager->BytesPerPixel);
+    const int32_t column = index % manager->Columns;
+    const int32_t row = index / manager->Columns;
+    if (column == manager->Columns - 1)
+        tile->Width = static_cast<uint16_t>(manager->Width - column * kTileSize);
+    if (row == manager->Rows - 1)
+        tile->Height = static_cast<uint16_t>(manager->Height - row * kTileSize);
+    tile->Size = uint32_t(tile->Width) * tile->Height * tile->BytesPerPixel;
+    TileAddOwner(tile, manager, index);
+    pTile expected = nullptr;
+    if (slot.compare_exchange_strong(expected, tile, std::memory_order_acq_rel))
+        return tile;
+    delete tile->Owners;
+    DeleteTileRecord(tile);
+    return expected;
+}
+
+// Writes the map's fill pixel into a tile's memory (`data`: the tile's own
+// by default).
+void FillWithPixel(const TTileManager* manager, const TTile* tile, uint8_t* data = nullptr)
+{
+    if (!data)
+        data = tile->Data;
+    const uint8_t* p = manager->FillPixel;
+    switch (tile->BytesPerPixel) {
+    case 1: std::memset(data, p[0], tile->Size); break;
+    case 4: {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        EngineFill32(data, tile->Size / 4, v);
+        break;
     }
-    return slot;
+    default:
+        for (uint32_t i = 0; i + tile->BytesPerPixel <= tile->Size; i += tile->BytesPerPixel)
+            std::memcpy(data + i, p, tile->BytesPerPixel);
+        break;
+    }
 }
 
 // A private copy of a shared tile for `manager`'s slot `index`.
@@ -118,7 +163,7 @@ pTile CloneIntoSlot(TTileManager* manager, int32_t index, pTile source)
     clone->Width = source->Width;
     clone->Height = source->Height;
     clone->Size = source->Size;
-    clone->Valid = source->Valid;
+    clone->Valid = source->Valid.load();
     try {
         TileAllocData(clone);
     } catch (...) {
@@ -209,10 +254,14 @@ size_t AllocationSize(const TTile* tile)
 
 }  // namespace
 
+static uint8_t* TakeTileMemory(const TTile* tile) { return MemoryCache().Take(AllocationSize(tile)); }
+
+static void ReturnTileMemory(const TTile* tile, uint8_t* data) { MemoryCache().Give(data, AllocationSize(tile)); }
+
 void TileAllocData(pTile tile)
 {
     if (!tile->Data)
-        tile->Data = MemoryCache().Take(AllocationSize(tile));
+        tile->Data = TakeTileMemory(tile);
 }
 
 void TileFreeData(pTile tile)
@@ -225,22 +274,58 @@ void TileFreeData(pTile tile)
 
 void TileLock(pTile tile)
 {
-    {
-        // Counting and leaving the lists happen under the paging lock, so an
-        // eviction on another thread has either finished with the tile or
-        // leaves it alone. Making the data resident happens there too, so
-        // two lockers of a shared tile never both load it.
-        std::lock_guard guard(PagingLock());
-        if (tile->LockCount.fetch_add(1) == 0)
+    // A tile another holder has locked is resident, off the paging lists and
+    // filled: one more lock changes no list and needs no paging lock.
+    int32_t held = tile->LockCount.load();
+    bool counted = false;
+    while (held > 0 && !counted)
+        counted = tile->LockCount.compare_exchange_weak(held, held + 1);
+    if (counted) {
+        TileLockCount.fetch_add(1, std::memory_order_relaxed);
+        if (!tile->Valid)
+            TileInitContent(NewestOwner(tile), tile);
+        return;
+    }
+    // The first lock: leaving the lists happens under the paging lock, so an
+    // eviction on another thread has either finished with the tile or leaves
+    // it alone. The data become resident there too, before the count shows
+    // the tile as locked to others, so two lockers never both load it. Fresh
+    // memory (with the map's fill pixel, when it has one) is made ready
+    // outside the lock, which is then held only to hand it over.
+    struct Spare {
+        pTile Tile;
+        uint8_t* Data = nullptr;
+        bool Filled = false;
+        ~Spare()
+        {
+            if (Data)
+                ReturnTileMemory(Tile, Data);
+        }
+    } spare{tile};
+    for (;;) {
+        std::unique_lock guard(PagingLock());
+        if (tile->LockCount.load() == 0) {
+            if (!tile->Data && tile->SwapOffset < 0 && !spare.Data) {
+                const TTileManager* owner = NewestOwner(tile);
+                const bool fill = !tile->Valid && owner && owner->HasFillPixel && !owner->FillRoutine;
+                guard.unlock();
+                spare.Data = TakeTileMemory(tile);
+                if (fill)
+                    FillWithPixel(owner, tile, spare.Data);
+                spare.Filled = fill;
+                continue;  // the tile may have changed meanwhile
+            }
             PagingUntrackTile(tile);
-        if (!tile->Data) {
-            try {
-                TileLoadData(tile);
-            } catch (...) {
-                tile->LockCount.fetch_sub(1);
-                throw;
+            if (!tile->Data && tile->SwapOffset < 0) {
+                tile->Data = spare.Data;
+                spare.Data = nullptr;
+                tile->Valid = spare.Filled;
+            } else if (!tile->Data) {
+                TileLoadData(tile);  // a failed read leaves the tile unlocked
             }
         }
+        tile->LockCount.fetch_add(1);
+        break;
     }
     TileLockCount.fetch_add(1, std::memory_order_relaxed);
     if (!tile->Valid)
@@ -252,17 +337,13 @@ void TileUnlock(pTile& tile, bool wrote)
     TileLockCount.fetch_sub(1, std::memory_order_relaxed);
     if (wrote)
         tile->WriteCount.fetch_sub(1);
-    bool dispose = false;
-    {
-        std::lock_guard guard(PagingLock());
-        if (tile->LockCount.fetch_sub(1) == 1) {
-            if (tile->ShareCount.load() > 0)
-                PagingTouchTile(tile);
-            else
-                dispose = true;
-        }
-    }
-    if (dispose)
+    // Only the last unlock changes the paging lists; PagingTouchTile takes
+    // the paging lock and leaves alone a tile that was locked again meanwhile.
+    if (tile->LockCount.fetch_sub(1) != 1)
+        return;
+    if (tile->ShareCount.load() > 0)
+        PagingTouchTile(tile);
+    else
         TileDisposeIfUnused(tile);
 }
 
@@ -288,7 +369,11 @@ void TileInitContent(TTileManager* manager, pTile tile)
         return;
     }
     tile->Valid = true;
-    if (manager && manager->FillRoutine)
+    if (!manager)
+        return;
+    if (manager->HasFillPixel)
+        FillWithPixel(manager, tile);
+    if (manager->FillRoutine)
         manager->FillRoutine(manager, tile, manager->UserData);
 }
 
@@ -359,6 +444,32 @@ void TileManagerSetFillRoutine(TTileManager* manager, TTileFillRoutine routine, 
 {
     manager->FillRoutine = routine;
     manager->UserData = userData;
+}
+
+void TileManagerSetFillPixel(TTileManager* manager, const uint8_t* pixel)
+{
+    manager->HasFillPixel = pixel != nullptr;
+    std::memset(manager->FillPixel, 0, sizeof manager->FillPixel);
+    if (pixel)
+        std::memcpy(manager->FillPixel, pixel, std::min<size_t>(size_t(manager->BytesPerPixel), 4));
+}
+
+pTile TileManagerExistingTile(TTileManager* manager, int32_t index)
+{
+    if (!manager || index < 0 || index >= manager->Rows * manager->Columns ||
+        !manager->GridReady.load(std::memory_order_acquire))
+        return nullptr;
+    return SlotRef(manager, index).load(std::memory_order_acquire);
+}
+
+bool TileManagerReadsFillPixel(TTileManager* manager, int32_t index)
+{
+    if (!manager || !manager->HasFillPixel)
+        return false;
+    // A tile that is not valid holds no content anywhere: its first lock
+    // would give it the fill pixel.
+    const pTile tile = TileManagerExistingTile(manager, index);
+    return !tile || !tile->Valid.load();
 }
 
 pTile TileManagerGetTile(TTileManager* manager, int32_t index, bool lock, bool write)
@@ -490,6 +601,30 @@ void TileManagerSetOrigin(TTileManager* manager, int32_t x, int32_t y)
 
 namespace {
 
+// Writes a block of w x h pixels of the map's fill pixel into a buffer.
+void FillBlockWithPixel(const TTileManager* manager, uint8_t* b, int32_t w, int32_t h, std::ptrdiff_t stride)
+{
+    const int bpp = manager->BytesPerPixel;
+    const uint8_t* p = manager->FillPixel;
+    const std::ptrdiff_t bytes = static_cast<std::ptrdiff_t>(w) * bpp;
+    uint8_t* first = b;
+    switch (bpp) {
+    case 1: std::memset(first, p[0], size_t(bytes)); break;
+    case 4: {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        EngineFill32(first, w, v);
+        break;
+    }
+    default:
+        for (std::ptrdiff_t i = 0; i + bpp <= bytes; i += bpp)
+            std::memcpy(first + i, p, size_t(bpp));
+        break;
+    }
+    for (int32_t row = 1; row < h; ++row)
+        std::memcpy(b + row * stride, first, size_t(bytes));
+}
+
 template <bool Write, typename Buffer>
 void CopyRect(TTileManager* manager, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, Buffer buffer,
               std::ptrdiff_t stride)
@@ -500,13 +635,24 @@ void CopyRect(TTileManager* manager, int32_t X1, int32_t Y1, int32_t X2, int32_t
     const auto move = EngineMove;
     for (int32_t y = Y1; y <= Y2; y += kTileSize - (y & kTileMask)) {
         for (int32_t x = X1; x <= X2; x += kTileSize - (x & kTileMask)) {
-            pTile tile = TileManagerTileAtPixel(manager, x, y, true, Write);
+            auto* b = buffer + static_cast<std::ptrdiff_t>(x - X1) * bpp + static_cast<std::ptrdiff_t>(y - Y1) * stride;
+            const int32_t index = (y >> kTileShift) * manager->Columns + (x >> kTileShift);
+            if constexpr (!Write) {
+                // A tile never filled reads as the fill pixel and stays without memory.
+                if (TileManagerReadsFillPixel(manager, index)) {
+                    const int32_t tw = std::min(kTileSize, manager->Width - (x & ~kTileMask));
+                    const int32_t th = std::min(kTileSize, manager->Height - (y & ~kTileMask));
+                    FillBlockWithPixel(manager, b, std::min<int32_t>(tw - (x & kTileMask), X2 - x + 1),
+                                       std::min<int32_t>(th - (y & kTileMask), Y2 - y + 1), stride);
+                    continue;
+                }
+            }
+            pTile tile = TileManagerGetTile(manager, index, true, Write);
             const int32_t w = std::min<int32_t>(tile->Width - (x & kTileMask), X2 - x + 1);
             const int32_t h = std::min<int32_t>(tile->Height - (y & kTileMask), Y2 - y + 1);
             const std::ptrdiff_t tileStride = static_cast<std::ptrdiff_t>(tile->Width) * bpp;
             const std::ptrdiff_t bytes = static_cast<std::ptrdiff_t>(w) * bpp;
             uint8_t* t = TilePixelAddress(tile, x, y);
-            auto* b = buffer + static_cast<std::ptrdiff_t>(x - X1) * bpp + static_cast<std::ptrdiff_t>(y - Y1) * stride;
             for (int32_t row = 0; row < h; ++row, t += tileStride, b += stride) {
                 if constexpr (Write)
                     move(b, t, bytes);

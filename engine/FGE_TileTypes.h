@@ -30,7 +30,7 @@ struct TTile {
     std::atomic<int32_t> ShareCount{0};
     bool Dirty = false;
     // The tile holds defined content, resident or in the swap file.
-    bool Valid = false;
+    std::atomic<bool> Valid{false};
     uint8_t BytesPerPixel = 0;
     uint16_t Width = kTileSize;
     uint16_t Height = kTileSize;
@@ -60,6 +60,13 @@ struct TTileManager {
     std::vector<pTile> Tiles;
     TTileFillRoutine FillRoutine = nullptr;
     void* UserData = nullptr;
+    // Set when every fresh tile of the map holds one pixel value (the first
+    // BytesPerPixel bytes). Reading a tile that was never filled then gives
+    // that pixel without making the tile resident.
+    bool HasFillPixel = false;
+    uint8_t FillPixel[4] = {};
+    // Set once the slots exist; slots may then be read from any thread.
+    std::atomic<bool> GridReady{false};
 };
 
 // Open tile locks in the process (diagnostic only).
@@ -96,6 +103,15 @@ TTileManager* TileManagerCreate(int32_t width, int32_t height, int32_t bytesPerP
 TTileManager* TileManagerAddRef(TTileManager* manager);
 void TileManagerRelease(TTileManager* manager);
 void TileManagerSetFillRoutine(TTileManager* manager, TTileFillRoutine routine, void* userData);
+// The pixel every fresh tile holds (BytesPerPixel bytes); null: none.
+void TileManagerSetFillPixel(TTileManager* manager, const uint8_t* pixel);
+// True when reading the tile at the index gives the fill pixel without
+// touching a tile: the map has a fill pixel and the slot holds no tile or one
+// that was never filled. Safe on any thread.
+bool TileManagerReadsFillPixel(TTileManager* manager, int32_t index);
+// The tile in a slot, or null when the slot has none yet; makes nothing.
+// Safe on any thread.
+pTile TileManagerExistingTile(TTileManager* manager, int32_t index);
 pTile TileManagerGetTile(TTileManager* manager, int32_t index, bool lock, bool write);
 pTile TileManagerTileAtPixel(TTileManager* manager, int32_t x, int32_t y, bool lock, bool write);
 pTile TileManagerTileAtCell(TTileManager* manager, int32_t column, int32_t row, bool lock, bool write);
@@ -108,7 +124,9 @@ int32_t TileManagerIndexOfTile(const TTileManager* manager, const TTile* tile);
 void TileManagerCellOfTile(const TTileManager* manager, const TTile* tile, int32_t& column, int32_t& row);
 void TileManagerGetOrigin(const TTileManager* manager, int32_t& x, int32_t& y);
 void TileManagerSetOrigin(TTileManager* manager, int32_t x, int32_t y);
-// Inclusive corners; the buffer's first byte is pixel (X1, Y1).
+// Inclusive corners; the buffer's first byte is pixel (X1, Y1). Reading a
+// tile that TileManagerReadsFillPixel reports copies the fill pixel and
+// leaves the tile as it is.
 void TileManagerReadRect(TTileManager* manager, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, void* buffer,
                          std::ptrdiff_t stride);
 void TileManagerWriteRect(TTileManager* manager, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,

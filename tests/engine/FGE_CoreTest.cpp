@@ -1,6 +1,8 @@
 #include "engine/FGE_Bitmap.h"
 #include "engine/FGE_Core.h"
 
+#include "support/TileCounts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -286,4 +288,58 @@ TEST(MapDrawing, TileFilledOnReadMayDrawAgain)
     EXPECT_GT(fills, 0);
     for (uint8_t p : Pixels(small.get()))
         ASSERT_EQ(p, 77);
+}
+
+// Drawing a sparse bitmap into a buffer gives the same pixels as running the
+// routine over every source row, whether the never-filled tiles are skipped
+// (a transparent fill pixel under a routine that leaves the destination alone)
+// or read as their fill pixel (the raw copy, an opaque fill pixel), and makes
+// no tile resident.
+TEST(MapDrawing, SparseSourceDrawsLikeEveryRowAndStaysSparse)
+{
+    struct Case {
+        uint32_t fillPixel;
+        TFGEBlendMode mode;
+        uint8_t alpha;
+    };
+    const Case cases[] = {{0x00000000, bmBlend, 255},    {0x00000000, bmBlend, 90},
+                          {0x00000000, bmMultiply, 255}, {0x00000000, bmRaw, 255},
+                          {0x80FF0000, bmBlend, 255},    {0x00000000, bmBlendPreMult, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.fillPixel << std::dec << " mode " << int(c.mode));
+        TFGEBitmap source;
+        source.SetFillPixel(c.fillPixel);
+        source.SetSize(200, 150, pfRGBA);
+        source.SetMasterAlpha(c.alpha);
+        FillMapRect(&source, 70, 40, 140, 100, 0x9033CC66);  // touches four tiles
+        const int before = TilesHoldingData(source.TileManager());
+
+        // The destination: an opaque and a half transparent band.
+        auto makeDest = [] {
+            auto d = std::make_unique<TFGEBuffer>();
+            d->SetSize(100, 90, 4);
+            auto* p = reinterpret_cast<uint32_t*>(d->Data());
+            for (int i = 0; i < 100 * 90; ++i)
+                p[i] = i < 100 * 45 ? 0xFF204060u : 0x60A0B0C0u;
+            return d;
+        };
+        const TFGERowRoutine routine = SpanBlendTable[pfRGBA][pfRGBA][c.mode];
+        TFGEDrawToBufferRecord record;
+        record.DestX = 3;
+        record.DestY = 5;
+        record.SourceRect = {37, 21, 200, 150};  // not on a tile edge
+        record.DestClipRect = {0, 0, 100, 90};
+        record.RowRoutine = routine;
+        auto drawn = makeDest();
+        DrawBitmapToBuffer(drawn.get(), &source, record);
+        EXPECT_EQ(TilesHoldingData(source.TileManager()), before);
+
+        auto expected = makeDest();
+        const int w = 97, h = 85;  // the part of the source that lands in the buffer
+        std::vector<uint32_t> rows(size_t(w) * h);
+        TileManagerReadRect(source.TileManager(), 37, 21, 37 + w - 1, 21 + h - 1, rows.data(), w * 4);
+        for (int j = 0; j < h; ++j)
+            routine(&rows[size_t(j) * w], expected->PixelAddress(3, 5 + j), w, c.alpha);
+        ASSERT_EQ(std::memcmp(drawn->Data(), expected->Data(), 100 * 90 * 4), 0);
+    }
 }

@@ -4,10 +4,13 @@
 #include "engine/FGE_Document.h"
 #include "engine/FGE_ImageProjection.h"
 #include "engine/FGE_Impasto.h"
+#include "engine/FGE_TileWorkers.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -43,7 +46,7 @@ void ReadAll(TTileManager* m)
 struct FillCounter {
     TTileFillRoutine inner = nullptr;
     void* data = nullptr;
-    int count = 0;
+    std::atomic<int> count{0};  // fills may run on the tile workers
     static void Fill(TTileManager* m, TTile* t, void* self)
     {
         auto* c = static_cast<FillCounter*>(self);
@@ -154,7 +157,7 @@ TEST(LevelPyramid, ChangingOnePixelRefillsOneTilePerLevel)
             ReadAll(p->Levels[i]);
         std::vector<int> out;
         for (auto& c : counters)
-            out.push_back(c.count);
+            out.push_back(c.count.load());
         return out;
     };
     SetPixel(layer, 300, 200, 0xFF000000u);
@@ -242,4 +245,70 @@ TEST(LevelPyramid, LevelIsChosenByTheDocumentsCurrentSize)
     tiles = projection.GetTilesForScale(0.1f, reduced);
     EXPECT_EQ(tiles, projection.Pyramid()->Levels[0]);
     EXPECT_FALSE(reduced);
+}
+
+namespace {
+
+std::vector<uint8_t> LevelPixels(TTileManager* m)
+{
+    std::vector<uint8_t> buf(size_t(m->Width) * m->Height * m->BytesPerPixel);
+    TileManagerReadRect(m, 0, 0, m->Width - 1, m->Height - 1, buf.data(), std::ptrdiff_t(m->Width) * m->BytesPerPixel);
+    return buf;
+}
+
+// A document of sparse layers: one plain, one with relief, one turned.
+std::unique_ptr<TFGEDocument> SparseDocument()
+{
+    auto doc = std::make_unique<TFGEDocument>(1000, 700, 72);
+    for (int i = 0; i < 3; ++i) {
+        auto* layer = doc->Layers()->Add<TFGEBitmapLayer>();
+        layer->Bitmap()->SetSize(900, 650, pfRGBA);
+        layer->SetLocation({float(13 * i), float(7 * i), float(13 * i + 900), float(7 * i + 650)});
+        for (int k = 0; k < 4; ++k)
+            FillMapRect(layer->Bitmap(), 40 + 200 * k, 30 + 110 * i + 60 * k, 170 + 200 * k, 150 + 110 * i + 60 * k,
+                        (k % 2 ? 0x80000000u : 0xFF000000u) | (0x3050A0u * uint32_t(i + 1) + 0x101010u * uint32_t(k)));
+        if (i == 1) {
+            layer->AllocateImpasto();
+            FillMapRect(layer->ReliefBitmap(), 100, 100, 400, 300, 0x30C0FF);
+        }
+    }
+    auto* turned = static_cast<TFGEBitmapLayer*>(doc->Layers()->GetItem(2));
+    turned->SetPivot({450, 325});
+    turned->SetRotation(30);
+    turned->SetTransformed(true);
+    return doc;
+}
+
+}  // namespace
+
+// The tiles under a reduced level's tile are composited and reduced on the
+// tile workers: every level comes out as when one thread does all the work,
+// in each render mode.
+TEST(LevelPyramid, WorkerThreadsGiveTheSameTiles)
+{
+    const auto doc = SparseDocument();
+    TFGEImpasto model;
+    CurrentImpasto = &model;
+    for (uint8_t mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE(int(mode));
+        std::vector<std::vector<uint8_t>> serial, parallel;
+        for (int workers : {1, 4}) {
+            SetTileWorkerCount(workers);
+            TFGEImageProjection projection(doc.get(), mode == 2 ? pfRelief : pfRGBA);
+            projection.SetRenderMode(mode);
+            bool reduced = false;
+            // The top level first, so that its tiles prepare everything below.
+            TTileManager* top = projection.GetTilesForScale(0.2f, reduced);
+            ASSERT_TRUE(reduced);
+            auto& out = workers == 1 ? serial : parallel;
+            out.push_back(LevelPixels(top));
+            for (int32_t level = projection.Pyramid()->TopLevel - 1; level >= 0; --level)
+                out.push_back(LevelPixels(projection.Pyramid()->Levels[level]));
+        }
+        SetTileWorkerCount(0);
+        ASSERT_EQ(serial.size(), parallel.size());
+        for (size_t i = 0; i < serial.size(); ++i)
+            EXPECT_TRUE(serial[i] == parallel[i]) << "level " << serial.size() - 1 - i;
+    }
+    CurrentImpasto = nullptr;
 }

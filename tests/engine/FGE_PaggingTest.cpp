@@ -1,4 +1,8 @@
 #include "engine/FGE_Bitmap.h"
+#include "engine/FGE_BitmapLayer.h"
+#include "engine/FGE_Document.h"
+#include "engine/FGE_ImageProjection.h"
+#include "engine/FGE_TileWorkers.h"
 #include "engine/FGE_MemoryManager.h"
 #include "engine/FGE_Pagging.h"
 #include "engine/FGE_TilesCache.h"
@@ -578,4 +582,34 @@ TEST_F(PagingFixture, FailedSwapWritesKeepThePixels)
     for (int i = 0; i < 8; ++i)
         ExpectTile(i);
     EXPECT_EQ(SwapBytesInUse.load(), 0);
+}
+
+// Tile workers composite a document's display tiles while the paging thread
+// and every unlock evict tiles under a tight limit: the level comes out as
+// when one thread renders it, and every layer pixel survives.
+TEST_F(PagingFixture, WorkersCompositeWhileTilesAreEvicted)
+{
+    Start(40 * kTile, true);
+    TFGEDocument doc(700, 500, 72);
+    for (int i = 0; i < 3; ++i) {
+        auto* layer = doc.Layers()->Add<TFGEBitmapLayer>();
+        layer->Bitmap()->SetSize(700, 500, pfRGBA);
+        layer->SetLocation({float(5 * i), float(3 * i), float(700 + 5 * i), float(500 + 3 * i)});
+        FillMapRect(layer->Bitmap(), 20 + 40 * i, 10, 600, 420 + 20 * i, 0x90000000u | (0x405060u * uint32_t(i + 1)));
+    }
+    auto render = [&doc](int workers) {
+        SetTileWorkerCount(workers);
+        TFGEImageProjection projection(&doc, pfRGBA);
+        projection.SetRenderMode(1);
+        bool reduced = false;
+        TTileManager* level = projection.GetTilesForScale(0.25f, reduced);
+        std::vector<uint8_t> pixels(size_t(level->Width) * level->Height * 4);
+        TileManagerReadRect(level, 0, 0, level->Width - 1, level->Height - 1, pixels.data(), level->Width * 4);
+        return pixels;
+    };
+    const std::vector<uint8_t> serial = render(1);
+    for (int round = 0; round < 6; ++round)
+        ASSERT_TRUE(render(4) == serial) << round;
+    SetTileWorkerCount(0);
+    EXPECT_GT(SwapBytesInUse.load(), 0) << "the limit never pushed tiles out";
 }

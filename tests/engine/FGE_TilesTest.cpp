@@ -1,6 +1,8 @@
 #include "engine/FGE_Bitmap.h"
 #include "engine/FGE_TileTypes.h"
 
+#include "support/TileCounts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -424,4 +426,82 @@ TEST(FGEBitmap, ManagerHeldElsewhereNoLongerCallsTheBitmap)
             EXPECT_EQ(fills, 3) << "the new manager fills through the bitmap";
         }
     }
+}
+
+// A map whose fresh tiles hold one pixel reads that pixel from tiles never
+// filled and leaves them without memory; a written tile holds the pixel
+// around what was written. Each pixel size fills in its own byte order.
+TEST(TileManager, NeverFilledTilesReadTheirFillPixelWithoutMemory)
+{
+    struct Case {
+        int bpp;
+        std::vector<uint8_t> pixel;
+    };
+    const Case cases[] = {{1, {0x5C}}, {3, {128, 128, 0}}, {4, {0x11, 0x22, 0x33, 0x00}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bpp);
+        ManagerPtr m(TileManagerCreate(150, 70, c.bpp));
+        TileManagerSetFillPixel(m.get(), c.pixel.data());
+        // One pixel written in the middle tile of the top row.
+        const std::vector<uint8_t> mark(size_t(c.bpp), 0xEE);
+        TileManagerWriteRect(m.get(), 100, 10, 100, 10, mark.data(), c.bpp);
+        ASSERT_EQ(TilesHoldingData(m.get()), 1);
+
+        const int w = 150, h = 70;
+        std::vector<uint8_t> all(size_t(w) * h * c.bpp, 0xAB);
+        TileManagerReadRect(m.get(), 0, 0, w - 1, h - 1, all.data(), std::ptrdiff_t(w) * c.bpp);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < c.bpp; ++k)
+                    ASSERT_EQ(all[(size_t(y) * w + x) * c.bpp + k], x == 100 && y == 10 ? 0xEE : c.pixel[k])
+                        << x << "," << y;
+        EXPECT_EQ(TilesHoldingData(m.get()), 1) << "reading made tiles resident";
+        EXPECT_EQ(TileManagerExistingTile(m.get(), 0), nullptr) << "reading made a tile record";
+        EXPECT_TRUE(TileManagerReadsFillPixel(m.get(), 0));
+        EXPECT_FALSE(TileManagerReadsFillPixel(m.get(), 1));
+        // An invalidated tile reads as never filled again.
+        TileManagerInvalidateTile(m.get(), 1);
+        EXPECT_TRUE(TileManagerReadsFillPixel(m.get(), 1));
+    }
+}
+
+// A map whose fill routine computes its content still fills a tile on the
+// first read, and a map without fill pixel keeps allocating as before.
+TEST(TileManager, ComputedFillStillFillsOnRead)
+{
+    ManagerPtr m = MakeManager(128, 64, 4);
+    uint32_t v = 1;
+    TileManagerReadRect(m.get(), 70, 3, 70, 3, &v, 4);
+    EXPECT_EQ(v, 0u);
+    EXPECT_FALSE(TileManagerReadsFillPixel(m.get(), 0));
+    EXPECT_EQ(TilesHoldingData(m.get()), 1);
+    ASSERT_NE(TileManagerExistingTile(m.get(), 1), nullptr);
+    EXPECT_TRUE(TileManagerExistingTile(m.get(), 1)->Valid.load());
+}
+
+// A snapshot taken by sharing (how a stroke's backup and undo keep the
+// pixels before a change) gets tiles that hold data, so that restoring it
+// brings back every pixel of a never-filled tile after it was painted.
+TEST(FGEBitmap, SnapshotOfNeverFilledTilesHoldsTheirPixels)
+{
+    TFGEBitmap layer;
+    layer.SetFillPixel(0x00402010);
+    layer.SetSize(128, 64, pfRGBA);
+    ASSERT_EQ(TilesHoldingData(layer.TileManager()), 0);
+    TFGEBitmap snapshot;
+    snapshot.Assign(&layer);
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(TileHoldsData(TileManagerExistingTile(snapshot.TileManager(), i))) << i;
+    FillMapRect(&layer, 0, 0, 128, 64, 0xFF0000FF);
+    TFGEBitmap restored;
+    restored.Assign(&snapshot);
+    std::vector<uint32_t> got(128 * 64, 0);
+    TileManagerReadRect(restored.TileManager(), 0, 0, 127, 63, got.data(), 128 * 4);
+    for (uint32_t p : got)
+        ASSERT_EQ(p, 0x00402010u);
+    // The fill pixel survives a size change.
+    layer.SetSize(10, 10, pfRGBA);
+    uint32_t v = 0;
+    TileManagerReadRect(layer.TileManager(), 3, 3, 3, 3, &v, 4);
+    EXPECT_EQ(v, 0x00402010u);
 }
