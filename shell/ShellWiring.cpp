@@ -2,6 +2,7 @@
 
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
+#include "shell/PluginWiring.h"
 #include "shell/ShellSeams.h"
 #include "tools/CursorLib.h"
 #include "tools/InputControllerManager.h"
@@ -38,6 +39,7 @@ void AssignToolPopupMenus(TMainForm* form)
 
 void InstallShellWiring()
 {
+    InstallPluginWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };
