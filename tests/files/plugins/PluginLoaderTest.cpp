@@ -249,3 +249,50 @@ TEST_F(PluginHostFixture, BroadcastOverAnEmptyListIsTrue)
     TCVPluginDB empty;
     EXPECT_TRUE(TCVPluginLoader(*m_Manager).Broadcast(empty, CV_COMMAND_STARTUP_FINISHED));
 }
+
+namespace {
+
+class FakePluginCache : public TCVPluginCacheAccess
+{
+public:
+    void BeginEntry(const QString& fileName) override { Begun << QFileInfo(fileName).fileName(); }
+    std::vector<TCVPluginCacheRecord> FindEntry(int32_t) override { return Records; }
+    void AppendItem(const TCVPluginItem& item) override { Appended << QString::fromLatin1(item.Id); }
+    void UpdateAbout(const TCVPluginItem&) override {}
+
+    std::vector<TCVPluginCacheRecord> Records;
+    QStringList Begun;
+    QStringList Appended;
+};
+
+} // namespace
+
+TEST_F(PluginHostFixture, ACachedLibraryRegistersWithoutLoadingUnlessResident)
+{
+    FakePluginCache* cache = nullptr;
+    PluginServices.CreatePluginCache = [&] {
+        auto made = std::make_unique<FakePluginCache>();
+        cache = made.get();
+        TCVPluginCacheRecord resident;
+        resident.Id = "CACHED_RESIDENT";
+        resident.Flags = CV_FLAG_RESIDENT | CV_FLAG_NOTIFICATIONS;
+        TCVPluginCacheRecord plain;
+        plain.Id = "CACHED_PLAIN";
+        made->Records = {resident, plain};
+        return std::unique_ptr<TCVPluginCacheAccess>(std::move(made));
+    };
+    {
+        TCVPluginCollector collector;
+        collector.SetManager(m_Manager.get());
+        EXPECT_EQ(m_Manager->CurrentCache(), cache);
+        ASSERT_TRUE(collector.LoadFile(Install(QStringLiteral("Plug-Ins/cached.PLG"))));
+        EXPECT_EQ(cache->Begun, QStringList {"cached.PLG"});
+        EXPECT_EQ(cache->Appended, (QStringList {"CACHED_RESIDENT", "CACHED_PLAIN"}));
+    }
+    EXPECT_EQ(m_Manager->CurrentCache(), nullptr);
+    // No registration call: only the resident item hears that it was loaded.
+    EXPECT_EQ(m_Control.Calls, (std::vector<TPluginCall> {{"CACHED_RESIDENT", CV_COMMAND_LOADED, 0, "cached.PLG"}}));
+    EXPECT_NE(Item("CACHED_RESIDENT")->Module, nullptr);
+    EXPECT_EQ(Item("CACHED_PLAIN")->Module, nullptr);
+    EXPECT_EQ(Item("CACHED_PLAIN")->FileName, m_PlugIns + QStringLiteral("/cached.PLG"));
+}
