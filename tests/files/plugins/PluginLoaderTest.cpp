@@ -3,6 +3,7 @@
 #include "files/plugins/PluginCollector.h"
 #include "foundation/CVExceptions.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 TEST_F(PluginHostFixture, ScanLoadsEveryPlgOnceInNameOrderSkippingTildeNames)
@@ -270,6 +271,7 @@ public:
 TEST_F(PluginHostFixture, ACachedLibraryRegistersWithoutLoadingUnlessResident)
 {
     FakePluginCache* cache = nullptr;
+    bool residentReplayed = false;
     PluginServices.CreatePluginCache = [&] {
         auto made = std::make_unique<FakePluginCache>();
         cache = made.get();
@@ -278,7 +280,9 @@ TEST_F(PluginHostFixture, ACachedLibraryRegistersWithoutLoadingUnlessResident)
         resident.Flags = CV_FLAG_RESIDENT | CV_FLAG_NOTIFICATIONS;
         TCVPluginCacheRecord plain;
         plain.Id = "CACHED_PLAIN";
-        made->Records = {resident, plain};
+        made->Records = {plain};
+        if (!residentReplayed)
+            made->Records.insert(made->Records.begin(), resident);
         return std::unique_ptr<TCVPluginCacheAccess>(std::move(made));
     };
     {
@@ -295,4 +299,11 @@ TEST_F(PluginHostFixture, ACachedLibraryRegistersWithoutLoadingUnlessResident)
     EXPECT_NE(Item("CACHED_RESIDENT")->Module, nullptr);
     EXPECT_EQ(Item("CACHED_PLAIN")->Module, nullptr);
     EXPECT_EQ(Item("CACHED_PLAIN")->FileName, m_PlugIns + QStringLiteral("/cached.PLG"));
+    // A library whose items are all non-resident is never loaded.
+    residentReplayed = true;
+    const QString plain = Install(QStringLiteral("Plug-Ins/plain.PLG"));
+    TCVPluginCollector collector;
+    collector.SetManager(m_Manager.get());
+    ASSERT_TRUE(collector.LoadFile(plain));
+    EXPECT_EQ(::dlopen(QFile::encodeName(plain).constData(), RTLD_LAZY | RTLD_NOLOAD), nullptr);
 }
