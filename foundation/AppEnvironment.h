@@ -42,8 +42,8 @@ extern TAppEnvironment AppEnvironment;
 
 inline const QString ProfileIniFileName = QStringLiteral("Corvenna.ini");
 inline const QString TemporaryProfileFolderName = QStringLiteral("Corvenna Temporary Profile");
-inline const QString DialogManagerLibraryName = QStringLiteral("Vellumkit.dll");
-inline const QString StandardPluginLibraryName = QStringLiteral("Corvenna.dll");
+inline const QString DialogManagerLibraryName = QStringLiteral("Vellumkit.so");
+inline const QString StandardPluginLibraryName = QStringLiteral("Corvenna.so");
 
 // Fills AppEnvironment from the running application (QCoreApplication's
 // arguments and program file).

@@ -884,15 +884,6 @@ QString PreviewCacheFile()
     return ProfileFolder() + QStringLiteral("/Preset Preview Cache");
 }
 
-// The two mandatory plug-in libraries are looked for only once the program
-// folder holds them; until the plug-in host builds them they are not part of
-// the program and their absence does not stop the start.
-bool MandatoryLibrariesPresent()
-{
-    return QFileInfo::exists(AppEnvironment.ProgramFolder + QLatin1Char('/') + DialogManagerLibraryName)
-           || QFileInfo::exists(AppEnvironment.ProgramFolder + QLatin1Char('/') + StandardPluginLibraryName);
-}
-
 } // namespace
 
 void TMainForm::PrepareProfile()
@@ -916,8 +907,6 @@ void TMainForm::CheckSystem()
     if (!failure)
         return;
     if (failure->Kind == TMinimumSystemFailure::fkFileError) {
-        if (!MandatoryLibrariesPresent())
-            return;
         ShowFileError(failure->FileErrorCode, failure->FileName);
         TerminateOwnProcess();
     }

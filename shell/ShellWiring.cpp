@@ -4,6 +4,7 @@
 #include "presets/PresetServices.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
+#include "shell/PluginWiring.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
 #include "tools/CursorLib.h"
@@ -41,6 +42,7 @@ void AssignToolPopupMenus(TMainForm* form)
 
 void InstallShellWiring()
 {
+    InstallPluginWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };

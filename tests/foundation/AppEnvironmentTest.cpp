@@ -151,8 +151,8 @@ TEST_F(AppEnvironmentTest, MeasuresTheMachine)
 TEST_F(AppEnvironmentTest, MinimumSystemChecksInOrder)
 {
     Init({});
-    Touch("Vellumkit.dll");
-    Touch("Corvenna.dll");
+    Touch("Vellumkit.so");
+    Touch("Corvenna.so");
     const TCVPreferences options;
     auto good = [] {
         AppEnvironment.DesktopWidth = 1024;
@@ -207,17 +207,17 @@ TEST_F(AppEnvironmentTest, MinimumSystemChecksInOrder)
 
     // The mandatory libraries, dialog manager first.
     good();
-    QFile::remove(m_Program.filePath("Vellumkit.dll"));
-    QFile::remove(m_Program.filePath("Corvenna.dll"));
+    QFile::remove(m_Program.filePath("Vellumkit.so"));
+    QFile::remove(m_Program.filePath("Corvenna.so"));
     auto failure = CheckMinimumSystem(options);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->Kind, TMinimumSystemFailure::fkFileError);
     EXPECT_EQ(failure->FileErrorCode, 10009);
-    EXPECT_EQ(failure->FileName, QString("Vellumkit.dll"));
-    Touch("Vellumkit.dll");
+    EXPECT_EQ(failure->FileName, QString("Vellumkit.so"));
+    Touch("Vellumkit.so");
     failure = CheckMinimumSystem(off);
     ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->FileName, QString("Corvenna.dll"));
+    EXPECT_EQ(failure->FileName, QString("Corvenna.so"));
 }
 
 } // namespace

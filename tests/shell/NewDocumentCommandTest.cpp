@@ -28,6 +28,7 @@ TEST(NewDocumentCommandTest, FileNewCreatesAWindowOfTheChosenSizeAndPaper)
     AppEnvironment.ProgramFolder = home.filePath(QStringLiteral("program"));
     AppEnvironment.ProfileBaseFolder = home.filePath(QStringLiteral("profile")) + QLatin1Char('/');
     QDir().mkpath(AppEnvironment.ProgramFolder + QStringLiteral("/Standard"));
+    PlaceMandatoryLibraryFiles(AppEnvironment.ProgramFolder);
     QFile factory(AppEnvironment.ProgramFolder + QStringLiteral("/Standard/New Document Presets.xml"));
     ASSERT_TRUE(factory.open(QIODevice::WriteOnly));
     factory.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- Corvenna New Document Presets -->\n"

@@ -280,6 +280,7 @@ TEST(ShellSmokeTest, StartsOpensADocumentAndShutsDown)
     AppEnvironment.ProfileMode = pmNormal;
     AppEnvironment.ProgramFolder = home.filePath(QStringLiteral("program"));
     AppEnvironment.ProfileBaseFolder = home.filePath(QStringLiteral("profile")) + QLatin1Char('/');
+    PlaceMandatoryLibraryFiles(AppEnvironment.ProgramFolder);
     ShellSeams = TShellSeams {};
     CreateProcessManagers();
     ASSERT_NE(PreferencesManager, nullptr);

@@ -11,6 +11,8 @@
 #include "shell/ShellSeams.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -53,6 +55,17 @@ struct ShellToolSetup
     }
     LoggingTool* Tool(int32_t index) { return static_cast<LoggingTool*>(Manager->Tool(index)); }
 };
+
+// Files standing for the two mandatory plug-in libraries in the program
+// folder: the start-up's system check ends the program without them.
+inline void PlaceMandatoryLibraryFiles(const QString& programFolder)
+{
+    QDir().mkpath(programFolder);
+    for (const QString& name : {DialogManagerLibraryName, StandardPluginLibraryName}) {
+        QFile file(programFolder + QLatin1Char('/') + name);
+        file.open(QIODevice::WriteOnly);
+    }
+}
 
 class ShellFixture : public ::testing::Test
 {

@@ -1,0 +1,220 @@
+/*
+ * Corvenna Studio plug-in interface (64-bit Linux, C ABI).
+ *
+ * A plug-in is a shared object with the extension ".PLG" that exports one
+ * routine, "PLGMain". The host calls it with a command and a host record; the
+ * plug-in calls back into the host only through block tables, which it fetches
+ * by block id with HostGetBlock.
+ *
+ * Layout rules: every record here has a fixed layout with explicit padding and
+ * natural alignment (pack 8); the sizes are checked below. A block table is an
+ * 8-byte header (version, operation count) followed by pointer-sized operation
+ * slots; operations are addressed by their slot number (1 = the first operation
+ * of the block's table), never by byte offset. A handle record is the host
+ * object reference followed by the handle's operations, again one pointer-sized
+ * slot each.
+ *
+ * Texts: plug-in ids and texts to translate are zero-terminated 8-bit texts
+ * (Windows-1252); every other text is zero-terminated UTF-16 (CVChar16). Texts
+ * returned by the host stay valid until 500 further texts were returned; copy
+ * what you keep. Handles live until the outermost plug-in call returns.
+ *
+ * Truth values returned: -1 true, 0 false; passed in: any non-zero is true.
+ * Colours passed in: 0x00RRGGBB (blue in bits 0-7); colours returned: a 3-byte
+ * record blue, green, red. Points and sizes: two int32 (x or width first);
+ * rectangles: four int32 left, top, right, bottom (right and bottom outside).
+ */
+#ifndef CORVENNA_PLUGIN_INTERFACE_H
+#define CORVENNA_PLUGIN_INTERFACE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#define CV_PLUGIN_STATIC_ASSERT(cond, text) static_assert(cond, text)
+#else
+#define CV_PLUGIN_STATIC_ASSERT(cond, text) _Static_assert(cond, text)
+#endif
+
+#define CV_PLUGIN_ENTRY_NAME "PLGMain"
+#define CV_PLUGIN_HOST_VERSION 1
+#define CV_PLUGIN_BLOCK_VERSION 1
+/* Ids a plug-in may register its own tables under start here. */
+#define CV_PLUGIN_FIRST_PLUGIN_BLOCK 5000
+
+typedef uint16_t CVChar16;
+
+/* Truth values returned by the host. */
+#define CV_TRUE (-1)
+#define CV_FALSE 0
+
+/* Block ids. */
+enum {
+    CV_BLOCK_HOST = 1000,
+    CV_BLOCK_REGISTRATION = 1001,
+    CV_BLOCK_DIALOGS = 1002,
+    CV_BLOCK_COLOR_SELECTOR = 1003,
+    CV_BLOCK_LANGUAGE = 1004,
+    CV_BLOCK_MEMORY = 1005,
+    CV_BLOCK_MENU_ITEM = 1006,
+    CV_BLOCK_DOCUMENT = 1007,
+    CV_BLOCK_LAYER = 1008,
+    CV_BLOCK_DATA_ACCESS = 1009,
+    CV_BLOCK_SELECTION = 1010,
+    CV_BLOCK_FILE = 1011,
+    CV_BLOCK_GUIDES = 1012,
+    CV_BLOCK_SELECTION_CHANNELS = 1013,
+    CV_BLOCK_PRESETS = 1014,
+    CV_BLOCK_AREA_ITERATOR = 4002,
+    CV_BLOCK_NOTIFICATION_DIALOG = 4003,
+    CV_BLOCK_SETTINGS_STORAGE = 4004,
+    CV_BLOCK_NETWORK_SETTINGS = 4005,
+    CV_BLOCK_PIXEL_FETCHER = 4006,
+    CV_BLOCK_GUI_HANDLES = 4007,
+    CV_BLOCK_HOST_HOOKS = 4008
+};
+
+/* Commands of PLGMain. */
+enum {
+    CV_COMMAND_REGISTER = 0,
+    CV_COMMAND_ABOUT = 1,
+    CV_COMMAND_RUN = 2,
+    CV_COMMAND_RUN_AGAIN = 3,
+    CV_COMMAND_LOADED = 10,
+    CV_COMMAND_SHUTDOWN = 11,
+    CV_COMMAND_MENU_OPENING = 12,
+    CV_COMMAND_DOCUMENT_ACTIVATED = 13,
+    CV_COMMAND_NO_DOCUMENT = 14,
+    CV_COMMAND_DOCUMENT_CHANGED = 15,
+    CV_COMMAND_STARTUP_FINISHED = 16,
+    CV_COMMAND_PREFERENCES_SHOWN = 17,
+    CV_COMMAND_PREFERENCES_HIDDEN = 18,
+    CV_COMMAND_PREFERENCES_OK = 19
+};
+
+/* Plug-in kinds. */
+enum {
+    CV_KIND_FILE_LOADER = 0,
+    CV_KIND_FILE_SAVER = 1,
+    CV_KIND_FILTER = 3,
+    CV_KIND_DUMMY = 4,
+    CV_KIND_COLOR_SELECTOR = 5
+};
+
+/* Plug-in flags. */
+enum {
+    CV_FLAG_RESIDENT = 1,
+    CV_FLAG_NOT_CACHED = 2,
+    CV_FLAG_KEPT = 4,
+    CV_FLAG_NOTIFICATIONS = 8,
+    CV_FLAG_INTERNAL = 16 /* host entries only */
+};
+
+/* Results of operations with a 32-bit status. */
+enum {
+    CV_STATUS_OK = 0,
+    CV_STATUS_HOST_ERROR = -1,
+    CV_STATUS_BAD_ARGUMENT = -2,
+    CV_STATUS_UNSUPPORTED = -4
+};
+
+/* Results of operations with a byte status. */
+enum {
+    CV_BYTE_DONE = 0,
+    CV_BYTE_NO_DIALOG = 252,
+    CV_BYTE_CANCELLED = 253,
+    CV_BYTE_REFUSED = 254,
+    CV_BYTE_HOST_ERROR = 255
+};
+
+#pragma pack(push, 8)
+
+/* Any operation slot; cast to the operation's own type before calling. */
+typedef void (*CVPluginRoutine)(void);
+
+/* Head of every block table; OperationCount pointer-sized slots follow. */
+typedef struct CVPluginBlockHeader {
+    int32_t Version;
+    int32_t OperationCount;
+} CVPluginBlockHeader;
+
+/* Head of every handle record; the handle's operation slots follow. */
+typedef struct CVPluginHandleHeader {
+    void* Object;
+} CVPluginHandleHeader;
+
+typedef void* (*CVHostGetBlockFunc)(int32_t id);
+typedef int32_t (*CVHostAddBlockFunc)(int32_t id, void* table);
+
+/* Built afresh for every call of PLGMain and valid only during it. */
+typedef struct CVPluginHostRecord {
+    int32_t Version;  /* CV_PLUGIN_HOST_VERSION */
+    int32_t Reserved; /* 0 */
+    CVHostGetBlockFunc HostGetBlock;
+    CVHostAddBlockFunc HostAddBlock;
+    CVPluginBlockHeader* HostBlock;         /* block 1000 */
+    CVPluginBlockHeader* RegistrationBlock; /* block 1001 */
+    CVPluginBlockHeader* DialogBlock;       /* block 1002 */
+} CVPluginHostRecord;
+
+#pragma pack(pop)
+
+CV_PLUGIN_STATIC_ASSERT(sizeof(void*) == 8, "the plug-in interface is defined for 64-bit processes");
+CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginBlockHeader) == 8, "block header: 8 bytes");
+CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginHandleHeader) == 8, "handle header: 8 bytes");
+CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginHostRecord) == 48, "host record: 48 bytes");
+
+/* The exported entry: id is NULL for CV_COMMAND_REGISTER. 0 is success. */
+typedef int32_t (*CVPluginMainFunc)(const char* id, int32_t command, const CVPluginHostRecord* host);
+
+/* The operation in the given slot (1 = first) of a block table; NULL when the
+   table is missing, of another version, or has no such slot. */
+static inline CVPluginRoutine CVPluginBlockOperation(const void* table, int32_t slot)
+{
+    const CVPluginBlockHeader* header = (const CVPluginBlockHeader*)table;
+    if (header == 0 || header->Version != CV_PLUGIN_BLOCK_VERSION || slot < 1 || slot > header->OperationCount)
+        return 0;
+    return ((const CVPluginRoutine*)(header + 1))[slot - 1];
+}
+
+/* The operation in the given slot (1 = first) of a handle record. */
+static inline CVPluginRoutine CVPluginHandleOperation(const void* handle, int32_t slot)
+{
+    return handle != 0 && slot >= 1 ? ((const CVPluginRoutine*)((const CVPluginHandleHeader*)handle + 1))[slot - 1] : 0;
+}
+
+/* Block 1001, registration: slots and operation types. */
+enum {
+    CV_REGISTER_SET_FLAGS = 1,
+    CV_REGISTER_FILTER = 2,
+    CV_REGISTER_ABOUT = 3,
+    CV_REGISTER_DUMMY = 4,
+    CV_REGISTER_FILE_LOADER = 5,
+    CV_REGISTER_FILE_SAVER = 6
+};
+typedef int32_t (*CVRegisterSetFlagsFunc)(int32_t flags);
+typedef uint8_t (*CVRegisterFilterFunc)(const char* id, const CVChar16* menuPath, const CVChar16* name,
+                                        int32_t layerFormats);
+typedef uint8_t (*CVRegisterAboutFunc)(const char* id, const CVChar16* aboutCaption);
+typedef uint8_t (*CVRegisterDummyFunc)(const char* id);
+typedef uint8_t (*CVRegisterFileLoaderFunc)(const char* id, const CVChar16* formatName, const CVChar16* extensions);
+typedef uint8_t (*CVRegisterFileSaverFunc)(const char* id, const CVChar16* formatName, const CVChar16* extensions,
+                                           int32_t saveCapabilities);
+
+/* Block 1003, colour selector: slots and operation types. */
+enum {
+    CV_COLOR_SELECTOR_REGISTER = 1,
+    CV_COLOR_SELECTOR_GET_CURRENT_COLOR = 2,
+    CV_COLOR_SELECTOR_SET_CURRENT_COLOR = 3,
+    CV_COLOR_SELECTOR_GET_CAPTION = 4
+};
+typedef uint8_t (*CVColorSelectorRegisterFunc)(const char* id, const CVChar16* name);
+typedef void (*CVColorSelectorGetCurrentColorFunc)(uint8_t* colorRecord);
+typedef int32_t (*CVColorSelectorSetCurrentColorFunc)(int32_t color);
+typedef const CVChar16* (*CVColorSelectorGetCaptionFunc)(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
