@@ -6,10 +6,12 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -126,5 +128,54 @@ TEST(FormTranslation, EditableComboBoxKeepsItsOwnText)
     EXPECT_EQ(free->itemText(1), QStringLiteral("Two"));
     EXPECT_EQ(chosen->currentIndex(), 1);
     EXPECT_EQ(chosen->currentText(), QStringLiteral("Two"));
+    LanguageManager = nullptr;
+}
+
+TEST(FormTranslation, RadioGroupsAndLabelLineBreaks)
+{
+    QTemporaryDir dir;
+    const QString languages = JoinPath(dir.path(), QStringLiteral("Languages"));
+    ASSERT_TRUE(ForceFoldersChecked(languages));
+    ASSERT_TRUE(WriteLanguageFile(
+        JoinPath(languages, QStringLiteral("Corvenna_EN.lng")),
+        MakeLanguageFile(lfkMain, 1033,
+                         {{QStringLiteral("Richtung"), 0, QStringLiteral("Direction")},
+                          {QStringLiteral("Links"), 0, QStringLiteral("Left")},
+                          {QStringLiteral("Rechts"), ContextOf("TurnGroup"), QStringLiteral("Clockwise")},
+                          {QStringLiteral("Rechts"), 0, QStringLiteral("Right")},
+                          {QStringLiteral("Oben"), ContextOf("UpItem"), QStringLiteral("Up (own)")},
+                          {QStringLiteral("Oben"), ContextOf("TurnGroup"), QStringLiteral("Up (group)")},
+                          {QStringLiteral("Hinweis"), 0, QStringLiteral("Hint")},
+                          {QStringLiteral("Zwei Zeilen"), 0, QStringLiteral("First line\rsecond\r\nthird")}})));
+    TCVLanguageManager manager(QString(), dir.path());
+    LanguageManager = &manager;
+
+    QDialog form;
+    // A radio group: a group box of radio buttons, its items in the group's context.
+    auto* group = Named(new QGroupBox(QStringLiteral("Richtung"), &form), "TurnGroup");
+    group->setToolTip(QStringLiteral("Hinweis"));
+    auto* left = new QRadioButton(QStringLiteral("Links"), group);
+    auto* right = new QRadioButton(QStringLiteral("Rechts"), group);
+    auto* up = Named(new QRadioButton(QStringLiteral("Oben"), group), "UpItem");
+    // The same texts outside a radio group: their own and the general entries only.
+    auto* other = Named(new QGroupBox(QStringLiteral("Richtung"), &form), "OtherGroup");
+    auto* loneRight = new QRadioButton(QStringLiteral("Rechts"), other);
+    auto* push = new QPushButton(QStringLiteral("Oben"), other);
+    auto* looseRight = new QRadioButton(QStringLiteral("Rechts"), &form);
+    auto* label = Named(new QLabel(QStringLiteral("Zwei Zeilen"), &form), "Lines");
+
+    TranslateForm(&form);
+
+    EXPECT_EQ(group->title(), QStringLiteral("Direction"));
+    EXPECT_EQ(group->toolTip(), QStringLiteral("Hint"));
+    EXPECT_EQ(left->text(), QStringLiteral("Left"));
+    EXPECT_EQ(right->text(), QStringLiteral("Clockwise"));
+    EXPECT_EQ(up->text(), QStringLiteral("Up (own)"));
+    EXPECT_EQ(other->title(), QStringLiteral("Direction"));
+    EXPECT_EQ(loneRight->text(), QStringLiteral("Right"));  // a push button makes it no radio group
+    EXPECT_EQ(push->text(), QStringLiteral("Oben"));
+    EXPECT_EQ(looseRight->text(), QStringLiteral("Right"));
+    // Line breaks of the language file reach Qt as line feeds.
+    EXPECT_EQ(label->text(), QStringLiteral("First line\nsecond\nthird"));
     LanguageManager = nullptr;
 }
