@@ -1,9 +1,18 @@
-#include <cstdio>
+#include "shell/ProcessManagers.h"
+#include "shell/StartupSequence.h"
 
-// The program's entry point. Until the main window exists, starting the
-// program only tells that every library was built.
-int main()
+#include <QByteArray>
+
+// The program: the application object, the module initialisations in their
+// order, the main routine, and the finalisations in reverse order.
+int main(int argc, char** argv)
 {
-    std::puts("Corvenna Studio: all libraries are built; there is no main window yet.");
-    return 0;
+    // Window positions are restored only on X11.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("xcb"));
+    TCVApplication application(argc, argv);
+    InitializeProgramModules();
+    const int code = RunMainRoutine();
+    FinalizeProgramModules();
+    return code;
 }

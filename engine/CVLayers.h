@@ -84,6 +84,10 @@ public:
     TCVGroupLayer* ParentGroup() const { return FParentGroup; }
     uint8_t CreatedKind() const { return FCreatedKind; }
     void SetCreatedKind(uint8_t value) { FCreatedKind = value; }
+    // The mark the layer list shows on the layer's thumbnail (for example a
+    // text layer whose font is missing).
+    bool WarningMark() const { return FWarningMark; }
+    void SetWarningMark(bool value) { FWarningMark = value; }
 
 protected:
     TCVLayer() = default;
@@ -102,6 +106,7 @@ protected:
     int32_t FId = -1;
     TCVGroupLayer* FParentGroup = nullptr;
     uint8_t FCreatedKind = kLayerKindBitmap;
+    bool FWarningMark = false;
 };
 
 // A text colour as the layer keeps it: blue, green, red.

@@ -107,6 +107,11 @@ void TFGEBitmap::ResizeStorage(int32_t& width, int32_t& height, uint8_t oldForma
                                int32_t newHeight, uint8_t newFormat)
 {
     (void)oldFormat;
+    // Whoever still holds the manager (a bitmap over its tiles, a data
+    // access) must not reach this bitmap through the fill routine once it
+    // has let the manager go.
+    if (FTileManager && FTileManager->UserData == this)
+        TileManagerSetFillRoutine(FTileManager, nullptr, nullptr);
     TileManagerRelease(FTileManager);
     FTileManager = nullptr;
     width = 0;

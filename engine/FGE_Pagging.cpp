@@ -20,6 +20,9 @@ struct TPaging {
     TFGEPaggingThread* Thread = nullptr;
     // A thread whose step ended it; joined before the next one starts.
     TFGEPaggingThread* Retired = nullptr;
+    // Set when the thread was stopped for shut-down: no new one starts
+    // until the paging is initialised again.
+    bool ThreadStopped = false;
 };
 
 TPaging& Paging()
@@ -86,6 +89,7 @@ void PagingInit(uint64_t limit)
     if (p.Initialised)
         return;
     p.Initialised = true;
+    p.ThreadStopped = false;
     p.Limit = limit;
 }
 
@@ -116,7 +120,7 @@ void PagingTouchTile(pTile tile)
     PushNewest(target, tile);
     if (&target == &p.Dirty) {
         p.DirtyBytes.fetch_add(tile->Size);
-        if (!p.Thread && 2 * p.DirtyBytes.load() > p.Limit.load()) {
+        if (!p.Thread && !p.ThreadStopped && 2 * p.DirtyBytes.load() > p.Limit.load()) {
             JoinRetired(p);
             p.Thread = PagingThreadStart(kPagingThreadPeriod, PagingThreadTick);
         }
@@ -196,6 +200,9 @@ void PagingStopThread()
     TFGEPaggingThread* retired = nullptr;
     {
         std::lock_guard guard(p.Lock);
+        // Other threads may still unlock tiles: none of them may start a
+        // thread that nobody would stop.
+        p.ThreadStopped = true;
         thread = p.Thread;
         retired = p.Retired;
         p.Thread = nullptr;
@@ -210,9 +217,14 @@ bool PagingThreadTick()
 {
     TPaging& p = Paging();
     std::lock_guard guard(p.Lock);
+    // Only the registered paging thread steps: one that was stopped (or any
+    // other caller) ends without touching the thread references.
+    TFGEPaggingThread* self = TFGEPaggingThread::Current();
+    if (!self || p.Thread != self)
+        return false;
     if (2 * p.DirtyBytes.load() < p.Limit.load()) {
         JoinRetired(p);
-        p.Retired = p.Thread;
+        p.Retired = self;
         p.Thread = nullptr;
         return false;
     }

@@ -48,7 +48,9 @@ TFGEPaggingThread* PagingThreadStart(uint32_t period, TPagingStep step);
 void PagingThreadStop(TFGEPaggingThread* thread);
 // True while the paging thread runs.
 bool PagingThreadRunning();
-// Stops the running paging thread, if any, and waits for it.
+// Stops the running paging thread, if any, and waits for it (shut-down): no
+// new thread starts until the next PagingInit.
 void PagingStopThread();
+// The paging thread's step; false on any thread but the registered one.
 bool PagingThreadTick();
 void PagingShutdown();

@@ -4,7 +4,13 @@
 #include <pthread.h>
 #include <sched.h>
 
+namespace {
+thread_local TFGEPaggingThread* tCurrentThread = nullptr;
+}
+
 TFGEPaggingThread::TFGEPaggingThread(uint32_t period, TStep step) : FPeriod(period), FStep(step) {}
+
+TFGEPaggingThread* TFGEPaggingThread::Current() { return tCurrentThread; }
 
 TFGEPaggingThread::~TFGEPaggingThread() { StopAndWait(); }
 
@@ -32,6 +38,7 @@ void TFGEPaggingThread::Execute()
     sched_param param{};
     param.sched_priority = 0;
     pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+    tCurrentThread = this;
 
     for (;;) {
         {

@@ -17,6 +17,9 @@ public:
     TFGEPaggingThread(const TFGEPaggingThread&) = delete;
     TFGEPaggingThread& operator=(const TFGEPaggingThread&) = delete;
 
+    // The paging thread the caller runs on, or null on any other thread.
+    static TFGEPaggingThread* Current();
+
     void Start();
     // Tells the thread to stop and waits until it has ended.
     void StopAndWait();

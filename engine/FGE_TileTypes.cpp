@@ -5,6 +5,8 @@
 #include "engine/FGE_Types.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -264,6 +266,13 @@ void TileUnlock(pTile& tile, bool wrote)
         TileDisposeIfUnused(tile);
 }
 
+bool TileHoldsData(const TTile* tile)
+{
+    // An eviction moves the pixels to the swap file under the paging lock.
+    std::lock_guard guard(PagingLock());
+    return tile->Data != nullptr || tile->SwapOffset >= 0;
+}
+
 void TileDisposeIfUnused(pTile& tile)
 {
     if (tile && tile->LockCount.load() == 0 && tile->ShareCount.load() == 0)
@@ -311,12 +320,18 @@ TTileManager* TileManagerCreate(int32_t width, int32_t height, int32_t bytesPerP
 {
     if (width <= 0 || height <= 0 || bytesPerPixel <= 0)
         return nullptr;
+    // Grid indices are 32-bit and a tile records its bytes per pixel in one
+    // byte: a map beyond either is refused rather than wrapped.
+    const int64_t rows = (int64_t(height) + kTileSize - 1) / kTileSize;
+    const int64_t columns = (int64_t(width) + kTileSize - 1) / kTileSize;
+    if (rows * columns > INT32_MAX || bytesPerPixel > UINT8_MAX)
+        return nullptr;
     auto* manager = new TTileManager;
     manager->Width = width;
     manager->Height = height;
     manager->BytesPerPixel = bytesPerPixel;
-    manager->Rows = (height + kTileSize - 1) / kTileSize;
-    manager->Columns = (width + kTileSize - 1) / kTileSize;
+    manager->Rows = static_cast<int32_t>(rows);
+    manager->Columns = static_cast<int32_t>(columns);
     return manager;
 }
 

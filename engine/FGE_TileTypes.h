@@ -78,10 +78,8 @@ inline int TileHeight(const TTile* tile) { return tile->Height; }
 inline int TileBytesPerPixel(const TTile* tile) { return tile->BytesPerPixel; }
 // True when the tile holds pixels, resident or swapped out. Code that skips
 // tiles "without data" must ask this, not look at the resident pointer.
-inline bool TileHoldsData(const TTile* tile)
-{
-    return tile->Data != nullptr || tile->SwapOffset >= 0;
-}
+// Safe while another thread's unlock evicts the tile.
+bool TileHoldsData(const TTile* tile);
 void TileAddOwner(pTile tile, TTileManager* manager, int32_t index);
 void TileRemoveOwner(pTile& tile, TTileManager* manager, int32_t index);
 inline uint8_t* TilePixelAddress(const TTile* tile, int32_t x, int32_t y)

@@ -15,8 +15,18 @@ std::atomic<int64_t> SwapBytesInUse{0};
 
 namespace {
 
-std::unique_ptr<TFGESwapFile> GSwapFile;
+// The process-wide file. Threads that unlock tiles reach it while the main
+// thread shuts it down: they take a reference under the guard (a leaf lock,
+// held for the copy only), so the file outlives every operation begun on it.
+std::mutex GSwapFileGuard;
+std::shared_ptr<TFGESwapFile> GSwapFile;
 bool GSwapStarted = false;
+
+std::shared_ptr<TFGESwapFile> CurrentSwapFile()
+{
+    std::lock_guard guard(GSwapFileGuard);
+    return GSwapFile;
+}
 
 // True when `path` is a real folder (no link) of this user that nobody else may enter.
 bool IsPrivateFolder(const QByteArray& path)
@@ -85,6 +95,13 @@ QString SwapPrivateFolder(const QString& folder, const QString& name)
     if (folder.isEmpty() || !MakeFolders(folder))
         return {};
     const QString clean = QDir::cleanPath(folder);
+    // The folder itself must be a real folder of this user, or a shared one
+    // of the system's (like the temporary folder): a link planted at its
+    // path, or a folder someone else made there, is refused, never followed.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(clean).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        (st.st_uid != ::geteuid() && st.st_uid != 0))
+        return {};
     if (IsPrivateFolder(QFile::encodeName(clean)))
         return clean;
     // A shared folder (the system's temporary folder, say): use a folder of
@@ -109,7 +126,7 @@ bool TFGESwapFile::EnsureOpen()
 {
     if (FHandle >= 0)
         return true;
-    if (FOpenFailed)
+    if (FOpenFailed || FShutDown)
         return false;
     const QString folder = SwapPrivateFolder(FFolder, FName);
     if (folder.isEmpty()) {
@@ -151,6 +168,12 @@ bool TFGESwapFile::EnsureOpen()
     return true;
 }
 
+void TFGESwapFile::Shutdown()
+{
+    FShutDown = true;
+    Close();
+}
+
 void TFGESwapFile::Close()
 {
     if (FHandle >= 0) {
@@ -177,14 +200,18 @@ void SwapFileStart(const QString& folder, const QString& name)
 
 void SwapFileOpen(const QString& folder, const QString& name, TSwapFileIORoutine io)
 {
-    GSwapFile = std::make_unique<TFGESwapFile>(folder, name, io);
+    auto file = std::make_shared<TFGESwapFile>(folder, name, io);
+    std::lock_guard guard(GSwapFileGuard);
+    GSwapFile.swap(file);  // a file replaced here is closed when its last user lets go
 }
 
 void SwapFileShutdown()
 {
-    if (GSwapStarted && GSwapFile) {
-        std::lock_guard guard(GSwapFile->Lock());
-        GSwapFile->Close();
+    if (const auto file = CurrentSwapFile(); GSwapStarted && file) {
+        // Operations still running elsewhere finish first; later ones find
+        // the file shut and never make a new one.
+        std::lock_guard guard(file->Lock());
+        file->Shutdown();
     }
     GSwapStarted = false;
     SwapFileClose();
@@ -192,14 +219,19 @@ void SwapFileShutdown()
 
 void SwapFileClose()
 {
-    GSwapFile.reset();
+    std::shared_ptr<TFGESwapFile> file;
+    {
+        std::lock_guard guard(GSwapFileGuard);
+        file.swap(GSwapFile);
+    }
 }
 
-TFGESwapFile* SwapFileInstance() { return GSwapFile.get(); }
+TFGESwapFile* SwapFileInstance() { return CurrentSwapFile().get(); }
 
 void SwapFileDo(pTile tile, int operation)
 {
-    TFGESwapFile* file = GSwapFile.get();
+    const std::shared_ptr<TFGESwapFile> holder = CurrentSwapFile();
+    TFGESwapFile* file = holder.get();
     if (!file) {
         if (operation == soRead)
             throw EFGESwapError("Stream read error");

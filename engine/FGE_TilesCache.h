@@ -54,6 +54,8 @@ public:
     // Creates the file when it is not open yet; false when that fails.
     bool EnsureOpen();
     void Close();
+    // Closes and deletes the file for good: no later operation opens it again.
+    void Shutdown();
 
 private:
     QString FFolder;
@@ -63,6 +65,7 @@ private:
     TSwapSlotRecord FSlots;
     int FHandle = -1;
     bool FOpenFailed = false;
+    bool FShutDown = false;
     std::recursive_mutex FLock;
 };
 
@@ -71,7 +74,9 @@ extern std::atomic<int64_t> SwapBytesInUse;
 
 // Makes `folder` (and its parents) exist and returns a folder inside it that
 // only this user can enter: the folder itself when it is already private,
-// else a private sub-folder named after `name` and the user id. Empty on failure.
+// else a private sub-folder named after `name` and the user id. Empty on
+// failure, and when `folder` is a link or belongs to another user (root's
+// shared folders excepted).
 QString SwapPrivateFolder(const QString& folder, const QString& name);
 
 void SwapFileStart(const QString& folder, const QString& name);

@@ -86,6 +86,9 @@ int32_t MulDivRound(int32_t a, int32_t b, int32_t c) noexcept
     const uint64_t r = p % uc;
     if (r >= uc - r)
         ++q;
+    // A small divisor passes the test above with a quotient of up to 32 bits.
+    if (q > 0x7FFFFFFF)
+        return -1;
     const auto result = static_cast<int64_t>(q);
     return static_cast<int32_t>(negative ? -result : result);
 }

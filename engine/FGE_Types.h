@@ -3,6 +3,8 @@
 // packing, clamps, fixed-point helpers, line clipping and the routine
 // pointers through which hot loops copy, fill and compare.
 
+#include "foundation/CVUtilsLib.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -118,11 +120,6 @@ extern TEngineRoundProc EngineCeil;
 void InitFastRoutineHooks();
 
 // --- clamps, shifts, scaling ------------------------------------------------
-
-constexpr uint8_t ClampByte(int32_t x) noexcept
-{
-    return x < 0 ? 0 : (x > 255 ? 255 : static_cast<uint8_t>(x));
-}
 
 // max when value > max, min when value < min or unordered, else value.
 constexpr float EngineClampSingle(float min, float max, float value) noexcept

@@ -48,11 +48,6 @@ int32_t ClampSingleToInt(int32_t low, int32_t high, float x)
     return low;
 }
 
-uint8_t ClampByte(int32_t value)
-{
-    return uint8_t(std::clamp(value, 0, 255));
-}
-
 bool IsBetween(int32_t low, int32_t value, int32_t high)
 {
     return low <= value && value <= high;
@@ -108,6 +103,24 @@ QString FoldDoubleBackslashes(const QString& text)
         result.append(text.at(i));
         if (text.at(i) == QLatin1Char('/') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('/'))
             ++i;
+    }
+    return result;
+}
+
+QString FormatMessageText(const QString& format, const QStringList& args)
+{
+    QString result;
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format.at(i) == QLatin1Char('%') && i + 1 < format.size()
+            && (format.at(i + 1) == QLatin1Char('s') || format.at(i + 1) == QLatin1Char('d'))) {
+            if (next < args.size())
+                result += args.at(next);
+            ++next;
+            ++i;
+            continue;
+        }
+        result += format.at(i);
     }
     return result;
 }

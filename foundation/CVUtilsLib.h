@@ -27,7 +27,10 @@ int32_t ClampIntMaxFirst(int32_t value, int32_t low, int32_t high);
 float ClampSingle(float value, float low, float high);
 // trunc(x) when low <= x <= high, else high above the range, else low.
 int32_t ClampSingleToInt(int32_t low, int32_t high, float x);
-uint8_t ClampByte(int32_t value);
+constexpr uint8_t ClampByte(int32_t value) noexcept
+{
+    return value < 0 ? 0 : (value > 255 ? 255 : static_cast<uint8_t>(value));
+}
 bool IsBetween(int32_t low, int32_t value, int32_t high);
 bool IsBetweenSingle(float low, float value, float high);
 // Whether the squared distance of the points is below distance squared.
@@ -46,6 +49,11 @@ QString FoldDoubleBackslashes(const QString& text);
 // Index of the last element equal to text (case-sensitive), searching from
 // highIndex down; 2147483647 when there is none.
 int32_t IndexOfExactText(const QString& text, const QStringList& texts, int32_t highIndex);
+
+// The format with each "%s" and "%d" replaced, in order, by the next argument
+// (a translated format keeps its markers); a marker without an argument
+// becomes empty.
+QString FormatMessageText(const QString& format, const QStringList& args);
 
 // Whether the installed-font list of the program environment holds the name
 // (compared upper-cased); the same test as IsFontInstalled.

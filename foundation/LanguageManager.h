@@ -8,6 +8,7 @@
 // differently on different controls. A text without an entry is shown as it is.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>

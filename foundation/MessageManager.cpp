@@ -1,8 +1,11 @@
 #include "foundation/MessageManager.h"
 
+#include "platform/VirtualKeys.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QInputEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWindow>
@@ -123,6 +126,35 @@ uint32_t ButtonMessage(QEvent::Type type, Qt::MouseButton button)
     }
 }
 
+// Key-down, key-up and character messages of one key event.
+void DispatchKeyEvent(QWindow* window, const QKeyEvent* key)
+{
+    const bool down = key->type() == QEvent::KeyPress;
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    const uint16_t virtualKey = VirtualKeys::FromQtKey(key->key(), modifiers & Qt::KeypadModifier);
+    const bool alt = (modifiers & Qt::AltModifier) || (down && virtualKey == VK_MENU);
+    const bool system = (alt && !(modifiers & Qt::ControlModifier)) || virtualKey == VK_MENU || virtualKey == VK_F10;
+    TCVMessage message;
+    message.Window = window;
+    message.Time = uint32_t(key->timestamp());
+    message.Pt = QCursor::pos();
+    message.LParam = 1 | (alt ? KF_ALTDOWN_BIT : 0) | (!down || key->isAutoRepeat() ? KF_REPEAT_BIT : 0)
+                     | (down ? 0 : KF_UP_BIT);
+    if (virtualKey != 0) {
+        message.Message = down ? (system ? uint32_t(WM_SYSKEYDOWN) : uint32_t(WM_KEYDOWN))
+                               : (system ? uint32_t(WM_SYSKEYUP) : uint32_t(WM_KEYUP));
+        message.WParam = virtualKey;
+        MessageManager->Dispatch(message);
+    }
+    if (!down)
+        return;
+    message.Message = system ? uint32_t(WM_SYSCHAR) : uint32_t(WM_CHAR);
+    for (const QChar unit : key->text()) {
+        message.WParam = unit.unicode();
+        MessageManager->Dispatch(message);
+    }
+}
+
 } // namespace
 
 bool TCVMessageEventFilter::eventFilter(QObject* watched, QEvent* event)
@@ -162,6 +194,10 @@ bool TCVMessageEventFilter::eventFilter(QObject* watched, QEvent* event)
         message.Pt = global;
         break;
     }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        DispatchKeyEvent(window, static_cast<QKeyEvent*>(event));
+        return false;
     default:
         return false;
     }

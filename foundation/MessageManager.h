@@ -19,6 +19,12 @@ class QWindow;
 
 // Message numbers the event filter produces.
 enum : uint32_t {
+    WM_KEYDOWN = 0x0100,
+    WM_KEYUP = 0x0101,
+    WM_CHAR = 0x0102,
+    WM_SYSKEYDOWN = 0x0104,
+    WM_SYSKEYUP = 0x0105,
+    WM_SYSCHAR = 0x0106,
     WM_MOUSEMOVE = 0x0200,
     WM_LBUTTONDOWN = 0x0201,
     WM_LBUTTONUP = 0x0202,
@@ -40,6 +46,16 @@ enum : uint32_t {
     MK_CONTROL = 0x0008,
     MK_MBUTTON = 0x0010,
 };
+
+// Key messages: wParam is the virtual-key code (platform/VirtualKeys.h) or,
+// for the character messages, one UTF-16 unit of the typed text. lParam holds
+// the repeat count (1) in bits 0-15, bit 29 while Alt is held, bit 30 when the
+// key was down before (an auto-repeat, or any key-up) and bit 31 on key-up. A
+// key pressed or released while Alt is held without Ctrl, and Alt itself and
+// F10, give the SYS messages, as on the platform whose codes these are.
+inline constexpr int64_t KF_ALTDOWN_BIT = int64_t(1) << 29;
+inline constexpr int64_t KF_REPEAT_BIT = int64_t(1) << 30;
+inline constexpr int64_t KF_UP_BIT = int64_t(1) << 31;
 
 // One message as the application retrieved it. For mouse messages lParam holds
 // the position in the window (x in the low 16 bits, y in the high 16 bits, each

@@ -344,13 +344,91 @@ void TFGECustomImage::UpdateImageRect(const TFGERect& Rect)
 {
     if (FProjection)
         FProjection->InvalidateRect(Rect);
+    InvalidateView(ShownRectOfImageRect(Rect));
+}
+
+namespace {
+
+// The destination offsets [Lo, Hi) (from the start of a Wa-pixel run) that
+// DrawBitmapRect fills from the source pixels First..Last of a Wc-pixel
+// source, for either choice of the program-wide mapping: Trunc(i * Wc / Wa)
+// when magnifying, round(i * (Wc - 1) / (Wa - 1)) when reducing.
+void ShownRange(int64_t First, int64_t Last, int64_t Wa, int64_t Wc, int64_t& Lo, int64_t& Hi)
+{
+    if (Wa <= 1 || Wc <= 1) {
+        Lo = 0;
+        Hi = Wa;
+        return;
+    }
+    // Magnifying: the first i with i * Wc >= First * Wa, up to the first with
+    // i * Wc >= (Last + 1) * Wa.
+    const int64_t magLo = (First * Wa + Wc - 1) / Wc;
+    const int64_t magHi = ((Last + 1) * Wa + Wc - 1) / Wc;
+    // Reducing: i * (Wc - 1) / (Wa - 1) within First - 1/2 .. Last + 1/2.
+    const int64_t redLo = std::max<int64_t>(((2 * First - 1) * (Wa - 1)) / (2 * (Wc - 1)), 0);
+    const int64_t redHi = ((2 * Last + 1) * (Wa - 1)) / (2 * (Wc - 1)) + 2;
+    Lo = std::max<int64_t>(std::min(magLo, redLo), 0);
+    Hi = std::min(std::max(magHi, redHi), Wa);
+}
+
+}  // namespace
+
+TTileManager* TFGECustomImage::ShownLevel(int32_t& Halvings, bool& Reduced)
+{
+    Halvings = 0;
+    Reduced = false;
+    if (!FProjection)
+        return nullptr;
+    TTileManager* level = FProjection->GetTilesForScale(FScale, Reduced);
+    if (const TFGEPyramid* pyramid = FProjection->Pyramid())
+        for (int32_t i = 0; i < kPyramidMaxLevels; ++i)
+            if (pyramid->Levels[i] == level)
+                Halvings = i;
+    return level;
+}
+
+bool TFGECustomImage::LevelPixelsOf(const TFGERect& Rect, const TTileManager* Level, int32_t Halvings,
+                                    TFGERect& Pixels)
+{
+    if (!Level || Rect.Right <= Rect.Left || Rect.Bottom <= Rect.Top)
+        return false;
+    // Level pixel p holds the image pixels p * 2^h .. (p + 1) * 2^h - 1.
+    Pixels = {std::max(Rect.Left, 0) >> Halvings, std::max(Rect.Top, 0) >> Halvings,
+              std::min((Rect.Right - 1) >> Halvings, Level->Width - 1),
+              std::min((Rect.Bottom - 1) >> Halvings, Level->Height - 1)};
+    return Pixels.Left <= Pixels.Right && Pixels.Top <= Pixels.Bottom;
+}
+
+TFGERect TFGECustomImage::ShownRectOfImageRect(const TFGERect& Rect)
+{
     TFGERect c = Rect;
     ImageRectToControl(c);
-    // The corners are truncated and reduced views round their source
-    // positions: one more pixel on each side keeps the edge of a change from
-    // staying stale.
+    // The corners are truncated: one more pixel on each side.
     c = {c.Left - 1, c.Top - 1, c.Right + 1, c.Bottom + 1};
-    InvalidateView(c);
+    int32_t halvings = 0;
+    bool reduced = false;
+    TTileManager* level = ShownLevel(halvings, reduced);
+    TFGERect pixels;
+    if (!LevelPixelsOf(Rect, level, halvings, pixels))
+        return c;
+    UpdateMapping();
+    const TFGERect shown = LevelPixelsToControl(level, pixels);
+    if (IsEmpty(shown))
+        return c;
+    return {std::min(c.Left, shown.Left), std::min(c.Top, shown.Top), std::max(c.Right, shown.Right),
+            std::max(c.Bottom, shown.Bottom)};
+}
+
+TFGERect TFGECustomImage::LevelPixelsToControl(const TTileManager* Level, const TFGERect& Pixels)
+{
+    const TFGERect& A = FImageRectCache;
+    int64_t x1, x2, y1, y2;
+    ShownRange(Pixels.Left, Pixels.Right, int64_t(A.Right) - A.Left, Level->Width, x1, x2);
+    ShownRange(Pixels.Top, Pixels.Bottom, int64_t(A.Bottom) - A.Top, Level->Height, y1, y2);
+    if (x1 >= x2 || y1 >= y2)
+        return {};
+    return {ClampToInt32(A.Left + x1 - 1), ClampToInt32(A.Top + y1 - 1), ClampToInt32(A.Left + x2 + 1),
+            ClampToInt32(A.Top + y2 + 1)};
 }
 
 void TFGECustomImage::UpdateWholeImage()
@@ -1039,6 +1117,15 @@ void TFGECustomRotableImageViewer::UpdateRotationTransforms()
     FControlRotation->PrepareTransform();
 }
 
+void TFGECustomRotableImageViewer::SetDocument(TFGEDocument* Document)
+{
+    // The transforms turn about the document's centre, so a new document
+    // needs them anew, after its offsets are known.
+    FDisplayTransformValid = false;
+    TFGECustomImageViewer::SetDocument(Document);
+    UpdateRotationTransforms();
+}
+
 void TFGECustomRotableImageViewer::GetScrollSize(int64_t& Width, int64_t& Height)
 {
     TFGECustomImageViewer::GetScrollSize(Width, Height);
@@ -1182,6 +1269,47 @@ void TFGECustomRotableImageViewer::RotatedPixel(void* data, int32_t x, int32_t y
     self->FPixelRoutine(source, dest, opacity);
 }
 
+void TFGECustomRotableImageViewer::UpdateDisplayTransform(int32_t LevelWidth, int32_t LevelHeight)
+{
+    if (FDisplayTransformValid || !FDocument)
+        return;
+    const float ratio = float(double(FDocument->Width()) / LevelWidth * FScale);
+    const float cx = LevelWidth / 2.0f, cy = LevelHeight / 2.0f;
+    TFGEAffineTransformation& t = *FDisplayTransform;
+    t.Clear();
+    t.SetSourceRect(0, 0, float(LevelWidth), float(LevelHeight));
+    t.Translate(-cx, -cy);
+    t.Rotate(0, 0, -float(FRotation));
+    t.Translate(cx, cy);
+    t.Scale(ratio, ratio);
+    t.Translate(FOffsetX, FOffsetY);
+    t.PrepareTransform();
+    FDisplayTransformValid = true;
+}
+
+TFGERect TFGECustomRotableImageViewer::LevelPixelsToControl(const TTileManager* Level, const TFGERect& Pixels)
+{
+    if (FRotation == 0)
+        return TFGECustomImageViewer::LevelPixelsToControl(Level, Pixels);
+    UpdateDisplayTransform(Level->Width, Level->Height);
+    // The level pixels' outline turned onto the control; every control pixel
+    // the drawing may map into it lies within its bounds, give or take the
+    // rounding of the fixed-point reverse mapping.
+    const float x1 = float(Pixels.Left), y1 = float(Pixels.Top);
+    const float x2 = float(Pixels.Right + 1), y2 = float(Pixels.Bottom + 1);
+    const TFGEFloatPair corners[4] = {{x1, y1}, {x2, y1}, {x1, y2}, {x2, y2}};
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (int i = 0; i < 4; ++i) {
+        const TFGEFloatPair p = AffineTransformPoint(*FDisplayTransform, corners[i]);
+        minX = i ? std::min(minX, double(p.x)) : p.x;
+        maxX = i ? std::max(maxX, double(p.x)) : p.x;
+        minY = i ? std::min(minY, double(p.y)) : p.y;
+        maxY = i ? std::max(maxY, double(p.y)) : p.y;
+    }
+    return {ClampToInt32(std::floor(minX) - 2), ClampToInt32(std::floor(minY) - 2), ClampToInt32(std::ceil(maxX) + 2),
+            ClampToInt32(std::ceil(maxY) + 2)};
+}
+
 void TFGECustomRotableImageViewer::RenderImageRect(const TFGERect& Rect)
 {
     if (FRotation == 0) {
@@ -1196,20 +1324,7 @@ void TFGECustomRotableImageViewer::RenderImageRect(const TFGERect& Rect)
     if (!tiles || tiles->Width <= 0 || tiles->Height <= 0)
         return;
     std::unique_ptr<TFGEBitmap> level(TFGEBitmap::CreateOnTiles(tiles));
-    if (!FDisplayTransformValid) {
-        const float ratio = float(double(FDocument->Width()) / level->Width() * FScale);
-        const float cx = level->Width() / 2.0f, cy = level->Height() / 2.0f;
-        TFGEAffineTransformation& t = *FDisplayTransform;
-        t.Clear();
-        t.SetSourceRect(0, 0, float(level->Width()), float(level->Height()));
-        t.Translate(-cx, -cy);
-        t.Rotate(0, 0, -float(FRotation));
-        t.Translate(cx, cy);
-        t.Scale(ratio, ratio);
-        t.Translate(FOffsetX, FOffsetY);
-        t.PrepareTransform();
-        FDisplayTransformValid = true;
-    }
+    UpdateDisplayTransform(level->Width(), level->Height());
     FCheckerOriginX = RoundEven(FOffsetX);
     FCheckerOriginY = RoundEven(FOffsetY);
     FPixelRoutine = PixelBlendTable[level->Format()][pfRGBA][reduced ? bmBlendPreMult : bmBlend];

@@ -171,6 +171,17 @@ protected:
     // Draws what lies outside the back buffer in the paint event (the
     // viewer's corner square); device coordinates.
     virtual void PaintOutsideBuffer(QPainter& canvas);
+    // Every control pixel whose shown colour may come from the image
+    // rectangle: the level shown at this scale widens a change to whole
+    // level pixels, and the level's scaling (or the rotation) spreads them.
+    TFGERect ShownRectOfImageRect(const TFGERect& Rect);
+    // The control pixels drawn from the level pixels (inclusive); the
+    // mapping is up to date.
+    virtual TFGERect LevelPixelsToControl(const TTileManager* Level, const TFGERect& Pixels);
+    // The level shown at this scale (null without pixels) and its halvings.
+    TTileManager* ShownLevel(int32_t& Halvings, bool& Reduced);
+    // The level pixels (inclusive) that hold the image rectangle; false when none.
+    static bool LevelPixelsOf(const TFGERect& Rect, const TTileManager* Level, int32_t Halvings, TFGERect& Pixels);
     void PaintEmpty();
     bool HasValidDocument() const;
     QPoint DevicePoint(const QPointF& logical) const;
@@ -316,6 +327,8 @@ public:
 
     void UpdateRotationMargins();
     void UpdateRotationTransforms();
+    // A new document turns about its own centre.
+    void SetDocument(TFGEDocument* Document) override;
     // Scrolls so that the image point lies under the mouse cursor (with
     // Oversize; otherwise in the centre).
     void ScrollPointUnderCursor(int32_t X, int32_t Y);
@@ -330,6 +343,9 @@ protected:
     void GetScrollSize(int64_t& Width, int64_t& Height) override;
     void GetOffsetMargins(int32_t& X, int32_t& Y) const override;
     void UpdateOversize();
+    TFGERect LevelPixelsToControl(const TTileManager* Level, const TFGERect& Pixels) override;
+    // Builds DisplayTransform for a level of the given size when it is not valid.
+    void UpdateDisplayTransform(int32_t LevelWidth, int32_t LevelHeight);
     static void RotatedPixel(void* data, int32_t x, int32_t y, uint8_t opacity, uint32_t* dest,
                              const uint8_t* source);
 

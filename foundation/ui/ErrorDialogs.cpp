@@ -1,5 +1,6 @@
 #include "foundation/ui/ErrorDialogs.h"
 
+#include "foundation/CVUtilsLib.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
@@ -30,25 +31,6 @@ const char* const UnknownFileErrorSource =
     "Es ist ein unbekannter Fehler in Datei \"%s\" aufgetreten.\r (Fehlernummer: %d)";
 const char* const CommandErrorSource = "Beim Ausführen des Befehls ist ein unbekannter Fehler aufgetreten.";
 
-// Fills "%s" and "%d" in order with the arguments (a translation keeps them).
-QString FormatMessage(const QString& format, const QStringList& args)
-{
-    QString result;
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format.at(i) == QLatin1Char('%') && i + 1 < format.size()
-            && (format.at(i + 1) == QLatin1Char('s') || format.at(i + 1) == QLatin1Char('d'))) {
-            if (next < args.size())
-                result += args.at(next);
-            ++next;
-            ++i;
-            continue;
-        }
-        result += format.at(i);
-    }
-    return result;
-}
-
 bool ExtendedErrorReporting()
 {
     return PreferencesManager != nullptr && PreferencesManager->GetPreferences()->ExtendedErrorReporting;
@@ -71,7 +53,7 @@ QString FileErrorText(int32_t code, const QString& firstName, const QString& sec
     if (code < feCannotCreateFile || code > feFileNotFound)
         return QString();
     const QString source = QString::fromUtf8(FileErrorSources[code - feCannotCreateFile]);
-    return FormatMessage(TranslateText(source), {firstName, secondName});
+    return FormatMessageText(TranslateText(source), {firstName, secondName});
 }
 
 void ShowCommandError()
@@ -84,9 +66,9 @@ void ShowUnknownError(bool terminate, int32_t number)
 {
     const QString source = QString::fromUtf8(UnknownErrorSource);
     const QStringList args {QString::number(number)};
-    Report(FormatMessage(QStringLiteral("An unknown error has occurred. (ErrorCode: %d)"), args) + QStringLiteral(" (")
-               + FormatMessage(source, args) + QLatin1Char(')'),
-           FormatMessage(TranslateText(source), args));
+    Report(FormatMessageText(QStringLiteral("An unknown error has occurred. (ErrorCode: %d)"), args) + QStringLiteral(" (")
+               + FormatMessageText(source, args) + QLatin1Char(')'),
+           FormatMessageText(TranslateText(source), args));
     if (terminate)
         TerminateOwnProcess();
 }
@@ -95,9 +77,9 @@ void ShowUnknownFileError(bool terminate, int32_t number, const QString& fileNam
 {
     const QString source = QString::fromUtf8(UnknownFileErrorSource);
     const QStringList args {fileName, QString::number(number)};
-    Report(FormatMessage(QStringLiteral("An unknown error has occurred in file \"%s\". (ErrorCode: %d)"), args)
-               + QStringLiteral(" (") + FormatMessage(source, args) + QLatin1Char(')'),
-           FormatMessage(TranslateText(source), args));
+    Report(FormatMessageText(QStringLiteral("An unknown error has occurred in file \"%s\". (ErrorCode: %d)"), args)
+               + QStringLiteral(" (") + FormatMessageText(source, args) + QLatin1Char(')'),
+           FormatMessageText(TranslateText(source), args));
     if (terminate)
         TerminateOwnProcess();
 }
@@ -115,8 +97,8 @@ void ShowFileError(int32_t code, const QString& firstName, const QString& second
     if (text.isEmpty())
         return;
     const QString source =
-        FormatMessage(QString::fromUtf8(FileErrorSources[code - feCannotCreateFile]), {firstName, secondName});
-    Report(FormatMessage(QStringLiteral("An unknown error has occurred. (ErrorCode: %d)"), {QString::number(code)})
+        FormatMessageText(QString::fromUtf8(FileErrorSources[code - feCannotCreateFile]), {firstName, secondName});
+    Report(FormatMessageText(QStringLiteral("An unknown error has occurred. (ErrorCode: %d)"), {QString::number(code)})
                + QStringLiteral(" (") + source + QLatin1Char(')'),
            text);
 }

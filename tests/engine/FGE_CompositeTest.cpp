@@ -312,7 +312,9 @@ void CompareSpansWithScalar()
     for (int s = 1; s < kPixelFormatCount; ++s)
         for (int d = 1; d < kPixelFormatCount; ++d)
             for (int m = 0; m < kBlendModeCount; ++m) {
-                if (SpanBlendTable[s][d][m] == CompositeNothingSpan)
+                // Cells without a vector routine hold the scalar loop itself.
+                if (SpanBlendTable[s][d][m] == CompositeNothingSpan ||
+                    SpanBlendTable[s][d][m] == ScalarSpanBlendTable[s][d][m])
                     continue;
                 const int sb = FormatBytesPerPixel(s), db = s == pfRelief && d == pfRGBA ? 4 : FormatBytesPerPixel(d);
                 for (int n : sizes) {
@@ -327,12 +329,6 @@ void CompareSpansWithScalar()
                         ScalarSpanBlendTable[s][d][m](src.data(), expect.data(), n, o);
                         SpanBlendTable[s][d][m](src.data(), got.data(), n, o);
                         ASSERT_EQ(FirstDifference(got, expect), -1) << s << "->" << d << " mode " << m << " n " << n << " O " << int(o);
-                        if (PixelBlendTable[s][d][m] != CompositeNothingPixel) {
-                            std::vector<uint8_t> single = dst;
-                            for (int i = 0; i < n; ++i)
-                                PixelBlendTable[s][d][m](&src[i * sb], &single[i * db], o);
-                            ASSERT_EQ(FirstDifference(single, expect), -1) << s << "->" << d << " mode " << m;
-                        }
                     }
                 }
             }

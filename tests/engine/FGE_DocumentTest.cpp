@@ -62,7 +62,9 @@ TEST(EngineDocument, LayersCompositeIntoTileBuffers)
     TFGEDocument doc(128, 64, 72);
     auto* bottom = AddLayer(doc, {0, 0, 128, 64}, kRed);
     bottom->AllocateImpasto();
-    AddLayer(doc, {10.5f, 0, 20.5f, 10}, kHalfBlue);     // painted from column 10 (half to even) to 20
+    // Rounded half to even: columns 12 to 21 (not 11 to 20 rounded down),
+    // rows 0 to 9 (not 1 to 10 rounded half away from zero).
+    AddLayer(doc, {11.5f, 0.5f, 21.5f, 10.5f}, kHalfBlue);
     auto* hidden = AddLayer(doc, {0, 0, 64, 64}, 0xFF00FF00u);
     hidden->SetVisible(false);
     auto* clear = AddLayer(doc, {0, 0, 64, 64}, 0xFF00FF00u);
@@ -78,7 +80,7 @@ TEST(EngineDocument, LayersCompositeIntoTileBuffers)
     const uint32_t mixed = 0xFF7F007Fu;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
-            const bool blue = x >= 10 && x < 20 && y < 10;
+            const bool blue = x >= 12 && x < 22 && y < 10;
             ASSERT_EQ(Colour(first.colour, x, y), blue ? mixed : kRed) << x << "," << y;
             // The bottom layer's fresh relief: flat (128, 128, weight 0).
             ASSERT_EQ(Relief(first.relief, x, y), 0x008080u) << x << "," << y;

@@ -197,8 +197,11 @@ TEST(LevelPyramid, ShadedTilesApplyTheCurrentLighting)
     model.Enabled = false;
     projection.InvalidateRect({0, 0, 64, 64});
     EXPECT_EQ(ReadPixel(projection.GetFullTiles(), 5, 5), 0xFF604020u);
-    projection.SetRenderMode(2);
+    // The plain colour mode ignores the lighting even while it is on.
+    model.Enabled = true;
+    projection.SetRenderMode(1);
     projection.InvalidateRect({0, 0, 64, 64});
+    EXPECT_EQ(ReadPixel(projection.GetFullTiles(), 5, 5), 0xFF604020u);
     TFGEImageProjection relief3(&doc, pfRelief);
     relief3.SetRenderMode(2);
     TTileManager* r = relief3.GetFullTiles();

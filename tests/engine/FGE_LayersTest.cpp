@@ -215,6 +215,16 @@ TEST(TransformationLayer, RebuildMatrixTurnsAboutThePivotAndPlacesAtTheTranslati
     const float y = 110 * inv[0][1] + 198 * inv[1][1] + inv[2][1];
     EXPECT_NEAR(x, 11, 1e-3);
     EXPECT_NEAR(y, 0, 1e-2);
+
+    // Scaled before skewed: (1, 2) from the pivot scales to (2, 6), then
+    // skews to (2 + 0.5 * 6, 0.25 * 2 + 6); the other order gives (4, 6.75).
+    layer->SetRotation(0);
+    layer->SetScale({2, 3});
+    layer->SetSkew({0.5f, 0.25f});
+    layer->RebuildMatrix();
+    p = AffineTransformPoint(*t, {11, 2});
+    EXPECT_NEAR(p.x, 110 + 5, 1e-4);
+    EXPECT_NEAR(p.y, 200 + 6.5, 1e-4);
 }
 
 TEST(PositionedLayer, LocationHitTestAndMapping)

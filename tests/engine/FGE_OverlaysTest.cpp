@@ -19,6 +19,8 @@ public:
     {
         return Construct<TLoggingOverlay>(collection);
     }
+    // Handlers of OnDestroy still see a whole logging overlay (its name).
+    ~TLoggingOverlay() override { BeginDestruction(); }
     TFGEOverlayClass OverlayClass() const override { return &TLoggingOverlay::Create; }
     const char* ClassName() const override { return "TLoggingOverlay"; }
     void Assign(const TFGECustomOverlay* source) override

@@ -2,6 +2,7 @@
 #include "engine/FGE_MemoryManager.h"
 #include "engine/FGE_Pagging.h"
 #include "engine/FGE_TilesCache.h"
+#include "engine/FGE_Utils.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,11 +25,11 @@ constexpr uint64_t kTile = 16384;  // one 64 x 64 tile of 4 bytes per pixel
 // A memory manager with a tiny limit and a swap folder of the test's own.
 class PagingFixture : public testing::Test {
 protected:
-    void Start(uint64_t limit, bool thread)
+    void Start(uint64_t limit, bool thread, const QString& folder = {})
     {
         ASSERT_TRUE(Dir.isValid());
         Manager = std::make_unique<TFGEMemoryManager>();
-        Manager->SetSwapFolder(Dir.path() + "/swap/nested");
+        Manager->SetSwapFolder(folder.isEmpty() ? Dir.path() + "/swap/nested" : folder);
         Manager->SetMaxMemoryByte(limit);
         Manager->SetUsePaggingThread(thread);
         Manager->Activate();
@@ -257,6 +258,36 @@ TEST(SwapFolder, PrivateFolderIsMadeAndSharedFoldersAreNotUsedDirectly)
     EXPECT_TRUE(SwapPrivateFolder(trap, "Corvenna").isEmpty());
 }
 
+// The default swap folder has a predictable name in a shared folder: a link
+// or a folder of someone else's planted there is refused, and nothing is
+// made where it points.
+TEST(SwapFolder, PlantedLinkOrForeignFolderIsRefused)
+{
+    QTemporaryDir dir;
+    const QByteArray target = QFile::encodeName(dir.path() + "/target");
+    ASSERT_EQ(0, ::mkdir(target.constData(), 0700));
+    const QString link = dir.path() + "/Corvenna-link";
+    ASSERT_EQ(0, ::symlink(target.constData(), QFile::encodeName(link).constData()));
+    EXPECT_TRUE(SwapPrivateFolder(link, "Corvenna").isEmpty());
+    EXPECT_TRUE(QDir(QFile::decodeName(target)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .isEmpty());
+    // A link on the way to the folder is the user's own choice and is followed.
+    EXPECT_EQ(SwapPrivateFolder(link + "/inner", "Corvenna"), link + "/inner");
+
+    // A folder of another user, private or open to all.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "handing a folder to another user needs root";
+    for (mode_t mode : {mode_t(0700), mode_t(0777), mode_t(01777)}) {
+        const QString foreign = dir.path() + "/foreign" + QString::number(mode, 8);
+        const QByteArray native = QFile::encodeName(foreign);
+        ASSERT_EQ(0, ::mkdir(native.constData(), 0700));
+        ASSERT_EQ(0, ::chmod(native.constData(), mode));
+        ASSERT_EQ(0, ::chown(native.constData(), 65534, 65534));
+        EXPECT_TRUE(SwapPrivateFolder(foreign, "Corvenna").isEmpty()) << std::oct << mode;
+        EXPECT_TRUE(QDir(foreign).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    }
+}
+
 TEST_F(PagingFixture, MissingSwapFolderIsMadeWhenTheSwapFileStarts)
 {
     const QString folder = Dir.path() + "/swap/nested";
@@ -281,11 +312,23 @@ TEST_F(PagingFixture, SwapFileIsPrivateAndGoneAtShutdown)
     EXPECT_GE(file->Slots().FileSize, kSwapGrowth);
     const QString folder = Dir.path() + "/swap/nested";
     const QString path = file->Path();
+    // Either an unnamed file (no link to leave behind) or a named one in the folder.
+    if (path.isEmpty()) {
+        EXPECT_EQ(st.st_nlink, 0u);
+    } else {
+        EXPECT_TRUE(QFile::exists(path));
+    }
     Bitmap.reset();
     Manager.reset();
     EXPECT_EQ(SwapFileInstance(), nullptr);
-    EXPECT_TRUE(path.isEmpty() || !QFile::exists(path));
+    // Gone: no name in the folder and no descriptor of ours still open on it.
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files)) {
+        struct stat other {};
+        if (::stat(QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd).constData(), &other) == 0) {
+            EXPECT_FALSE(other.st_dev == st.st_dev && other.st_ino == st.st_ino) << "descriptor " << fd.toStdString();
+        }
+    }
 }
 
 TEST(MemoryManager, SettersBeforeActivationOnly)
@@ -369,5 +412,170 @@ TEST_F(PagingFixture, ThreadsEvictingEachOthersTilesLoseNothing)
     EXPECT_GT(SwapFileInstance()->Slots().SlotsInUse, 0) << "the limit forced tiles out";
     maps.clear();
     EXPECT_EQ(PagingGetBytesInMemory(), 0u);
+    EXPECT_EQ(SwapBytesInUse.load(), 0);
+}
+
+// Only the registered paging thread steps. Stopped for shut-down, no unlock
+// starts another one until the paging is initialised again.
+TEST_F(PagingFixture, PagingThreadStepsOnlyOnItsOwnAndStaysStopped)
+{
+    Start(100000, true);
+    MakeBitmap(6);
+    for (int i = 0; i < 4; ++i)
+        WriteTile(i);
+    ASSERT_TRUE(PagingThreadRunning());
+    TileManagerInvalidateTile(Bitmap->TileManager(), 0);
+    TileManagerInvalidateTile(Bitmap->TileManager(), 1);
+    ASSERT_LT(2 * PagingGetDirtyBytes(), 100000u);
+
+    // A step run elsewhere is no step of the paging thread: it leaves the
+    // thread registered, and the thread ends itself at its next step.
+    EXPECT_FALSE(PagingThreadTick());
+    EXPECT_TRUE(PagingThreadRunning());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (PagingThreadRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(PagingThreadRunning());
+
+    PagingStopThread();
+    for (int i = 0; i < 6; ++i)
+        WriteTile(i);
+    ASSERT_GT(2 * PagingGetDirtyBytes(), 100000u);
+    EXPECT_FALSE(PagingThreadRunning()) << "no thread after the stop for shut-down";
+    for (int i = 0; i < 6; ++i)
+        ExpectTile(i);
+
+    Bitmap.reset();
+    Manager.reset();
+    Start(100000, true);
+    MakeBitmap(4);
+    for (int i = 0; i < 4; ++i)
+        WriteTile(i);
+    EXPECT_TRUE(PagingThreadRunning()) << "a new start allows it again";
+}
+
+// The main thread shares and inspects the tiles of its maps while other
+// threads' unlocks evict them.
+TEST_F(PagingFixture, MainThreadSharesTilesWhileOtherThreadsEvictThem)
+{
+    Start(6 * kTile, true);
+    MakeBitmap(8);
+    for (int i = 0; i < 8; ++i)
+        WriteTile(i);
+    std::atomic<bool> done{false};
+    auto worker = [&](int t) {
+        TFGEBitmap own;
+        own.OnInitTile = [](TTile* tile, TFGEBitmap*) { std::memset(tile->Data, 0, tile->Size); };
+        own.SetSize(64 * 4, 64, pfRGBA);
+        std::vector<uint8_t> block(kTile, uint8_t(t));
+        for (int round = 0; round < 300; ++round)
+            for (int i = 0; i < 4; ++i)
+                TileManagerWriteRect(own.TileManager(), i * 64, 0, i * 64 + 63, 63, block.data(), 256);
+        done = true;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back(worker, t);
+    int rounds = 0;
+    while (!done || rounds < 20) {
+        TFGEBitmap copy;
+        copy.SetSize(64 * 8, 64, pfRGBA);
+        ShareFilledTilesInRect(Bitmap->TileManager(), copy.TileManager(), 0, 0, 64 * 8, 64);
+        for (int i = 0; i < 8; ++i) {
+            ASSERT_TRUE(TileHoldsData(Tile(i)));
+            ASSERT_EQ(TileManagerGetTile(copy.TileManager(), i, false, false), Tile(i));
+        }
+        ++rounds;
+    }
+    for (auto& th : threads)
+        th.join();
+    for (int i = 0; i < 8; ++i)
+        ExpectTile(i);
+}
+
+// Shutting down while other threads still lock and unlock tiles leaves no
+// paging thread behind and touches no freed swap file.
+TEST_F(PagingFixture, ShutdownWhileOtherThreadsUnlockTiles)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Start(4 * kTile, true);
+        std::atomic<bool> stop{false};
+        auto worker = [&](int t) {
+            TFGEBitmap own;
+            own.OnInitTile = [](TTile* tile, TFGEBitmap*) { std::memset(tile->Data, 0, tile->Size); };
+            own.SetSize(64 * 6, 64, pfRGBA);
+            std::vector<uint8_t> block(kTile, uint8_t(t));
+            while (!stop) {
+                for (int i = 0; i < 6; ++i) {
+                    try {
+                        TileManagerWriteRect(own.TileManager(), i * 64, 0, i * 64 + 63, 63, block.data(), 256);
+                    } catch (const EFGESwapError&) {
+                        // The swap file is gone with the shut-down, and with it swapped-out pixels.
+                    }
+                }
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 3; ++t)
+            threads.emplace_back(worker, t);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+        Manager.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stop = true;
+        for (auto& th : threads)
+            th.join();
+        EXPECT_FALSE(PagingThreadRunning()) << attempt;
+        EXPECT_EQ(SwapFileInstance(), nullptr);
+    }
+}
+
+// Lowering the limit evicts the oldest tiles until the rest fits; every tile
+// comes back byte for byte.
+TEST_F(PagingFixture, SetLimitEvictsOldestFirstUntilTheRestFits)
+{
+    Start(200000, false);
+    MakeBitmap(9);
+    for (int i = 0; i < 9; ++i)
+        WriteTile(i);
+    ASSERT_EQ(PagingGetBytesInMemory(), 9 * kTile);
+    PagingSetLimit(50000);
+    EXPECT_EQ(PagingGetBytesInMemory(), 3 * kTile);  // 3 * 16384 <= 50000 < 4 * 16384
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(SwappedOut(i), i < 6) << i;
+    PagingSetLimit(0);
+    EXPECT_EQ(PagingGetBytesInMemory(), 0u);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_TRUE(SwappedOut(i)) << i;
+    PagingSetLimit(200000);
+    for (int i = 0; i < 9; ++i)
+        ExpectTile(i);
+}
+
+// When the swap file cannot be written, eviction drops nothing: the tiles
+// stay resident and dirty, the newcomer stays uncounted above the limit.
+TEST_F(PagingFixture, FailedSwapWritesKeepThePixels)
+{
+    const QString file = Dir.path() + "/not-a-folder";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    Start(100000, false, file + "/swap");
+    MakeBitmap(8);
+    for (int i = 0; i < 6; ++i)
+        WriteTile(i);
+    // The sixth tile tried to evict the oldest (tile 0): its write failed, so
+    // tile 0 left the lists with its pixels and the sixth was not counted.
+    EXPECT_EQ(PagingGetBytesInMemory(), 4 * kTile);
+    for (int i = 6; i < 8; ++i)
+        WriteTile(i);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_NE(Tile(i)->Data, nullptr) << i;
+        EXPECT_TRUE(Tile(i)->Dirty) << i;
+        EXPECT_EQ(Tile(i)->SwapOffset, -1) << i;
+    }
+    PagingSetLimit(0);
+    for (int i = 0; i < 8; ++i)
+        ExpectTile(i);
     EXPECT_EQ(SwapBytesInUse.load(), 0);
 }

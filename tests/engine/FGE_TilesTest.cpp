@@ -38,10 +38,45 @@ std::vector<uint8_t> RandomBytes(size_t n, unsigned seed)
 
 }  // namespace
 
+TEST(TileManager, RefusesSizesTheGridCannotHold)
+{
+    struct Case { int32_t w, h, bpp; bool made; int32_t rows, columns; };
+    const Case cases[] = {
+        {0, 5, 4, false, 0, 0},
+        {5, 5, -1, false, 0, 0},
+        {5, 5, 256, false, 0, 0},  // a tile keeps its bytes per pixel in one byte
+        // The largest widths still give positive, exact counts.
+        {INT32_MAX, 1, 4, true, 1, 33554432},
+        {1, INT32_MAX, 1, true, 33554432, 1},
+        {65536 * 64, 512 * 64, 4, true, 512, 65536},  // 2^25 slots
+        {64 * 1024 + 1, 3, 1, true, 1, 1025},
+        // More slots than a 32-bit index reaches.
+        {65536 * 64, 32768 * 64 + 1, 4, false, 0, 0},
+        {INT32_MAX, INT32_MAX, 4, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TTileManager* m = TileManagerCreate(c.w, c.h, c.bpp);
+        EXPECT_EQ(m != nullptr, c.made) << c.w << " x " << c.h << " x " << c.bpp;
+        if (!m)
+            continue;
+        EXPECT_EQ(m->Rows, c.rows) << c.w << " x " << c.h;
+        EXPECT_EQ(m->Columns, c.columns) << c.w << " x " << c.h;
+        // The last slot is reachable and one past it is not; nothing is
+        // allocated for the slots in between until the grid is built.
+        const int64_t slots = int64_t(c.rows) * c.columns;
+        if (slots <= 1 << 20) {
+            pTile last = TileManagerGetTile(m, int32_t(slots - 1), false, false);
+            ASSERT_NE(last, nullptr);
+            EXPECT_EQ(TileWidth(last), int(c.w - int64_t(c.columns - 1) * 64));
+            EXPECT_EQ(TileManagerGetTile(m, int32_t(slots), false, false), nullptr);
+            EXPECT_EQ(TileManagerTileAtPixel(m, c.w - 1, c.h - 1, false, false), last);
+        }
+        TileManagerRelease(m);
+    }
+}
+
 TEST(TileManager, GeometryOfEdgeTiles)
 {
-    EXPECT_EQ(TileManagerCreate(0, 5, 4), nullptr);
-    EXPECT_EQ(TileManagerCreate(5, 5, -1), nullptr);
 
     auto m = MakeManager(65, 1, 3);
     ASSERT_EQ(m->Rows, 1);
@@ -129,10 +164,18 @@ TEST(TileManager, CopyOnWriteClonesExactlyTheWrittenTile)
     TileManagerSetTile(b.get(), 0, shared[0]);
     EXPECT_EQ(shared[0]->ShareCount.load(), 2);
 
-    // A write without lock returns the tile untouched.
+    // A write without lock returns the tile untouched: not cloned, locked or counted.
     pTile unlocked = TileManagerGetTile(b.get(), 4, false, true);
     EXPECT_EQ(unlocked, shared[4]);
-    EXPECT_FALSE(unlocked->Dirty && unlocked->LockCount.load() > 0);
+    EXPECT_EQ(unlocked->ShareCount.load(), 2);
+    EXPECT_EQ(unlocked->LockCount.load(), 0);
+    EXPECT_EQ(unlocked->WriteCount.load(), 0);
+    // ... nor marked dirty (a tile never written starts clean).
+    auto fresh = MakeManager(10, 10, 4);
+    pTile clean = TileManagerGetTile(fresh.get(), 0, false, true);
+    EXPECT_FALSE(clean->Dirty);
+    EXPECT_EQ(clean->Data, nullptr);
+    EXPECT_EQ(clean->LockCount.load(), 0);
 
     const uint32_t pixel = 0x11223344;
     TileManagerWriteRect(b.get(), 129, 65, 129, 65, &pixel, 4);  // tile 5
@@ -338,5 +381,47 @@ TEST(FGEBitmap, CreateOnTilesTakesAReference)
         }
         EXPECT_EQ(m->RefCount.load(), 1);
         TileManagerRelease(m);
+    }
+}
+
+// A bitmap fills its fresh tiles through its manager; once it lets the
+// manager go (freed, or resized onto a new one), whoever still holds that
+// manager must not reach the bitmap when it reads a tile never filled.
+TEST(FGEBitmap, ManagerHeldElsewhereNoLongerCallsTheBitmap)
+{
+    enum Release { rDestroy, rResize, rMakeEmpty };
+    for (Release how : {rDestroy, rResize, rMakeEmpty}) {
+        int fills = 0;
+        auto bmp = std::make_unique<TFGEBitmap>();
+        bmp->SetSize(130, 70, pfGray);
+        bmp->OnInitTile = [&fills](TTile* t, TFGEBitmap*) {
+            ++fills;
+            std::memset(t->Data, 0, t->Size);
+        };
+        uint8_t px = 0xEE;
+        TileManagerReadRect(bmp->TileManager(), 0, 0, 0, 0, &px, 1);
+        ASSERT_EQ(fills, 1);
+        ASSERT_EQ(px, 0);
+        std::unique_ptr<TFGEBitmap> view(TFGEBitmap::CreateOnTiles(bmp->TileManager()));
+        // While the bitmap holds the manager it still fills for the view.
+        TileManagerReadRect(view->TileManager(), 64, 0, 64, 0, &px, 1);
+        ASSERT_EQ(fills, 2);
+
+        switch (how) {
+        case rDestroy: bmp.reset(); break;
+        case rResize: bmp->SetSize(10, 10, pfGray); break;
+        case rMakeEmpty: bmp->MakeEmpty(); break;
+        }
+        // Tiles never filled: the bottom row of the grid.
+        std::vector<uint8_t> row(130);
+        TileManagerReadRect(view->TileManager(), 0, 69, 129, 69, row.data(), 130);
+        EXPECT_EQ(fills, 2) << int(how);
+        // Filled tiles keep their pixels.
+        TileManagerReadRect(view->TileManager(), 0, 0, 0, 0, &px, 1);
+        EXPECT_EQ(px, 0) << int(how);
+        if (how == rResize) {
+            TileManagerReadRect(bmp->TileManager(), 9, 9, 9, 9, &px, 1);
+            EXPECT_EQ(fills, 3) << "the new manager fills through the bitmap";
+        }
     }
 }

@@ -260,6 +260,27 @@ TEST(TransformedDrawing, RotatedQuarterTurnIntoBuffer)
             ASSERT_EQ(At(buffer, x, y), expected) << x << "," << y;
             ASSERT_EQ(At(spans, x, y), expected) << x << "," << y;
         }
+
+    // A destination one pixel wide, or one pixel high, draws its pixels too.
+    const TFGERect thin[] = {{12, 18, 13, 19}, {12, 15, 13, 19}, {10, 18, 14, 19}};
+    for (const TFGERect& d : thin)
+        for (bool useSpans : {false, true}) {
+            TFGEBuffer one;
+            one.SetSize(32, 32, 4);
+            one.Clear();
+            TFGETransformToBufferRecord r = record;
+            r.DestRect = d;
+            r.DestOriginX = d.Left;  // buffer pixels are document pixels
+            r.DestOriginY = d.Top;
+            r.SpanRoutine = useSpans ? SpanBlendTable[3][3][bmBlend] : nullptr;
+            TransformBitmapToBuffer(&one, src.get(), r);
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const bool drawn = x >= d.Left && x < d.Right && y >= d.Top && y < d.Bottom;
+                    const uint32_t expected = drawn ? PackARGB(0, uint8_t(x - 10), uint8_t(20 - y), 255) : 0u;
+                    ASSERT_EQ(At(one, x, y), expected) << x << "," << y << " spans " << useSpans;
+                }
+        }
 }
 
 TEST(TransformedDrawing, MapBackgroundOnlyWhereSomethingMaps)

@@ -49,6 +49,10 @@ TEST(FGETypes, MulDivRound)
         {6, 1, 4, 2},  // 1.5 rounds away from zero
         {5, 1, 4, 1}, {0x40000000, 4, 1, -1}, {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
         {std::numeric_limits<int32_t>::min(), 1, 2, -0x40000000},
+        // Quotients beyond 31 bits whose product's high half is still small.
+        {65535, 65535, 1, -1}, {-65535, 65535, 1, -1}, {0x40000000, 2, 1, -1},
+        {std::numeric_limits<int32_t>::min(), 1, 1, -1}, {0x7FFFFFFF, 1, 1, 0x7FFFFFFF},
+        {0x7FFFFFFF, 2, 2, 0x7FFFFFFF}, {0x7FFFFFFF, 3, 2, -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MulDivRound(c.a, c.b, c.c), c.r) << c.a << "*" << c.b << "/" << c.c;

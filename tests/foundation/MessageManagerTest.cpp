@@ -1,6 +1,7 @@
 #include "foundation/MessageManager.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -122,4 +123,53 @@ TEST(MessageManager, EventFilterTurnsWindowMouseEventsIntoMessages)
     EXPECT_EQ(seen[0].Pt, QPoint(100, 140));
     EXPECT_EQ(seen[1].Message, uint32_t(WM_RBUTTONDOWN));
     EXPECT_EQ(seen[1].WParam, uint64_t(MK_RBUTTON));
+}
+
+TEST(MessageManager, EventFilterTurnsKeyEventsIntoVirtualKeyMessages)
+{
+    InstallMessageEventFilter();
+    static std::vector<TCVMessage> seen;
+    seen.clear();
+    const TCVMessageMethod record = [](void*, const TCVMessage& m) { seen.push_back(m); };
+    int token = 0;
+    const uint32_t messages[] = {WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR};
+    for (uint32_t m : messages)
+        MessageManager->Subscribe(&token, m, record);
+
+    QWindow window;
+    const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, const QString& text,
+                          bool repeat = false) {
+        QKeyEvent event(type, key, modifiers, text, repeat);
+        QCoreApplication::sendEvent(&window, &event);
+    };
+    send(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    send(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a", true);
+    send(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+    send(QEvent::KeyPress, Qt::Key_5, Qt::KeypadModifier, "5");
+    send(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier, QString());
+    send(QEvent::KeyPress, Qt::Key_X, Qt::AltModifier, QString());
+    send(QEvent::KeyPress, Qt::Key_X, Qt::AltModifier | Qt::ControlModifier, QString());
+    for (uint32_t m : messages)
+        MessageManager->Unsubscribe(&token, m, record);
+
+    struct Expected { uint32_t message; uint64_t wParam; int64_t flags; };
+    const Expected expected[] = {
+        {WM_KEYDOWN, 0x41, 0},
+        {WM_CHAR, 'a', 0},
+        {WM_KEYDOWN, 0x41, KF_REPEAT_BIT},
+        {WM_CHAR, 'a', KF_REPEAT_BIT},
+        {WM_KEYUP, 0x41, KF_REPEAT_BIT | KF_UP_BIT},
+        {WM_KEYDOWN, 0x65, 0},
+        {WM_CHAR, '5', 0},
+        {WM_SYSKEYDOWN, 0x12, KF_ALTDOWN_BIT},
+        {WM_SYSKEYDOWN, 0x58, KF_ALTDOWN_BIT},
+        {WM_KEYDOWN, 0x58, KF_ALTDOWN_BIT},
+    };
+    ASSERT_EQ(seen.size(), std::size(expected));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].Message, expected[i].message) << i;
+        EXPECT_EQ(seen[i].WParam, expected[i].wParam) << i;
+        EXPECT_EQ(seen[i].LParam, 1 | expected[i].flags) << i;
+        EXPECT_EQ(seen[i].Window, &window) << i;
+    }
 }

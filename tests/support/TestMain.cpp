@@ -1,35 +1,50 @@
 #include <QApplication>
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-// Every test program runs with a Qt application object, so tests of code that
-// needs fonts, images or the event loop work the same as the program does.
-// The home and XDG folders point into a folder of the test run's own, so no
-// test reads or writes the real user's (tests may run as root).
-int main(int argc, char** argv)
+namespace {
+
+// Points the home folder and every per-user XDG folder at a private temporary
+// folder before anything asks for them, so no test ever reads or writes the
+// real user's settings, data or caches (some machines run the tests as root).
+void IsolateUserFolders(const QTemporaryDir& root)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/corvenna-test-home-XXXXXX"));
-    if (!home.isValid())
-        return 2;
+    const QString base = root.path();
     const struct {
         const char* variable;
         const char* folder;
-    } folders[] = {{"HOME", ""},
-                   {"XDG_CONFIG_HOME", "/.config"},
-                   {"XDG_DATA_HOME", "/.local/share"},
-                   {"XDG_CACHE_HOME", "/.cache"},
-                   {"XDG_STATE_HOME", "/.local/state"},
-                   {"XDG_RUNTIME_DIR", "/runtime"}};
+    } folders[] = {
+        {"HOME", "home"},
+        {"XDG_CONFIG_HOME", "home/.config"},
+        {"XDG_DATA_HOME", "home/.local/share"},
+        {"XDG_CACHE_HOME", "home/.cache"},
+        {"XDG_STATE_HOME", "home/.local/state"},
+        {"XDG_RUNTIME_DIR", "runtime"},
+        {"XDG_CONFIG_DIRS", "etc/xdg"},
+    };
     for (const auto& f : folders) {
-        const QString path = home.path() + QString::fromLatin1(f.folder);
+        const QString path = base + QLatin1Char('/') + QLatin1String(f.folder);
         QDir().mkpath(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv(f.variable, QFile::encodeName(path));
     }
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
+// Every test program runs with a Qt application object, so tests of code that
+// needs fonts, images or the event loop work the same as the program does.
+int main(int argc, char** argv)
+{
+    QTemporaryDir userFolders;
+    if (!userFolders.isValid())
+        return 2;
+    IsolateUserFolders(userFolders);
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                     : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

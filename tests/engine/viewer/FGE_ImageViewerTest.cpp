@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -367,5 +368,115 @@ TEST(ImageViewer, PressFocusesTheViewWhenItIsATabStop)
                           Qt::RightButton, Qt::RightButton, Qt::NoModifier);
         QApplication::sendEvent(view, &press);
         EXPECT_EQ(top.focusWidget() == view, c.focused) << int(c.policy);
+    }
+}
+
+namespace {
+
+// A view on a document of its own, turned and zoomed, with the rotation set
+// before or after the document.
+struct TurnedView {
+    static constexpr int kWidth = 1001, kHeight = 757;
+    std::unique_ptr<TFGEDocument> doc;
+    TFGEBitmapLayer* paint = nullptr;  // the layer the changes go to
+    TFGERotableImageViewer view;
+    TurnedView(int w, int h, float scale, int rotation, bool rotationFirst)
+    {
+        // Odd sizes: the reduced levels drop a last row and column.
+        doc = std::make_unique<TFGEDocument>(kWidth, kHeight, 72);
+        AddLayer(*doc, {10, 10, 700, 500}, kRed);
+        AddLayer(*doc, {300, 200, kWidth, kHeight}, kHalfBlue);
+        paint = AddLayer(*doc, {0, 0, kWidth, kHeight}, 0);
+        view.SetBarSize(-1);
+        view.resize(w, h);
+        view.show();
+        if (rotationFirst)
+            view.SetRotation(rotation);
+        view.SetDocument(doc.get());
+        view.SetScale(scale);
+        view.SetRotation(rotation);
+    }
+    const uint32_t* Pixels() const { return view.BackBuffer()->Pixels(); }
+};
+
+int Mismatches(const TFGERotableImageViewer& a, const TFGERotableImageViewer& b, QPoint& first)
+{
+    const int w = a.BackBuffer()->Width(), h = a.BackBuffer()->Height();
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (*a.BackBuffer()->PixelAddress(x, y) != *b.BackBuffer()->PixelAddress(x, y) && wrong++ == 0)
+                first = QPoint(x, y);
+    return wrong;
+}
+
+}  // namespace
+
+// A document set after the rotation (or replacing another one) turns about
+// its own centre: points, pointer positions and changes land where a view
+// that got the rotation last puts them.
+TEST(ImageViewer, DocumentSetAfterTheRotationTurnsAboutItsCentre)
+{
+    for (int rotation : {90, -90, 45, 30}) {
+        TurnedView ref(400, 350, 0.5f, rotation, false);
+        TurnedView first(400, 350, 0.5f, rotation, true);
+        // Another document (of another size) replaced while turned.
+        TurnedView replaced(400, 350, 0.5f, rotation, true);
+        TFGEDocument other(100, 300, 72);
+        AddLayer(other, {0, 0, 100, 300}, kRed);
+        replaced.view.SetDocument(&other);
+        replaced.view.SetDocument(replaced.doc.get());
+        for (TurnedView* v : {&ref, &first, &replaced})
+            v->view.Repaint();
+        for (TurnedView* v : {&first, &replaced}) {
+            for (QPoint p : {QPoint(0, 0), QPoint(1000, 756), QPoint(17, 650), QPoint(512, 384)}) {
+                const QPoint c = ref.view.ImageToControl(p);
+                EXPECT_EQ(v->view.ImageToControl(p), c) << rotation << " " << p.x() << "," << p.y();
+                EXPECT_EQ(v->view.ControlToImage(c), ref.view.ControlToImage(c)) << rotation;
+                EXPECT_EQ(v->view.RotatePoint(c), ref.view.RotatePoint(c)) << rotation;
+            }
+            // A change is shown where the reference shows it.
+            for (TurnedView* w : {&ref, v}) {
+                FillMapRect(w->paint->Bitmap(), 40, 30, 60, 44, 0xFF00A000u);
+                w->view.UpdateImageRect({40, 30, 60, 44});
+            }
+            QPoint at;
+            EXPECT_EQ(Mismatches(v->view, ref.view, at), 0) << rotation << " first at " << at.x() << "," << at.y();
+            FillMapRect(ref.paint->Bitmap(), 40, 30, 60, 44, 0);
+            ref.view.UpdateImageRect({40, 30, 60, 44});
+        }
+    }
+}
+
+// Random small changes on turned and zoomed-out views leave nothing stale:
+// the view afterwards is the one a fresh render of the changed document gives.
+TEST(ImageViewer, SmallChangesMatchAFreshRender)
+{
+    struct Case {
+        int rotation;
+        float scale;
+    };
+    const Case cases[] = {
+        {0, 1.0f},    {0, 3.0f},    {0, 0.5f},    {0, 0.45f},  {0, 0.3f},   {0, 0.24f},   {0, 0.2f},
+        {0, 0.17f},   {0, 0.13f},   {0, 0.1f},    {0, 0.06f},  {-90, 0.5f}, {90, 0.2f},   {90, 1.0f},
+        {180, 0.3f},  {45, 0.5f},   {30, 2.0f},   {-135, 0.13f}, {10, 0.7f},
+    };
+    std::mt19937 rng(20261217);
+    for (const Case& c : cases) {
+        TurnedView live(320, 260, c.scale, c.rotation, false);
+        TurnedView fresh(320, 260, c.scale, c.rotation, false);
+        live.view.Repaint();
+        for (int i = 0; i < 60; ++i) {
+            const int w = 1 + int(rng() % 5), h = 1 + int(rng() % 5);
+            const int x = int(rng() % (TurnedView::kWidth - w + 1)), y = int(rng() % (TurnedView::kHeight - h + 1));
+            const uint32_t colour = rng() | (i % 3 ? 0xFF000000u : 0u);
+            for (TurnedView* v : {&live, &fresh})
+                FillMapRect(v->paint->Bitmap(), x, y, x + w, y + h, colour);
+            live.view.UpdateImageRect({x, y, x + w, y + h});
+        }
+        fresh.view.Repaint();
+        QPoint at;
+        EXPECT_EQ(Mismatches(live.view, fresh.view, at), 0)
+            << c.rotation << " degrees at " << c.scale << ", first at " << at.x() << "," << at.y();
     }
 }

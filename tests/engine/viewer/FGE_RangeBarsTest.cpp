@@ -48,11 +48,9 @@ TEST(RangeBar, HandleGeometry)
         {200, false, 100000, 100, 49950, 92, 17},       // round(183 / 2) = 92 (half to even)
         {200, false, 100, 100, 0, 0, 200},              // window covers the range: whole track
         {17, false, 1000, 10, 0, 0, 0},                 // track of 17 pixels: no handle
-        {66, true, 1000, 10, 0, 0, 0},                  // 66 - 2 * 16 = 34 ... see below
+        {49, true, 1000, 10, 0, 0, 0},                  // 49 - 2 * 16 = 17: no handle either
+        {50, true, 1000, 10, 0, 16, 17},                // 50 - 32 = 18 > 17: a handle
     };
-    cases[8] = {50, true, 1000, 10, 0, 0, 0};           // 50 - 32 = 18 > 17: a handle
-    cases[8].length = 17;
-    cases[8].start = 16;
     for (const Case& c : cases) {
         Bar b(c.width, c.arrows, c.range, c.window);
         b.bar.SetPosition(c.position);

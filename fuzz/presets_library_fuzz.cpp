@@ -1,0 +1,50 @@
+// Feeds arbitrary bytes to the library-file reader (as a paper library file)
+// and to the preset preview cache.
+
+#include "presets/PaperLib.h"
+#include "presets/PresetPreviewCacheLib.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const QString path = QDir::tempPath() + QStringLiteral("/presets_library_fuzz_%1.pap")
+                                                       .arg(QString::number(reinterpret_cast<quintptr>(&size)));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+    }
+    TCVPaperLibrary library;
+    if (library.LoadFromFile(path) && library.GetCount() > 0) {
+        library.SetActiveIndex(library.GetCount() - 1);
+        (void)library.GetGrain(-3, 70000);
+        if (library.GetCount() > 1)
+            library.DeleteItem(0);
+    }
+    QFile::remove(path);
+
+    // The same bytes as a preview cache.
+    QFile cacheFile(path);
+    if (cacheFile.open(QIODevice::WriteOnly)) {
+        cacheFile.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+        cacheFile.close();
+        TCVPresetImgCache cache;
+        cache.Open(path);
+        const int32_t key = size >= 5 ? *reinterpret_cast<const int32_t*>(data + 1) : 0;
+        if (cache.Find(key, size > 0 ? data[0] : 0)) {
+            QImage bitmap(16, 16, QImage::Format_RGB32);
+            for (int i = 0; i < 4; ++i)
+                cache.ReadBitmap(bitmap);
+        }
+        QFile::remove(path);
+    }
+    return 0;
+}

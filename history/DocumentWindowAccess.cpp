@@ -1,0 +1,8 @@
+#include "history/DocumentWindowAccess.h"
+
+std::function<TCVDocumentWindowAccess*()> ActiveDocumentFormHook;
+
+TCVDocumentWindowAccess* GetActiveDocumentForm()
+{
+    return ActiveDocumentFormHook ? ActiveDocumentFormHook() : nullptr;
+}

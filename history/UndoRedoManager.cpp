@@ -1,0 +1,207 @@
+#include "history/UndoRedoManager.h"
+
+#include "foundation/PreferencesManager.h"
+#include "history/UndoRedoFGESelectionSnapshot.h"
+#include "history/UndoRedoImageSnapshot.h"
+
+#include <algorithm>
+
+int32_t UndoHistoryCountOption()
+{
+    const int32_t count = PreferencesManager ? PreferencesManager->GetPreferences()->UndoHistoryCount : 20;
+    return std::clamp(count, kMinUndoHistoryCount, kMaxUndoHistoryCount);
+}
+
+TCVUndoRedoManager::TCVUndoRedoManager(TCVDocumentWindowAccess* owner)
+    : TCVUndoRedoManager(owner, UndoHistoryCountOption())
+{
+}
+
+TCVUndoRedoManager::TCVUndoRedoManager(TCVDocumentWindowAccess* owner, int32_t capacity) : FOwner(owner)
+{
+    SetCapacity(std::clamp(capacity, kMinUndoHistoryCount, kMaxUndoHistoryCount));
+    FLatestState = std::make_unique<TCVUndoRedoItem>();
+}
+
+TCVUndoRedoManager::~TCVUndoRedoManager()
+{
+    FLatestState.reset();
+    DropAllSteps();
+}
+
+void TCVUndoRedoManager::SetCapacity(int32_t capacity)
+{
+    FSlots.clear();
+    FSlots.resize(static_cast<size_t>(capacity));
+    FCapacity = capacity;
+    FCurrentItem = nullptr;
+    FStepCount = 0;
+    FCurrentIndex = -1;
+    FOpenSteps = 0;
+    FChangedRect = {};
+}
+
+void TCVUndoRedoManager::DropAllSteps()
+{
+    for (TCVHistoryItem& slot : FSlots)
+        slot.Item.reset();
+    FCurrentItem = nullptr;
+    FStepCount = 0;
+    FCurrentIndex = -1;
+    FOpenSteps = 0;
+}
+
+void TCVUndoRedoManager::Reset(const QString& caption)
+{
+    DropAllSteps();
+    AddStep(caption, hiGeneral, nullptr, false);
+}
+
+void TCVUndoRedoManager::AddStep(const QString& caption, uint8_t icon, std::unique_ptr<TCVUndoRedoItem> readyItem,
+                                 bool create)
+{
+    if (FOpenSteps != 0)
+        return;
+    // The newest state is about to change: what the latest-state item held is stale.
+    FLatestState->Clear();
+    if (FCurrentIndex < FStepCount - 1) {
+        for (int32_t k = FCurrentIndex + 1; k < FCapacity; ++k) {
+            FSlots[k].Item.reset();
+            FSlots[k].Caption.clear();
+            FSlots[k].Icon = hiGeneral;
+        }
+        FStepCount = FCurrentIndex + 1;
+    }
+    FStepCount = std::min(FStepCount + 1, FCapacity);
+    ++FCurrentIndex;
+    if (FCurrentIndex > FCapacity - 1) {
+        // Full: the oldest step goes, the former step 1 becomes the base.
+        FCurrentIndex = FCapacity - 1;
+        FSlots[0].Item.reset();
+        std::move(FSlots.begin() + 1, FSlots.end(), FSlots.begin());
+    }
+    TCVHistoryItem& slot = FSlots[FCurrentIndex];
+    slot.Caption = caption;
+    slot.Icon = icon;
+    slot.Item.reset();
+    if (!readyItem && !create) {
+        FCurrentItem = nullptr;
+        return;
+    }
+    slot.Item = readyItem ? std::move(readyItem) : std::make_unique<TCVUndoRedoItem>();
+    FCurrentItem = slot.Item.get();
+}
+
+void TCVUndoRedoManager::BeginStep(const QString& caption, uint8_t icon)
+{
+    if (FOpenSteps != 0)
+        return;
+    AddStep(caption, icon, nullptr, true);
+    FOpenSteps = 1;
+}
+
+std::unique_ptr<TCVUndoRedoItem> TCVUndoRedoManager::BeginStepWithItem(const QString& caption, uint8_t icon,
+                                                                       std::unique_ptr<TCVUndoRedoItem> item)
+{
+    if (FOpenSteps != 0)
+        return item;
+    AddStep(caption, icon, std::move(item), false);
+    FOpenSteps = 1;
+    return nullptr;
+}
+
+void TCVUndoRedoManager::EndStep()
+{
+    FOpenSteps = std::max(FOpenSteps - 1, 0);
+    FCurrentItem = nullptr;
+}
+
+bool TCVUndoRedoManager::Undo(TCVChangedArea& area)
+{
+    if (FCurrentIndex <= 0) {
+        area = {};
+        return false;
+    }
+    return GoToStep(FCurrentIndex - 1, area);
+}
+
+bool TCVUndoRedoManager::Redo(TCVChangedArea& area)
+{
+    if (FCurrentIndex + 1 >= FStepCount) {
+        area = {};
+        return false;
+    }
+    return GoToStep(FCurrentIndex + 1, area);
+}
+
+void TCVUndoRedoManager::PrepareLatestState()
+{
+    auto* image = FLatestState->Facet<TCVUndoRedoImageSnapshot>();
+    if (!image->HasData()) {
+        // The first move back since the newest state last changed.
+        image->SetMode(kUndoModeRestoreNewest);
+        image->Capture(FOwner);
+        FChangedRect = {};
+    }
+    auto* selection = FLatestState->Facet<TCVUndoRedoFGESelectionSnapshot>();
+    if (!selection->HasData()) {
+        selection->SetMode(kUndoModeRestoreNewest);
+        selection->Capture(FOwner);
+    }
+}
+
+bool TCVUndoRedoManager::GoToStep(int32_t target, TCVChangedArea& area)
+{
+    area = {};
+    const int32_t old = FCurrentIndex;
+    if (target == old || FStepCount == 0)
+        return false;
+    target = std::clamp(target, 0, FStepCount - 1);
+    FCurrentIndex = target;
+    if (target == old)
+        return false;
+
+    auto unite = [&area](const TCVUndoRedoItem& item) {
+        area.Rect = UnionUndoRect(area.Rect, item.ChangedRect());
+        if (item.PixelsChanged())
+            area.PixelsChanged = 1;
+    };
+    auto stepBack = [&](int32_t from, int32_t to) {
+        for (int32_t k = from; k > to; --k) {
+            TCVUndoRedoItem* item = FSlots[k].Item.get();
+            if (!item)
+                continue;
+            item->Apply(FOwner, FLatestState.get(), udStepBack);
+            unite(*item);
+        }
+    };
+
+    if (target < old) {
+        PrepareLatestState();
+        stepBack(old, target);
+        FChangedRect = UnionUndoRect(FChangedRect, area.Rect);
+    } else {
+        FLatestState->Apply(FOwner, nullptr, udRestoreNewest);
+        unite(*FLatestState);
+        area.Rect = FChangedRect;
+        stepBack(FStepCount - 1, target);
+    }
+    return true;
+}
+
+void TCVUndoRedoManager::ClearHistory()
+{
+    if (FStepCount == 0 || FCurrentIndex < 0)
+        return;
+    const QString caption = FSlots[FCurrentIndex].Caption;
+    const uint8_t icon = FSlots[FCurrentIndex].Icon;
+    DropAllSteps();
+    AddStep(caption, icon, nullptr, false);
+}
+
+const TCVHistoryItem* TCVUndoRedoManager::GetStep(int32_t index) const
+{
+    if (index < 0 || index >= FStepCount)
+        return nullptr;
+    return &FSlots[index];
+}

@@ -1,0 +1,146 @@
+#include "paintcore/PaintCore_GenericMethod.h"
+
+#include <algorithm>
+
+#include "engine/FGE_CompositeBlendHelper.h"
+#include "engine/FGE_TileTypes.h"
+#include "foundation/LanguageManager.h"
+#include "paintcore/PaintCore_LowLevel.h"
+
+TCVPaintCoreGenericMethod::TCVPaintCoreGenericMethod(TCVPaintCoreLink* core) : Core(core)
+{
+    InitBlendLookupTables();
+}
+
+void TCVPaintCoreGenericMethod::Register()
+{
+    Id = -1;
+    RegisterCaption();
+    Submethod = -1;
+    DabRoutine = &TCVPaintCoreGenericMethod::GenericDabRoutine;
+    Soft = 1;
+    RegisterSubmethods();
+    PaintColor = Core->GetDabColor();
+    Core->AddMethod(*this);
+}
+
+void TCVPaintCoreGenericMethod::RegisterCaption()
+{
+    Caption = TranslateText(QStringLiteral("Generic Method"));
+    Key = QStringLiteral("Generic");
+}
+
+void TCVPaintCoreGenericMethod::RegisterSubmethods() { Submethods.clear(); }
+
+void TCVPaintCoreGenericMethod::SelectSubmethod(int32_t index)
+{
+    if (index != Submethod)
+        Submethod = index;
+}
+
+void TCVPaintCoreGenericMethod::PreProcessSettings(TCVBrushSettings&, uint8_t&) {}
+void TCVPaintCoreGenericMethod::PostProcessTip(const TCVBrushSettings&, TCVBrushTip&, uint8_t&) {}
+
+void TCVPaintCoreGenericMethod::BeginStroke(uint8_t& hardTip)
+{
+    SelectionActive = Core->GetSelectionActive() ? 1 : 0;
+    hardTip = Soft == 0 ? 1 : 0;
+}
+
+void TCVPaintCoreGenericMethod::EndStroke() {}
+bool TCVPaintCoreGenericMethod::IsReady() { return true; }
+uint32_t TCVPaintCoreGenericMethod::GetCapabilities(uint32_t) { return 0; }
+
+void TCVPaintCoreGenericMethod::AddSubmethod(const QString& caption, const QString& key, uint8_t code)
+{
+    Submethods.push_back({caption, key, code});
+}
+
+void GetSubmethodCaptions(const TCVPaintCoreGenericMethod& method, QStringList& list)
+{
+    list.clear();
+    for (const TCVPaintCoreSubMethod& submethod : method.Submethods)
+        list.append(submethod.Caption);
+}
+
+bool TCVPaintCoreGenericMethod::SampleMask(const uint8_t*& selection, const uint8_t* mask,
+                                           uint8_t& coverage) const
+{
+    const uint8_t m = *mask;
+    if (SelectionActive && selection != nullptr) {
+        const uint8_t s = *selection++;
+        coverage = (m != 0 && s != 0) ? Div255Table[m * s] : 0;
+        return coverage != 0;
+    }
+    coverage = m;
+    return m != 0;
+}
+
+bool TCVPaintCoreGenericMethod::SampleMaskAdvance(const uint8_t*& selection, const uint8_t*& mask,
+                                                  uint8_t& coverage) const
+{
+    const bool covered = SampleMask(selection, mask, coverage);
+    ++mask;
+    return covered;
+}
+
+void TCVPaintCoreGenericMethod::GenericDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory&,
+                                                  TCVDabArea& area)
+{
+    if (area.Right <= area.Left || area.Bottom <= area.Top || mask.Pixels == nullptr || PaintColor == nullptr)
+        return;
+    const TCVBlendPixelProc paint = area.BytesPerPixel == 4 ? CurPaintColor32 : CurPaintColor24;
+    const uint8_t* opacity = area.OpacityRow;
+    const uint8_t* selection = area.Selection;
+    uint8_t* pixel = area.Pixels;
+    const int32_t bpp = area.BytesPerPixel;
+    for (int32_t row = area.Top; row < area.Bottom; ++row) {
+        const uint8_t* m = mask.Pixels + static_cast<std::ptrdiff_t>(area.MaskY + row - area.Top) * mask.Width +
+                           area.MaskX;
+        for (int32_t column = area.Left; column < area.Right; ++column, pixel += bpp) {
+            uint8_t coverage;
+            if (SampleMaskAdvance(selection, m, coverage))
+                paint(PaintColor, pixel, opacity[coverage]);
+        }
+    }
+    EndBlend();
+}
+
+void TCVPaintCoreGenericMethod::ReadOriginalRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                                 uint8_t* destination, std::ptrdiff_t stride) const
+{
+    TTileManager* layer = Core->GetLayerTiles();
+    TTileManager* backup = Core->GetStrokeBackupTiles();
+    if (layer == nullptr || right < left || bottom < top)
+        return;
+    const int32_t bpp = layer->BytesPerPixel;
+    // Only whole tile rows inside the layer are read.
+    const int32_t x1 = std::max(left, 0), y1 = std::max(top, 0);
+    const int32_t x2 = std::min(right, layer->Width - 1), y2 = std::min(bottom, layer->Height - 1);
+    for (int32_t y = y1; y <= y2; y = (y | kTileMask) + 1) {
+        for (int32_t x = x1; x <= x2; x = (x | kTileMask) + 1) {
+            const int32_t column = x >> kTileShift, row = y >> kTileShift;
+            // A tile the stroke has already written to was backed up first:
+            // the backup holds what was there before the stroke.
+            pTile tile = nullptr;
+            if (backup != nullptr && column < backup->Columns && row < backup->Rows && !backup->Tiles.empty()) {
+                const pTile saved = backup->Tiles[static_cast<size_t>(row * backup->Columns + column)];
+                if (saved != nullptr && saved->Valid)
+                    tile = TileManagerTileAtCell(backup, column, row, true, false);
+            }
+            if (tile == nullptr)
+                tile = TileManagerTileAtCell(layer, column, row, true, false);
+            if (tile == nullptr)
+                continue;
+            const int32_t w = std::min<int32_t>(tile->Width - (x & kTileMask), x2 - x + 1);
+            const int32_t h = std::min<int32_t>(tile->Height - (y & kTileMask), y2 - y + 1);
+            const std::ptrdiff_t tileStride = static_cast<std::ptrdiff_t>(tile->Width) * tile->BytesPerPixel;
+            const uint8_t* source = TilePixelAddress(tile, x, y);
+            uint8_t* target = destination + static_cast<std::ptrdiff_t>(x - left) * bpp +
+                              static_cast<std::ptrdiff_t>(y - top) * stride;
+            for (int32_t r = 0; r < h; ++r, source += tileStride, target += stride)
+                EngineMove(source, target, static_cast<std::ptrdiff_t>(w) * bpp);
+            TileUnlock(tile, false);
+        }
+    }
+}

@@ -1,0 +1,493 @@
+#include "presets/GenericPresetLib.h"
+
+#include "foundation/AppEnvironment.h"
+#include "foundation/CVExceptions.h"
+#include "foundation/CVUtilsLib.h"
+#include "foundation/FileHelpers.h"
+#include "foundation/HashLib.h"
+#include "foundation/LanguageManager.h"
+#include "foundation/PreferencesManager.h"
+#include "presets/PresetPreviewCacheLib.h"
+#include "presets/PresetServices.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+const char* const MissingDefaultFileText =
+    "Die Datei \"%s\" kann nicht geöffnet werden. Die Datei\rist wahrscheinlich beschädigt oder nicht "
+    "vorhanden.\r\rBitte installieren Sie Corvenna neu, wenn dieses Problem weiterhin besteht.";
+
+int CompareIgnoringCase(const QString& a, const QString& b)
+{
+    const int c = UpperCaseUnits(a).compare(UpperCaseUnits(b));
+    return c != 0 ? c : a.compare(b);
+}
+
+bool WriteWholeFile(const QString& path, const QByteArray& data)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+}
+
+QString NameOnly(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+QString UpperCaseUnits(const QString& text)
+{
+    QString result(text);
+    for (QChar& c : result)
+        c = c.toUpper();
+    return result;
+}
+
+uint32_t PresetId(const QString& name)
+{
+    return HashWideString(UpperCaseUnits(name));
+}
+
+void SortFileListIgnoringCase(QStringList& files)
+{
+    std::stable_sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+        const QStringList pa = a.split(QLatin1Char('/'));
+        const QStringList pb = b.split(QLatin1Char('/'));
+        for (qsizetype i = 0; i < std::min(pa.size(), pb.size()); ++i) {
+            const int c = CompareIgnoringCase(pa.at(i), pb.at(i));
+            if (c != 0)
+                return c < 0;
+        }
+        return pa.size() < pb.size();
+    });
+}
+
+// ---- TCVPresetStream
+
+TCVPresetStream::TCVPresetStream(QIODevice& device, const QString& fileName)
+    : m_Device(device), m_FileName(fileName), m_Size(device.size())
+{
+}
+
+int64_t TCVPresetStream::Position() const
+{
+    return m_Device.pos();
+}
+
+void TCVPresetStream::Fail(const QString& what) const
+{
+    throw EFileError(QStringLiteral("Library file \"%1\": %2 (at byte %3 of %4)")
+                         .arg(m_FileName, what)
+                         .arg(Position())
+                         .arg(m_Size));
+}
+
+void TCVPresetStream::Require(int64_t count, const char* what) const
+{
+    if (count < 0 || count > Left())
+        Fail(QStringLiteral("%1 runs past the end of the file").arg(QString::fromLatin1(what)));
+}
+
+void TCVPresetStream::Read(void* data, int64_t count)
+{
+    Require(count, "data");
+    if (m_Device.read(static_cast<char*>(data), count) != count)
+        Fail(QStringLiteral("read error"));
+}
+
+QByteArray TCVPresetStream::ReadBytes(int64_t count)
+{
+    Require(count, "data");
+    QByteArray bytes(static_cast<qsizetype>(count), Qt::Uninitialized);
+    Read(bytes.data(), count);
+    return bytes;
+}
+
+uint8_t TCVPresetStream::ReadByte()
+{
+    uint8_t value = 0;
+    Read(&value, 1);
+    return value;
+}
+
+int32_t TCVPresetStream::ReadInt32()
+{
+    char bytes[4];
+    Read(bytes, 4);
+    return qFromLittleEndian<int32_t>(bytes);
+}
+
+QString TCVPresetStream::ReadName()
+{
+    Require(PresetNameFieldSize, "name");
+    return ReadFixedWideString(m_Device, PresetNameLength);
+}
+
+void TCVPresetStream::Skip(int64_t count)
+{
+    Require(count, "data");
+    Seek(Position() + count);
+}
+
+void TCVPresetStream::Seek(int64_t position)
+{
+    if (position < 0 || position > m_Size || !m_Device.seek(position))
+        Fail(QStringLiteral("position %1 lies outside the file").arg(position));
+}
+
+QByteArray MakePresetFileHeader(const char* tag, uint8_t version, int32_t count)
+{
+    QByteArray header(tag, 3);
+    header.append(static_cast<char>(version));
+    char bytes[4];
+    qToLittleEndian<int32_t>(count, bytes);
+    header.append(bytes, 4);
+    return header;
+}
+
+QByteArray MakePresetNameField(const QString& name)
+{
+    QByteArray field(PresetNameFieldSize, '\0');
+    const QString cut = name.left(PresetNameMaxChars);
+    for (qsizetype i = 0; i < cut.size(); ++i)
+        qToLittleEndian<uint16_t>(cut.at(i).unicode(), field.data() + 2 * i);
+    return field;
+}
+
+// ---- TCVGenericPresetLibrary
+
+TCVGenericPresetLibrary::TCVGenericPresetLibrary(const TCVPresetKind& kind) : m_Kind(kind) {}
+
+TCVGenericPresetLibrary::~TCVGenericPresetLibrary()
+{
+    m_Items.clear();
+}
+
+QString TCVGenericPresetLibrary::FactoryFolder() const
+{
+    return JoinPath(JoinPath(AppEnvironment.ProgramFolder, QStringLiteral("Standard")), m_Kind.FolderName);
+}
+
+QString TCVGenericPresetLibrary::UserFolder() const
+{
+    return JoinPath(AppEnvironment.ProfileBaseFolder + QStringLiteral("Corvenna Studio/2.0"), m_Kind.FolderName);
+}
+
+QString TCVGenericPresetLibrary::DefaultFilePath() const
+{
+    return JoinPath(FactoryFolder(), m_Kind.DefaultFileName);
+}
+
+QString TCVGenericPresetLibrary::UserFilePath() const
+{
+    return JoinPath(UserFolder(), m_Kind.UserFileName);
+}
+
+QString TCVGenericPresetLibrary::GetDisplayName(const QString& storedName)
+{
+    if (storedName.size() >= 3 && storedName.startsWith(QLatin1Char('!')) && storedName.endsWith(QLatin1Char('!'))) {
+        const QString translated = TranslateTextInContext(storedName.mid(1, storedName.size() - 2), -1);
+        if (!translated.trimmed().isEmpty())
+            return translated;
+    }
+    return storedName;
+}
+
+int32_t TCVGenericPresetLibrary::IndexOfId(uint32_t id) const
+{
+    for (size_t i = 0; i < m_Items.size(); ++i)
+        if (PresetId(m_Items[i]->Name) == id)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t TCVGenericPresetLibrary::IndexOfName(const QString& name) const
+{
+    const QString upper = UpperCaseUnits(name);
+    for (size_t i = 0; i < m_Items.size(); ++i)
+        if (UpperCaseUnits(m_Items[i]->Name) == upper)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+TCVPresetItem* TCVGenericPresetLibrary::GetItem(int32_t index) const
+{
+    if (index < 0 || index >= GetCount())
+        return nullptr;
+    return m_Items[static_cast<size_t>(index)].get();
+}
+
+TCVPresetItem* TCVGenericPresetLibrary::GetActiveItemRecord() const
+{
+    if (m_ActiveIndex < 0 || m_Items.empty())
+        return nullptr;
+    return m_Items[static_cast<size_t>(std::min(m_ActiveIndex, GetCount() - 1))].get();
+}
+
+void TCVGenericPresetLibrary::AppendItem(std::unique_ptr<TCVPresetItem> item)
+{
+    m_Items.push_back(std::move(item));
+}
+
+void TCVGenericPresetLibrary::SetActiveIndex(int32_t index)
+{
+    const int32_t clamped = m_Items.empty() ? -1 : std::clamp(index, 0, GetCount() - 1);
+    if (clamped == m_ActiveIndex)
+        return;
+    m_ActiveIndex = clamped;
+    ActiveIndexChanged();
+    if (OnActiveItemChange)
+        OnActiveItemChange(this);
+}
+
+void TCVGenericPresetLibrary::Clear()
+{
+    m_Items.clear();
+}
+
+void TCVGenericPresetLibrary::SkipItemData(TCVPresetItem& item, TCVPresetStream& stream)
+{
+    stream.Skip(ItemDataSize(item));
+}
+
+bool TCVGenericPresetLibrary::ReadHeader(TCVPresetStream& stream, TCVPresetFileHeader& header) const
+{
+    stream.Read(header.Tag, 3);
+    header.Version = stream.ReadByte();
+    header.Count = stream.ReadInt32();
+    return std::memcmp(header.Tag, m_Kind.Tag, 3) == 0 && header.Version == m_Kind.Version;
+}
+
+int32_t TCVGenericPresetLibrary::CheckedCount(const TCVPresetStream& stream, const TCVPresetFileHeader& header) const
+{
+    if (header.Count < 0)
+        stream.Fail(QStringLiteral("negative item count %1").arg(header.Count));
+    if (header.Count > stream.Left() / std::max<int64_t>(1, m_Kind.MinItemSize))
+        stream.Fail(QStringLiteral("item count %1 does not fit into the file").arg(header.Count));
+    return header.Count;
+}
+
+void TCVGenericPresetLibrary::CheckDefaultFile()
+{
+    const bool check = PreferencesManager == nullptr || PreferencesManager->GetPreferences()->CheckForRequiredFiles;
+    if (!check || QFileInfo::exists(DefaultFilePath()))
+        return;
+    const QString shown = QStringLiteral("/Standard/") + m_Kind.FolderName + QLatin1Char('/') + m_Kind.DefaultFileName;
+    PresetShowUnknownErrorText(
+        FormatMessageText(TranslateText(QString::fromUtf8(MissingDefaultFileText)), {shown}), m_Startup);
+}
+
+QStringList TCVGenericPresetLibrary::ListKindFiles(const QString& folder) const
+{
+    QStringList files;
+    FindFilesRecursive(folder, m_Kind.Extension, files);
+    SortFileListIgnoringCase(files);
+    const QString defaultName = UpperCaseUnits(m_Kind.DefaultFileName);
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&](const QString& f) { return UpperCaseUnits(NameOnly(f)) == defaultName; }),
+                files.end());
+    return files;
+}
+
+void TCVGenericPresetLibrary::Reload()
+{
+    SetActiveIndexField(-1);
+    Clear();
+    m_Previews.Images.clear();
+    LoadFromFile(DefaultFilePath());
+    for (const QString& file : ListKindFiles(FactoryFolder()))
+        LoadFromFile(file);
+    for (const QString& file : ListKindFiles(UserFolder()))
+        LoadFromFile(file);
+    if (OnChange)
+        OnChange(this);
+}
+
+bool TCVGenericPresetLibrary::LoadFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() <= PresetFileHeaderSize)
+        return false;
+    TCVPresetStream stream(file, fileName);
+    bool entryBegun = false;
+    try {
+        TCVPresetFileHeader header;
+        if (!ReadHeader(stream, header))
+            return false;
+        const int32_t count = CheckedCount(stream, header);
+        const int32_t key = HashFileNameAndDate(FoldDoubleBackslashes(fileName));
+        bool cached = false;
+        if (PresetImgCache != nullptr) {
+            PresetImgCache->BeginEntry(key, m_Kind.CacheKind);
+            entryBegun = true;
+            cached = PresetImgCache->Find(key, m_Kind.CacheKind);
+        }
+        QImage work = CreateWorkBitmap();
+        std::vector<std::unique_ptr<TCVPresetItem>> items;
+        std::vector<QImage> previews;
+        for (int32_t i = 0; i < count; ++i) {
+            std::unique_ptr<TCVPresetItem> item = ReadItemHead(stream);
+            item->Name = GetDisplayName(item->Name);
+            item->FileName = fileName;
+            if (stream.Position() > INT32_MAX)
+                stream.Fail(QStringLiteral("item data beyond 2 GiB"));
+            item->Offset = static_cast<int32_t>(stream.Position());
+            PresetSetSplashStatusText(
+                FormatMessageText(TranslateText(QString::fromUtf8(m_Kind.SplashText)), {item->Name}));
+            if (cached) {
+                PresetImgCache->ReadBitmap(work);
+                SkipItemData(*item, stream);
+            } else {
+                DrawPreview(*item, stream, work);
+            }
+            if (PresetImgCache != nullptr)
+                PresetImgCache->AddBitmap(work);
+            previews.push_back(work.copy());
+            items.push_back(std::move(item));
+        }
+        for (auto& item : items)
+            m_Items.push_back(std::move(item));
+        for (QImage& preview : previews)
+            m_Previews.Images.push_back(std::move(preview));
+        m_LastError.clear();
+        return true;
+    } catch (const std::exception& e) {
+        // A damaged file contributes nothing, not even the items before the damage.
+        if (entryBegun)
+            PresetImgCache->DiscardEntry();
+        m_LastError = QString::fromUtf8(e.what());
+        PresetShowUnknownError(m_Startup, m_Kind.LoadErrorCode);
+        return false;
+    }
+}
+
+bool TCVGenericPresetLibrary::RenameItem(int32_t index, const QString& newName)
+{
+    if (m_Items.empty())
+        return false;
+    index = std::clamp(index, 0, GetCount() - 1);
+    if (IndexOfName(newName) != -1) {
+        PresetShowWarning(TranslateText(QString::fromUtf8(m_Kind.ClashText)));
+        return false;
+    }
+    TCVPresetItem& item = *m_Items[static_cast<size_t>(index)];
+    try {
+        QFile file(item.FileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EFileError(std::string("cannot open the library file"));
+        QByteArray data = file.readAll();
+        file.close();
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        TCVPresetStream stream(buffer, item.FileName);
+        TCVPresetFileHeader header;
+        if (data.size() > PresetFileHeaderSize && ReadHeader(stream, header)) {
+            const int64_t field = static_cast<int64_t>(item.Offset) - m_Kind.NameFieldBack;
+            if (field < PresetFileHeaderSize || field + PresetNameFieldSize > data.size())
+                stream.Fail(QStringLiteral("the item's name field lies outside the file"));
+            data.replace(field, PresetNameFieldSize, MakePresetNameField(newName));
+            if (!WriteWholeFile(item.FileName, data))
+                throw EFileError(std::string("cannot write the library file"));
+            item.Name = newName;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        m_LastError = QString::fromUtf8(e.what());
+        PresetShowFileError(10001, NameOnly(item.FileName));
+        return false;
+    }
+}
+
+bool TCVGenericPresetLibrary::DeleteItem(int32_t index)
+{
+    if (GetCount() < 2)
+        return false;
+    index = std::clamp(index, 0, GetCount() - 1);
+    const TCVPresetItem& item = *m_Items[static_cast<size_t>(index)];
+    const QString fileName = item.FileName;
+    try {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EFileError(std::string("cannot open the library file"));
+        const QByteArray data = file.readAll();
+        file.close();
+        QByteArray copy = data;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        TCVPresetStream stream(buffer, fileName);
+        TCVPresetFileHeader header;
+        if (data.size() <= PresetFileHeaderSize || !ReadHeader(stream, header)) {
+            PresetShowFileError(10006, NameOnly(fileName));
+            return true;
+        }
+        const int32_t count = CheckedCount(stream, header);
+        // The factory default file is never removed.
+        const bool isDefaultFile = QFileInfo(fileName) == QFileInfo(DefaultFilePath());
+        if (count <= 1) {
+            if (isDefaultFile)
+                return false;
+            if (DeleteFileChecked(fileName))
+                return true;
+            PresetShowFileError(10002, NameOnly(fileName));
+            return false;
+        }
+        // Only the chosen item goes: the one whose data begins at its offset.
+        QByteArray rewritten;
+        int32_t written = 0;
+        bool found = false;
+        for (int32_t i = 0; i < count; ++i) {
+            const int64_t start = stream.Position();
+            std::unique_ptr<TCVPresetItem> read = ReadItemHead(stream);
+            const int64_t dataStart = stream.Position();
+            stream.Skip(ItemDataSize(*read));
+            if (!found && dataStart == item.Offset) {
+                found = true;
+                continue;
+            }
+            rewritten.append(data.constData() + start, stream.Position() - start);
+            ++written;
+        }
+        if (!found)
+            stream.Fail(QStringLiteral("the item to delete is no longer in the file"));
+        rewritten.prepend(MakePresetFileHeader(m_Kind.Tag, m_Kind.Version, written));
+        if (!WriteWholeFile(fileName, rewritten))
+            throw EFileError(std::string("cannot write the library file"));
+        return true;
+    } catch (const std::exception& e) {
+        m_LastError = QString::fromUtf8(e.what());
+        PresetShowFileError(10001, NameOnly(fileName));
+        return false;
+    }
+}
+
+bool TCVGenericPresetLibrary::ImportFile(const QString& fileName)
+{
+    if (!QFileInfo::exists(fileName))
+        return false;
+    try {
+        QString name = NameOnly(fileName);
+        if (UpperCaseUnits(name) == UpperCaseUnits(m_Kind.DefaultFileName))
+            name = m_Kind.ImportDefaultName;
+        const QString target = MakeUniqueFileName(JoinPath(UserFolder(), name));
+        const QString folder = QFileInfo(target).path();
+        if (!ForceFoldersChecked(folder)) {
+            PresetShowFileError(10004, folder);
+            return false;
+        }
+        return CopyFileChecked(fileName, target, true);
+    } catch (const std::exception&) {
+        return false;
+    }
+}

@@ -1,0 +1,3 @@
+#include "shell/ShellSeams.h"
+
+TShellSeams ShellSeams;

@@ -1,0 +1,154 @@
+#include "shell/StartupSequence.h"
+
+#include "foundation/LanguageManager.h"
+#include "foundation/ui/ErrorDialogs.h"
+#include "shell/MainFormUnit.h"
+#include "shell/ShellHelpers.h"
+#include "shell/ShellSeams.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+
+#include <exception>
+#include <memory>
+
+QWidget* Splash = nullptr;
+int32_t StartupStepCounter = 0;
+
+namespace {
+
+QLabel* SplashLabel()
+{
+    return Splash != nullptr ? Splash->findChild<QLabel*>(QStringLiteral("AboutLab4")) : nullptr;
+}
+
+void ShowSplashLabel(const QString& text)
+{
+    if (QLabel* label = SplashLabel()) {
+        label->setText(text);
+        label->repaint();
+    }
+    Splash->repaint();
+}
+
+} // namespace
+
+void ShowSplashStepText(const QString& text)
+{
+    if (Splash == nullptr)
+        return;
+    ShowSplashLabel(text + QString(StartupStepCounter, QLatin1Char('.')));
+    ++StartupStepCounter;
+}
+
+void SetSplashStatusText(const QString& text)
+{
+    if (Splash == nullptr)
+        return;
+    ShowSplashLabel(text);
+}
+
+const std::vector<TStartupStep>& StartupSteps()
+{
+    static const std::vector<TStartupStep> steps = {
+        {"Initialisiere Programm", 6, [](TMainForm& f) { f.PrepareProfile(); }},
+        {"Initialisiere Programm", 3, [](TMainForm& f) { f.CheckSystem(); }},
+        {"Initialisiere Programm", 1, [](TMainForm& f) { f.InitPresetsAndHandlers(); }},
+        {"Initialisiere Programm", 2, [](TMainForm& f) { f.InitMemoryManager(); }},
+        {"Initialisiere Plugins", 20, [](TMainForm& f) { f.InitPlugins(); }},
+        {"Initialisiere Farbe", 0, [](TMainForm&) { SeamRun(ShellSeams.Presets.ColorManagerLoadSettings); }},
+        {"Farbfelder werden geladen", 0, [](TMainForm&) { SeamRun(ShellSeams.Presets.ColorSetLoadUserSet); }},
+        {"Papier wird gesucht", 4, [](TMainForm& f) { f.LoadPresetLibrary(0); }},
+        {"Bildstempel werden gesucht", 8, [](TMainForm& f) { f.LoadPresetLibrary(1); }},
+        {"Bildteile werden gesucht", 15, [](TMainForm& f) { f.LoadPresetLibrary(2); }},
+        {"Verläufe werden gesucht", 27, [](TMainForm& f) { f.LoadPresetLibrary(3); }},
+        {"Eigene Formen werden gesucht", 33, [](TMainForm& f) { f.LoadPresetLibrary(4); }},
+        {"Initialisiere Pinsel", 22, [](TMainForm& f) { f.CreatePaintCore(); }},
+        {"Initialisiere Pinsel", 23, [](TMainForm& f) { f.LoadBrushes(); }},
+        {"Initialisiere Eingabegeräte", 0, [](TMainForm&) { SeamRun(ShellSeams.Tools.CreateDevices); }},
+        {"Initialisiere Werkzeuge", 29, [](TMainForm& f) { f.CreateTools(); }},
+        {"Tastaturbefehle werden geladen", 18, [](TMainForm& f) { f.LoadShortcuts(); }},
+        {"Initialisiere Events", 30, [](TMainForm& f) { f.InitEvents(); }},
+        {"Menü wird sortiert", 35, [](TMainForm& f) { f.SortMenus(); }},
+        {"Paletten werden erstellt", 10, [](TMainForm& f) { f.CreatePalettes(); }},
+        {"Initialisiere Programm", 0,
+         [](TMainForm&) {
+             SeamRun(ShellSeams.Session.LoadSession);
+             SeamRun(ShellSeams.Presets.BuildStartBrushes);
+         }},
+        {"Initialisiere Programm", 7, [](TMainForm& f) { f.FinishStartup(); }},
+    };
+    return steps;
+}
+
+void RunStartupSteps(TMainForm& form)
+{
+    for (const TStartupStep& step : StartupSteps()) {
+        ShowSplashStepText(TranslateText(QString::fromUtf8(step.StatusText)));
+        RunGuardedStep(step.ErrorNumber, [&] { step.Work(form); });
+    }
+}
+
+int RunMainRoutine()
+{
+    ShowErrorReportFormHook = ShowErrorReportForm;
+    QApplication::setApplicationDisplayName(QString());
+    QCoreApplication::setApplicationName(QStringLiteral("Corvenna Studio"));
+    auto form = std::make_unique<TMainForm>();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    form->show();
+    form->repaint();
+    {
+        // The splash goes when the steps end, also when one raises.
+        struct TSplashScope
+        {
+            ~TSplashScope()
+            {
+                QWidget* splash = Splash;
+                Splash = nullptr;
+                delete splash;
+            }
+        } scope;
+        Splash = SeamCall<QWidget*>(ShellSeams.Dialogs.CreateAboutForm, nullptr, form.get());
+        if (Splash != nullptr) {
+            Splash->show();
+            Splash->repaint();
+        }
+        RunStartupSteps(*form);
+    }
+    form->setFocus(Qt::OtherFocusReason);
+    SeamRun(ShellSeams.Session.SetApplicationState, 1);
+    QApplication::restoreOverrideCursor();
+    SeamRun(ShellSeams.Files.BroadcastCommand, 16);
+    SeamRun(ShellSeams.Units.SetDDEReady, form.get());
+    form->setFocus(Qt::OtherFocusReason);
+    const int code = QApplication::exec();
+    form.reset();
+    return code;
+}
+
+bool GuardedDelivery(const std::function<bool()>& deliver)
+{
+    try {
+        return deliver();
+    } catch (const std::exception& error) {
+        if (MainForm != nullptr)
+            MainForm->ApplicationEventsException(QString::fromUtf8(error.what()));
+    } catch (...) {
+        if (MainForm != nullptr)
+            MainForm->ApplicationEventsException(QStringLiteral("Unknown exception"));
+    }
+    return false;
+}
+
+TCVApplication::TCVApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TCVApplication::notify(QObject* receiver, QEvent* event)
+{
+    return GuardedDelivery([&] {
+        if (MainForm != nullptr && event->spontaneous()
+            && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+            MainForm->ApplicationEventsMessage(event);
+        return QApplication::notify(receiver, event);
+    });
+}

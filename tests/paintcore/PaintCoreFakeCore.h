@@ -1,0 +1,79 @@
+#pragma once
+// A paint core stand-in for the category and method tests.
+
+#include <vector>
+
+#include "engine/FGE_TileTypes.h"
+#include "paintcore/PaintCore_CoreLink.h"
+#include "paintcore/PaintCore_GenericCategory.h"
+#include "paintcore/PaintCore_GenericMethod.h"
+
+class FakePaintCore : public TCVPaintCoreLink {
+public:
+    FakePaintCore()
+    {
+        InitBrushSettings(Base);
+        InitBrushSettings(Working);
+    }
+    void AddCategory(TCVPaintCoreGenericCategory& category) override
+    {
+        category.Id = static_cast<int32_t>(Categories.size());
+        Categories.push_back(&category);
+    }
+    void AddMethod(TCVPaintCoreGenericMethod& method) override
+    {
+        method.Id = static_cast<int32_t>(Methods.size());
+        Methods.push_back(&method);
+        Method = &method;
+    }
+    TCVBrushSettings* GetBaseSettings() override { return &Base; }
+    TCVBrushSettings* GetWorkingSettings() override { return &Working; }
+    TFGERect GetLayerRect() const override { return LayerRect; }
+    bool GetSelectionActive() const override { return SelectionActive; }
+    TCVPaintCoreGenericMethod* GetMethod() const override { return Method; }
+    TCVPaintCorePointsHolder* GetPointsHolder() override { return Holder; }
+    double GetViewerScale() const override { return Scale; }
+    bool WaitForTip() override { return TipReady; }
+    int32_t ShowPaintCoreMessage(int32_t kind) override
+    {
+        Messages.push_back(kind);
+        return Answer;
+    }
+    bool GetLibraryBrushSettings(TCVBrushSettings& settings) override
+    {
+        if (!HasLibraryBrush)
+            return false;
+        CopyBrushSettings(LibraryBrush, settings);
+        return true;
+    }
+    void RequestTip(uint8_t tag, const TCVBrushSettings& settings) override
+    {
+        RequestedTags.push_back(tag);
+        RequestedSizes.push_back(settings.Size);
+    }
+    void ComputeDabColor(const TCVPaintCorePoint&) override { ++ColorComputations; }
+    const uint8_t* GetDabColor() const override { return DabColor; }
+    TTileManager* GetLayerTiles() const override { return LayerTiles; }
+    TTileManager* GetStrokeBackupTiles() const override { return BackupTiles; }
+
+    TCVBrushSettings Base;
+    TCVBrushSettings Working;
+    TFGERect LayerRect{0, 0, 100, 100};
+    bool SelectionActive = false;
+    TCVPaintCoreGenericMethod* Method = nullptr;
+    TCVPaintCorePointsHolder* Holder = nullptr;
+    double Scale = 1.0;
+    bool TipReady = true;
+    int32_t Answer = 7;
+    bool HasLibraryBrush = false;
+    TCVBrushSettings LibraryBrush;
+    std::vector<int32_t> Messages;
+    std::vector<uint8_t> RequestedTags;
+    std::vector<int32_t> RequestedSizes;
+    int ColorComputations = 0;
+    uint8_t DabColor[3] = {10, 20, 30};
+    TTileManager* LayerTiles = nullptr;
+    TTileManager* BackupTiles = nullptr;
+    std::vector<TCVPaintCoreGenericCategory*> Categories;
+    std::vector<TCVPaintCoreGenericMethod*> Methods;
+};

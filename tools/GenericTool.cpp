@@ -1,0 +1,103 @@
+#include "tools/GenericTool.h"
+
+#include "engine/FGE_Document.h"
+#include "engine/FGE_MemoryManager.h"
+#include "foundation/LanguageManager.h"
+#include "foundation/ui/MessageDialogs.h"
+#include "tools/ToolHost.h"
+#include "tools/ToolManager.h"
+
+const char* const OutOfMemoryCommandText =
+    "Der Befehl konnte nicht ausgeführt werden, weil nicht genügend Arbeitsspeicher (RAM) vorhanden ist.";
+
+uint8_t ToolButtonToEventButton(uint8_t button)
+{
+    switch (button) {
+    case 1: return 2;
+    case 2: return 1;
+    default: return 0;
+    }
+}
+
+// The swap of middle and right is its own inverse.
+uint8_t EventButtonToToolButton(uint8_t button) { return ToolButtonToEventButton(button); }
+
+uint8_t ShiftToEventModifiers(TCVShiftSet shift)
+{
+    uint8_t modifiers = 0;
+    if (shift & ssCtrl)
+        modifiers |= 1;
+    if (shift & ssAlt)
+        modifiers |= 2;
+    if (shift & ssShift)
+        modifiers |= 4;
+    return modifiers;
+}
+
+TCVShiftSet EventModifiersToShift(uint8_t modifiers)
+{
+    TCVShiftSet shift = 0;
+    if (modifiers & 1)
+        shift |= ssCtrl;
+    if (modifiers & 2)
+        shift |= ssAlt;
+    if (modifiers & 4)
+        shift |= ssShift;
+    return shift;
+}
+
+TCVGenericTool::TCVGenericTool()
+    : FCaption(QStringLiteral("Generic-Tool"))
+    , FToolName(QStringLiteral("No-ID"))
+{
+}
+
+TCVGenericTool::~TCVGenericTool() = default;
+
+void TCVGenericTool::SetDescription(const TCVToolDescription& description)
+{
+    FCaption = TranslateText(QString::fromUtf8(description.Caption));
+    FToolName = QString::fromLatin1(description.ToolName);
+    FToolId = description.ToolId;
+    FFlags = description.Flags;
+}
+
+void TCVGenericTool::MouseDown(TCVDocumentWindow*, const TCVToolInput&) {}
+void TCVGenericTool::MouseMove(TCVDocumentWindow*, const TCVToolInput&) {}
+void TCVGenericTool::MouseUp(TCVDocumentWindow*, const TCVToolInput&) {}
+void TCVGenericTool::MouseEnter(TCVDocumentWindow*) {}
+void TCVGenericTool::MouseLeave(TCVDocumentWindow*) {}
+void TCVGenericTool::KeyDown(TCVDocumentWindow*, uint16_t&, TCVShiftSet) {}
+void TCVGenericTool::KeyUp(TCVDocumentWindow*, uint16_t&, TCVShiftSet) {}
+void TCVGenericTool::KeyPress(TCVDocumentWindow*, QChar&) {}
+void TCVGenericTool::Activate(TCVDocumentWindow*) {}
+void TCVGenericTool::Deactivate(TCVDocumentWindow*) {}
+void TCVGenericTool::CloseQuery(TCVDocumentWindow*, bool& canClose) { canClose = true; }
+void TCVGenericTool::DocumentChanged(TCVDocumentWindow*, TCVDocumentWindow*) {}
+void TCVGenericTool::ViewChanged(TCVDocumentWindow*, int32_t) {}
+void TCVGenericTool::CommandStateChanged(bool) {}
+TCursor TCVGenericTool::GetCursor() { return 0; }
+void TCVGenericTool::ResetSettings() {}
+bool TCVGenericTool::CanAct() { return false; }
+
+bool TCVGenericTool::CheckMemory()
+{
+    TCVToolHost* host = GetToolHost();
+    TCVDocumentWindow* window = GetActiveDocumentForm();
+    TFGEMemoryManager* memory = host ? host->MemoryManager() : nullptr;
+    TFGEDocument* document = window ? window->Document() : nullptr;
+    if (memory == nullptr || document == nullptr)
+        return true;
+    const int64_t need = int64_t(document->Width()) * document->Height() * 3;
+    if (memory->GetAvailableBytes() > need)
+        return true;
+    MessageDlg(TranslateText(QString::fromUtf8(OutOfMemoryCommandText)), mtError, Btn(mbOK));
+    return false;
+}
+
+void TCVGenericTool::RecordStrokeStart() {}
+void TCVGenericTool::RecordStrokeEnd() {}
+bool TCVGenericTool::AllowsWindowChange() { return !IsToolBusy(); }
+bool TCVGenericTool::IsTemporaryKey(uint16_t&, TCVShiftSet) { return false; }
+void TCVGenericTool::SaveSettings(TGenericXMLParserUTF8&) {}
+void TCVGenericTool::LoadSettings(TGenericXMLParserUTF8&) {}

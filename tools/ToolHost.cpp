@@ -1,0 +1,17 @@
+#include "tools/ToolHost.h"
+
+// Kept apart from the engine headers, whose ClampByte clashes with this one's.
+#include "foundation/CVUtilsLib.h"
+
+namespace {
+TCVToolHost* Host = nullptr;
+}
+
+TCVToolHost* GetToolHost() { return Host; }
+void SetToolHost(TCVToolHost* host) { Host = host; }
+
+TCVDocumentWindow* GetActiveDocumentForm() { return Host ? Host->ActiveDocumentForm() : nullptr; }
+bool IsReadyForUserAction() { return Host ? Host->IsReadyForUserAction() : true; }
+bool IsPlaybackActive() { return Host && Host->PlaybackActive(); }
+bool IsToolBusy() { return Host && Host->ToolBusy(); }
+uint8_t CurrentModifierKeys() { return GetModifierKeys(); }
