@@ -2,7 +2,7 @@
 
 std::function<TCVDocumentWindowAccess*()> ActiveDocumentFormHook;
 
-TCVDocumentWindowAccess* GetActiveDocumentForm()
+TCVDocumentWindowAccess* GetActiveDocumentAccess()
 {
     return ActiveDocumentFormHook ? ActiveDocumentFormHook() : nullptr;
 }

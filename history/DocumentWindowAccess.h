@@ -106,4 +106,4 @@ inline TCVDocumentViewAccess* GetDocumentViewer(TCVDocumentWindowAccess* window)
 // The active document window. The main window installs the hook when it
 // starts; until then there is no active document window.
 extern std::function<TCVDocumentWindowAccess*()> ActiveDocumentFormHook;
-TCVDocumentWindowAccess* GetActiveDocumentForm();
+TCVDocumentWindowAccess* GetActiveDocumentAccess();

@@ -16,6 +16,12 @@
 #include "shell/PaintFormUnit.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellSeams.h"
+#include "foundation/ui/MessageDialogs.h"
+#include "history/DocumentWindowAccess.h"
+#include "operations/PaintFormHelper.h"
+#include "tools/ToolHost.h"
+#include "tools/ToolManager.h"
+#include "platform/VirtualKeys.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -326,6 +332,25 @@ bool PlayingEvents()
     return SeamCall(ShellSeams.Session.IsPlayingEvents, false);
 }
 
+// The main window as the tools' host.
+class TMainFormToolHost : public TCVToolHost
+{
+public:
+    explicit TMainFormToolHost(TMainForm* form) : m_Form(form) {}
+
+    TCVDocumentWindow* ActiveDocumentForm() override { return GetActiveDocumentForm(); }
+    bool IsReadyForUserAction() override { return ::IsReadyForUserAction(); }
+    bool PlaybackActive() override { return PlayingEvents(); }
+    bool ToolBusy() override { return m_Form->ToolOperationBusy(); }
+    void SetToolBusy(bool value) override { m_Form->SetToolOperationBusy(value); }
+    bool ToolDragging() override { return m_Form->PointerDragBusy(); }
+    void SetToolDragging(bool value) override { m_Form->SetPointerDragBusy(value); }
+    TFGEMemoryManager* MemoryManager() override { return m_Form->FGEMemoryManager(); }
+
+private:
+    TMainForm* m_Form;
+};
+
 } // namespace
 
 // ---- Creation
@@ -335,6 +360,15 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("MainForm"));
     MainForm = this;
     m_MemoryManager = std::make_unique<TFGEMemoryManager>();
+    m_ToolHost = std::make_unique<TMainFormToolHost>(this);
+    SetToolHost(m_ToolHost.get());
+    ActiveDocumentFormHook = [] { return static_cast<TCVDocumentWindowAccess*>(GetActiveDocumentForm()); };
+    ActiveDocumentContextHook = []() -> TCVDocumentContext* {
+        TPaintForm* window = GetActiveDocumentForm();
+        return window != nullptr ? window->Context() : nullptr;
+    };
+    AvailableMemoryHook = [this] { return int64_t(m_MemoryManager->GetAvailableBytes()); };
+    ShowErrorMessageHook = [](const QString& text) { MessageDlg(text, mtError, Btn(mbOK)); };
     m_MdiArea = new QMdiArea(this);
     m_MdiArea->setObjectName(QStringLiteral("MdiArea"));
     setCentralWidget(m_MdiArea);
@@ -356,6 +390,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
+    if (ToolManager != nullptr)
+        ToolManager->OnChange = nullptr;
+    if (GetToolHost() == m_ToolHost.get())
+        SetToolHost(nullptr);
+    ActiveDocumentFormHook = nullptr;
+    ActiveDocumentContextHook = nullptr;
+    AvailableMemoryHook = nullptr;
+    ShowErrorMessageHook = nullptr;
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -465,6 +507,20 @@ void TMainForm::ConnectMenuCommands()
         if (m_FullScreen.On)
             ToggleFullScreen();
     });
+    // The document window's status-bar info: file sizes, document size, tool.
+    const std::pair<const char*, uint8_t> infoModes[] = {{"MenuFileSizes", 0}, {"MenuDocumentSizes", 1}, {"MenuCurrentTool", 2}};
+    for (const auto& [name, mode] : infoModes)
+        if (QAction* item = findChild<QAction*>(QString::fromLatin1(name)))
+            connect(item, &QAction::triggered, this, [mode] {
+                try {
+                    if (TPaintForm* window = GetActiveDocumentForm()) {
+                        window->SetInfoMode(mode);
+                        UpdateDocumentInfoText(window);
+                    }
+                } catch (...) {
+                    ShowCommandError();
+                }
+            });
 }
 
 QAction* TMainForm::FindMenuItem(const QString& name) const
@@ -622,15 +678,15 @@ bool TMainForm::ApplicationEventsMessage(QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     const uint16_t shift = GetModifierKeys();
     const bool keypad = key->modifiers().testFlag(Qt::KeypadModifier);
-    const uint16_t code = SeamCall<uint16_t>(ShellSeams.Tools.VirtualKeyOf, 0, key->key(), keypad);
+    const uint16_t code = VirtualKeys::FromQtKey(key->key(), keypad);
     if (event->type() == QEvent::KeyPress) {
         if (code != 0)
-            DocumentKeyDown(active, active, code, true, shift);
+            DocumentKeyDown(active, code, true, shift);
         for (QChar c : key->text())
             if (c.unicode() != 0)
-                DocumentKeyPress(active, active, c);
+                DocumentKeyPress(active, c);
     } else if (code != 0) {
-        DocumentKeyUp(active, active, code, shift);
+        DocumentKeyUp(active, code, shift);
     }
     return false;
 }
@@ -645,8 +701,8 @@ void TMainForm::ApplicationEventsException(const QString& message)
         SeamRun(ShellSeams.Tools.ResetWaitCursor);
         SeamRun(ShellSeams.Units.EndProgress);
         if (TPaintForm* active = GetActiveDocumentForm()) {
-            SeamRun(ShellSeams.Units.RefreshDocumentView, active, 1);
-            SeamRun(ShellSeams.Units.UpdatePalettesForDocument, active, 31u, 31u);
+            RefreshDocumentView(active, 1);
+            UpdatePalettesForDocument(active, 31, 31);
             SeamRun(ShellSeams.Operations.SetSelectionOutlineVisible, active, true);
         }
         EnableInterface();

@@ -24,6 +24,7 @@ class TCVMainMenu;
 class TCVMenuItem;
 class TFGEMemoryManager;
 class TPaintForm;
+class TCVToolHost;
 
 struct TFullScreenState
 {
@@ -105,6 +106,13 @@ public:
 
     bool HasOpenLock() const { return m_OpenLock != nullptr; }
 
+    // The tools' busy flags (a tool operation holds the document; a pointer
+    // drag paints or changes it), kept for the tools through their host.
+    bool ToolOperationBusy() const { return m_ToolOperationBusy; }
+    void SetToolOperationBusy(bool value) { m_ToolOperationBusy = value; }
+    bool PointerDragBusy() const { return m_PointerDragBusy; }
+    void SetPointerDragBusy(bool value) { m_PointerDragBusy = value; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -125,6 +133,9 @@ private:
     std::unique_ptr<std::recursive_mutex> m_OpenLock;
     TPaintForm* m_ActiveDocument = nullptr;
     bool m_Closed = false;
+    bool m_ToolOperationBusy = false;
+    bool m_PointerDragBusy = false;
+    std::unique_ptr<TCVToolHost> m_ToolHost;
 };
 
 // The one main window; nullptr before it is created and after it is gone.

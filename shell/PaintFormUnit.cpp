@@ -7,10 +7,23 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
 #include "foundation/ui/MessageDialogs.h"
+#include "history/SelectionHolder.h"
+#include "history/UndoRedoManager.h"
+#include "platform/VirtualKeys.h"
 #include "shell/MainFormUnit.h"
+#include "tools/ToolManager.h"
+
+#include "engine/CVLayers.h"
+#include "engine/FGE_Utils.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolButton>
 #include <QCursor>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -62,10 +75,51 @@ bool OnTitleBar(QMdiSubWindow* sub, const QPoint& pos)
 
 } // namespace
 
-TEngineColor PaperColorToLayerColor(TPaperColor colour)
+TCVPaperColor PaperColorFromColor(TColor colour)
 {
-    return SwapRedBlue(colour);
+    const auto value = uint32_t(colour);
+    return TCVPaperColor {uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
 }
+
+TColor PaperColorToColor(TCVPaperColor colour)
+{
+    return TColor(int32_t(colour.Red) | (int32_t(colour.Green) << 8) | (int32_t(colour.Blue) << 16));
+}
+
+TFGEColor PaperColorToLayerColor(TCVPaperColor colour)
+{
+    return PackARGB(colour.Red, colour.Green, colour.Blue, 0);
+}
+
+// The view as the history sees it.
+class TPaintForm::TViewAccess : public TCVDocumentViewAccess
+{
+public:
+    explicit TViewAccess(TPaintForm* form) : m_Form(form) {}
+
+    TFGEDocument* Document() override { return m_Form->m_Document.get(); }
+    TFGESelection* Selection() override { return m_Form->m_Viewer != nullptr ? m_Form->m_Viewer->Selection() : nullptr; }
+    void BeginUpdate() override
+    {
+        if (m_Form->m_Viewer != nullptr)
+            m_Form->m_Viewer->BeginUpdate();
+    }
+    void EndUpdate() override
+    {
+        if (m_Form->m_Viewer != nullptr)
+            m_Form->m_Viewer->EndUpdate();
+    }
+    void DocumentResized() override
+    {
+        if (TFGERotableImageViewer* viewer = m_Form->m_Viewer) {
+            viewer->InvalidateViewportCache();
+            viewer->UpdateScrollBarBounds();
+        }
+    }
+
+private:
+    TPaintForm* m_Form;
+};
 
 TPaintForm::TPaintForm(QWidget* parent) : QWidget(parent)
 {
@@ -94,11 +148,39 @@ void TPaintForm::FormCreate()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_Viewer);
+    layout->addWidget(m_Viewer, 1);
+    m_StatusBar = new QStatusBar(this);
+    m_StatusBar->setAutoFillBackground(true);
+    m_StatusBar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    m_StatusBar->setSizeGripEnabled(false);
+    m_ZoomEdit = new QLineEdit(m_StatusBar);
+    m_ZoomEdit->setObjectName(QStringLiteral("ZoomEdit"));
+    m_ZoomEdit->setFixedWidth(60);
+    m_ZoomEdit->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_ZoomEdit->installEventFilter(this);
+    m_InfoPanel = new QLabel(m_StatusBar);
+    m_InfoPanel->setObjectName(QStringLiteral("InfoPanel"));
+    m_InfoPanel->setTextFormat(Qt::PlainText);
+    m_InfoButton = new QToolButton(m_StatusBar);
+    m_InfoButton->setObjectName(QStringLiteral("StatusBarInfoPopupBtn"));
+    m_InfoButton->setArrowType(Qt::RightArrow);
+    m_InfoButton->setAutoRaise(true);
+    connect(m_InfoButton, &QToolButton::pressed, this, &TPaintForm::StatusBarInfoPopupBtnMouseDown);
+    m_PositionPanel = new QLabel(m_StatusBar);
+    m_PositionPanel->setObjectName(QStringLiteral("PositionPanel"));
+    m_PositionPanel->setTextFormat(Qt::PlainText);
+    m_StatusBar->addWidget(m_ZoomEdit);
+    m_StatusBar->addWidget(m_InfoPanel, 1);
+    m_StatusBar->addWidget(m_InfoButton);
+    m_StatusBar->addWidget(m_PositionPanel, 1);
+    layout->addWidget(m_StatusBar);
 
     m_Viewer->OnMouseEnter = [this](TFGECustomImage*) { FGEMouseEnter(); };
     m_Viewer->OnMouseLeave = [this](TFGECustomImage*) { FGEMouseLeave(); };
     m_Viewer->OnScaleChange = [this](TFGECustomImage*) {
+        UpdateCaption();
+        UpdateZoomEdit(this, true);
         SeamRun(ShellSeams.Tools.ViewChanged, this, 1);
         SeamRun(ShellSeams.Palettes.NavigatorViewChanged, 1);
     };
@@ -109,7 +191,7 @@ void TPaintForm::FormCreate()
     m_Viewer->OnChange = [this](TFGECustomImage*) {
         SeamRun(ShellSeams.Tools.ViewChanged, this, 2);
         if (!ToolOperationOrDragBusy()) {
-            SeamRun(ShellSeams.Units.UpdateDocumentInfoText, this);
+            UpdateDocumentInfoText(this);
             SeamCall(ShellSeams.Tools.UpdateCursor, false);
         }
     };
@@ -120,14 +202,29 @@ void TPaintForm::FormCreate()
     };
     m_Viewer->installEventFilter(this);
 
-    m_UndoManager = SeamCall<TCVUndoRedoManager*>(ShellSeams.History.CreateUndoManager, nullptr, this);
+    m_ViewAccess = std::make_unique<TViewAccess>(this);
+    m_UndoManager = std::make_unique<TCVUndoRedoManager>(this);
+    m_SelectionHolder = std::make_unique<TCVSelectionHolder>();
+    m_Context.Document = m_Document.get();
+    m_Context.Projection = m_Viewer->Projection();
+    m_Context.Impasto = m_Viewer->Impasto();
+    m_Context.Selection = m_Viewer->Selection();
+    m_Context.OnBeginViewUpdate = [this] { m_ViewAccess->BeginUpdate(); };
+    m_Context.OnEndViewUpdate = [this] { m_ViewAccess->EndUpdate(); };
+    m_Context.SavedSelectionMask = [this](int32_t index) -> TFGEBitmap* {
+        const TCVSelectionHolderItem* item = m_SelectionHolder != nullptr ? m_SelectionHolder->GetItem(index) : nullptr;
+        return item != nullptr ? item->Mask.get() : nullptr;
+    };
     m_EventHolder = SeamCall<TCVEventHolder*>(ShellSeams.History.CreateEventHolder, nullptr);
-    m_SelectionHolder = SeamCall<TCVSelectionHolder*>(ShellSeams.History.CreateSelectionHolder, nullptr);
     m_PrintSettings = SeamCall<TCVPrintSettings*>(ShellSeams.Files.CreatePrintSettings, nullptr);
 }
 
 void TPaintForm::FreeMembers()
 {
+    // The history and the saved selections hold tiles of the document.
+    m_UndoManager.reset();
+    m_SelectionHolder.reset();
+    m_Context = TCVDocumentContext {};
     if (m_Viewer != nullptr)
         m_Viewer->SetDocument(nullptr);
     m_Document.reset();
@@ -137,10 +234,6 @@ void TPaintForm::FreeMembers()
         viewer->removeEventFilter(this);
         delete viewer;
     }
-    if (TCVUndoRedoManager* undo = std::exchange(m_UndoManager, nullptr))
-        SeamRun(ShellSeams.History.FreeUndoManager, undo);
-    if (TCVSelectionHolder* selections = std::exchange(m_SelectionHolder, nullptr))
-        SeamRun(ShellSeams.History.FreeSelectionHolder, selections);
     if (TCVEventHolder* events = std::exchange(m_EventHolder, nullptr))
         SeamRun(ShellSeams.History.FreeEventHolder, events);
     if (TCVPrintSettings* print = std::exchange(m_PrintSettings, nullptr))
@@ -155,21 +248,126 @@ QMdiSubWindow* TPaintForm::SubWindow() const
 void TPaintForm::SetFileName(const QString& name)
 {
     m_FileName = name;
-    const QString caption = QFileInfo(name).fileName();
+    UpdateCaption();
+}
+
+void TPaintForm::UpdateCaption()
+{
+    const float scale = m_Viewer != nullptr ? m_Viewer->Scale() : 1.0f;
+    const QString caption =
+        QFileInfo(m_FileName).fileName() + QStringLiteral(" @ ") + FormatFloat2(double(scale) * 100.0) + QLatin1Char('%');
     setWindowTitle(caption);
     if (QMdiSubWindow* sub = SubWindow())
         sub->setWindowTitle(caption);
 }
 
-TPaperColor TPaintForm::PaperColor() const
+QChar TPaintForm::ZoomEditKeyPress(QChar key)
 {
-    return TPaperColor(int32_t(m_PaperColorLow) | (int32_t(m_PaperColorHigh) << 16));
+    const bool busy = ToolOperationOrDragBusy() || PlayingEvents()
+                      || (MainForm != nullptr && MainForm->CommandNesting() > 0);
+    if (m_Viewer == nullptr || ZoomEditUpdateCount > 0 || m_Viewer->UpdateCount() > 0 || busy)
+        return key;
+    const QChar separator = QLocale().decimalPoint().at(0);
+    if (key == QChar(13)) {
+        QString text = m_ZoomEdit->text();
+        text.remove(QLatin1Char('%'));
+        if (text.trimmed().isEmpty()) {
+            UpdateZoomEdit(this, true);
+            return QChar(0);
+        }
+        bool ok = false;
+        double percent = QLocale().toDouble(text.trimmed(), &ok);
+        if (!ok)
+            percent = double(m_Viewer->Scale()) * 100.0;
+        const float value = float(percent / 100.0);
+        if (value != m_Viewer->Scale())
+            SetDocumentZoom(this, false, value);
+        else
+            UpdateZoomEdit(this, true);
+        return QChar(0);
+    }
+    if (key == QChar(27)) {
+        UpdateZoomEdit(this, true);
+        return QChar(0);
+    }
+    if (key == QChar(8) || key.isDigit() || key == separator)
+        return key;
+    return QChar(0);
 }
 
-void TPaintForm::SetPaperColor(TPaperColor colour)
+void TPaintForm::StatusBarInfoPopupBtnMouseDown()
 {
-    m_PaperColorLow = uint16_t(uint32_t(colour) & 0xFFFF);
-    m_PaperColorHigh = uint8_t((uint32_t(colour) >> 16) & 0xFF);
+    if (ToolOperationBusy() || PlayingEvents() || MainForm == nullptr || !MainForm->InterfaceEnabled()
+        || MainForm->CommandNesting() > 0)
+        return;
+    QMenu* menu = MainForm->FindPopupMenu(QStringLiteral("ChildStatusBarInfoPopupMenu"));
+    if (menu == nullptr)
+        return;
+    const QPoint at = m_InfoButton->mapToGlobal(
+        QPoint(m_InfoButton->width(), m_StatusBar->height() / 2 - menu->sizeHint().height() / 2));
+    menu->popup(at);
+}
+
+void TPaintForm::ApplyViewOptions()
+{
+    if (m_Viewer == nullptr)
+        return;
+    const TCVPreferences* options = Options();
+    const int32_t size = options != nullptr ? options->TransparentSquareSize : 2;
+    const int32_t colours = options != nullptr ? options->TransparentSquareColor : 0;
+    m_Viewer->SetTransparencySquareSize(std::clamp(size, 0, 3));
+    m_Viewer->SetCheckerColor1(GetCheckerColor1(colours));
+    m_Viewer->SetCheckerColor2(GetCheckerColor2(colours));
+}
+
+TCVDocumentViewAccess* TPaintForm::DocumentViewer()
+{
+    return m_Closing || m_Viewer == nullptr ? nullptr : m_ViewAccess.get();
+}
+
+void TPaintForm::RefreshStatus()
+{
+    UpdateDocumentInfoText(this);
+}
+
+uint8_t TPaintForm::GetGuideKind(int32_t index)
+{
+    return index >= 0 && index < GetGuideCount() ? m_Guides[size_t(index)].Kind : 0;
+}
+
+int32_t TPaintForm::GetGuidePosition(int32_t index)
+{
+    return index >= 0 && index < GetGuideCount() ? m_Guides[size_t(index)].Position : 0;
+}
+
+void TPaintForm::SetGuideKind(int32_t index, uint8_t kind)
+{
+    if (index >= 0 && index < GetGuideCount())
+        m_Guides[size_t(index)].Kind = kind;
+}
+
+void TPaintForm::SetGuidePosition(int32_t index, int32_t position)
+{
+    if (index >= 0 && index < GetGuideCount())
+        m_Guides[size_t(index)].Position = position;
+}
+
+void TPaintForm::AddGuide(int32_t position, uint8_t kind)
+{
+    m_Guides.push_back(TDocumentGuide {kind, position});
+    m_GuidesVisible = true;
+}
+
+void TPaintForm::ClearGuides()
+{
+    m_Guides.clear();
+    m_GuidesVisible = false;
+}
+
+void TPaintForm::DeleteLastGuide()
+{
+    if (!m_Guides.empty())
+        m_Guides.pop_back();
 }
 
 void TPaintForm::CloseDocument(bool discard)
@@ -253,7 +451,7 @@ void TPaintForm::TntFormActivate()
         if (!busy)
             SeamRun(ShellSeams.Tools.SetScreenCursor, int16_t(SeamCall(ShellSeams.Tools.GetCursor, 0)));
     }
-    SeamRun(ShellSeams.Units.UpdateDocumentInfoText, this);
+    UpdateDocumentInfoText(this);
     SeamRun(ShellSeams.Units.ShowImpastoSettings, this);
     SeamRun(ShellSeams.Units.ShowPerspectiveGridSettings, this);
     SeamRun(ShellSeams.Operations.SetSelectionOutlineVisible, this, true);
@@ -293,25 +491,24 @@ bool TPaintForm::SysCommandAllowed() const
     return !PlayingEvents() && SeamCall(ShellSeams.Tools.IsIdle, true);
 }
 
-void TPaintForm::ViewerMouseDown(const TShellPointerInput& input)
+void TPaintForm::ViewerMouseDown(const TCVToolInput& input)
 {
     FocusView();
-    if (OptionOn(&TCVPreferences::UseThirdMouseButton, true) && input.Button == 2 && input.Shift == 8)
-        DocumentKeyDown(this, this, 4, false, input.Shift);
-    if (SeamCall(ShellSeams.Tools.UpdateCursor, false) && SeamCall(ShellSeams.Tools.CanStartOperation, false))
-        SeamRun(ShellSeams.Tools.MouseDown, this, input);
+    if (ToolManager != nullptr)
+        ToolManager->PointerDown(this, input);
 }
 
-void TPaintForm::ViewerMouseMove(const TShellPointerInput& input)
+void TPaintForm::ViewerMouseMove(const TCVToolInput& input)
 {
     ShowPointerPosition(input.ImageX, input.ImageY);
-    SeamRun(ShellSeams.Tools.MouseMove, this, input);
+    if (ToolManager != nullptr)
+        ToolManager->PointerMove(this, input);
 }
 
-void TPaintForm::ViewerMouseUp(const TShellPointerInput& input)
+void TPaintForm::ViewerMouseUp(const TCVToolInput& input)
 {
-    SeamRun(ShellSeams.Tools.MouseUp, this, input);
-    RestoreTemporaryTool();
+    if (ToolManager != nullptr)
+        ToolManager->PointerUp(this, input);
 }
 
 void TPaintForm::FGEMouseEnter()
@@ -364,22 +561,29 @@ void TPaintForm::FocusView()
 
 void TPaintForm::ShowPointerPosition(int32_t x, int32_t y)
 {
-    SeamRun(ShellSeams.Units.ShowPointerPosition, this, x, y);
-}
-
-void TPaintForm::BeginTemporaryTool(int32_t index)
-{
-    m_SavedToolIndex = SeamCall(ShellSeams.Tools.ActiveToolIndex, -1);
-    SeamRun(ShellSeams.Tools.SelectTool, index, false);
-    m_TemporaryToolActive = true;
+    if (m_PositionPanel == nullptr)
+        return;
+    const bool inside = GetActiveDocumentForm() == this && m_Document != nullptr && x >= 0 && y >= 0
+                        && x <= m_Document->Width() - 1 && y <= m_Document->Height() - 1;
+    uint8_t red = 0, green = 0, blue = 0;
+    bool read = false;
+    if (inside) {
+        m_PositionPanel->setText(TranslateText(QStringLiteral("X:")) + QLatin1Char(' ') + QString::number(x + 1)
+                                 + QStringLiteral("  ") + TranslateText(QStringLiteral("Y:")) + QLatin1Char(' ')
+                                 + QString::number(y + 1));
+        if (!ToolOperationOrDragBusy())
+            read = SeamCall(ShellSeams.Tools.PickCompositeColor, false, this, x, y, red, green, blue);
+    } else {
+        m_PositionPanel->clear();
+    }
+    SeamRun(ShellSeams.Palettes.InfoShowCursorPosition, x + 1, y + 1, inside);
+    SeamRun(ShellSeams.Palettes.InfoShowColorValues, red, green, blue, read);
 }
 
 void TPaintForm::RestoreTemporaryTool()
 {
-    if (!m_TemporaryToolActive || ToolOperationBusy())
-        return;
-    m_TemporaryToolActive = false;
-    SeamRun(ShellSeams.Tools.SelectTool, m_SavedToolIndex, false);
+    if (ToolManager != nullptr)
+        ToolManager->RestoreTemporaryTool(this);
 }
 
 void TPaintForm::closeEvent(QCloseEvent* event)
@@ -415,6 +619,21 @@ bool TPaintForm::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
+    if (watched == m_ZoomEdit && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        QChar typed;
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: typed = QChar(13); break;
+        case Qt::Key_Escape: typed = QChar(27); break;
+        case Qt::Key_Backspace: typed = QChar(8); break;
+        default:
+            if (key->text().size() != 1)
+                return false; // cursor and editing keys other than characters pass
+            typed = key->text().at(0);
+        }
+        return ZoomEditKeyPress(typed).isNull();
+    }
     if (watched == SubWindow()) {
         switch (event->type()) {
         case QEvent::Resize:
@@ -447,9 +666,9 @@ void TPaintForm::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Alt && event->modifiers() == Qt::AltModifier) {
         m_AltKeyDown = true;
         if (MainForm == nullptr || MainForm->CommandNesting() == 0) {
-            const uint16_t key = SeamCall<uint16_t>(ShellSeams.Tools.VirtualKeyOf, 0, event->key(), false);
+            const uint16_t key = VirtualKeys::FromQtKey(event->key());
             if (key != 0)
-                DocumentKeyDown(this, this, key, true, 2);
+                DocumentKeyDown(this, key, true, ssAlt);
         }
         return;
     }
@@ -461,9 +680,9 @@ void TPaintForm::keyReleaseEvent(QKeyEvent* event)
     if (m_AltKeyDown && event->key() == Qt::Key_Alt) {
         m_AltKeyDown = false;
         if (MainForm == nullptr || MainForm->CommandNesting() == 0) {
-            const uint16_t key = SeamCall<uint16_t>(ShellSeams.Tools.VirtualKeyOf, 0, event->key(), false);
+            const uint16_t key = VirtualKeys::FromQtKey(event->key());
             if (key != 0)
-                DocumentKeyUp(this, this, key, 2);
+                DocumentKeyUp(this, key, ssAlt);
         }
         return;
     }
@@ -482,7 +701,7 @@ void RestoreMaximizedDocuments(TMainForm* mainWindow)
 }
 
 TPaintForm* CreateDocumentWindow(TMainForm* owner, const QString& fileName, int32_t width, bool noLayer,
-                                 const QString& historyCaption, TPaperColor paperColor, int32_t backgroundKind,
+                                 const QString& historyCaption, TCVPaperColor paperColor, int32_t backgroundKind,
                                  int32_t resolution, int32_t height)
 {
     if (owner == nullptr)
@@ -503,25 +722,27 @@ TPaintForm* CreateDocumentWindow(TMainForm* owner, const QString& fileName, int3
         window->SetFileName(QFileInfo::exists(fileName) ? fileName : RemoveInvalidFileNameChars(fileName));
         SeamRun(ShellSeams.Units.CopyImpastoSettings, previous, window);
         window->SetPaperColor(paperColor);
-        SeamRun(ShellSeams.History.ResetUndoManager, window->UndoManager(), historyCaption);
-        SeamRun(ShellSeams.Units.ApplyViewOptions, window);
+        window->UndoManager()->Reset(historyCaption);
+        window->ApplyViewOptions();
         viewer->InvalidateViewportCache();
         window->Document()->SetSize(width, height, std::min(resolution, 1000));
         viewer->Repaint();
         if (!noLayer) {
+            TCVDocumentContext* context = window->Context();
             if (backgroundKind == 2) {
-                SeamCall(ShellSeams.Operations.AddBackgroundLayer, false, window,
-                         TranslateText(QStringLiteral("Hintergrund")), PaperColorToLayerColor(paperColor));
+                AddBackgroundLayer(context, TranslateText(QStringLiteral("Hintergrund")),
+                                   PaperColorToLayerColor(paperColor));
             } else if (backgroundKind == 3) {
-                const QString name = SeamCall(ShellSeams.Operations.GetDefaultLayerName, QString(), window);
-                SeamCall(ShellSeams.Operations.AddBitmapLayer, false, window, name, width, true, 1,
-                         SeamCall<uint32_t>(ShellSeams.Palettes.GetLayerColorLabel, 0u, 0), uint8_t(255), 0,
-                         SeamCall<uint32_t>(ShellSeams.Operations.TransparentFillValue, 0u), uint8_t(3), height);
+                AddBitmapLayer(context, GetDefaultLayerName(context), width, height, 3,
+                               SeamCall<uint32_t>(ShellSeams.Operations.TransparentFillValue, 0u), 0, 255,
+                               SeamCall<uint32_t>(ShellSeams.Palettes.GetLayerColorLabel, 0u, 0), bmBlend, true);
             }
         }
         window->Document()->SetActiveLayerIndex(0);
         viewer->UpdateScrollBarBounds();
         viewer->EndUpdate();
+        UpdateZoomEdit(window, true);
+        UpdateDocumentInfoText(window);
         sub->show();
         ++DocumentsCreated;
         return window;
@@ -611,12 +832,12 @@ void SetDocumentFileName(TPaintForm* w, const QString& name)
         w->SetFileName(name);
 }
 
-TPaperColor GetDocumentPaperColor(TPaintForm* w)
+TCVPaperColor GetDocumentPaperColor(TPaintForm* w)
 {
     return w != nullptr ? w->PaperColor() : WhitePaperColor;
 }
 
-void SetDocumentPaperColor(TPaintForm* w, TPaperColor colour)
+void SetDocumentPaperColor(TPaintForm* w, const TCVPaperColor& colour)
 {
     if (w != nullptr)
         w->SetPaperColor(colour);
@@ -704,44 +925,180 @@ void ResetDocumentCounters()
 
 // ---- Keys
 
-void DocumentKeyDown(TPaintForm* window, QWidget* target, uint16_t key, bool forward, uint16_t shift)
+void DocumentKeyDown(TPaintForm* window, uint16_t key, bool forward, TCVShiftSet shift)
 {
-    if (window == nullptr)
-        return;
-    int32_t found = -1;
-    const int32_t count = SeamCall(ShellSeams.Tools.ToolCount, 0);
-    for (int32_t i = 0; i < count && found < 0; ++i)
-        if (SeamCall(ShellSeams.Tools.IsTemporaryToolKey, false, i, key, shift))
-            found = i;
-    const bool busy = ToolOperationBusy();
-    if (!busy && window->TemporaryToolActive() && found != SeamCall(ShellSeams.Tools.ActiveToolIndex, -1))
-        window->RestoreTemporaryTool();
-    if (!busy && !window->TemporaryToolActive() && found >= 0)
-        window->BeginTemporaryTool(found);
-    if (forward) {
-        uint16_t code = key;
-        SeamRun(ShellSeams.Tools.KeyDown, target, code, shift);
-    }
-}
-
-void DocumentKeyUp(TPaintForm* window, QWidget* target, uint16_t key, uint16_t shift)
-{
-    if (window == nullptr)
+    if (window == nullptr || ToolManager == nullptr)
         return;
     uint16_t code = key;
-    SeamRun(ShellSeams.Tools.KeyUp, target, code, shift);
-    window->RestoreTemporaryTool();
+    if (forward)
+        ToolManager->KeyDown(window, code, shift);
+    else
+        ToolManager->SelectTemporaryTool(window, code, shift);
 }
 
-void DocumentKeyPress(TPaintForm* window, QWidget* target, QChar key)
+void DocumentKeyUp(TPaintForm* window, uint16_t key, TCVShiftSet shift)
 {
-    if (window == nullptr)
+    if (window == nullptr || ToolManager == nullptr)
         return;
-    SeamRun(ShellSeams.Tools.KeyPress, target, key);
+    uint16_t code = key;
+    ToolManager->KeyUp(window, code, shift);
+}
+
+void DocumentKeyPress(TPaintForm* window, QChar key)
+{
+    if (window == nullptr || ToolManager == nullptr)
+        return;
+    ToolManager->KeyPress(window, key);
 }
 
 void RestoreTemporaryTool(TPaintForm* window)
 {
     if (window != nullptr)
         window->RestoreTemporaryTool();
+}
+
+// ---- The view, the zoom and the status bar
+
+QString FormatFloat2(double value)
+{
+    QString text = QLocale().toString(value, 'f', 2);
+    const QString separator = QLocale().decimalPoint();
+    if (text.contains(separator)) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(separator))
+            text.chop(separator.size());
+    }
+    return text;
+}
+
+void UpdatePalettesForDocument(TPaintForm* window, uint8_t flags, uint8_t rebuild)
+{
+    if (flags & 1)
+        SeamRun(ShellSeams.Palettes.LayerPaletteDocumentChanged, (rebuild & 1) != 0);
+    if (flags & 2)
+        SeamRun(ShellSeams.Palettes.HistoryPaletteDocumentChanged, (rebuild & 2) != 0);
+    if ((flags & 4) && window != nullptr)
+        UpdateDocumentInfoText(window);
+    if ((flags & 32) && window != nullptr)
+        SeamRun(ShellSeams.Units.ShowImpastoSettings, window);
+    if (flags & 8)
+        SeamRun(ShellSeams.Palettes.SelectionPaletteDocumentChanged, (rebuild & 8) != 0);
+    if (flags & 16)
+        SeamRun(ShellSeams.Palettes.NavigatorRebuildPreview);
+    SeamRun(ShellSeams.Files.BroadcastCommand, 15);
+}
+
+void RefreshDocumentView(TPaintForm* window, int32_t mode)
+{
+    TFGERotableImageViewer* viewer = GetDocumentViewer(window);
+    if (viewer == nullptr)
+        return;
+    if (mode == 0)
+        viewer->Repaint();
+    else if (mode == 1)
+        viewer->UpdateWholeImage();
+}
+
+void RefreshDocumentRect(TPaintForm* window, const TFGERect& imageRect, int32_t mode)
+{
+    TFGERotableImageViewer* viewer = GetDocumentViewer(window);
+    if (viewer == nullptr)
+        return;
+    if (mode == 0) {
+        TFGERect rect = imageRect;
+        viewer->ImageRectToControl(rect);
+        viewer->InvalidateView(TFGERect {rect.Left - 1, rect.Top - 1, rect.Right + 1, rect.Bottom + 1});
+    } else if (mode == 1) {
+        viewer->UpdateImageRect(imageRect);
+    }
+}
+
+void SetDocumentZoom(TPaintForm* window, bool resizeWindow, float scale)
+{
+    TFGERotableImageViewer* viewer = GetDocumentViewer(window);
+    if (viewer == nullptr)
+        return;
+    viewer->SetScale(ClampSingle(scale, 0.0625f, 16.0f));
+    window->UpdateCaption();
+    UpdateZoomEdit(window, true);
+    if (resizeWindow)
+        SeamRun(ShellSeams.Units.SizeWindowToImage, window, false);
+}
+
+void UpdateZoomEdit(TPaintForm* window, bool enabled)
+{
+    if (window == nullptr || window->Closing() || window->FGE() == nullptr || window->ZoomEdit() == nullptr)
+        return;
+    window->BeginZoomEditUpdate();
+    window->ZoomEdit()->setEnabled(enabled);
+    if (enabled)
+        window->ZoomEdit()->setText(FormatFloat2(double(window->FGE()->Scale()) * 100.0) + QLatin1Char('%'));
+    window->EndZoomEditUpdate();
+}
+
+QString FormatDocumentByteSize(uint64_t bytes)
+{
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" bytes");
+    if (bytes >= 1048576)
+        return FormatFloat2(double(bytes) / 1024.0 / 1024.0) + QStringLiteral(" MB");
+    return QString::number(bytes / 1024) + QStringLiteral(" KB");
+}
+
+uint64_t GetDocumentByteSize(TPaintForm* window, bool flat)
+{
+    TFGEDocument* document = window != nullptr ? window->Document() : nullptr;
+    if (document == nullptr)
+        return 0;
+    if (flat)
+        return uint64_t(std::max(0, document->Width())) * uint64_t(std::max(0, document->Height())) * 3;
+    const auto size = [](const TFGEBitmap* bitmap) -> uint64_t {
+        if (bitmap == nullptr || bitmap->IsEmpty())
+            return 0;
+        return uint64_t(bitmap->Width()) * uint64_t(bitmap->Height()) * uint64_t(bitmap->BytesPerPixel());
+    };
+    uint64_t total = 0;
+    TCVDocumentContext* context = window->Context();
+    for (int32_t i = 0; i < GetLayerCount(context); ++i) {
+        if (GetLayerKind(context, i) == 2)
+            continue;
+        TCVLayer* layer = GetLayer(context, i);
+        total += size(layer->Bitmap()) + size(layer->ReliefBitmap());
+    }
+    return total;
+}
+
+void UpdateDocumentInfoText(TPaintForm* window)
+{
+    TFGERotableImageViewer* viewer = GetDocumentViewer(window);
+    TFGEDocument* document = window != nullptr ? window->Document() : nullptr;
+    if (viewer == nullptr || document == nullptr || window->InfoPanel() == nullptr)
+        return;
+    QString text;
+    switch (window->InfoMode()) {
+    case 0:
+        text = TranslateText(QStringLiteral("Dok: %s/%s"));
+        text.replace(text.indexOf(QStringLiteral("%s")), 2, FormatDocumentByteSize(GetDocumentByteSize(window, true)));
+        text.replace(text.indexOf(QStringLiteral("%s")), 2, FormatDocumentByteSize(GetDocumentByteSize(window, false)));
+        break;
+    case 1:
+        text = TranslateText(QStringLiteral("%d Pixel x %d Pixel, Aufl. %d Dpi"));
+        for (int32_t value : {document->Width(), document->Height(), document->Resolution()})
+            text.replace(text.indexOf(QStringLiteral("%d")), 2, QString::number(value));
+        break;
+    default:
+        if (ToolManager != nullptr && ToolManager->ActiveTool() != nullptr)
+            text = ToolManager->ActiveTool()->Caption();
+        break;
+    }
+    window->InfoPanel()->setText(text);
+    SeamRun(ShellSeams.Palettes.InfoShowImageSize, document->Width(), document->Height(), true,
+            document->Resolution());
+}
+
+void RefreshDocumentInfoText(TPaintForm* window)
+{
+    if (window != nullptr)
+        UpdateDocumentInfoText(window);
 }

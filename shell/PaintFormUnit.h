@@ -3,36 +3,55 @@
 // The document window: the MDI child that shows one open document. It owns
 // the engine document, the view, the document's history, recorded events,
 // saved selections and print settings, its file name, change flags and
-// paper colour, routes pointer and key input to the active tool, keeps
-// temporary tools, and asks whether to save when it closes. Every other part
-// of the program reaches it through the free functions below, which all
-// accept a missing window.
+// paper colour, routes pointer and key input to the active tool through the
+// tool manager, keeps temporary tools, and asks whether to save when it
+// closes. Every other part of the program reaches it through the free
+// functions below, which all accept a missing window; the lower subsystems
+// reach it through the interfaces it implements (the tools' document window,
+// the history's window access and the operations' document context).
 
 #include "foundation/ColorConversionLib.h"
+#include "history/DocumentWindowAccess.h"
+#include "operations/PaintFormHelper.h"
 #include "shell/ShellSeams.h"
+#include "tools/GenericTool.h"
+#include "tools/ToolHost.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class QLabel;
+class QLineEdit;
 class QMdiSubWindow;
+class QStatusBar;
+class QToolButton;
 class TFGEDocument;
 class TFGERotableImageViewer;
 class TMainForm;
 
-// The paper colour as the document window keeps it: the class-library
-// packing 0xBBGGRR.
-using TPaperColor = TColor;
-inline constexpr TPaperColor WhitePaperColor = TPaperColor(0xFFFFFF);
-// The paper colour as a background layer is filled with: 0x00RRGGBB.
-TEngineColor PaperColorToLayerColor(TPaperColor colour);
+// The paper colour is the history's record (blue, green, red); these convert
+// it to and from the class-library packing 0xBBGGRR and to the colour a
+// background layer is filled with (0x00RRGGBB).
+inline constexpr TCVPaperColor WhitePaperColor {};
+TCVPaperColor PaperColorFromColor(TColor colour);
+TColor PaperColorToColor(TCVPaperColor colour);
+TFGEColor PaperColorToLayerColor(TCVPaperColor colour);
 
 // Change flag bits; any non-zero value means "modified".
 enum : uint8_t { dcModified = 1 };
 
-class TPaintForm : public QWidget
+// One guide line of a document window.
+struct TDocumentGuide
+{
+    uint8_t Kind = kGuideVertical;
+    int32_t Position = 0;
+};
+
+class TPaintForm : public QWidget, public TCVDocumentWindow, public TCVDocumentWindowAccess
 {
     Q_OBJECT
 
@@ -41,32 +60,77 @@ public:
     ~TPaintForm() override;
 
     TFGERotableImageViewer* FGE() const { return m_Viewer; }
-    TFGEDocument* Document() const { return m_Document.get(); }
     QMdiSubWindow* SubWindow() const;
 
-    bool Closing() const { return m_Closing; }
+    // The tools' document window.
+    TFGERotableImageViewer* Viewer() override { return m_Closing ? nullptr : m_Viewer; }
+    TFGEDocument* Document() override { return m_Document.get(); }
+    TFGEDocument* Document() const { return m_Document.get(); }
+    bool Closing() const override { return m_Closing; }
+    void ViewerMouseDown(const TCVToolInput& input) override;
+    void ViewerMouseMove(const TCVToolInput& input) override;
+    void ViewerMouseUp(const TCVToolInput& input) override;
+    void RefreshStatus() override;
+
+    // The history's window access.
+    TCVDocumentViewAccess* DocumentViewer() override;
+    TCVUndoRedoManager* UndoManager() override { return m_UndoManager.get(); }
+    TCVSelectionHolder* SelectionHolder() override { return m_SelectionHolder.get(); }
+    int32_t GetGuideCount() override { return int32_t(m_Guides.size()); }
+    uint8_t GetGuideKind(int32_t index) override;
+    int32_t GetGuidePosition(int32_t index) override;
+    void SetGuideKind(int32_t index, uint8_t kind) override;
+    void SetGuidePosition(int32_t index, int32_t position) override;
+    void AddGuide(int32_t position, uint8_t kind) override;
+    void ClearGuides() override;
+    void DeleteLastGuide() override;
+    bool GuidesVisible() const { return m_GuidesVisible; }
+    void SetGuidesVisible(bool visible) { m_GuidesVisible = visible; }
+    uint8_t ChangeFlags() override { return m_ChangeFlags; }
+    void SetChangeFlags(uint8_t flags) override { m_ChangeFlags = flags; }
+    TCVPaperColor PaperColor() override { return m_PaperColor; }
+    void SetPaperColor(const TCVPaperColor& colour) override { m_PaperColor = colour; }
+    int32_t DocumentId() override { return m_DocumentId; }
+    void SetDocumentId(int32_t id) override { m_DocumentId = id; }
+    int32_t LayerNameCounter() override { return m_Context.LayerCounter; }
+    void SetLayerNameCounter(int32_t value) override { m_Context.LayerCounter = value; }
+    int32_t GroupNameCounter() override { return m_Context.GroupCounter; }
+    void SetGroupNameCounter(int32_t value) override { m_Context.GroupCounter = value; }
+
+    // The operations' document context: the document, the view's
+    // projection, relief lighting and selection, the name counters, the
+    // view's update bracket and the saved selections.
+    TCVDocumentContext* Context() { return &m_Context; }
+
     // The close handler has run.
     bool Closed() const { return m_Closed; }
-    int32_t DocumentId() const { return m_DocumentId; }
     const QString& FileName() const { return m_FileName; }
+    // Stores the name; the caption shows it without folder, with the zoom.
     void SetFileName(const QString& name);
-    uint8_t ChangeFlags() const { return m_ChangeFlags; }
-    void SetChangeFlags(uint8_t flags) { m_ChangeFlags = flags; }
-    TPaperColor PaperColor() const;
-    void SetPaperColor(TPaperColor colour);
+    void UpdateCaption();
     uint8_t InfoMode() const { return m_InfoMode; }
     void SetInfoMode(uint8_t mode) { m_InfoMode = mode; }
-    int32_t LayerNameCounter = 0;
-    int32_t GroupNameCounter = 0;
     int32_t ZoomEditUpdateCount = 0;
 
-    TCVUndoRedoManager* UndoManager() const { return m_UndoManager; }
+    // The status bar: panel 0 the zoom edit, panel 1 the info text with the
+    // button of its pop-up menu, panel 2 the pointer position.
+    QStatusBar* StatusBar() const { return m_StatusBar; }
+    QLineEdit* ZoomEdit() const { return m_ZoomEdit; }
+    QLabel* InfoPanel() const { return m_InfoPanel; }
+    QLabel* PositionPanel() const { return m_PositionPanel; }
+    QToolButton* StatusBarInfoPopupBtn() const { return m_InfoButton; }
+    void BeginZoomEditUpdate() { ++ZoomEditUpdateCount; }
+    void EndZoomEditUpdate() { --ZoomEditUpdateCount; }
+    // The zoom edit's key filter: answers the key to pass on (0 swallows it).
+    QChar ZoomEditKeyPress(QChar key);
+    void StatusBarInfoPopupBtnMouseDown();
+    // The checkerboard of the view from the options.
+    void ApplyViewOptions();
+
     TCVEventHolder* EventHolder() const { return m_EventHolder; }
-    TCVSelectionHolder* SelectionHolder() const { return m_SelectionHolder; }
     TCVPrintSettings* PrintSettings() const { return m_PrintSettings; }
 
-    int32_t SavedToolIndex() const { return m_SavedToolIndex; }
-    bool TemporaryToolActive() const { return m_TemporaryToolActive; }
+    bool TemporaryToolActive() const { return TemporaryTool.InUse; }
 
     // Clears the change flags first when discarding, then closes the window.
     void CloseDocument(bool discard);
@@ -83,10 +147,6 @@ public:
     // request of the window system may act now.
     bool SysCommandAllowed() const;
 
-    // Pointer input from the input devices.
-    void ViewerMouseDown(const TShellPointerInput& input);
-    void ViewerMouseMove(const TShellPointerInput& input);
-    void ViewerMouseUp(const TShellPointerInput& input);
     void FGEMouseEnter();
     void FGEMouseLeave();
     // down: turned towards the user. False when the wheel is left alone.
@@ -95,8 +155,7 @@ public:
     void FocusView();
     void ShowPointerPosition(int32_t x, int32_t y);
 
-    // Temporary tools.
-    void BeginTemporaryTool(int32_t index);
+    // Gives a tool lent out by a temporary key or the middle button back.
     void RestoreTemporaryTool();
 
 protected:
@@ -106,35 +165,39 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
-    friend TPaintForm* CreateDocumentWindow(TMainForm*, const QString&, int32_t, bool, const QString&, TPaperColor,
-                                            int32_t, int32_t, int32_t);
+    class TViewAccess;
     void FormCreate();
     void FreeMembers();
 
     TFGERotableImageViewer* m_Viewer = nullptr;
     std::unique_ptr<TFGEDocument> m_Document;
+    std::unique_ptr<TViewAccess> m_ViewAccess;
+    TCVDocumentContext m_Context;
     bool m_Closing = false;
     bool m_Closed = false;
-    int32_t m_SavedToolIndex = -1;
-    bool m_TemporaryToolActive = false;
     bool m_AltKeyDown = false;
     uint8_t m_ChangeFlags = 0;
     QString m_FileName;
-    uint16_t m_PaperColorLow = 0xFFFF;
-    uint8_t m_PaperColorHigh = 0xFF;
+    TCVPaperColor m_PaperColor;
     int32_t m_DocumentId = 0;
     uint8_t m_InfoMode = 2;
-    TCVUndoRedoManager* m_UndoManager = nullptr;
+    std::vector<TDocumentGuide> m_Guides;
+    bool m_GuidesVisible = false;
+    std::unique_ptr<TCVUndoRedoManager> m_UndoManager;
+    std::unique_ptr<TCVSelectionHolder> m_SelectionHolder;
     TCVEventHolder* m_EventHolder = nullptr;
-    TCVSelectionHolder* m_SelectionHolder = nullptr;
     TCVPrintSettings* m_PrintSettings = nullptr;
+    QStatusBar* m_StatusBar = nullptr;
+    QLineEdit* m_ZoomEdit = nullptr;
+    QLabel* m_InfoPanel = nullptr;
+    QLabel* m_PositionPanel = nullptr;
+    QToolButton* m_InfoButton = nullptr;
 };
 
 // Creates a document window in the main window's frame; nullptr when any
-// step fails (the caller reports). The paper colour is 0xBBGGRR; background
-// kind 2 adds a background layer in the paper colour, 3 a transparent layer.
+// step fails (the caller reports). Background kind 2 adds a background layer in the paper colour, 3 a transparent layer.
 TPaintForm* CreateDocumentWindow(TMainForm* owner, const QString& fileName, int32_t width, bool noLayer,
-                                 const QString& historyCaption, TPaperColor paperColor, int32_t backgroundKind,
+                                 const QString& historyCaption, TCVPaperColor paperColor, int32_t backgroundKind,
                                  int32_t resolution, int32_t height);
 // Unless the main window is in full-screen mode, every maximized document
 // window returns to the normal state.
@@ -151,8 +214,8 @@ TCVSelectionHolder* GetDocumentSelectionHolder(TPaintForm* w);
 int32_t GetDocumentId(TPaintForm* w);
 QString GetDocumentFileName(TPaintForm* w);
 void SetDocumentFileName(TPaintForm* w, const QString& name);
-TPaperColor GetDocumentPaperColor(TPaintForm* w);
-void SetDocumentPaperColor(TPaintForm* w, TPaperColor colour);
+TCVPaperColor GetDocumentPaperColor(TPaintForm* w);
+void SetDocumentPaperColor(TPaintForm* w, const TCVPaperColor& colour);
 TCVPrintSettings* GetDocumentPrintSettings(TPaintForm* w);
 void MarkDocumentModified(TPaintForm* w, uint8_t bits);
 void ClearDocumentModified(TPaintForm* w);
@@ -168,10 +231,35 @@ QString MakeUntitledName();
 // The two process-wide counters (documents created, files opened), for tests.
 void ResetDocumentCounters();
 
-// Keys for the active document window. The key is the platform's
-// virtual-key number, the shift state the modifier keys (1 Shift, 2 Alt,
-// 4 Ctrl, 8 middle button on pointer input).
-void DocumentKeyDown(TPaintForm* window, QWidget* target, uint16_t key, bool forward, uint16_t shift);
-void DocumentKeyUp(TPaintForm* window, QWidget* target, uint16_t key, uint16_t shift);
-void DocumentKeyPress(TPaintForm* window, QWidget* target, QChar key);
+// Keys for the active document window, passed on to the tool manager. The
+// key is the platform's virtual-key number, the shift state the modifier
+// keys (1 Shift, 2 Alt, 4 Ctrl). Without forward only the temporary-tool
+// search runs.
+void DocumentKeyDown(TPaintForm* window, uint16_t key, bool forward, TCVShiftSet shift);
+void DocumentKeyUp(TPaintForm* window, uint16_t key, TCVShiftSet shift);
+void DocumentKeyPress(TPaintForm* window, QChar key);
 void RestoreTemporaryTool(TPaintForm* window);
+
+// ---- The view, the zoom and the status bar
+
+// Tells the palettes what changed (flag bits, in the order 1, 2, 4, 32, 8,
+// 16: layers, history, info text, impasto settings, selections, navigator;
+// rebuild bits the same), then the plug-ins (command 15).
+void UpdatePalettesForDocument(TPaintForm* window, uint8_t flags, uint8_t rebuild);
+// Mode 0 repaints the view, 1 renders the whole image again.
+void RefreshDocumentView(TPaintForm* window, int32_t mode);
+void RefreshDocumentRect(TPaintForm* window, const TFGERect& imageRect, int32_t mode);
+// Scale clamped to 1/16 .. 16; the caption follows.
+void SetDocumentZoom(TPaintForm* window, bool resizeWindow, float scale);
+void UpdateZoomEdit(TPaintForm* window, bool enabled);
+// The status bar's info panel in the window's info mode (0 file sizes,
+// 1 document size, 2 active tool).
+void UpdateDocumentInfoText(TPaintForm* window);
+void RefreshDocumentInfoText(TPaintForm* window);
+// Flat: width x height x 3; layered: the bitmaps and masks of every
+// non-group layer. 64-bit: several large layers pass 4 GiB.
+uint64_t GetDocumentByteSize(TPaintForm* window, bool flat);
+// "n bytes" below 1 KiB, "n KB" below 1 MiB, then "0.## MB".
+QString FormatDocumentByteSize(uint64_t bytes);
+// A number with up to two decimals in the locale's notation ("0.##").
+QString FormatFloat2(double value);

@@ -9,6 +9,10 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/MessageManager.h"
 #include "foundation/PreferencesManager.h"
+#include "shell/ShellWiring.h"
+#include "tools/CursorLib.h"
+#include "tools/InputControllerManager.h"
+#include "tools/ToolManager.h"
 
 #include <cstring>
 
@@ -58,8 +62,20 @@ std::array<TProcessManagerSlot, ProcessManagerCount> MakeSlots()
         {"image stamps", {}, {}},
         {"captured tips", {}, {}},
         {"gradients", {}, {}},
-        {"input devices", {}, {}},
-        {"tools", {}, {}},
+        {"input devices",
+         [] { InputControllerManager = new TCVInputControllerManager(); },
+         [] {
+             TCVInputControllerManager* manager = InputControllerManager;
+             InputControllerManager = nullptr;
+             delete manager;
+         }},
+        {"tools",
+         [] { ToolManager = new TCVToolManager(); },
+         [] {
+             TCVToolManager* manager = ToolManager;
+             ToolManager = nullptr;
+             delete manager;
+         }},
         {"session", {}, {}},
         {"plug-ins", {}, {}},
         {"colours", {}, {}},
@@ -128,13 +144,16 @@ void InitializeProgramModules()
     EnsureMessageManager();
     InstallMessageEventFilter();
     FillDefaultColorSet();
+    InitCursorLib();
     InitAppEnvironment();
+    InstallShellWiring();
     CreateProcessManagers();
 }
 
 void FinalizeProgramModules()
 {
     DestroyProcessManagers();
+    DestroyRegisteredCursors();
     DeleteTemporaryProfile();
     FreeMessageManager();
 }

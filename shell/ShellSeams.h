@@ -1,13 +1,15 @@
 #pragma once
 
-// Calls of the shell into subsystems that are not part of the program yet:
-// the tools and input devices, history and event recording, the plug-in host
-// and document files, the document operations, presets, palettes, dialogs,
-// the paint core, and the shell's own later units (session, shortcut sets,
-// single instance, start-up switches, document-window view). Each call is a
-// hook named after the routine it stands for; a hook stays empty, and the
-// call does nothing (or gives the neutral answer written beside it), until
-// the owning subsystem is wired in.
+// Calls of the shell into other subsystems: the tools and input devices,
+// history and event recording, the plug-in host and document files, the
+// document operations, presets, palettes, dialogs, the paint core, and the
+// shell's own later units (session, shortcut sets, single instance, start-up
+// switches, document-window view). Each call is a hook named after the
+// routine it stands for; a hook stays empty, and the call does nothing (or
+// gives the neutral answer written beside it), until the owning subsystem is
+// wired in. InstallShellWiring (ShellWiring.h) fills the hooks of the
+// subsystems the program has; the document window reaches the tool manager,
+// the history and the layer operations directly.
 
 #include "foundation/ColorConversionLib.h"
 
@@ -25,43 +27,19 @@ class TCVEventHolder;
 class TCVSelectionHolder;
 struct TCVPrintSettings;
 
-// A pointer sample as the input devices hand it to a document window (the
-// fields of the tools' input record; replaced by it when the tools land).
-struct TShellPointerInput
-{
-    int32_t ViewX = 0;
-    int32_t ViewY = 0;
-    int32_t ImageX = 0;
-    int32_t ImageY = 0;
-    float Pressure = 0.0f;
-    uint8_t Button = 0; // 0 left, 1 right, 2 middle
-    uint16_t Shift = 0;
-};
-
 // Tools and input devices (tool manager, active tool, cursors, wait cursor).
 struct TShellToolSeams
 {
     std::function<bool()> HasActiveTool;                      // false
     std::function<int32_t()> ActiveToolIndex;                 // -1
-    std::function<int32_t()> ToolCount;                       // 0
     std::function<uint8_t()> ActiveToolFlags;                 // 0
     std::function<void(bool opening)> CommandStateChanged;
     std::function<void(TPaintForm*, bool& mayClose)> CloseQuery;
     std::function<bool()> IsIdle;                             // true
     std::function<int32_t()> GetCursor;                       // 0
-    std::function<bool(int32_t index, uint16_t key, uint16_t shift)> IsTemporaryToolKey; // false
-    // Selects the tool; notify false switches the change event off for the call.
-    std::function<void(int32_t index, bool notify)> SelectTool;
     std::function<bool()> UpdateCursor;                       // false
-    std::function<bool()> CanStartOperation;                  // false
-    std::function<void(TPaintForm*, const TShellPointerInput&)> MouseDown;
-    std::function<void(TPaintForm*, const TShellPointerInput&)> MouseMove;
-    std::function<void(TPaintForm*, const TShellPointerInput&)> MouseUp;
     std::function<void(TPaintForm*)> MouseEnter;
     std::function<void(TPaintForm*)> MouseLeave;
-    std::function<void(QWidget* target, uint16_t& key, uint16_t shift)> KeyDown;
-    std::function<void(QWidget* target, uint16_t& key, uint16_t shift)> KeyUp;
-    std::function<void(QWidget* target, QChar& key)> KeyPress;
     std::function<void(TPaintForm*, int32_t kind)> ViewChanged;
     std::function<void()> ResetViewRotation;                 // the rotate-view tool's SetViewAngle(0)
     std::function<void(TMainForm*)> CreateTools;              // with the context menus
@@ -74,21 +52,17 @@ struct TShellToolSeams
     std::function<void()> ResetWaitCursor;
     std::function<void(int16_t cursor)> SetScreenCursor;
     std::function<void(TMainForm*)> InstallToolChangedHandler;
-    // Qt key to the platform's virtual-key number; without it no key reaches the tools.
-    std::function<uint16_t(int qtKey, bool keypad)> VirtualKeyOf;
+    // The composite colour under an image point (false when none was read).
+    std::function<bool(TPaintForm*, int32_t x, int32_t y, uint8_t& red, uint8_t& green, uint8_t& blue)>
+        PickCompositeColor;
 };
 
 // History and event recording.
 struct TShellHistorySeams
 {
-    std::function<TCVUndoRedoManager*(TPaintForm* owner)> CreateUndoManager;
-    std::function<void(TCVUndoRedoManager*)> FreeUndoManager;
-    std::function<void(TCVUndoRedoManager*, const QString& caption)> ResetUndoManager;
     std::function<TCVEventHolder*()> CreateEventHolder;
     std::function<void(TCVEventHolder*)> FreeEventHolder;
     std::function<uint8_t(TCVEventHolder*)> EventProtectionState; // 0
-    std::function<TCVSelectionHolder*()> CreateSelectionHolder;
-    std::function<void(TCVSelectionHolder*)> FreeSelectionHolder;
     std::function<void()> RegisterEventClasses;
     // Whether the event being played back is a new-image or load-image event.
     std::function<bool()> PlayingNewOrLoadImageEvent;         // false
@@ -132,12 +106,6 @@ struct TShellFileSeams
 struct TShellOperationSeams
 {
     std::function<void(TPaintForm*, bool visible)> SetSelectionOutlineVisible;
-    std::function<bool(TPaintForm*, const QString& name, TEngineColor colour)> AddBackgroundLayer;
-    std::function<bool(TPaintForm*, const QString& name, int32_t width, bool intoActiveGroup, int32_t bitmapFlag,
-                       uint32_t labelColour, uint8_t opacity, int32_t position, uint32_t fill, uint8_t format,
-                       int32_t height)>
-        AddBitmapLayer;
-    std::function<QString(TPaintForm*)> GetDefaultLayerName;
     std::function<uint32_t()> TransparentFillValue;            // 0
 };
 
@@ -183,6 +151,15 @@ struct TShellPaletteSeams
     // The navigator's zoom steps (the main window's Zoom-in and Zoom-out commands).
     std::function<void()> ZoomInCommand;
     std::function<void()> ZoomOutCommand;
+    // What a document change tells the palettes (rebuild: rebuild the list).
+    std::function<void(bool rebuild)> LayerPaletteDocumentChanged;
+    std::function<void(bool rebuild)> HistoryPaletteDocumentChanged;
+    std::function<void(bool rebuild)> SelectionPaletteDocumentChanged;
+    std::function<void()> NavigatorRebuildPreview;
+    // The info palette's image size, pointer position and colour under it.
+    std::function<void(int32_t width, int32_t height, bool known, int32_t resolution)> InfoShowImageSize;
+    std::function<void(int32_t x, int32_t y, bool inside)> InfoShowCursorPosition;
+    std::function<void(uint8_t red, uint8_t green, uint8_t blue, bool read)> InfoShowColorValues;
 };
 
 // Dialogs and the shell's forms of later units.
@@ -215,14 +192,9 @@ struct TShellUnitSeams
     std::function<void()> EndProgress;
     std::function<bool(TPaintForm*)> ProgressShownIn;          // false
     std::function<void(TPaintForm*, bool shrinkToFit)> SizeWindowToImage;
-    std::function<void(TPaintForm*)> ApplyViewOptions;
     std::function<void(TPaintForm* previous, TPaintForm* created)> CopyImpastoSettings;
     std::function<void(TPaintForm*)> ShowImpastoSettings;
     std::function<void(TPaintForm*)> ShowPerspectiveGridSettings;
-    std::function<void(TPaintForm*)> UpdateDocumentInfoText;
-    std::function<void(TPaintForm*, int32_t x, int32_t y)> ShowPointerPosition;
-    std::function<void(TPaintForm*, int32_t kind)> RefreshDocumentView;
-    std::function<void(TPaintForm*, uint32_t flags, uint32_t bits)> UpdatePalettesForDocument;
 };
 
 struct TShellSeams

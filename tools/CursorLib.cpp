@@ -222,7 +222,7 @@ void ResetWaitCursor()
         changed = true;
     }
     WaitCount = 0;
-    TCVDocumentWindow* window = GetActiveDocumentForm();
+    TCVDocumentWindow* window = GetActiveDocumentWindow();
     TFGERotableImageViewer* view = window ? window->Viewer() : nullptr;
     TCVGenericTool* tool = ToolManager ? ToolManager->ActiveTool() : nullptr;
     if (view != nullptr && tool != nullptr && ControlCursor(view) == crHourGlass) {

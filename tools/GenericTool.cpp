@@ -1,14 +1,9 @@
 #include "tools/GenericTool.h"
 
-#include "engine/FGE_Document.h"
-#include "engine/FGE_MemoryManager.h"
 #include "foundation/LanguageManager.h"
-#include "foundation/ui/MessageDialogs.h"
+#include "operations/PaintFormHelper.h"
 #include "tools/ToolHost.h"
 #include "tools/ToolManager.h"
-
-const char* const OutOfMemoryCommandText =
-    "Der Befehl konnte nicht ausgeführt werden, weil nicht genügend Arbeitsspeicher (RAM) vorhanden ist.";
 
 uint8_t ToolButtonToEventButton(uint8_t button)
 {
@@ -82,17 +77,8 @@ bool TCVGenericTool::CanAct() { return false; }
 
 bool TCVGenericTool::CheckMemory()
 {
-    TCVToolHost* host = GetToolHost();
-    TCVDocumentWindow* window = GetActiveDocumentForm();
-    TFGEMemoryManager* memory = host ? host->MemoryManager() : nullptr;
-    TFGEDocument* document = window ? window->Document() : nullptr;
-    if (memory == nullptr || document == nullptr)
-        return true;
-    const int64_t need = int64_t(document->Width()) * document->Height() * 3;
-    if (memory->GetAvailableBytes() > need)
-        return true;
-    MessageDlg(TranslateText(QString::fromUtf8(OutOfMemoryCommandText)), mtError, Btn(mbOK));
-    return false;
+    // Three bytes a pixel of the active document.
+    return CheckMemoryForCommand(5, 0);
 }
 
 void TCVGenericTool::RecordStrokeStart() {}

@@ -100,8 +100,9 @@ public:
     virtual TCursor GetCursor();
     virtual void ResetSettings();
     virtual bool CanAct();
-    // The active document needs 3 bytes a pixel of free engine memory; when
-    // they are not there the out-of-memory message is shown and false returned.
+    // The active document needs 3 bytes a pixel of free engine memory
+    // (CheckMemoryForCommand kind 5); when they are not there the
+    // out-of-memory message is shown and false returned.
     virtual bool CheckMemory();
     virtual void RecordStrokeStart();
     virtual void RecordStrokeEnd();
@@ -123,6 +124,3 @@ protected:
     QMenu* FPopupMenu = nullptr;
     uint8_t FFlags = tfShortcut;
 };
-
-// The message CheckMemory shows (German source text).
-extern const char* const OutOfMemoryCommandText;

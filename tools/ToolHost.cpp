@@ -10,8 +10,8 @@ TCVToolHost* Host = nullptr;
 TCVToolHost* GetToolHost() { return Host; }
 void SetToolHost(TCVToolHost* host) { Host = host; }
 
-TCVDocumentWindow* GetActiveDocumentForm() { return Host ? Host->ActiveDocumentForm() : nullptr; }
-bool IsReadyForUserAction() { return Host ? Host->IsReadyForUserAction() : true; }
+TCVDocumentWindow* GetActiveDocumentWindow() { return Host ? Host->ActiveDocumentForm() : nullptr; }
+bool HostReadyForUserAction() { return Host ? Host->IsReadyForUserAction() : true; }
 bool IsPlaybackActive() { return Host && Host->PlaybackActive(); }
 bool IsToolBusy() { return Host && Host->ToolBusy(); }
 uint8_t CurrentModifierKeys() { return GetModifierKeys(); }

@@ -64,9 +64,11 @@ public:
 TCVToolHost* GetToolHost();
 void SetToolHost(TCVToolHost* host);
 
-// The host's answers, or the neutral ones without a host.
-TCVDocumentWindow* GetActiveDocumentForm();
-bool IsReadyForUserAction();
+// The host's answers, or the neutral ones without a host. (The shell's own
+// GetActiveDocumentForm and IsReadyForUserAction answer for its window types;
+// these carry the tools' view of them.)
+TCVDocumentWindow* GetActiveDocumentWindow();
+bool HostReadyForUserAction();
 bool IsPlaybackActive();
 bool IsToolBusy();
 

@@ -86,7 +86,7 @@ void TCVToolManager::SelectTool(int32_t index)
 {
     if (index == FActiveIndex)
         return;
-    TCVDocumentWindow* window = GetActiveDocumentForm();
+    TCVDocumentWindow* window = GetActiveDocumentWindow();
     if (FActiveTool != nullptr)
         FActiveTool->Deactivate(window);
     FActiveIndex = index;
@@ -120,8 +120,8 @@ int32_t TCVToolManager::IndexOfTool(const QString& name) const { return IndexOfT
 
 bool TCVToolManager::UpdateCursor()
 {
-    TCVDocumentWindow* window = GetActiveDocumentForm();
-    if (window == nullptr || FActiveTool == nullptr || !IsReadyForUserAction())
+    TCVDocumentWindow* window = GetActiveDocumentWindow();
+    if (window == nullptr || FActiveTool == nullptr || !HostReadyForUserAction())
         return false;
     const bool canAct = CanActiveToolAct();
     SetControlCursor(window->Viewer(), canAct ? FActiveTool->GetCursor() : crNoAction);
@@ -140,7 +140,7 @@ void TCVToolManager::ResetViewRotationForActiveTool()
 {
     if (FActiveTool == nullptr || (FActiveTool->Flags() & tfRotatedView))
         return;
-    TCVDocumentWindow* window = GetActiveDocumentForm();
+    TCVDocumentWindow* window = GetActiveDocumentWindow();
     TFGERotableImageViewer* view = window ? window->Viewer() : nullptr;
     if (view != nullptr && view->Rotation() != 0)
         view->SetRotation(0);

@@ -63,12 +63,12 @@ TEST(TileManager, RefusesSizesTheGridCannotHold)
         EXPECT_EQ(m->Columns, c.columns) << c.w << " x " << c.h;
         // The last slot is reachable and one past it is not; nothing is
         // allocated for the slots in between until the grid is built.
-        const int64_t slots = int64_t(c.rows) * c.columns;
-        if (slots <= 1 << 20) {
-            pTile last = TileManagerGetTile(m, int32_t(slots - 1), false, false);
+        const int64_t slotCount = int64_t(c.rows) * c.columns;
+        if (slotCount <= 1 << 20) {
+            pTile last = TileManagerGetTile(m, int32_t(slotCount - 1), false, false);
             ASSERT_NE(last, nullptr);
             EXPECT_EQ(TileWidth(last), int(c.w - int64_t(c.columns - 1) * 64));
-            EXPECT_EQ(TileManagerGetTile(m, int32_t(slots), false, false), nullptr);
+            EXPECT_EQ(TileManagerGetTile(m, int32_t(slotCount), false, false), nullptr);
             EXPECT_EQ(TileManagerTileAtPixel(m, c.w - 1, c.h - 1, false, false), last);
         }
         TileManagerRelease(m);

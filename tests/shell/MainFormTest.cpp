@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "foundation/ui/MessageDialogs.h"
+#include "platform/VirtualKeys.h"
 #include "shell/ProcessManagers.h"
 #include "shell/ShellHelpers.h"
 #include "shell/StartupSequence.h"
@@ -52,21 +53,15 @@ TEST_F(CommandBracketTest, OnlyTheOutermostPairNotifiesTheToolAndEndsProgress)
 
 TEST_F(CommandBracketTest, EveryBeginEndsATemporaryTool)
 {
-    int32_t active = 0;
-    ShellSeams.Tools.ToolCount = [] { return 18; };
-    ShellSeams.Tools.ActiveToolIndex = [&] { return active; };
-    ShellSeams.Tools.SelectTool = [&](int32_t index, bool notify) {
-        EXPECT_FALSE(notify);
-        active = index;
-    };
-    ShellSeams.Tools.IsTemporaryToolKey = [](int32_t index, uint16_t key, uint16_t) { return index == 3 && key == 32; };
+    ShellToolSetup tools;
+    tools.Tool(tiHand)->TempKeys = {{VK_SPACE, 0}};
     TPaintForm* window = NewDocument();
     ASSERT_EQ(GetActiveDocumentForm(), window);
-    DocumentKeyDown(window, window, 32, false, 0);
-    EXPECT_EQ(active, 3);
+    DocumentKeyDown(window, VK_SPACE, false, 0);
+    EXPECT_EQ(tools.Manager->ActiveIndex(), tiHand);
     m_Form->BeginCommand();
     m_Form->BeginCommand();
-    EXPECT_EQ(active, 0);
+    EXPECT_EQ(tools.Manager->ActiveIndex(), tiBrush);
     EXPECT_FALSE(window->TemporaryToolActive());
     m_Form->EndCommand(false);
     m_Form->EndCommand(false);

@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 
 #include "engine/FGE_MemoryManager.h"
+#include "tools/ToolsTestSupport.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -24,6 +25,29 @@ inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';
 }
+
+// The global tool manager with eighteen tools that log into Log, for the
+// length of a test; the main window stays the tools' host.
+struct ShellToolSetup
+{
+    std::vector<std::string> Log;
+    std::unique_ptr<TCVToolManager> Manager;
+
+    ShellToolSetup()
+    {
+        RegisterLoggingTools(&Log);
+        Manager = std::make_unique<TCVToolManager>();
+        ToolManager = Manager.get();
+        Manager->CreateTools();
+        Log.clear();
+    }
+    ~ShellToolSetup()
+    {
+        UnregisterToolClasses();
+        ToolManager = nullptr;
+    }
+    LoggingTool* Tool(int32_t index) { return static_cast<LoggingTool*>(Manager->Tool(index)); }
+};
 
 class ShellFixture : public ::testing::Test
 {

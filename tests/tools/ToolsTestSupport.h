@@ -117,6 +117,27 @@ private:
     std::vector<std::string>* FLog;
 };
 
+// Registers a logging tool class for every index; the tools log into log.
+inline void RegisterLoggingTools(std::vector<std::string>* target)
+{
+    static std::vector<std::string>* log = nullptr;
+    log = target;
+    static const TCVToolFactory factories[ToolCount] = {
+#define F(i) [] { return std::unique_ptr<TCVGenericTool>(new LoggingTool(i, log)); }
+        F(0), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(9), F(10), F(11), F(12), F(13), F(14),
+        F(15), F(16), F(17)
+#undef F
+    };
+    for (int32_t i = 0; i < ToolCount; ++i)
+        RegisterToolClass(i, factories[i]);
+}
+
+inline void UnregisterToolClasses()
+{
+    for (int32_t i = 0; i < ToolCount; ++i)
+        RegisterToolClass(i, nullptr);
+}
+
 // The global tool manager with eighteen logging tools for the length of a test.
 struct ToolSetup
 {
@@ -130,23 +151,13 @@ struct ToolSetup
         Manager = std::make_unique<TCVToolManager>();
         ToolManager = Manager.get();
         // Created through the class registry, as the program does.
-        static std::vector<std::string>* log = nullptr;
-        log = &Log;
-        static const TCVToolFactory factories[ToolCount] = {
-#define F(i) [] { return std::unique_ptr<TCVGenericTool>(new LoggingTool(i, log)); }
-            F(0), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(9), F(10), F(11), F(12), F(13), F(14),
-            F(15), F(16), F(17)
-#undef F
-        };
-        for (int32_t i = 0; i < ToolCount; ++i)
-            RegisterToolClass(i, factories[i]);
+        RegisterLoggingTools(&Log);
         Manager->CreateTools();
         Log.clear();
     }
     ~ToolSetup()
     {
-        for (int32_t i = 0; i < ToolCount; ++i)
-            RegisterToolClass(i, nullptr);
+        UnregisterToolClasses();
         ToolManager = nullptr;
         SetToolHost(nullptr);
     }

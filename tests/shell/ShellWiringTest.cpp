@@ -1,0 +1,129 @@
+// Mouse events go through the window system, as real input does, so that the
+// application-wide message dispatcher and the mouse device see them.
+#define QTEST_QPA_MOUSE_HANDLING
+#include "ShellTestSupport.h"
+
+#include "engine/viewer/FGE_ImageViewer.h"
+#include "foundation/MessageManager.h"
+#include "shell/ShellWiring.h"
+#include "tools/CursorLib.h"
+#include "tools/InputControllerManager.h"
+
+#include <QMenu>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+class ShellWiringTest : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        InstallShellWiring();
+        InstallMessageEventFilter();
+        InputControllerManager = &m_Input;
+        m_Input.CreateDevices();
+    }
+    void TearDown() override
+    {
+        ShellFixture::TearDown();
+        InputControllerManager = nullptr;
+    }
+
+    TCVInputControllerManager m_Input;
+};
+
+bool Logged(const std::vector<std::string>& log, const char* entry)
+{
+    return std::find(log.begin(), log.end(), entry) != log.end();
+}
+
+} // namespace
+
+TEST_F(ShellWiringTest, APressOverTheViewReachesTheActiveToolThroughTheToolManager)
+{
+    ShellToolSetup tools;
+    TPaintForm* window = NewDocument(200, 100);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Form.get()));
+    // Activating the window made it the input devices' window.
+    EXPECT_EQ(m_Input.ActiveForm(), static_cast<TCVDocumentWindow*>(window));
+    TFGERotableImageViewer* view = window->FGE();
+    const QPoint point = view->rect().center();
+    QTest::mouseMove(view, point);
+    tools.Log.clear();
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseMove(view, point + QPoint(4, 2));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, point + QPoint(4, 2));
+    EXPECT_TRUE(Logged(tools.Log, "0:down"));
+    EXPECT_TRUE(Logged(tools.Log, "0:move"));
+    EXPECT_TRUE(Logged(tools.Log, "0:up"));
+    // The view shows the active tool's cursor.
+    EXPECT_EQ(ControlCursor(view), tools.Tool(tiBrush)->Cursor);
+
+    // A tool that cannot act gets no press, and the view shows the no-action cursor.
+    tools.Tool(tiBrush)->Acts = false;
+    tools.Log.clear();
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, point);
+    EXPECT_FALSE(Logged(tools.Log, "0:down"));
+    EXPECT_EQ(ControlCursor(view), crNoAction);
+
+    // Closing the window takes it from the input devices.
+    window->CloseDocument(true);
+    EXPECT_EQ(m_Input.ActiveForm(), nullptr);
+}
+
+TEST_F(ShellWiringTest, StartUpStepsCreateTheToolsWithTheirMenusAndTheDevices)
+{
+    TCVInputControllerManager input;
+    InputControllerManager = &input;
+    TCVToolManager manager;
+    ToolManager = &manager;
+    ShellSeams.Tools.CreateDevices();
+    EXPECT_EQ(input.DeviceCount(), 1);
+    m_Form->CreateTools();
+    ASSERT_EQ(manager.Count(), ToolCount);
+    EXPECT_EQ(manager.ActiveIndex(), tiBrush);
+    const std::pair<int32_t, const char*> menus[] = {
+        {tiZoom, "ZoomToolPopupMenu"},         {tiBrush, "BrushToolPopupMenu"},
+        {tiLasso, "SelectionToolPopupMenu"},   {tiMagicWand, "SelectionToolPopupMenu"},
+        {tiShapeSelection, "SelectionToolPopupMenu"},
+    };
+    for (const auto& [index, name] : menus) {
+        ASSERT_NE(manager.Tool(index)->PopupMenu(), nullptr) << name;
+        EXPECT_EQ(manager.Tool(index)->PopupMenu()->objectName(), QString::fromLatin1(name));
+    }
+    EXPECT_EQ(manager.Tool(tiEraser)->PopupMenu(), nullptr);
+    // The tool-changed handler reaches the main window.
+    ShellSeams.Tools.InstallToolChangedHandler(m_Form.get());
+    int synced = 0;
+    ShellSeams.Palettes.SyncToolPalettes = [&] { ++synced; };
+    manager.SelectTool(tiHand);
+    EXPECT_EQ(synced, 1);
+    manager.OnChange = nullptr;
+    ToolManager = nullptr;
+    InputControllerManager = &m_Input;
+}
+
+TEST_F(ShellWiringTest, TheMemoryGuardsAndTheBusyFlagsGoThroughTheMainWindow)
+{
+    TPaintForm* window = NewDocument(100, 50);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(AvailableMemoryHook);
+    EXPECT_EQ(AvailableMemoryHook(), m_Form->FGEMemoryManager()->GetAvailableBytes());
+    EXPECT_EQ(EstimateMemoryForCommand(5, 0), 3 * 100 * 50);
+    // The tools' busy flag is the session's.
+    EXPECT_FALSE(ShellSeams.Session.IsToolOperationBusy());
+    GetToolHost()->SetToolBusy(true);
+    GetToolHost()->SetToolDragging(true);
+    EXPECT_TRUE(ShellSeams.Session.IsToolOperationBusy());
+    EXPECT_TRUE(ShellSeams.Session.IsPointerDragBusy());
+    ShellSeams.Session.ResetBusyState();
+    EXPECT_FALSE(m_Form->ToolOperationBusy());
+    EXPECT_FALSE(m_Form->PointerDragBusy());
+    window->CloseDocument(true);
+}
