@@ -91,8 +91,9 @@ void PaintImageCentred(QImage& bitmap, const TFGERect& rect, const TFGETipImage&
 {
     if (!tip.Valid || !tip.Pixels || tip.Width <= 0 || tip.Height <= 0 || bitmap.isNull())
         return;
-    if (bitmap.format() != QImage::Format_RGB888)
-        bitmap = bitmap.convertToFormat(QImage::Format_RGB888);
+    // 24 bits per pixel as the program lays them out everywhere: blue, green, red.
+    if (bitmap.format() != QImage::Format_BGR888)
+        bitmap = bitmap.convertToFormat(QImage::Format_BGR888);
     const int32_t imageW = bitmap.width(), imageH = bitmap.height();
     // Only the part of a rectangle that lies on the image is drawn.
     const int32_t clipL = std::max(rect.Left, 0), clipT = std::max(rect.Top, 0);

@@ -30,7 +30,7 @@ struct TFGETipImage {
 // Fills the rectangle (right and bottom exclusive) white and draws the tip
 // centred in it, grey 255 - coverage, its middle part when it is larger;
 // then frames the rectangle in grey 129. The image becomes 24 bits per pixel
-// when it has another format. Pixels outside the image are not drawn.
+// (QImage::Format_BGR888: blue, green, red) when it has another format. Pixels outside the image are not drawn.
 void PaintImageCentred(QImage& bitmap, const TFGERect& rect, const TFGETipImage& tip);
 void PaintImageCentredInBitmap(QImage& bitmap, const TFGETipImage& tip);
 

@@ -598,6 +598,9 @@ void TCVAnsiStringList::Delete(int32_t index)
 
 void TCVAnsiStringList::Exchange(int32_t index1, int32_t index2)
 {
+    // Swapping two entries would break the order Find relies on.
+    if (m_sorted && index1 != index2)
+        SortedListError();
     CheckIndex(index1);
     CheckIndex(index2);
     Changing();

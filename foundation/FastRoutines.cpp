@@ -1,6 +1,7 @@
 #include "foundation/FastRoutines.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -24,10 +25,21 @@ float PlainMaxSingle(float a, float b) { return a > b ? a : b; }
 int32_t PlainMinInt(int32_t a, int32_t b) { return a < b ? a : b; }
 float PlainMinSingle(float a, float b) { return a < b ? a : b; }
 
-// Through lrint (which never has undefined behaviour) so that values outside the integer range
-// give some value instead of undefined behaviour; within the range the result is exact.
-int32_t PlainFloor(float x) { return static_cast<int32_t>(std::lrint(std::floor(x))); }
-int32_t PlainCeil(float x) { return static_cast<int32_t>(std::lrint(std::ceil(x))); }
+// A whole number as int32, saturated at the ends of the range (a far-off coordinate must not turn
+// into one of the other sign); NaN gives 0.
+int32_t SaturateWhole(float whole)
+{
+    if (std::isnan(whole))
+        return 0;
+    if (whole >= 2147483648.0f)
+        return INT32_MAX;
+    if (whole <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(whole);
+}
+
+int32_t PlainFloor(float x) { return SaturateWhole(std::floor(x)); }
+int32_t PlainCeil(float x) { return SaturateWhole(std::ceil(x)); }
 
 float PlainSqrt(float x) { return std::sqrt(x); }
 

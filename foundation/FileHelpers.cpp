@@ -194,6 +194,19 @@ bool ForceFoldersChecked(const QString& path)
     return QDir().mkpath(p);
 }
 
+bool IsProtectedFolder(const QString& canonicalFolder, const QString& canonicalHome)
+{
+    const fs::path target = ToFsPath(canonicalFolder);
+    if (target.empty() || target == target.root_path())
+        return true;
+    if (canonicalHome.isEmpty())
+        return false;
+    const fs::path home = ToFsPath(canonicalHome);
+    // The home folder itself or a folder above it: every part of the target starts the home path.
+    const auto [t, h] = std::mismatch(target.begin(), target.end(), home.begin(), home.end());
+    return t == target.end();
+}
+
 bool DeleteFolderTree(const QString& folder)
 {
     const QString p = StripTrailingBackslash(NormalizeFilePath(folder));
@@ -206,16 +219,12 @@ bool DeleteFolderTree(const QString& folder)
     const fs::file_status status = fs::symlink_status(target, ec);
     if (ec || !fs::is_directory(status))
         return false;
-    // Never the root, the home folder or a folder holding the home folder.
     const fs::path canonicalTarget = fs::canonical(target, ec);
-    if (ec || canonicalTarget == canonicalTarget.root_path())
+    if (ec)
         return false;
     const fs::path home = fs::weakly_canonical(ToFsPath(QDir::homePath()), ec);
-    if (!ec) {
-        const auto [t, h] = std::mismatch(canonicalTarget.begin(), canonicalTarget.end(), home.begin(), home.end());
-        if (t == canonicalTarget.end())
-            return false;
-    }
+    if (IsProtectedFolder(FromFsPath(canonicalTarget), ec ? QString() : FromFsPath(home)))
+        return false;
     // remove_all removes links themselves and never descends through them.
     fs::remove_all(target, ec);
     return !ec;

@@ -40,6 +40,10 @@ bool ForceFoldersChecked(const QString& path);
 // followed. Refuses (false) a folder that is itself a link, the root, the home
 // folder and any folder above it.
 bool DeleteFolderTree(const QString& folder);
+// The rule DeleteFolderTree applies to a folder's canonical path: true for the
+// root, the home folder and any folder holding the home folder. Looks at the
+// paths only.
+bool IsProtectedFolder(const QString& canonicalFolder, const QString& canonicalHome);
 
 // Appends the full path of every file below folder (subfolders included, depth
 // first, each folder's entries sorted by name) whose extension (with the dot)

@@ -85,17 +85,25 @@ bool TCVPreferencesRegistryStorage::DeleteValue(const QString& name) { return m_
 // ---------------------------------------------------------------------------
 // INI back end
 
-TCVPreferencesIniStorage::TCVPreferencesIniStorage(const QString& fileName) : m_Ini(fileName)
+TCVPreferencesIniStorage::TCVPreferencesIniStorage(const QString& fileName, const QString& seedFileName)
+    : m_Ini(fileName)
 {
     QString error;
-    m_Loaded = m_Ini.Load(&error);
+    if (!seedFileName.isEmpty() && (fileName.isEmpty() || !QFileInfo::exists(fileName))) {
+        TCVMemIniFile seed(seedFileName);
+        m_Loaded = seed.Load(&error) && m_Ini.SetText(seed.Text(), &error);
+    } else if (!fileName.isEmpty()) {
+        m_Loaded = m_Ini.Load(&error);
+    } else {
+        m_Loaded = true;
+    }
     if (!m_Loaded)
         qWarning().noquote() << error;
 }
 
 TCVPreferencesIniStorage::~TCVPreferencesIniStorage()
 {
-    if (!m_Loaded || !m_Ini.Modified())
+    if (!m_Loaded || !m_Ini.Modified() || m_Ini.FileName().isEmpty())
         return;
     QString error;
     if (!m_Ini.UpdateFile(&error))
@@ -150,8 +158,16 @@ bool TCVPreferencesIniStorage::DeleteValue(const QString& name) { return m_Ini.D
 
 TCVPreferencesManager::TCVPreferencesManager(std::unique_ptr<TCVSecretStore> secrets)
 {
-    if (AppEnvironment.ProfileMode != pmNormal)
-        m_Storage = std::make_unique<TCVPreferencesIniStorage>(JoinPath(AppEnvironment.ProgramFolder, ProfileIniFileName));
+    const QString iniBesideProgram = JoinPath(AppEnvironment.ProgramFolder, ProfileIniFileName);
+    if (AppEnvironment.ProfileMode == pmTemporary) {
+        // A temporary profile leaves no trace outside its private folder: it starts from the
+        // portable settings when there are any, but writes only into that folder (and nowhere
+        // when the folder could not be made).
+        const QString folder = StripTrailingBackslash(AppEnvironment.ProfileBaseFolder);
+        m_Storage = std::make_unique<TCVPreferencesIniStorage>(
+            folder.isEmpty() ? QString() : JoinPath(folder, ProfileIniFileName), iniBesideProgram);
+    } else if (AppEnvironment.ProfileMode == pmPortable)
+        m_Storage = std::make_unique<TCVPreferencesIniStorage>(iniBesideProgram);
     else
         m_Storage = std::make_unique<TCVPreferencesRegistryStorage>();
 

@@ -149,7 +149,10 @@ private:
 class TCVPreferencesIniStorage : public TCVPreferencesStorage
 {
 public:
-    explicit TCVPreferencesIniStorage(const QString& fileName);
+    // The store lives in fileName and is written back there. A seed file, when given and fileName
+    // does not exist yet, supplies the starting contents and is never written. An empty fileName
+    // keeps the store in memory only.
+    explicit TCVPreferencesIniStorage(const QString& fileName, const QString& seedFileName = {});
     ~TCVPreferencesIniStorage() override;
 
     bool OpenKey(const QString& path) override;

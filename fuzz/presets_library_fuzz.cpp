@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -38,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         cacheFile.close();
         TCVPresetImgCache cache;
         cache.Open(path);
-        const int32_t key = size >= 5 ? *reinterpret_cast<const int32_t*>(data + 1) : 0;
+        int32_t key = 0;
+        if (size >= 5)
+            std::memcpy(&key, data + 1, sizeof key);  // the input has no alignment
         if (cache.Find(key, size > 0 ? data[0] : 0)) {
             QImage bitmap(16, 16, QImage::Format_RGB32);
             for (int i = 0; i < 4; ++i)

@@ -142,9 +142,12 @@ void TCVAggFontRenderer::DrawText(const QString& text, double x, double y)
             return;
         manager.add_kerning(&x, &y);
         manager.init_embedded_adaptors(glyph, x, y);
-        if (glyph->data_type == agg::glyph_data_gray8)
+        // A glyph without ink (a blank) has empty bounds that AGG's scan-line
+        // reader would offset past the integer range; there is nothing to draw.
+        const bool ink = glyph->bounds.x1 <= glyph->bounds.x2 && glyph->bounds.y1 <= glyph->bounds.y2;
+        if (ink && glyph->data_type == agg::glyph_data_gray8)
             target->RenderGray8Glyph(manager.gray8_adaptor(), manager.gray8_scanline(), colour);
-        else if (glyph->data_type == agg::glyph_data_mono)
+        else if (ink && glyph->data_type == agg::glyph_data_mono)
             target->RenderMonoGlyph(manager.mono_adaptor(), manager.mono_scanline(), colour);
         x += glyph->advance_x;
         y += glyph->advance_y;

@@ -22,7 +22,19 @@
 #include <agg_rendering_buffer.h>
 #include <agg_scanline_u.h>
 
-using TCVAggFontEngine = agg::font_engine_freetype_int32;
+// FreeType's engine, except that a character the font has no glyph for fails
+// to prepare (FreeType maps it to glyph 0, the font's missing-glyph box): the
+// cache manager then hands out no glyph, the text skips the character, and
+// kerning pairs the glyphs on either side of it.
+class TCVAggFontEngine : public agg::font_engine_freetype_int32
+{
+public:
+    using agg::font_engine_freetype_int32::font_engine_freetype_int32;
+    bool prepare_glyph(unsigned glyph_code)
+    {
+        return agg::font_engine_freetype_int32::prepare_glyph(glyph_code) && glyph_index() != 0;
+    }
+};
 using TCVAggFontManager = agg::font_cache_manager<TCVAggFontEngine>;
 using TCVAggRasterizer = agg::rasterizer_scanline_aa<>;
 

@@ -102,7 +102,8 @@ void WriteBrushSettings(const TCVBrushSettings& settings, uint8_t (&bytes)[kBrus
     });
 }
 
-bool ReadBrushSettings(const uint8_t* bytes, std::size_t length, TCVBrushSettings& settings)
+bool ReadBrushSettings(const uint8_t* bytes, std::size_t length, const TCVBrushRegistry& registry,
+                       TCVBrushSettings& settings)
 {
     InitBrushSettings(settings);
     if (bytes == nullptr || (length != kBrushSettingsSize && length != kOldBrushSettingsSize))
@@ -114,6 +115,7 @@ bool ReadBrushSettings(const uint8_t* bytes, std::size_t length, TCVBrushSetting
             field = LoadLE<T>(bytes + at);
         at += sizeof(T);
     });
+    ValidateBrushSettings(settings, registry);
     return true;
 }
 

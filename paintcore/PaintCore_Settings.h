@@ -155,10 +155,6 @@ void CopyBrushSettings(const TCVBrushSettings& source, TCVBrushSettings& destina
 
 // The 84 bytes of a record, field by field, little-endian.
 void WriteBrushSettings(const TCVBrushSettings& settings, uint8_t (&bytes)[kBrushSettingsSize]);
-// Reads a stored record of 84 bytes, or of the older 76 bytes whose missing
-// fields (BristleClumpiness, BristleProfile, Dryout) keep their defaults.
-// False, with the record set to the defaults, for any other length.
-bool ReadBrushSettings(const uint8_t* bytes, std::size_t length, TCVBrushSettings& settings);
 
 // What the paint core has registered; the brush settings index into it.
 class TCVBrushRegistry {
@@ -178,6 +174,13 @@ public:
 // true when nothing had to change. ImageStampFrame and Captured are ids that
 // their consumers look up, and the spare bytes are left as they are.
 bool ValidateBrushSettings(TCVBrushSettings& settings, const TCVBrushRegistry& registry);
+
+// Reads a stored record of 84 bytes, or of the older 76 bytes whose missing
+// fields (BristleClumpiness, BristleProfile, Dryout) keep their defaults, and
+// validates it against the registry: a record from outside is never used
+// unchecked. False, with the record set to the defaults, for any other length.
+bool ReadBrushSettings(const uint8_t* bytes, std::size_t length, const TCVBrushRegistry& registry,
+                       TCVBrushSettings& settings);
 
 // --- code tables ------------------------------------------------------------
 

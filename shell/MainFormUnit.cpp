@@ -404,6 +404,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
+    // The child windows are destroyed after this form has stopped being a
+    // TMainForm: nothing they signal on the way may reach its slots.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+    m_ActiveDocument = nullptr;
     if (ToolManager != nullptr)
         ToolManager->OnChange = nullptr;
     if (GetToolHost() == m_ToolHost.get())

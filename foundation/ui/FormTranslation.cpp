@@ -2,6 +2,7 @@
 
 #include "foundation/CVUtilsLib.h"
 #include "foundation/LanguageManager.h"
+#include "foundation/ui/GUIHelpersLib.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
@@ -35,6 +37,35 @@ bool IsSubMenu(const QMenu* menu)
         if (owner != menu && (qobject_cast<QMenu*>(owner) != nullptr || qobject_cast<QMenuBar*>(owner) != nullptr))
             return true;
     return false;
+}
+
+// A radio group is a group box whose buttons are all radio buttons: its
+// caption, its items and its hint, the items in the group's context.
+bool IsRadioGroup(const QObject* object)
+{
+    const auto* group = qobject_cast<const QGroupBox*>(object);
+    if (group == nullptr)
+        return false;
+    const QList<QAbstractButton*> buttons = group->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly);
+    if (buttons.isEmpty())
+        return false;
+    for (const QAbstractButton* button : buttons)
+        if (qobject_cast<const QRadioButton*>(button) == nullptr)
+            return false;
+    return true;
+}
+
+// An item of a radio group: a named item's own entry first, then the group's
+// entry, then the general one.
+QString TranslateRadioItem(QAbstractButton* item, QObject* group)
+{
+    const QString text = item->text();
+    if (!item->objectName().isEmpty()) {
+        const QString own = TranslateTextInContext(text, ComponentContext(item));
+        if (own != text)
+            return own;
+    }
+    return Tr(group, text);
 }
 
 void TranslateHint(QWidget* widget)
@@ -82,12 +113,15 @@ bool TranslateByClass(QObject* component)
     if (widget == nullptr)
         return true;
     if (auto* label = qobject_cast<QLabel*>(widget)) {
-        label->setText(Tr(label, label->text()));
+        label->setText(WithQtLineBreaks(Tr(label, label->text())));
         TranslateHint(widget);
         return true;
     }
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        button->setText(Tr(button, button->text()));
+        QObject* owner = button->parent();
+        button->setText(qobject_cast<QRadioButton*>(button) != nullptr && IsRadioGroup(owner)
+                            ? TranslateRadioItem(button, owner)
+                            : Tr(button, button->text()));
         TranslateHint(widget);
         return true;
     }

@@ -100,6 +100,35 @@ QRect GetVirtualScreenRect()
     return {left, top, size.width(), size.height()};
 }
 
+int32_t TCVWidgetPlacedWindow::Top() const { return m_Window->y(); }
+int32_t TCVWidgetPlacedWindow::Left() const { return m_Window->x(); }
+int32_t TCVWidgetPlacedWindow::ClientWidth() const { return m_Window->width(); }
+int32_t TCVWidgetPlacedWindow::ClientHeight() const { return m_Window->height(); }
+void TCVWidgetPlacedWindow::SetTop(int32_t value) { m_Window->move(m_Window->x(), value); }
+void TCVWidgetPlacedWindow::SetLeft(int32_t value) { m_Window->move(value, m_Window->y()); }
+void TCVWidgetPlacedWindow::SetClientWidth(int32_t value) { m_Window->resize(value, m_Window->height()); }
+void TCVWidgetPlacedWindow::SetClientHeight(int32_t value) { m_Window->resize(m_Window->width(), value); }
+bool TCVWidgetPlacedWindow::IsMaximized() const { return m_Window->windowState() & Qt::WindowMaximized; }
+
+void TCVWidgetPlacedWindow::SetMaximized()
+{
+    m_Window->setWindowState(m_Window->windowState() | Qt::WindowMaximized);
+}
+
+int32_t TCVWidgetPlacedWindow::MonitorCount() const { return GetMonitorCount(); }
+int32_t TCVWidgetPlacedWindow::MonitorIndex() const { return GetMonitorIndexOfWindow(m_Window); }
+void TCVWidgetPlacedWindow::MoveToMonitor(int32_t index) { MoveWindowToMonitor(m_Window, index, false); }
+
+QString WithQtLineBreaks(const QString& text)
+{
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out;
+}
+
 namespace {
 
 void CollectByPosition(QWidget* container, QList<QWidget*>& order)

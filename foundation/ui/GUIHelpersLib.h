@@ -4,8 +4,11 @@
 // a window to a monitor, the automatic tab order of dialogs, and placing labels
 // and fields beside each other.
 
+#include "foundation/PreferencesManager.h"
+
 #include <QList>
 #include <QRect>
+#include <QString>
 
 #include <cstdint>
 
@@ -36,6 +39,39 @@ int32_t GetWindowMonitorIndex(const QWidget* window);
 void MoveWindowToMonitor(QWidget* window, int32_t index, bool fill);
 // The rectangle of all monitors together.
 QRect GetVirtualScreenRect();
+
+// A window as the options store places it: Top and Left are the outer
+// window's position, the width and height are the client size, and the
+// monitor moves go through MoveWindowToMonitor.
+class TCVWidgetPlacedWindow : public TCVPlacedWindow
+{
+public:
+    explicit TCVWidgetPlacedWindow(QWidget* window) : m_Window(window) {}
+
+    int32_t Top() const override;
+    int32_t Left() const override;
+    int32_t ClientWidth() const override;
+    int32_t ClientHeight() const override;
+    void SetTop(int32_t value) override;
+    void SetLeft(int32_t value) override;
+    void SetClientWidth(int32_t value) override;
+    void SetClientHeight(int32_t value) override;
+    bool IsMaximized() const override;
+    void SetMaximized() override;
+    int32_t MonitorCount() const override;
+    int32_t MonitorIndex() const override;
+    void MoveToMonitor(int32_t index) override;
+
+private:
+    QWidget* m_Window;
+};
+
+// ---- Texts
+
+// The program's texts break lines with CR (and some with CR LF); Qt breaks
+// lines only at LF. Every text with line breaks that reaches a Qt widget goes
+// through this.
+QString WithQtLineBreaks(const QString& text);
 
 // ---- Tab order
 

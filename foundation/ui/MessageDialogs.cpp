@@ -3,6 +3,7 @@
 #include "foundation/CVExceptions.h"
 #include "foundation/CVUtilsLib.h"
 #include "foundation/LanguageManager.h"
+#include "foundation/ui/GUIHelpersLib.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -159,9 +160,10 @@ TMsgDlgBtn CancelButtonKind(TMsgDlgButtons buttons)
     return mbOK;
 }
 
-TCVMessageForm::TCVMessageForm(const QString& text, uint8_t kind, TMsgDlgButtons buttons, QWidget* parent)
-    : QDialog(parent)
+TCVMessageForm::TCVMessageForm(const QString& message, uint8_t kind, TMsgDlgButtons buttons, QWidget* parent)
+    : QDialog(parent), m_Text(message)
 {
+    const QString text = WithQtLineBreaks(message);
     const QString caption = GetMessageCaption(kind); // checks the kind first
     QFont font = this->font();
     SetDefaultGUIFont(font);
@@ -282,7 +284,7 @@ QString TCVMessageForm::GetFormText() const
     QString buttons;
     for (const QPushButton* button : m_Buttons)
         buttons += QString(button->text()).remove(QLatin1Char('&')) + QStringLiteral("   ");
-    return dashes + crlf + windowTitle() + crlf + dashes + crlf + m_Message->text() + crlf + dashes + crlf + buttons
+    return dashes + crlf + windowTitle() + crlf + dashes + crlf + m_Text + crlf + dashes + crlf + buttons
            + crlf + dashes + crlf;
 }
 
@@ -380,10 +382,11 @@ bool InputQuery(const QString& title, const QString& prompt, QString& text)
     const TDialogUnits du(font);
     const int32_t clientWidth = du.X(180);
 
-    auto* label = new QLabel(prompt, &form);
+    const QString shownPrompt = WithQtLineBreaks(prompt);
+    auto* label = new QLabel(shownPrompt, &form);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    const QRect promptRect = QFontMetrics(font).boundingRect(QRect(0, 0, du.X(164), 0), Qt::TextWordWrap, prompt);
+    const QRect promptRect = QFontMetrics(font).boundingRect(QRect(0, 0, du.X(164), 0), Qt::TextWordWrap, shownPrompt);
     label->setGeometry(du.X(8), du.Y(8), std::min(promptRect.width(), du.X(164)), promptRect.height());
 
     auto* edit = new QLineEdit(text, &form);

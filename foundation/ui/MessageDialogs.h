@@ -130,6 +130,7 @@ private:
     void LayOutButtons(int32_t buttonWidth);
 
     QLabel* m_Message = nullptr;
+    QString m_Text;  // the message as given, for the copied form text
     std::vector<QPushButton*> m_Buttons;
     QPushButton* m_Default = nullptr;
     QPushButton* m_Cancel = nullptr;

@@ -77,7 +77,7 @@ TEST(PaintImageCentred, ShowsTheMiddleOfALargeTipFramedOnWhite)
     QImage image(50, 50, QImage::Format_ARGB32);
     image.fill(Qt::red);
     PaintImageCentredInBitmap(image, tip);
-    ASSERT_EQ(image.format(), QImage::Format_RGB888);
+    ASSERT_EQ(image.format(), QImage::Format_BGR888);
 
     const auto grey = [&](int x, int y) {
         const uint8_t* p = image.constScanLine(y) + x * 3;
@@ -96,7 +96,7 @@ TEST(PaintImageCentred, ShowsTheMiddleOfALargeTipFramedOnWhite)
 
     // A small tip sits in the middle; one that is not valid draws nothing.
     const uint8_t full[4] = {255, 255, 255, 0};
-    QImage small(7, 6, QImage::Format_RGB888);
+    QImage small(7, 6, QImage::Format_BGR888);
     small.fill(Qt::blue);
     PaintImageCentred(small, TFGERect{0, 0, 7, 6}, TFGETipImage{2, 2, full, true});
     image = small;
@@ -107,7 +107,7 @@ TEST(PaintImageCentred, ShowsTheMiddleOfALargeTipFramedOnWhite)
     EXPECT_EQ(grey(3, 3), 255);
     EXPECT_EQ(grey(4, 2), 255);
 
-    QImage untouched(8, 8, QImage::Format_RGB888);
+    QImage untouched(8, 8, QImage::Format_BGR888);
     untouched.fill(Qt::blue);
     const QImage before = untouched;
     PaintImageCentredInBitmap(untouched, TFGETipImage{2, 2, full, false});

@@ -200,7 +200,9 @@ TEST(AnsiStringList, ErrorsLeaveTheListUnchanged)
     EXPECT_EQ(ErrorText([&] { list.Put(0, "z"); }), "Operation not allowed on sorted list");
     EXPECT_EQ(ErrorText([&] { list.Insert(0, "z"); }), "Operation not allowed on sorted list");
     EXPECT_EQ(ErrorText([&] { list.Move(0, 2); }), "Operation not allowed on sorted list");
+    EXPECT_EQ(ErrorText([&] { list.Exchange(0, 2); }), "Operation not allowed on sorted list");
     EXPECT_EQ(Entries(list), (std::vector<QByteArray>{"a", "b", "c"}));
+    EXPECT_EQ(list.IndexOf("a"), 0);
 
     TCVAnsiTextFileReader* none = nullptr;
     EXPECT_THROW(none = new TCVAnsiTextFileReader(QDir::tempPath() + "/no such folder/x.txt"), EFileError);

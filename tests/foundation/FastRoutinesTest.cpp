@@ -65,7 +65,12 @@ TEST(FastMath, IntegerAndSingleHelpers)
         int32_t floor, ceil;
     };
     const RoundCase rounds[] = {{-1.5f, -2, -1}, {2.0f, 2, 2}, {2.25f, 2, 3}, {-2.0f, -2, -2},
-                                {-0.25f, -1, 0}, {0.0f, 0, 0},  {1e9f, 1000000000, 1000000000}};
+                                {-0.25f, -1, 0}, {0.0f, 0, 0},  {1e9f, 1000000000, 1000000000},
+                                // outside the 32-bit range the result saturates, never flips sign
+                                {3e9f, INT32_MAX, INT32_MAX}, {-3e9f, INT32_MIN, INT32_MIN},
+                                {2147483648.0f, INT32_MAX, INT32_MAX}, {-2147483648.0f, INT32_MIN, INT32_MIN},
+                                {INFINITY, INT32_MAX, INT32_MAX}, {-INFINITY, INT32_MIN, INT32_MIN},
+                                {NAN, 0, 0}};
     for (const RoundCase& c : rounds) {
         EXPECT_EQ(FastFloor(c.x), c.floor) << c.x;
         EXPECT_EQ(FastCeil(c.x), c.ceil) << c.x;

@@ -177,12 +177,58 @@ TEST(FileHelpers, DeleteFolderTreeStaysInsideTheFolder)
     ASSERT_TRUE(QFile::link(outside, linkedFolder));
 
     EXPECT_FALSE(DeleteFolderTree(linkedFolder));
-    EXPECT_FALSE(DeleteFolderTree(QStringLiteral("/")));
-    EXPECT_FALSE(DeleteFolderTree(QDir::homePath()));
     EXPECT_FALSE(DeleteFolderTree(QString()));
     EXPECT_TRUE(DeleteFolderTree(victim + QLatin1Char('/')));
     EXPECT_FALSE(QFileInfo::exists(victim));
     EXPECT_TRUE(QFile::exists(JoinPath(outside, QStringLiteral("precious"))));
+}
+
+TEST(FileHelpers, DeleteFolderTreeSparesTheHomeFolderAndWhatHoldsIt)
+{
+    // A home folder of the test's own: the guard is never pointed at a real one.
+    QTemporaryDir dir;
+    const QString canonical = QFileInfo(dir.path()).canonicalFilePath();
+    const QString outer = JoinPath(canonical, QStringLiteral("outer"));
+    const QString home = JoinPath(outer, QStringLiteral("home"));
+    ASSERT_TRUE(ForceFoldersChecked(JoinPath(home, QStringLiteral("sub"))));
+    Touch(JoinPath(home, QStringLiteral("precious")));
+    Touch(JoinPath(home, QStringLiteral("sub/f")));
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    ASSERT_EQ(QDir::homePath(), home);
+
+    const struct {
+        QString folder;
+        bool deleted;
+    } cases[] = {
+        {home, false},
+        {home + QStringLiteral("/"), false},
+        {JoinPath(home, QStringLiteral("sub/..")), false},
+        {outer, false},
+        {JoinPath(home, QStringLiteral("sub")), true},  // inside the home folder is fine
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        EXPECT_EQ(DeleteFolderTree(c.folder), c.deleted);
+        EXPECT_TRUE(QFile::exists(JoinPath(home, QStringLiteral("precious"))));
+    }
+    EXPECT_FALSE(QFileInfo::exists(JoinPath(home, QStringLiteral("sub"))));
+    qputenv("HOME", savedHome);
+
+    // The rule itself looks at paths only, so the root can be named without risk.
+    const struct {
+        const char* folder;
+        const char* home;
+        bool isProtected;
+    } rules[] = {
+        {"/", "/srv/user", true},   {"/", "", true},          {"", "/srv/user", true},
+        {"/srv", "/srv/user", true}, {"/srv/user", "/srv/user", true},
+        {"/srv/user/x", "/srv/user", false}, {"/srv/username", "/srv/user", false},
+        {"/srv/other", "/srv/user", false},  {"/srv", "", false},
+    };
+    for (const auto& r : rules)
+        EXPECT_EQ(IsProtectedFolder(QString::fromLatin1(r.folder), QString::fromLatin1(r.home)), r.isProtected)
+            << r.folder << " home " << r.home;
 }
 
 TEST(FileHelpers, FixedWideStrings)

@@ -116,6 +116,21 @@ TEST_F(LanguageManagerTest, EmptyMainFileIsALanguageWithoutEntries)
     EXPECT_TRUE(manager->Loaded());
     EXPECT_EQ(manager->LanguageId(), 1036);
     EXPECT_EQ(TranslateText(Open), Open);
+
+    // A text without an entry comes back as it was given. For characters
+    // outside Windows-1252 that is sounder than reading the code page's bytes
+    // back, which would turn them into "?".
+    const QString untranslated[] = {
+        QStringLiteral("Größe: 5 €"),           // all within Windows-1252
+        QStringLiteral("Winkel Ω ≤ 90°"),         // Ω and ≤ are not: kept, not "?"
+        QStringLiteral("Ebene \U0001F58C"),      // a character beyond 16 bits
+    };
+    QObject component;
+    component.setObjectName(QStringLiteral("AngleLabel"));
+    for (const QString& text : untranslated) {
+        EXPECT_EQ(TranslateText(text), text);
+        EXPECT_EQ(TranslateComponentString(&component, text), text);
+    }
 }
 
 TEST_F(LanguageManagerTest, ComponentPluginAndGeneralContexts)

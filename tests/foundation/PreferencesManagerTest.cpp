@@ -89,7 +89,9 @@ protected:
     void UseMode(uint8_t mode)
     {
         QDir().mkpath(m_Home.filePath("program"));
-        const QStringList args = mode == pmPortable ? QStringList{"/P"} : QStringList{};
+        const QStringList args = mode == pmPortable    ? QStringList{"/P"}
+                                 : mode == pmTemporary ? QStringList{"/PT"}
+                                                       : QStringList{};
         InitAppEnvironment(args, m_Home.filePath("program/Corvenna"));
     }
 
@@ -500,6 +502,37 @@ TEST_F(PreferencesTest, IniProfileReadsIgnoreTheRootAndTolerateText)
     m->ReadString("Settings", "LangFilePath", machine, "x");
     EXPECT_EQ(user, QString("Corvenna_DE.lng"));
     EXPECT_EQ(machine, user);
+}
+
+TEST_F(PreferencesTest, TemporaryProfileLeavesNoTraceOutsideItsFolder)
+{
+    const QString registry = TCVRegistry::CurrentUserFileName();
+    for (bool portableSettings : {false, true}) {
+        SCOPED_TRACE(portableSettings);
+        QFile::remove(IniName());
+        const QByteArray portable("[Software\\Corvenna Studio\\2.0\\Settings]\nGridSize=40\n");
+        if (portableSettings)
+            WriteIni(portable);
+        UseMode(pmTemporary);
+        const QString profile = AppEnvironment.ProfileBaseFolder;
+        ASSERT_FALSE(profile.isEmpty());
+        {
+            auto m = Open();
+            // The temporary run starts from the portable settings when there are any ...
+            EXPECT_EQ(m->GetPreferences()->GridSize, portableSettings ? 40 : 12);
+            m->GetPreferences()->GridSize = 77;
+            m->WriteString("Settings", "LangFilePath", "Corvenna_DE.lng");
+        }
+        // ... but writes only into its private folder: the next plain start is not portable.
+        EXPECT_EQ(ReadFile(IniName()), portableSettings ? portable : QByteArray());
+        EXPECT_EQ(QFileInfo::exists(IniName()), portableSettings);
+        EXPECT_FALSE(QFileInfo::exists(registry));
+        EXPECT_TRUE(ReadFile(profile + "Corvenna.ini").contains("GridSize=77"));
+        EXPECT_TRUE(DeleteTemporaryProfile());
+        EXPECT_FALSE(QFileInfo::exists(profile));
+        UseMode(pmNormal);
+        EXPECT_EQ(AppEnvironment.ProfileMode, portableSettings ? pmPortable : pmNormal);
+    }
 }
 
 TEST_F(PreferencesTest, RegistryMachineRootReadsGiveDefaults)

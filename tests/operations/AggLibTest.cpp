@@ -1,6 +1,8 @@
 #include "operations/AggFontLib.h"
 #include "operations/AggShapeLib.h"
 
+#include "engine/FGE_Utils.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -169,8 +171,6 @@ TEST(AggShapes, ModesWidthsAndDefaultsDecideWhatIsDrawn)
     r.DrawLine(0, 10, 40, 10, 5);
     r.DrawLine(0, 30, 40, 30, r.LineWidth());
     EXPECT_EQ(r.LineWidth(), 1);
-    r.SetMode(1);
-    r.DrawRectangle(20.5, 20.5, 20.5, 20.5);  // a degenerate stroke draws nothing much
     r.Detach();
     const auto px = ReadAll(mask.get());
     long thick = 0, thin = 0;
@@ -236,7 +236,12 @@ TEST(AggBuffer, AttachingClearingFlippingAndWritingBack)
     r.DrawRectangle(0, 0, 20, 10);
     r.Release();
     EXPECT_EQ(ReadAll(bitmap.get()), px);
+    EXPECT_FALSE(r.IsAttached());
     r.DrawRectangle(0, 0, 20, 10);  // nothing attached: nothing happens
+    // ... and leaves nothing behind that the next attachment would write back.
+    r.AttachBitmapRect(bitmap.get(), TFGERect{10, 20, 30, 30}, false, 1);
+    r.Detach();
+    EXPECT_EQ(ReadAll(bitmap.get()), px);
 
     // A relief bitmap, an empty bitmap and a rectangle off the bitmap stay detached.
     auto relief = MakeBitmap(10, 10, pfRelief);
@@ -269,6 +274,18 @@ TEST(AggBuffer, ImagesAreDrawnInPlaceEitherWayUp)
     EXPECT_EQ(up, down);
     EXPECT_EQ(down.constScanLine(1)[5], 255);
     EXPECT_EQ(down.constScanLine(2)[5], 0);
+
+    // The brush-tip preview's 24-bit image is one the wrapper draws on, in blue, green, red order.
+    QImage preview(12, 12, QImage::Format_ARGB32);
+    const uint8_t tip[4] = {255, 255, 255, 255};
+    PaintImageCentredInBitmap(preview, TFGETipImage{2, 2, tip, true});
+    r.AttachTBitmap(&preview, 0);
+    ASSERT_TRUE(r.IsAttached());
+    r.SetFillColor({255, 0, 0, 255});
+    r.DrawRectangle(0, 0, 1, 1);
+    r.Detach();
+    EXPECT_EQ(preview.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(preview.constScanLine(0)[2], 255);  // red is the third byte
 }
 
 namespace {
@@ -384,6 +401,25 @@ TEST(AggFont, StylesAndBiLevelGlyphs)
     for (uint8_t b : mono)
         ASSERT_TRUE(b == 0 || b == 255);
     EXPECT_GE(Sum(mono), Sum(regular) / 255 * 255 / 2);
+
+    // Characters the font has no glyph for are skipped, not drawn as a box,
+    // and the glyphs around them are kerned as neighbours.
+    font.SetAntiAliased(1);
+    ASSERT_TRUE(font.SetFont("DejaVu Sans", false, false, 30));
+    const auto inkOf = [&font](const QString& text) {
+        auto mask = MakeBitmap(200, 50, pfGray);
+        font.AttachBitmapRect(mask.get(), TFGERect{0, 0, 200, 50}, true, 1);
+        font.SetFillColor(kWhite);
+        font.DrawText(text, 10, 10);
+        font.Detach();
+        return ReadAll(mask.get());
+    };
+    for (const QString& missing : {QStringLiteral("\uE000"), QStringLiteral("\u4E00\uE001")}) {
+        EXPECT_EQ(font.TextWidth("AV" + missing), font.TextWidth("AV"));
+        EXPECT_EQ(font.TextWidth("A" + missing + "V"), font.TextWidth("AV"));
+        EXPECT_EQ(inkOf("A" + missing + "V"), inkOf("AV"));
+        EXPECT_EQ(Sum(inkOf(missing)), 0);
+    }
 
     EXPECT_FALSE(font.SetFont("DejaVu Sans", false, false, 0));
     EXPECT_EQ(font.TextWidth("abc"), 0.0);

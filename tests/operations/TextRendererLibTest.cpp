@@ -93,7 +93,7 @@ TEST_F(TextLayerFixture, LinesArePlacedFromTheBottomUp)
 {
     text->SetFontSize(40);
     text->SetLocation({0, 0, 1, 1});
-    text->SetLines({"HH", "", "HH"});
+    text->SetLines({"H", "", "HHHH"});
     text->RenderText();
     const int h = text->Bitmap()->Height();
     ASSERT_EQ(h, 120 + 20 + 2 * 10);
@@ -113,6 +113,20 @@ TEST_F(TextLayerFixture, LinesArePlacedFromTheBottomUp)
     EXPECT_FALSE(inkBetween(lastBaseline + 1, h)) << "no descenders in H";
     EXPECT_FALSE(inkBetween(firstBaseline + 1, lastBaseline - 32)) << "the blank middle line draws nothing";
     EXPECT_FALSE(inkBetween(0, firstBaseline - 32));
+    // The first line is the top one: its one H has a quarter of the ink of the last line's four.
+    const auto inkOfRows = [this](int from, int to) {
+        const auto px = Pixels();
+        const int w = text->Bitmap()->Width();
+        long sum = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < w; ++x)
+                sum += px[(size_t(y) * w + x) * 4 + 3];
+        return sum;
+    };
+    const long top = inkOfRows(firstBaseline - 32, firstBaseline + 1);
+    const long bottom = inkOfRows(lastBaseline - 32, lastBaseline + 1);
+    EXPECT_GT(top, 0);
+    EXPECT_NEAR(double(bottom) / double(top), 4.0, 0.2);
 
     // Trimming takes every character up to the blank, control characters
     // too: a middle line made only of them is blank and draws nothing (the
@@ -159,9 +173,15 @@ TEST_F(TextLayerFixture, StylesReuseAndRasterising)
     text->RenderText();
     const long bold = Ink();
     EXPECT_GT(bold, plain);
-    text->SetFontStyle(3);
+    text->SetFontStyle(2);
     text->RenderText();
-    EXPECT_NE(Ink(), bold);
+    const long italic = Ink();
+    EXPECT_NE(italic, plain);
+    text->SetFontStyle(3);  // bold and italic
+    text->RenderText();
+    const long boldItalic = Ink();
+    EXPECT_GT(boldItalic, italic + (bold - plain) / 2);
+    EXPECT_NE(boldItalic, bold);
 
     // The same text again keeps the bitmap and the attachment; a new size
     // makes a new bitmap and attaches it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "paintcore/PaintCore_BristleMaskBuilder.h"
 #include "paintcore/PaintCore_BrushMaskBuilder.h"
@@ -65,6 +66,28 @@ TEST(BrushMask, StretchedSize)
     TCVBrushTip turned = Mask(tsRound, 41, 0, 90, 50);
     EXPECT_EQ(t.Width, turned.Height);
     EXPECT_EQ(t.Height, turned.Width);
+}
+
+TEST(BrushMask, RadialTableAndTurnDirection)
+{
+    // A profile that is 0 or 1 at every quarter-pixel sample: each table
+    // entry is a sum of four samples times 63.75, cut to a whole number.
+    TCVBrushTip edge = Mask(tsRound, 20, tpOnePixelEdge, 0, 100);
+    std::vector<uint8_t> values(edge.Pixels.begin(), edge.Pixels.end());
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    EXPECT_EQ(values, (std::vector<uint8_t>{0, 63, 127, 191, 255}));
+
+    // A narrow tip turned by 45 degrees lies along the line from the lower
+    // left to the upper right (y grows downwards): u = x cos - y sin.
+    TCVBrushTip turned = Mask(tsRound, 30, tpOnePixelEdge, 45, 1);
+    const int cx = turned.Width / 2, cy = turned.Height / 2;
+    for (int k = 3; k <= 9; k += 3) {
+        EXPECT_EQ(255, At(turned, cx + k, cy - k)) << k;
+        EXPECT_EQ(255, At(turned, cx - k, cy + k)) << k;
+        EXPECT_EQ(0, At(turned, cx + k, cy + k)) << k;
+        EXPECT_EQ(0, At(turned, cx - k, cy - k)) << k;
+    }
 }
 
 TEST(BrushMask, HardnessAndWatercolourRing)

@@ -49,8 +49,8 @@ TEST(BrushSettings, StoredBytesRoundTripAndCopyIsWhole)
 {
     TCVBrushSettings s;
     InitBrushSettings(s);
-    s.Size = 0x1234;
-    s.BrushType = -2;
+    s.Size = 0x1A4;
+    s.BrushType = 5;
     s.Captured = 0x01020304;
     s.ImageStampFrame = 0xBEEF;
     s.Spare43 = 7;
@@ -59,19 +59,31 @@ TEST(BrushSettings, StoredBytesRoundTripAndCopyIsWhole)
 
     uint8_t bytes[kBrushSettingsSize];
     WriteBrushSettings(s, bytes);
-    EXPECT_EQ(0x34, bytes[0]);
-    EXPECT_EQ(0x12, bytes[1]);
-    EXPECT_EQ(0xFE, bytes[44]);
-    EXPECT_EQ(0xFF, bytes[47]);
+    EXPECT_EQ(0xA4, bytes[0]);
+    EXPECT_EQ(0x01, bytes[1]);
+    EXPECT_EQ(5, bytes[44]);
+    EXPECT_EQ(0, bytes[47]);
     EXPECT_EQ(0x04, bytes[56]);
     EXPECT_EQ(0xEF, bytes[62]);
     EXPECT_EQ(7, bytes[43]);
     EXPECT_EQ(9, bytes[83]);
     EXPECT_EQ(0, std::memcmp(bytes, &s, sizeof s));  // the stored layout is the in-memory one
 
+    FakeRegistry registry;
     TCVBrushSettings read;
-    ASSERT_TRUE(ReadBrushSettings(bytes, sizeof bytes, read));
+    ASSERT_TRUE(ReadBrushSettings(bytes, sizeof bytes, registry, read));
     EXPECT_EQ(0, std::memcmp(&read, &s, sizeof s));
+
+    // A record from outside comes back validated, whatever its bytes say.
+    std::memset(bytes, 0xFF, sizeof bytes);
+    for (std::size_t length : {kBrushSettingsSize, kOldBrushSettingsSize}) {
+        ASSERT_TRUE(ReadBrushSettings(bytes, length, registry, read));
+        TCVBrushSettings validated = read;
+        EXPECT_TRUE(ValidateBrushSettings(validated, registry)) << length;
+        EXPECT_EQ(500, read.Size);
+        EXPECT_EQ(0, read.BrushType);  // -1 is no category: the first one
+        EXPECT_EQ(7, read.OpacityController);
+    }
 
     TCVBrushSettings copy;
     std::memset(&copy, 0, sizeof copy);
@@ -90,14 +102,15 @@ TEST(BrushSettings, OlderRecordKeepsDefaultsOfMissingFields)
     uint8_t bytes[kBrushSettingsSize];
     WriteBrushSettings(s, bytes);
 
+    FakeRegistry registry;
     TCVBrushSettings read;
-    ASSERT_TRUE(ReadBrushSettings(bytes, kOldBrushSettingsSize, read));
+    ASSERT_TRUE(ReadBrushSettings(bytes, kOldBrushSettingsSize, registry, read));
     EXPECT_EQ(40, read.BristleSize);
     EXPECT_EQ(0, read.BristleClumpiness);
     EXPECT_EQ(1, read.BristleProfile);
     EXPECT_EQ(3000, read.Dryout);
 
-    EXPECT_FALSE(ReadBrushSettings(bytes, 50, read));
+    EXPECT_FALSE(ReadBrushSettings(bytes, 50, registry, read));
     EXPECT_EQ(20, read.Size);
 }
 

@@ -61,8 +61,8 @@ TEST(TipRotation, Sizes)
 
 TEST(TipRotation, QuarterTurnMovesPixels)
 {
-    // A mask whose left column is set: turned by 90 degrees (angle 270 turns
-    // by 360 - 270) the column becomes a row.
+    // A mask whose left column is set: angle 270 turns it by 360 - 270 = 90
+    // degrees, the source column x = 4 - target row, so it becomes the bottom row.
     TCVTipBuffer m = Filled(5, 5, [](int x, int) -> uint8_t { return x == 0 ? 255 : 0; });
     TCVTipBuffer t;
     RotateScaleMask(m, 270, true, t, 1.0f);
@@ -71,7 +71,8 @@ TEST(TipRotation, QuarterTurnMovesPixels)
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x)
             rowSums[y] += At(t, x, y) != 0;
-    EXPECT_TRUE(rowSums[0] == 5 || rowSums[4] == 5);
+    EXPECT_EQ(rowSums[4], 5);
+    EXPECT_EQ(rowSums[0], 0);
 
     // The stamp turns the other way for the same angle.
     TBrushDataHolder32 stamp;

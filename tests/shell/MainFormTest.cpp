@@ -432,7 +432,8 @@ TEST_F(ShutdownTest, CloseQueryIsRefusedWhileACommandRunsAndStopsAtACancel)
         }
     }
     ASSERT_GE(asked.size(), 1);
-    EXPECT_EQ(asked.at(0), QStringLiteral("Möchten Sie die Änderungen an \"Unbenannt1\"\rvor dem Schließen speichern?"));
+    // The text's CR reaches the dialog as a line break.
+    EXPECT_EQ(asked.at(0), QStringLiteral("Möchten Sie die Änderungen an \"Unbenannt1\"\nvor dem Schließen speichern?"));
     EXPECT_FALSE(closes);
 }
 

@@ -89,10 +89,11 @@ TEST(InputControllerManager, MouseSamplesReachTheWindowInViewAndImageCoordinates
         const TCVToolInput& in = s.Window.Inputs[0];
         EXPECT_EQ(QPoint(in.ViewX, in.ViewY), c.point);
         EXPECT_EQ(QPoint(in.ImageX, in.ImageY), s.Window.View->ControlToImage(c.point));
-        EXPECT_FLOAT_EQ(in.Pressure, 1.0f);
-        EXPECT_EQ(in.Shift, 8);
-        EXPECT_EQ(in.Button, 0);
-        EXPECT_EQ(s.Window.Inputs[1].ViewX, c.point.x() + 5);
+        // The record is packed: its fields are compared as copies, never bound by reference.
+        EXPECT_FLOAT_EQ(float(in.Pressure), 1.0f);
+        EXPECT_EQ(int(in.Shift), 8);
+        EXPECT_EQ(int(in.Button), 0);
+        EXPECT_EQ(int32_t(s.Window.Inputs[1].ViewX), c.point.x() + 5);
     }
     // At 100 % the unrotated 200 x 100 document lies centred in the 300 x 200 view.
     s.Window.View->SetScale(1.0f);
@@ -162,14 +163,14 @@ TEST(InputControllerManager, TabletAndPlaybackSilenceTheMouse)
     // The refused press leaves no button down in the manager's view, so the
     // moves count as hover moves over the view.
     EXPECT_EQ(s.Window.Log, (std::vector<std::string> {"move", "move"}));
-    EXPECT_EQ(s.Window.Inputs.back().ViewX, 58);
+    EXPECT_EQ(int32_t(s.Window.Inputs.back().ViewX), 58);
 
     // Playback feeds its own samples, in image coordinates.
     s.Window.Log.clear();
     s.Input.ReplayInput(saPress, {40, 20}, 8 | 4, 0, 0.5f);
     ASSERT_EQ(s.Window.Log, (std::vector<std::string> {"down"}));
     EXPECT_EQ(QPoint(s.Window.Inputs.back().ViewX, s.Window.Inputs.back().ViewY), s.Window.View->ImageToControl({40, 20}));
-    EXPECT_EQ(s.Window.Inputs.back().Shift, 12);
+    EXPECT_EQ(int(s.Window.Inputs.back().Shift), 12);
     s.Host.Playback = false;
     s.Input.ReplayInput(saRelease, {40, 20}, 8, 0, 0.5f);
     EXPECT_EQ(s.Window.Log.size(), 1u);

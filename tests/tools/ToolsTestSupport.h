@@ -37,9 +37,10 @@ struct FakeHost : TCVToolHost
 // A top-level form holding the view, as the document window holds it.
 struct FakeWindow : TCVDocumentWindow
 {
+    // The document outlives the form, whose view still refers to it while it is destroyed.
+    TFGEDocument Doc {200, 100, 72};
     QWidget Form;
     TFGERotableImageViewer* View;
-    TFGEDocument Doc {200, 100, 72};
     bool IsClosing = false;
     std::vector<std::string> Log;
     std::vector<TCVToolInput> Inputs;

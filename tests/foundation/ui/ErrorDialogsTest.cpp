@@ -68,9 +68,9 @@ TEST(ErrorDialogs, ReportsShowAnErrorBoxUnlessTheCodeIsUnknown)
     EXPECT_TRUE(Capture([] { ShowFileError(42, QStringLiteral("x"), QString()); }).Text.isEmpty());
     EXPECT_TRUE(Capture([] { ReportCallbackError(QStringLiteral("x")); }).Text.isEmpty());
     EXPECT_EQ(Capture([] { ShowUnknownError(false, 17); }).Text,
-              QStringLiteral("Es ist ein unbekannter Fehler aufgetreten.\r (Fehlernummer: 17)"));
+              QStringLiteral("Es ist ein unbekannter Fehler aufgetreten.\n (Fehlernummer: 17)"));  // CR shown as a break
     EXPECT_EQ(Capture([] { ShowUnknownFileError(false, 3, QStringLiteral("f.cvd")); }).Text,
-              QStringLiteral("Es ist ein unbekannter Fehler in Datei \"f.cvd\" aufgetreten.\r (Fehlernummer: 3)"));
+              QStringLiteral("Es ist ein unbekannter Fehler in Datei \"f.cvd\" aufgetreten.\n (Fehlernummer: 3)"));
     EXPECT_EQ(Capture([] { ShowCommandError(); }).Text,
               QStringLiteral("Beim Ausführen des Befehls ist ein unbekannter Fehler aufgetreten."));
 

@@ -6,12 +6,17 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -29,31 +34,45 @@ int32_t ContextOf(const char* name)
     return ComponentContext(&o);
 }
 
+// A program folder with one English main language file, the program's
+// language for as long as it lives.
+class TLoadedLanguage
+{
+public:
+    explicit TLoadedLanguage(const std::vector<TestLangEntry>& entries)
+    {
+        const QString languages = JoinPath(m_Dir.path(), QStringLiteral("Languages"));
+        EXPECT_TRUE(ForceFoldersChecked(languages));
+        EXPECT_TRUE(WriteLanguageFile(JoinPath(languages, QStringLiteral("Corvenna_EN.lng")),
+                                      MakeLanguageFile(lfkMain, 1033, entries)));
+        m_Manager = std::make_unique<TCVLanguageManager>(QString(), m_Dir.path());
+        EXPECT_TRUE(m_Manager->Loaded());
+        LanguageManager = m_Manager.get();
+    }
+    ~TLoadedLanguage() { LanguageManager = nullptr; }
+
+private:
+    QTemporaryDir m_Dir;
+    std::unique_ptr<TCVLanguageManager> m_Manager;
+};
+
 } // namespace
 
 TEST(FormTranslation, FormMenusAndComponentOverrides)
 {
-    QTemporaryDir dir;
-    const QString languages = JoinPath(dir.path(), QStringLiteral("Languages"));
-    ASSERT_TRUE(ForceFoldersChecked(languages));
-    ASSERT_TRUE(WriteLanguageFile(
-        JoinPath(languages, QStringLiteral("Corvenna_EN.lng")),
-        MakeLanguageFile(lfkMain, 1033,
-                         {{QStringLiteral("Bild drehen"), 0, QStringLiteral("Rotate image")},
-                          {QStringLiteral("Winkel:"), 0, QStringLiteral("Angle:")},
-                          {QStringLiteral("Abbrechen"), 0, QStringLiteral("Cancel")},
-                          {QStringLiteral("Abbrechen"), ContextOf("StopButton"), QStringLiteral("Stop")},
-                          {QStringLiteral("Datei"), 0, QStringLiteral("File")},
-                          {QStringLiteral("&Datei"), 0, QStringLiteral("&Wrong: not stripped")},
-                          {QStringLiteral("&Öffnen..."), 0, QStringLiteral("&Open...")},
-                          {QStringLiteral("Öffnen..."), 0, QStringLiteral("Wrong: stripped")},
-                          {QStringLiteral("Zuletzt"), 0, QStringLiteral("Recent")},
-                          {QStringLiteral("Eins"), 0, QStringLiteral("One")},
-                          {QStringLiteral("Zwei"), 0, QStringLiteral("Two")},
-                          {QStringLiteral("Hinweis"), 0, QStringLiteral("Hint")},
-                          {QStringLiteral("Kopieren"), 0, QStringLiteral("Copy")}})));
-    TCVLanguageManager manager(QString(), dir.path());
-    LanguageManager = &manager;
+    const TLoadedLanguage language({{QStringLiteral("Bild drehen"), 0, QStringLiteral("Rotate image")},
+                                    {QStringLiteral("Winkel:"), 0, QStringLiteral("Angle:")},
+                                    {QStringLiteral("Abbrechen"), 0, QStringLiteral("Cancel")},
+                                    {QStringLiteral("Abbrechen"), ContextOf("StopButton"), QStringLiteral("Stop")},
+                                    {QStringLiteral("Datei"), 0, QStringLiteral("File")},
+                                    {QStringLiteral("&Datei"), 0, QStringLiteral("&Wrong: not stripped")},
+                                    {QStringLiteral("&Öffnen..."), 0, QStringLiteral("&Open...")},
+                                    {QStringLiteral("Öffnen..."), 0, QStringLiteral("Wrong: stripped")},
+                                    {QStringLiteral("Zuletzt"), 0, QStringLiteral("Recent")},
+                                    {QStringLiteral("Eins"), 0, QStringLiteral("One")},
+                                    {QStringLiteral("Zwei"), 0, QStringLiteral("Two")},
+                                    {QStringLiteral("Hinweis"), 0, QStringLiteral("Hint")},
+                                    {QStringLiteral("Kopieren"), 0, QStringLiteral("Copy")}});
 
     QDialog form;
     form.setObjectName(QStringLiteral("RotateForm"));
@@ -91,21 +110,13 @@ TEST(FormTranslation, FormMenusAndComponentOverrides)
     EXPECT_EQ(recent->title(), QStringLiteral("Recent"));
     EXPECT_EQ(recent->actions().first()->text(), QStringLiteral("One"));
     EXPECT_EQ(copy->text(), QStringLiteral("Copy"));
-    LanguageManager = nullptr;
 }
 
 TEST(FormTranslation, EditableComboBoxKeepsItsOwnText)
 {
-    QTemporaryDir dir;
-    const QString languages = JoinPath(dir.path(), QStringLiteral("Languages"));
-    ASSERT_TRUE(ForceFoldersChecked(languages));
-    ASSERT_TRUE(WriteLanguageFile(JoinPath(languages, QStringLiteral("Corvenna_EN.lng")),
-                                  MakeLanguageFile(lfkMain, 1033,
-                                                   {{QStringLiteral("Eins"), 0, QStringLiteral("One")},
-                                                    {QStringLiteral("Zwei"), 0, QStringLiteral("Two")},
-                                                    {QStringLiteral("Neu"), 0, QStringLiteral("New")}})));
-    TCVLanguageManager manager(QString(), dir.path());
-    LanguageManager = &manager;
+    const TLoadedLanguage language({{QStringLiteral("Eins"), 0, QStringLiteral("One")},
+                                    {QStringLiteral("Zwei"), 0, QStringLiteral("Two")},
+                                    {QStringLiteral("Neu"), 0, QStringLiteral("New")}});
 
     QDialog form;
     // An editable box whose text is none of its items, and one showing an item.
@@ -126,5 +137,44 @@ TEST(FormTranslation, EditableComboBoxKeepsItsOwnText)
     EXPECT_EQ(free->itemText(1), QStringLiteral("Two"));
     EXPECT_EQ(chosen->currentIndex(), 1);
     EXPECT_EQ(chosen->currentText(), QStringLiteral("Two"));
-    LanguageManager = nullptr;
+}
+
+TEST(FormTranslation, RadioGroupsAndLabelLineBreaks)
+{
+    const TLoadedLanguage language({{QStringLiteral("Richtung"), 0, QStringLiteral("Direction")},
+                                    {QStringLiteral("Links"), 0, QStringLiteral("Left")},
+                                    {QStringLiteral("Rechts"), ContextOf("TurnGroup"), QStringLiteral("Clockwise")},
+                                    {QStringLiteral("Rechts"), 0, QStringLiteral("Right")},
+                                    {QStringLiteral("Oben"), ContextOf("UpItem"), QStringLiteral("Up (own)")},
+                                    {QStringLiteral("Oben"), ContextOf("TurnGroup"), QStringLiteral("Up (group)")},
+                                    {QStringLiteral("Hinweis"), 0, QStringLiteral("Hint")},
+                                    {QStringLiteral("Zwei Zeilen"), 0, QStringLiteral("First line\rsecond\r\nthird")}});
+
+    QDialog form;
+    // A radio group: a group box of radio buttons, its items in the group's context.
+    auto* group = Named(new QGroupBox(QStringLiteral("Richtung"), &form), "TurnGroup");
+    group->setToolTip(QStringLiteral("Hinweis"));
+    auto* left = new QRadioButton(QStringLiteral("Links"), group);
+    auto* right = new QRadioButton(QStringLiteral("Rechts"), group);
+    auto* up = Named(new QRadioButton(QStringLiteral("Oben"), group), "UpItem");
+    // The same texts outside a radio group: their own and the general entries only.
+    auto* other = Named(new QGroupBox(QStringLiteral("Richtung"), &form), "OtherGroup");
+    auto* loneRight = new QRadioButton(QStringLiteral("Rechts"), other);
+    auto* push = new QPushButton(QStringLiteral("Oben"), other);
+    auto* looseRight = new QRadioButton(QStringLiteral("Rechts"), &form);
+    auto* label = Named(new QLabel(QStringLiteral("Zwei Zeilen"), &form), "Lines");
+
+    TranslateForm(&form);
+
+    EXPECT_EQ(group->title(), QStringLiteral("Direction"));
+    EXPECT_EQ(group->toolTip(), QStringLiteral("Hint"));
+    EXPECT_EQ(left->text(), QStringLiteral("Left"));
+    EXPECT_EQ(right->text(), QStringLiteral("Clockwise"));
+    EXPECT_EQ(up->text(), QStringLiteral("Up (own)"));
+    EXPECT_EQ(other->title(), QStringLiteral("Direction"));
+    EXPECT_EQ(loneRight->text(), QStringLiteral("Right"));  // a push button makes it no radio group
+    EXPECT_EQ(push->text(), QStringLiteral("Oben"));
+    EXPECT_EQ(looseRight->text(), QStringLiteral("Right"));
+    // Line breaks of the language file reach Qt as line feeds.
+    EXPECT_EQ(label->text(), QStringLiteral("First line\nsecond\nthird"));
 }

@@ -127,6 +127,30 @@ TEST(MessageDialogs, DoNotShowAgainStartsUncheckedEveryTime)
     EXPECT_FALSE(DoNotShowAgainChecked);
 }
 
+TEST(MessageDialogs, CarriageReturnsBreakLines)
+{
+    // The program's texts break lines with CR or CR LF; Qt only with LF.
+    const QString message = QStringLiteral("Zeile 1\rZeile 2\r\nZeile 3");
+    std::unique_ptr<TCVMessageForm> form(CreateMessageDialog(message, mtError, Btn(mbOK)));
+    std::unique_ptr<TCVMessageForm> oneLine(CreateMessageDialog(QStringLiteral("Zeile 1"), mtError, Btn(mbOK)));
+    EXPECT_EQ(form->MessageLabel()->text(), QStringLiteral("Zeile 1\nZeile 2\nZeile 3"));
+    const int lineHeight = QFontMetrics(form->MessageLabel()->font()).lineSpacing();
+    EXPECT_GE(form->MessageLabel()->height(), oneLine->MessageLabel()->height() + 2 * lineHeight - 1);
+    // The copied text keeps the message as given.
+    EXPECT_TRUE(form->GetFormText().contains(message));
+
+    QString prompt;
+    QString text;
+    DriveModal(
+        [&](QWidget* modal) {
+            for (QLabel* label : modal->findChildren<QLabel*>())
+                prompt = label->text();
+            SendKey(modal, Qt::Key_Escape);
+        },
+        [&] { return InputQuery(QStringLiteral("Name"), QStringLiteral("Erste\rZweite"), text); });
+    EXPECT_EQ(prompt, QStringLiteral("Erste\nZweite"));
+}
+
 TEST(MessageDialogs, InputQueryTrimmed)
 {
     struct Case {
