@@ -34,17 +34,37 @@ bool InsideCircle(int32_t x, int32_t y, int32_t r)
     return dx * dx + dy * dy < static_cast<int64_t>(r) * r;
 }
 
+struct TSprayStart {
+    const TCVBrushSettings* Settings = nullptr;
+    const uint8_t* Source = nullptr;  // null: the mask stays empty
+    int32_t Width = 0;
+    int32_t Height = 0;
+};
+
+// Both spray masks start as a zeroed buffer of the tip's size.
+TSprayStart StartSprayMask(TCVPaintCoreLink* core, TCVTipBuffer& mask)
+{
+    const TCVBrushTip* tip = core->GetTip();
+    TSprayStart start;
+    start.Width = tip != nullptr ? std::max(tip->Width, 0) : 0;
+    start.Height = tip != nullptr ? std::max(tip->Height, 0) : 0;
+    mask.Allocate(start.Width, start.Height);
+    start.Settings = core->GetWorkingSettings();
+    if (start.Settings != nullptr)
+        start.Source = TipPixels(tip);
+    return start;
+}
+
 }  // namespace
 
 void TCVPaintCoreAirbrush::SprayMask(TCVTipBuffer& mask)
 {
-    TCVBrushTip* tip = Core->GetTip();
-    const TCVBrushSettings* settings = Core->GetWorkingSettings();
-    const int32_t w = tip != nullptr ? tip->Width : 0, h = tip != nullptr ? tip->Height : 0;
-    mask.Allocate(std::max(w, 0), std::max(h, 0));
-    const uint8_t* source = TipPixels(tip);
-    if (source == nullptr || settings == nullptr)
+    const TSprayStart start = StartSprayMask(Core, mask);
+    if (start.Source == nullptr)
         return;
+    const TCVBrushSettings* settings = start.Settings;
+    const uint8_t* source = start.Source;
+    const int32_t w = start.Width, h = start.Height;
     const int32_t r = (h - 1) / 2;
     const int32_t n = std::clamp<int32_t>(std::min<int32_t>(settings->Feature, settings->Size), 1, kDropletCount - 1);
     TCVBrushTip& droplet = Droplets[n];
@@ -81,13 +101,12 @@ void TCVPaintCoreAirbrush::SprayMask(TCVTipBuffer& mask)
 
 void TCVPaintCoreAirbrush::ScatterMask(TCVTipBuffer& mask)
 {
-    TCVBrushTip* tip = Core->GetTip();
-    const TCVBrushSettings* settings = Core->GetWorkingSettings();
-    const int32_t w = tip != nullptr ? tip->Width : 0, h = tip != nullptr ? tip->Height : 0;
-    mask.Allocate(std::max(w, 0), std::max(h, 0));
-    const uint8_t* source = TipPixels(tip);
-    if (source == nullptr || settings == nullptr)
+    const TSprayStart start = StartSprayMask(Core, mask);
+    if (start.Source == nullptr)
         return;
+    const TCVBrushSettings* settings = start.Settings;
+    const uint8_t* source = start.Source;
+    const int32_t w = start.Width, h = start.Height;
     const int32_t r = (h - 1) / 2;
     const int32_t n = (settings->AirbrushFlow / 4) * r;
     uint8_t* target = mask.Storage.data();

@@ -116,6 +116,15 @@ bool TCVPaintCoreClone::Map(uint8_t rule, int32_t& x, int32_t& y) const
     return true;
 }
 
+bool TCVPaintCoreClone::ReadSource(uint8_t rule, int32_t x, int32_t y, uint8_t* source, uint8_t& format) const
+{
+    if (!Map(rule, x, y))
+        return false;
+    TFGEBitmap* bitmap = SourceLayer->Bitmap();
+    format = bitmap->Format();
+    return ReadBitmapPixel(x, y, bitmap, source);
+}
+
 bool TCVPaintCoreClone::MapSourcePoint(int32_t& x, int32_t& y) const
 {
     const TCVBrushSettings* base = Core->GetBaseSettings();
@@ -125,13 +134,11 @@ bool TCVPaintCoreClone::MapSourcePoint(int32_t& x, int32_t& y) const
 template <uint8_t Rule>
 bool TCVPaintCoreClone::ClonePixel(int32_t x, int32_t y, uint8_t* pixel) const
 {
-    if (!Map(Rule, x, y))
-        return false;
-    TFGEBitmap* bitmap = SourceLayer->Bitmap();
     uint8_t source[4] = {0, 0, 0, 0};
-    if (!ReadBitmapPixel(x, y, bitmap, source))
+    uint8_t format = 0;
+    if (!ReadSource(Rule, x, y, source, format))
         return false;
-    switch (bitmap->Format()) {
+    switch (format) {
     case pfGray: pixel[0] = pixel[1] = pixel[2] = source[0]; pixel[3] = 255; break;
     case pfRGB: pixel[0] = source[0]; pixel[1] = source[1]; pixel[2] = source[2]; pixel[3] = 255; break;
     default: std::copy(source, source + 4, pixel); break;
@@ -142,13 +149,11 @@ bool TCVPaintCoreClone::ClonePixel(int32_t x, int32_t y, uint8_t* pixel) const
 template <uint8_t Rule>
 bool TCVPaintCoreClone::CloneColor(int32_t x, int32_t y, uint8_t* color) const
 {
-    if (!Map(Rule, x, y))
-        return false;
-    TFGEBitmap* bitmap = SourceLayer->Bitmap();
     uint8_t source[4] = {0, 0, 0, 0};
-    if (!ReadBitmapPixel(x, y, bitmap, source))
+    uint8_t format = 0;
+    if (!ReadSource(Rule, x, y, source, format))
         return false;
-    switch (bitmap->Format()) {
+    switch (format) {
     case pfGray: color[0] = color[1] = color[2] = source[0]; break;
     case pfRGB: color[0] = source[0]; color[1] = source[1]; color[2] = source[2]; break;
     // Transparent source pixels show the colour the caller put there.

@@ -67,4 +67,6 @@ private:
     // The source pixel for the target pixel under the rule; false outside
     // under rule 0 (or without a source).
     bool Map(uint8_t rule, int32_t& x, int32_t& y) const;
+    // The mapped source pixel's bytes and the source bitmap's format.
+    bool ReadSource(uint8_t rule, int32_t x, int32_t y, uint8_t* source, uint8_t& format) const;
 };
