@@ -4,15 +4,27 @@
 //
 // Main thread only.
 
+#include <QString>
+
 #include <cstdint>
 
 #include "engine/FGE_Types.h"
+#include "foundation/ColorConversionLib.h"
 #include "paintcore/PaintCore_PointsList.h"
 #include "paintcore/PaintCore_Settings.h"
 
 class TCVPaintCoreGenericCategory;
 class TCVPaintCoreGenericMethod;
 class TCVPaintCorePointsHolder;
+class TCVPaintCoreUndo;
+class TCVPaintCoreUndoLink;
+class TCVPaintCoreClone;
+class TCVLayer;
+class TFGESelection;
+struct TCVBrushTip;
+struct TCVDabArea;
+template <int PixelBytes>
+struct TCVPixelBuffer;
 struct TTileManager;
 
 class TCVPaintCoreLink {
@@ -59,4 +71,30 @@ public:
     // when there is no backup yet).
     virtual TTileManager* GetLayerTiles() const = 0;
     virtual TTileManager* GetStrokeBackupTiles() const = 0;
+
+    // The stroke's layer (null when the stroke paints on none), the document
+    // selection (null without one) and the document's canvas size.
+    virtual TCVLayer* GetLayer() const = 0;
+    virtual TFGESelection* GetSelection() const = 0;
+    virtual void GetDocumentSize(int32_t& width, int32_t& height) const = 0;
+    // The document's paper colour (blue, green, red).
+    virtual TRGBTriple GetPaperColor() const = 0;
+
+    // The current brush tip.
+    virtual TCVBrushTip* GetTip() = 0;
+    // The current category, or null.
+    virtual TCVPaintCoreGenericCategory* GetCategory() const = 0;
+
+    // The stroke's undo recorder and the clone source of the core.
+    virtual TCVPaintCoreUndo* GetUndo() = 0;
+    virtual TCVPaintCoreClone* GetClone() = 0;
+    // The stroke document's undo history (null: the stroke is not recorded)
+    // and the caption and history icon of the stroke's step.
+    virtual TCVPaintCoreUndoLink* GetUndoLink() = 0;
+    virtual QString GetUndoCaption() const = 0;
+    virtual uint8_t GetUndoIcon() const = 0;
+
+    // The relief step of a dab: the impasto object lays the relief of the
+    // mask into the area's relief pixels.
+    virtual void ApplyImpasto(const TCVPixelBuffer<1>& mask, TCVDabArea& area) = 0;
 };

@@ -1,12 +1,14 @@
 #pragma once
 // A paint core stand-in for the category and method tests.
 
+#include <functional>
 #include <vector>
 
 #include "engine/FGE_TileTypes.h"
 #include "paintcore/PaintCore_CoreLink.h"
 #include "paintcore/PaintCore_GenericCategory.h"
 #include "paintcore/PaintCore_GenericMethod.h"
+#include "paintcore/PaintCore_Types.h"
 
 class FakePaintCore : public TCVPaintCoreLink {
 public:
@@ -55,6 +57,27 @@ public:
     const uint8_t* GetDabColor() const override { return DabColor; }
     TTileManager* GetLayerTiles() const override { return LayerTiles; }
     TTileManager* GetStrokeBackupTiles() const override { return BackupTiles; }
+    TCVLayer* GetLayer() const override { return Layer; }
+    TFGESelection* GetSelection() const override { return Selection; }
+    void GetDocumentSize(int32_t& width, int32_t& height) const override
+    {
+        width = DocumentWidth;
+        height = DocumentHeight;
+    }
+    TRGBTriple GetPaperColor() const override { return Paper; }
+    TCVBrushTip* GetTip() override { return &Tip; }
+    TCVPaintCoreGenericCategory* GetCategory() const override { return Category; }
+    TCVPaintCoreUndo* GetUndo() override { return Undo; }
+    TCVPaintCoreClone* GetClone() override { return Clone; }
+    TCVPaintCoreUndoLink* GetUndoLink() override { return History; }
+    QString GetUndoCaption() const override { return UndoCaption; }
+    uint8_t GetUndoIcon() const override { return UndoIcon; }
+    void ApplyImpasto(const TCVTipBuffer& mask, TCVDabArea& area) override
+    {
+        ++ImpastoCalls;
+        if (Impasto)
+            Impasto(mask, area);
+    }
 
     TCVBrushSettings Base;
     TCVBrushSettings Working;
@@ -74,6 +97,20 @@ public:
     uint8_t DabColor[3] = {10, 20, 30};
     TTileManager* LayerTiles = nullptr;
     TTileManager* BackupTiles = nullptr;
+    TCVLayer* Layer = nullptr;
+    TFGESelection* Selection = nullptr;
+    int32_t DocumentWidth = 100;
+    int32_t DocumentHeight = 100;
+    TRGBTriple Paper{255, 255, 255};
+    TCVBrushTip Tip;
+    TCVPaintCoreGenericCategory* Category = nullptr;
+    TCVPaintCoreUndo* Undo = nullptr;
+    TCVPaintCoreClone* Clone = nullptr;
+    TCVPaintCoreUndoLink* History = nullptr;
+    QString UndoCaption = QStringLiteral("Pinselstrich");
+    uint8_t UndoIcon = 3;
+    int ImpastoCalls = 0;
+    std::function<void(const TCVTipBuffer&, TCVDabArea&)> Impasto;
     std::vector<TCVPaintCoreGenericCategory*> Categories;
     std::vector<TCVPaintCoreGenericMethod*> Methods;
 };

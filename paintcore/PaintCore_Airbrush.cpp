@@ -1,0 +1,331 @@
+#include "paintcore/PaintCore_Airbrush.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "engine/AreaIteratorLib.h"
+#include "engine/CVLayers.h"
+#include "engine/FGE_CompositeBlendHelper.h"
+#include "engine/FGE_Selection.h"
+#include "engine/FGE_TileTypes.h"
+#include "paintcore/PaintCore_BrushMaskBuilder.h"
+#include "paintcore/PaintCore_CoreLink.h"
+#include "paintcore/PaintCore_FixedMath.h"
+#include "paintcore/PaintCore_GenericCategory.h"
+#include "paintcore/PaintCore_GenericMethod.h"
+#include "paintcore/PaintCore_OpacityTables.h"
+#include "paintcore/PaintCore_Undo.h"
+#include "paintcore/PaintCore_UpdateImageView.h"
+#include "paintcore/RandomLib.h"
+
+// --- spray masks --------------------------------------------------------------
+
+namespace {
+
+const uint8_t* TipPixels(const TCVBrushTip* tip)
+{
+    return tip != nullptr && tip->HasPixels() && tip->BytesPerPixel == 1 ? tip->Pixels.data() : nullptr;
+}
+
+bool InsideCircle(int32_t x, int32_t y, int32_t r)
+{
+    const int64_t dx = x - r, dy = y - r;
+    return dx * dx + dy * dy < static_cast<int64_t>(r) * r;
+}
+
+struct TSprayStart {
+    const TCVBrushSettings* Settings = nullptr;
+    const uint8_t* Source = nullptr;  // null: the mask stays empty
+    int32_t Width = 0;
+    int32_t Height = 0;
+};
+
+// Both spray masks start as a zeroed buffer of the tip's size.
+TSprayStart StartSprayMask(TCVPaintCoreLink* core, TCVTipBuffer& mask)
+{
+    const TCVBrushTip* tip = core->GetTip();
+    TSprayStart start;
+    start.Width = tip != nullptr ? std::max(tip->Width, 0) : 0;
+    start.Height = tip != nullptr ? std::max(tip->Height, 0) : 0;
+    mask.Allocate(start.Width, start.Height);
+    start.Settings = core->GetWorkingSettings();
+    if (start.Settings != nullptr)
+        start.Source = TipPixels(tip);
+    return start;
+}
+
+}  // namespace
+
+void TCVPaintCoreAirbrush::SprayMask(TCVTipBuffer& mask)
+{
+    const TSprayStart start = StartSprayMask(Core, mask);
+    if (start.Source == nullptr)
+        return;
+    const TCVBrushSettings* settings = start.Settings;
+    const uint8_t* source = start.Source;
+    const int32_t w = start.Width, h = start.Height;
+    const int32_t r = (h - 1) / 2;
+    const int32_t n = std::clamp<int32_t>(std::min<int32_t>(settings->Feature, settings->Size), 1, kDropletCount - 1);
+    TCVBrushTip& droplet = Droplets[n];
+    if (!droplet.HasPixels())
+        BuildBrushMask(droplet, tsRound, n, tpMedium, 0, 100, 0, 1);
+    const int32_t dw = droplet.Width, dh = droplet.Height;
+    if (dw <= 0 || dh <= 0)
+        return;
+    const int32_t half = dh / 2;
+    const int32_t count = ((static_cast<int32_t>(settings->AirbrushFlow) - 1) * 8) / dh;
+    uint8_t* target = mask.Storage.data();
+    for (int32_t k = 0; k <= count; ++k) {
+        const int32_t cx = RandomRangeInt(0, w - dw) + half;
+        const int32_t cy = RandomRangeInt(0, h - dh) + half;
+        if (cx < 0 || cy < 0 || cx >= w || cy >= h || !InsideCircle(cx, cy, r))
+            continue;
+        const uint32_t v = source[static_cast<size_t>(cy) * w + cx];
+        if (v == 0)
+            continue;
+        // The droplet is clipped to the mask: a tip smaller than a droplet
+        // would otherwise be written outside it.
+        const int32_t left = cx - half, top = cy - half;
+        const int32_t x1 = std::max(0, -left), x2 = std::min(dw, w - left);
+        const int32_t y1 = std::max(0, -top), y2 = std::min(dh, h - top);
+        for (int32_t j = y1; j < y2; ++j) {
+            const uint8_t* d = droplet.Pixels.data() + static_cast<size_t>(j) * dw;
+            uint8_t* m = target + static_cast<size_t>(top + j) * w + left;
+            for (int32_t i = x1; i < x2; ++i)
+                if (d[i] != 0)
+                    m[i] = Div255Table[d[i] * v + (255u - d[i]) * m[i]];
+        }
+    }
+}
+
+void TCVPaintCoreAirbrush::ScatterMask(TCVTipBuffer& mask)
+{
+    const TSprayStart start = StartSprayMask(Core, mask);
+    if (start.Source == nullptr)
+        return;
+    const TCVBrushSettings* settings = start.Settings;
+    const uint8_t* source = start.Source;
+    const int32_t w = start.Width, h = start.Height;
+    const int32_t r = (h - 1) / 2;
+    const int32_t n = (settings->AirbrushFlow / 4) * r;
+    uint8_t* target = mask.Storage.data();
+    for (int32_t k = 0; k <= n; ++k) {
+        const int32_t x = RandomRangeInt(0, w - 1);
+        const int32_t y = RandomRangeInt(0, h - 1);
+        if (InsideCircle(x, y, r)) {
+            const size_t at = static_cast<size_t>(y) * w + x;
+            target[at] = source[at];
+        }
+    }
+}
+
+// --- sub-pixel placement ----------------------------------------------------
+
+void ShiftDabMask(TCVTipBuffer& mask, const TCVPaintCoreGenericCategory& category)
+{
+    const TCVBrushSettings* settings = category.WorkingSettings;
+    if (settings == nullptr || !settings->AntiAlias || mask.Pixels == nullptr || mask.Width <= 0 ||
+        mask.Height <= 0)
+        return;
+    // x - floor(x), like the area's origin, so dabs left of or above the
+    // layer are placed the same way as all others.
+    const TFixed fx = category.CurrentPoint.X & 0xFFFF;
+    const TFixed fy = category.CurrentPoint.Y & 0xFFFF;
+    if (fx <= 0 && fy <= 0)
+        return;
+    const int64_t c = FixedMul(fx, fy);
+    const int64_t d = FixedMul(0x10000 - fx, fy);
+    const int64_t e = FixedMul(fx, 0x10000 - fy);
+    const int64_t f = FixedMul(0x10000 - fx, 0x10000 - fy);
+    const int32_t w = mask.Width, h = mask.Height;
+    std::vector<uint8_t> shifted(static_cast<size_t>(w) * h);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = mask.Pixels + static_cast<size_t>(y) * w;
+        const uint8_t* up = y > 0 ? row - w : nullptr;
+        uint8_t* out = shifted.data() + static_cast<size_t>(y) * w;
+        // Column 0 has no left neighbour.
+        out[0] = static_cast<uint8_t>((f * row[0] + (up ? d * up[0] : 0)) >> 16);
+        if (up != nullptr) {
+            for (int32_t x = 1; x < w; ++x)
+                out[x] = static_cast<uint8_t>((f * row[x] + e * row[x - 1] + d * up[x] + c * up[x - 1]) >> 16);
+        } else {
+            for (int32_t x = 1; x < w; ++x)
+                out[x] = static_cast<uint8_t>((f * row[x] + e * row[x - 1]) >> 16);
+        }
+    }
+    mask.Adopt(std::move(shifted), w, h);
+}
+
+// --- applying a dab -----------------------------------------------------------
+
+namespace {
+
+TFGERect Clip(const TFGERect& a, const TFGERect& b)
+{
+    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+            std::min(a.Bottom, b.Bottom)};
+}
+
+struct TDabBuffers {
+    std::unique_ptr<uint8_t[]> Pixels;
+    std::unique_ptr<uint8_t[]> Relief;
+    std::unique_ptr<uint8_t[]> Selection;
+};
+
+// Reads the selection mask under the area (document pixels) into a zeroed
+// buffer of one byte per area pixel.
+void ReadSelection(TFGESelection* selection, const TFGERect& area, uint8_t* buffer)
+{
+    const int32_t width = area.Right - area.Left;
+    std::memset(buffer, 0, static_cast<size_t>(width) * (area.Bottom - area.Top));
+    if (selection == nullptr || selection->Mask() == nullptr || selection->Mask()->IsEmpty())
+        return;
+    const TFGERect bounds = RoundedSelectionBounds(selection);
+    TFGERect part = Clip(area, bounds);
+    // The mask bitmap may be smaller than the rounded bounds.
+    TFGEBitmap* mask = selection->Mask();
+    part = Clip(part, {bounds.Left, bounds.Top, bounds.Left + mask->Width(), bounds.Top + mask->Height()});
+    if (part.Right <= part.Left || part.Bottom <= part.Top)
+        return;
+    uint8_t* at = buffer + static_cast<std::ptrdiff_t>(part.Top - area.Top) * width + (part.Left - area.Left);
+    TileManagerReadRect(mask->TileManager(), part.Left - bounds.Left, part.Top - bounds.Top,
+                        part.Right - 1 - bounds.Left, part.Bottom - 1 - bounds.Top, at, width);
+}
+
+std::unique_ptr<uint8_t[]> ReadArea(TTileManager* tiles, const TCVDabArea& area, int32_t bpp)
+{
+    const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(area.Right - area.Left) * bpp;
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<size_t>(stride) * (area.Bottom - area.Top)]);
+    TileManagerReadRect(tiles, area.Left, area.Top, area.Right - 1, area.Bottom - 1, buffer.get(), stride);
+    return buffer;
+}
+
+void WriteArea(TTileManager* tiles, const TCVDabArea& area, const uint8_t* buffer, int32_t bpp)
+{
+    const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(area.Right - area.Left) * bpp;
+    TileManagerWriteRect(tiles, area.Left, area.Top, area.Right - 1, area.Bottom - 1, buffer, stride);
+}
+
+// The sequence every member of the apply family shares. paint runs the
+// member's pixel routine; relief is the mask of the relief step, or null for
+// members without one.
+template <typename Paint>
+void ApplyDab(int32_t maskWidth, int32_t maskHeight, TCVPaintCoreGenericCategory& category,
+              const TCVTipBuffer* relief, Paint&& paint)
+{
+    TCVPaintCoreLink* core = category.Core;
+    TCVLayer* layer = core->GetLayer();
+    const TCVBrushSettings* settings = core->GetWorkingSettings();
+    if (layer == nullptr || settings == nullptr || layer->Bitmap()->IsEmpty())
+        return;
+    TFGEBitmap* bitmap = layer->Bitmap();
+    TFGEBitmap* reliefBitmap = layer->ReliefBitmap();
+    TTileManager* tiles = bitmap->TileManager();
+
+    TCVDabArea area;
+    const TFGERect& layerRect = category.LayerRect;
+    area.Left = FixedToInt(category.CurrentPoint.X) - maskWidth / 2 - layerRect.Left;
+    area.Top = FixedToInt(category.CurrentPoint.Y) - maskHeight / 2 - layerRect.Top;
+    area.Right = area.Left + maskWidth;
+    area.Bottom = area.Top + maskHeight;
+    area.MaskX = area.Left < 0 ? -area.Left : 0;
+    area.MaskY = area.Top < 0 ? -area.Top : 0;
+    area.Left = std::max(area.Left, 0);
+    area.Top = std::max(area.Top, 0);
+    area.Right = std::min(area.Right, bitmap->Width());
+    area.Bottom = std::min(area.Bottom, bitmap->Height());
+    // Nothing of the dab lies on the layer: nothing is read or written.
+    if (area.Right <= area.Left || area.Bottom <= area.Top)
+        return;
+
+    bitmap->BeginUpdate();
+    reliefBitmap->BeginUpdate();
+
+    TDabBuffers buffers;
+    area.BytesPerPixel = static_cast<uint8_t>(tiles->BytesPerPixel);
+    buffers.Pixels = ReadArea(tiles, area, area.BytesPerPixel);
+    area.Pixels = buffers.Pixels.get();
+
+    const bool withRelief = relief != nullptr && settings->ImpastoDrawTo != 0 && !reliefBitmap->IsEmpty();
+    if (withRelief) {
+        area.ReliefBytesPerPixel = static_cast<uint8_t>(reliefBitmap->TileManager()->BytesPerPixel);
+        buffers.Relief = ReadArea(reliefBitmap->TileManager(), area, area.ReliefBytesPerPixel);
+        area.Relief = buffers.Relief.get();
+    }
+
+    if (category.SelectionActive) {
+        buffers.Selection.reset(
+            new uint8_t[static_cast<size_t>(area.Right - area.Left) * (area.Bottom - area.Top)]);
+        ReadSelection(core->GetSelection(),
+                      {area.Left + layerRect.Left, area.Top + layerRect.Top, area.Right + layerRect.Left,
+                       area.Bottom + layerRect.Top},
+                      buffers.Selection.get());
+        area.Selection = buffers.Selection.get();
+    }
+
+    area.Flags = 0;
+    area.OpacityRow = GetProductRow(settings->Opacity);
+
+    if (settings->ImpastoDrawTo != 1)
+        paint(area);
+    if (relief != nullptr && settings->ImpastoDrawTo != 0)
+        core->ApplyImpasto(*relief, area);
+
+    if (TCVPaintCoreUndo* undo = core->GetUndo())
+        undo->BackupDab(area);
+
+    WriteArea(tiles, area, area.Pixels, area.BytesPerPixel);
+    if (area.Relief != nullptr)
+        WriteArea(reliefBitmap->TileManager(), area, area.Relief, area.ReliefBytesPerPixel);
+
+    // A routine that took a buffer over frees it itself.
+    if (area.Flags & 1)
+        static_cast<void>(buffers.Pixels.release());
+    if (area.Flags & 2)
+        static_cast<void>(buffers.Relief.release());
+    buffers = {};
+
+    reliefBitmap->EndUpdate();
+    bitmap->EndUpdate();
+
+    UpdateViewForDab({area.Left + layerRect.Left, area.Top + layerRect.Top, area.Right + layerRect.Left,
+                      area.Bottom + layerRect.Top});
+}
+
+}  // namespace
+
+void ApplyMaskDab(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category)
+{
+    TCVPaintCoreGenericMethod* method = category.Core->GetMethod();
+    ApplyDab(mask.Width, mask.Height, category, &mask, [&](TCVDabArea& area) {
+        if (method != nullptr)
+            method->CallDabRoutine(mask, category, area);
+    });
+}
+
+void ApplyAirbrushDab(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
+                      TCVAirbrushDabRoutine routine)
+{
+    ApplyDab(mask.Width, mask.Height, category, &mask, [&](TCVDabArea& area) {
+        if (routine != nullptr)
+            routine(category, mask, area);
+    });
+}
+
+void ApplyStampDab(const TBrushDataHolder32& frame, TCVPaintCoreGenericCategory& category,
+                   TCVStampDabRoutine routine)
+{
+    ApplyDab(frame.Width, frame.Height, category, nullptr, [&](TCVDabArea& area) {
+        if (routine != nullptr)
+            routine(category, frame, area);
+    });
+}
+
+void ApplyPixelDab(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category, TCVPixelDabRoutine routine)
+{
+    ApplyDab(mask.Width, mask.Height, category, nullptr, [&](TCVDabArea& area) {
+        if (routine != nullptr)
+            routine(category, area);
+    });
+}
