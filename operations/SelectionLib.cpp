@@ -62,6 +62,19 @@ void Widen(TFGESelection* selection, float d)
     selection->SetBounds({b.Left - d, b.Top - d, b.Right + d, b.Bottom + d});
 }
 
+// With a selection: the change inside the selection's update bracket, then
+// the bounds trimmed.
+template <typename Change>
+void ChangeSelected(TCVDocumentContext* form, Change&& change)
+{
+    TFGESelection* selection = SelectionOf(form);
+    if (!Selected(selection))
+        return;
+    SelectionChange bracket(selection);
+    change(selection);
+    Trim(selection);
+}
+
 struct OpacityBlocks {
     TTileManager* Mask = nullptr;
     std::mutex Lock;
@@ -227,43 +240,30 @@ void SelectLayerOpacity(TCVDocumentContext* Form, TCVLayer* Layer)
 
 void FeatherSelection(TCVDocumentContext* Form, int32_t Radius)
 {
-    TFGESelection* selection = SelectionOf(Form);
-    if (!Selected(selection))
-        return;
-    SelectionChange change(selection);
-    const int32_t margin = static_cast<int32_t>(std::ceil(double(Radius) * 3.5)) / 2;
-    Widen(selection, float(margin));
-    BlurMask(selection->Mask(), true, float(2 * Radius));
-    Trim(selection);
+    ChangeSelected(Form, [&](TFGESelection* selection) {
+        const int32_t margin = static_cast<int32_t>(std::ceil(double(Radius) * 3.5)) / 2;
+        Widen(selection, float(margin));
+        BlurMask(selection->Mask(), true, float(2 * Radius));
+    });
 }
 
 void ExpandSelection(TCVDocumentContext* Form, int32_t Pixels)
 {
-    TFGESelection* selection = SelectionOf(Form);
-    if (!Selected(selection))
-        return;
-    SelectionChange change(selection);
-    const int32_t r = std::max(1, Pixels / 2);
-    Widen(selection, float(r));
-    DilateMask(selection->Mask(), r, true);
-    Trim(selection);
+    ChangeSelected(Form, [&](TFGESelection* selection) {
+        const int32_t r = std::max(1, Pixels / 2);
+        Widen(selection, float(r));
+        DilateMask(selection->Mask(), r, true);
+    });
 }
 
 void ContractSelection(TCVDocumentContext* Form, int32_t Pixels)
 {
-    TFGESelection* selection = SelectionOf(Form);
-    if (!Selected(selection))
-        return;
-    SelectionChange change(selection);
-    ErodeMask(selection->Mask(), std::max(1, Pixels / 2), false, true);
-    Trim(selection);
+    ChangeSelected(Form, [&](TFGESelection* selection) {
+        ErodeMask(selection->Mask(), std::max(1, Pixels / 2), false, true);
+    });
 }
 
 void TrimSelection(TCVDocumentContext* Form)
 {
-    TFGESelection* selection = SelectionOf(Form);
-    if (Selected(selection)) {
-        SelectionChange change(selection);
-        Trim(selection);
-    }
+    ChangeSelected(Form, [](TFGESelection*) {});
 }

@@ -186,6 +186,15 @@ void BlurMaskLine(const TCVBlurKernel& Kernel, const uint8_t* In, uint8_t* Out, 
     for (int32_t m = 0; m < Length; ++m) {
         const int32_t a = std::max(-m, -h);
         const int32_t e = std::min(h, Length - 1 - m);
+        // A window inside the line and inside one run: the weighted mean of
+        // equal values is that value, and so it stays up to the run's end
+        // less the half-width.
+        if (a == -h && e == h && RunEnd[m - h] >= m + h) {
+            const int32_t last = RunEnd[m - h] - h;
+            std::memset(Out + m, In[m], static_cast<size_t>(last - m + 1));
+            m = last;
+            continue;
+        }
         int64_t sum = first * (P[a] - P[-h]) + last * (P[h + 1] - P[e + 1]);
         for (int32_t j = m + a; j <= m + e;) {
             const int32_t end = std::min(RunEnd[j], m + e);
