@@ -222,6 +222,8 @@ public:
 
     // The ants.
     bool AntsEnabled() const { return FAntsEnabled; }
+    // Whether the ants are shown at all (the outline-visible flag).
+    void SetAntsEnabled(bool value) { FAntsEnabled = value; }
     int32_t AntsPhase() const { return FAntsPhase; }
     QTimer* AntsTimer() const { return FAntsTimer.get(); }
     bool AntsTimerActive() const;

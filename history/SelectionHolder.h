@@ -65,9 +65,15 @@ public:
     // list); nothing for an item not held.
     void Move(TCVSelectionHolderItem* item, int32_t position);
 
+    // The window's saved-selection counter: it grows with every saved
+    // selection the selection commands add and only feeds default names.
+    int32_t NameCounter() const { return FNameCounter; }
+    void SetNameCounter(int32_t value) { FNameCounter = value; }
+
 private:
     TCVSelectionHolderItem* Append(const QString& name, const TFGERect& rect, int32_t id);
 
     std::vector<std::unique_ptr<TCVSelectionHolderItem>> FItems;
     int32_t FActiveIndex = -1;
+    int32_t FNameCounter = 0;
 };
