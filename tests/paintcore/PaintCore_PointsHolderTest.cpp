@@ -103,7 +103,9 @@ TEST_F(PointsHolderTest, PointsQueuedOnAnotherThreadReachTheMainThreadInOrder)
     for (const Delivery& d : log)
         EXPECT_TRUE(d.OnMainThread) << d.Event;
     EXPECT_EQ(holder.Points->Count(), 0);
-    EXPECT_EQ(holder.DwellDone.load(), 0) << "cleared by the up point";
+    // The drawing thread clears the stroke's flags once the up point's
+    // handler has returned, so the main thread may see the handler first.
+    EXPECT_TRUE(PumpUntil([&] { return holder.DwellDone.load() == 0; })) << "cleared by the up point";
 }
 
 TEST_F(PointsHolderTest, DownThenUpIsNotHeldBackWhenTheDwellCheckNeverAgrees)
@@ -155,7 +157,7 @@ TEST_F(PointsHolderTest, AbortEndsTheStrokeAtTheOldestQueuedPoint)
     EXPECT_EQ(log.back().Point.X, 7 << 16);
     EXPECT_EQ(log.back().Point.Y, 9 << 16);
     EXPECT_EQ(log.back().Point.Pressure, 32768);
-    EXPECT_EQ(holder.Abort.load(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return holder.Abort.load() == 0; }));
     EXPECT_EQ(holder.Points->Count(), 0);
 }
 
