@@ -1,6 +1,7 @@
 #include "CVControls/CVControlsLib.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPolygon>
 #include <QRect>
 
@@ -37,7 +38,11 @@ void SetThemeServicesEnabled(bool enabled)
 
 QPixmap LoadControlGlyph(const QString& name)
 {
-    return QPixmap(QStringLiteral(":/controls/") + name + QStringLiteral(".xpm"));
+    const QString path = QStringLiteral(":/controls/") + name + QStringLiteral(".xpm");
+    QPixmap glyph;
+    if (!QPixmapCache::find(path, &glyph) && glyph.load(path))
+        QPixmapCache::insert(path, glyph);
+    return glyph;
 }
 
 void DrawArrowTriangle(QPainter& painter, const QRect& area, int32_t direction, const QColor& colour)

@@ -5,6 +5,7 @@
 // plain drawing, and the glyph bitmaps they load by name.
 
 #include "engine/FGE_Types.h"
+#include "engine/viewer/FGE_RangeBars.h"
 
 #include <QColor>
 #include <QPixmap>
@@ -22,7 +23,8 @@ using TAllowEditEvent = std::function<void(QObject* sender, bool& allowEdit)>;
 // Asks the handler (allowing when there is none).
 bool AskAllowEdit(const TAllowEditEvent& handler, QObject* sender);
 
-// System colours in the class-library packing (the index in the low byte).
+// System colours in the class-library packing (the index in the low byte),
+// besides those of the document view's bars.
 inline constexpr TClassColor clActiveCaption = TClassColor(0x80000002u);
 inline constexpr TClassColor clWindow = TClassColor(0x80000005u);
 inline constexpr TClassColor clWindowText = TClassColor(0x80000008u);
