@@ -23,20 +23,8 @@ QColor RefColor(TColorRef ref)
     return ClassColorToQColor(TClassColor(ref & 0xFFFFFF));
 }
 
-// The sides of a rectangle: 0 left, 1 top, 2 right, 3 bottom.
-void FrameOpenOn(QPainter& canvas, const QRect& r, const QColor& colour, int32_t open)
-{
-    canvas.setPen(colour);
-    if (open != 0)
-        canvas.drawLine(r.left(), r.top(), r.left(), r.bottom());
-    if (open != 1)
-        canvas.drawLine(r.left(), r.top(), r.right(), r.top());
-    if (open != 2)
-        canvas.drawLine(r.right(), r.top(), r.right(), r.bottom());
-    if (open != 3)
-        canvas.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-}
-
+// The rectangle inside a one-pixel outline that is open on one side (0 left,
+// 1 top, 2 right, 3 bottom): it takes the open side's pixels.
 QRect InsideOpenFrame(const QRect& r, int32_t open)
 {
     switch (open) {
@@ -104,9 +92,11 @@ void TCVArrowBar::DrawClassicArrow(QPainter& canvas, const QRect& rect, int32_t 
 
 void TCVArrowBar::DrawMacArrow(QPainter& canvas, const QRect& rect, int32_t direction, bool enabled, bool pressed)
 {
-    const int32_t open = ArrowFacingSide(direction);
-    FrameOpenOn(canvas, rect, Sys(enabled ? clWindowFrame : clBtnShadow), open);
-    const QRect inner = InsideOpenFrame(rect, open);
+    // The outline on every side, the face then covering the side toward the track.
+    canvas.setPen(Sys(enabled ? clWindowFrame : clBtnShadow));
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawRect(rect.adjusted(0, 0, -1, -1));
+    const QRect inner = InsideOpenFrame(rect, ArrowFacingSide(direction));
     if (inner.isEmpty())
         return;
     canvas.fillRect(inner, Sys(clBtnFace));
