@@ -1,0 +1,87 @@
+#include "CVControls/CVControlsLib.h"
+
+#include <QPainter>
+#include <QPixmapCache>
+#include <QPolygon>
+#include <QRect>
+
+#include <algorithm>
+
+namespace {
+
+bool g_ThemeServices = true;
+
+} // namespace
+
+bool AskAllowEdit(const TAllowEditEvent& handler, QObject* sender)
+{
+    bool allow = true;
+    if (handler)
+        handler(sender, allow);
+    return allow;
+}
+
+QColor ClassColorToQColor(TClassColor colour)
+{
+    return QColor::fromRgb(ColorToARGB(colour));
+}
+
+bool ThemeServicesEnabled()
+{
+    return g_ThemeServices;
+}
+
+void SetThemeServicesEnabled(bool enabled)
+{
+    g_ThemeServices = enabled;
+}
+
+QPixmap LoadControlGlyph(const QString& name)
+{
+    const QString path = QStringLiteral(":/controls/") + name + QStringLiteral(".xpm");
+    QPixmap glyph;
+    if (!QPixmapCache::find(path, &glyph) && glyph.load(path))
+        QPixmapCache::insert(path, glyph);
+    return glyph;
+}
+
+void DrawArrowTriangle(QPainter& painter, const QRect& area, int32_t direction, const QColor& colour)
+{
+    const int32_t left = area.left();
+    const int32_t top = area.top();
+    const int32_t right = area.left() + area.width();
+    const int32_t bottom = area.top() + area.height();
+    const int32_t cx = (left + right - 1) / 2;
+    const int32_t cy = (top + bottom - 1) / 2;
+    const int32_t s = std::min(cx - left, cy - top);
+    int32_t d = 3 * s / 4 - 1;
+    if (d == 0)
+        d = 1;
+    const bool backward = direction == 0 || direction == 1;
+    const int32_t f = backward ? (d + 1) / 3 : d / 3;
+    QPolygon points;
+    switch (direction) {
+    case 0: points << QPoint(cx + f - d, cy) << QPoint(cx + f, cy - d) << QPoint(cx + f, cy + d); break;
+    case 1: points << QPoint(cx, cy + f - d) << QPoint(cx - d, cy + f) << QPoint(cx + d, cy + f); break;
+    case 2: points << QPoint(cx - f + d, cy) << QPoint(cx - f, cy - d) << QPoint(cx - f, cy + d); break;
+    default: points << QPoint(cx, cy - f + d) << QPoint(cx - d, cy - f) << QPoint(cx + d, cy - f); break;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(colour);
+    painter.setBrush(colour);
+    painter.drawPolygon(points);
+    painter.restore();
+}
+
+void Draw3DFrame(QPainter& painter, const QRect& rect, const QColor& light, const QColor& dark)
+{
+    if (rect.isEmpty())
+        return;
+    painter.setPen(light);
+    painter.drawLine(rect.left(), rect.top(), rect.right(), rect.top());
+    painter.drawLine(rect.left(), rect.top(), rect.left(), rect.bottom());
+    painter.setPen(dark);
+    painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+    painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+}

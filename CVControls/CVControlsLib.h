@@ -1,0 +1,55 @@
+#pragma once
+
+// What the program's own controls share: the edit-permission event, the
+// system colours they paint with, the switch between the style's look and the
+// plain drawing, and the glyph bitmaps they load by name.
+
+#include "engine/FGE_Types.h"
+#include "engine/viewer/FGE_RangeBars.h"
+
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+
+#include <functional>
+
+class QObject;
+class QPainter;
+class QRect;
+
+// Asked before a user change is taken: the handler may set allowEdit to false.
+using TAllowEditEvent = std::function<void(QObject* sender, bool& allowEdit)>;
+
+// Asks the handler (allowing when there is none).
+bool AskAllowEdit(const TAllowEditEvent& handler, QObject* sender);
+
+// System colours in the class-library packing (the index in the low byte),
+// besides those of the document view's bars.
+inline constexpr TClassColor clActiveCaption = TClassColor(0x80000002u);
+inline constexpr TClassColor clWindow = TClassColor(0x80000005u);
+inline constexpr TClassColor clWindowText = TClassColor(0x80000008u);
+inline constexpr TClassColor clHighlightText = TClassColor(0x8000000Eu);
+inline constexpr TClassColor clBtnText = TClassColor(0x80000012u);
+inline constexpr TClassColor cl3DDkShadow = TClassColor(0x80000015u);
+inline constexpr TClassColor cl3DLight = TClassColor(0x80000016u);
+inline constexpr TClassColor clBlack = TClassColor(0x000000);
+
+// The colour with system colours resolved.
+QColor ClassColorToQColor(TClassColor colour);
+
+// Whether the controls paint with the style's parts (on) or in their plain
+// drawing (off). On by default.
+bool ThemeServicesEnabled();
+void SetThemeServicesEnabled(bool enabled);
+
+// A glyph bitmap of the controls by its resource name ("CVSPINEX"); a null
+// pixmap when there is none of that name.
+QPixmap LoadControlGlyph(const QString& name);
+
+// A filled arrow triangle centred in the area (right and bottom exclusive, as
+// the area's width and height give them). direction: 0 left, 1 up, 2 right,
+// 3 down.
+void DrawArrowTriangle(QPainter& painter, const QRect& area, int32_t direction, const QColor& colour);
+
+// A one-pixel frame: light on the left and top, dark on the right and bottom.
+void Draw3DFrame(QPainter& painter, const QRect& rect, const QColor& light, const QColor& dark);
