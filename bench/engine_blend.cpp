@@ -88,18 +88,32 @@ Pixels DestinationPixels(int bytes, int side, int alphaByte)
 }
 
 // Mpx/s of the runs so far, keyed by operator, opacity, alpha kind and size;
-// every repetition is kept.
+// every run is kept with its iteration count.
 using Key = std::tuple<std::string, int, int, int>;
+struct Sample {
+    int64_t iterations;
+    double mpx;
+};
+using Samples = std::vector<Sample>;
 // Kept until the process ends (never freed), so the summary printed by a
 // static destructor can still read them.
-std::map<Key, std::vector<double>>& PixmanResults()
+std::map<Key, Samples>& PixmanResults()
 {
-    static auto* results = new std::map<Key, std::vector<double>>;
+    static auto* results = new std::map<Key, Samples>;
     return *results;
 }
 
-double Median(std::vector<double> v)
+// The median over the repetitions: the runs of the final iteration count
+// (the library's shorter runs that look for that count are left out).
+double Median(const Samples& samples)
 {
+    int64_t most = 0;
+    for (const Sample& s : samples)
+        most = std::max(most, s.iterations);
+    std::vector<double> v;
+    for (const Sample& s : samples)
+        if (s.iterations == most)
+            v.push_back(s.mpx);
     if (v.empty())
         return 0.0;
     std::sort(v.begin(), v.end());
@@ -107,8 +121,22 @@ double Median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
+size_t Repetitions(const Samples& samples)
+{
+    int64_t most = 0;
+    size_t count = 0;
+    for (const Sample& s : samples)
+        if (s.iterations > most) {
+            most = s.iterations;
+            count = 1;
+        } else if (s.iterations == most) {
+            ++count;
+        }
+    return count;
+}
+
 struct Ratio {
-    std::vector<double> ours, pixman;
+    Samples ours, pixman;
 };
 std::map<Key, Ratio>& Ratios()
 {
@@ -124,7 +152,7 @@ struct Summary {
             return;
         std::printf("\nSpeed as a multiple of pixman (4 bytes onto 4 bytes, opaque destination; medians of %zu "
                     "repetition(s))\n",
-                    Ratios().begin()->second.ours.size());
+                    Repetitions(Ratios().begin()->second.ours));
         std::printf("%-14s %4s %-12s %5s %12s %12s %8s\n", "operator", "O", "source", "size", "ours Mpx/s",
                     "pixman Mpx/s", "ratio");
         for (const auto& [key, r] : Ratios()) {
@@ -185,9 +213,9 @@ void BM_Span(benchmark::State& state, int s, int d, int mode)
             if (p != PixmanResults().end() && !p->second.empty()) {
                 // Against pixman's latest repetition; the summary pairs the
                 // medians of all of them.
-                state.counters["x_pixman"] = mpx / p->second.back();
+                state.counters["x_pixman"] = mpx / p->second.back().mpx;
                 Ratio& r = Ratios()[key];
-                r.ours.push_back(mpx);
+                r.ours.push_back({int64_t(state.iterations()), mpx});
                 r.pixman = p->second;
             }
         }
@@ -223,7 +251,7 @@ void BM_Pixman(benchmark::State& state, pixman_op_t op, std::string name)
         pixman_image_composite32(op, source, mask, dest, 0, 0, 0, 0, 0, 0, side, side);
         benchmark::ClobberMemory();
     });
-    PixmanResults()[{name, opacity, alphaKind, side}].push_back(mpx);
+    PixmanResults()[{name, opacity, alphaKind, side}].push_back({int64_t(state.iterations()), mpx});
     if (mask)
         pixman_image_unref(mask);
     pixman_image_unref(source);
