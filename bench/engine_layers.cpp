@@ -135,6 +135,14 @@ void CopyPixel(void*, int32_t, int32_t, uint8_t alpha, uint32_t* dest, const uin
     PixelBlendTable[pfRGBA][pfRGBA][bmBlend](source, dest, alpha);
 }
 
+void BlendRow(void*, int32_t, int32_t, int32_t count, uint8_t alpha, uint32_t* dest, const uint8_t* source)
+{
+    SpanBlendTable[pfRGBA][pfRGBA][bmBlend](source, dest, count, alpha);
+}
+
+// mode 0: onto the back buffer with a blend call per pixel; 1: into a
+// composing buffer through the span routine; 2: onto the back buffer
+// through a row routine.
 void BM_TransformedDraw30(benchmark::State& state)
 {
     TFGEBitmap source;
@@ -146,23 +154,23 @@ void BM_TransformedDraw30(benchmark::State& state)
     t.SetSourceRect(0, 0, 1023, 1023);
     t.Rotate(512, 512, 30);
     t.PrepareTransform();
-    const bool toBuffer = state.range(0) != 0;
+    const int64_t mode = state.range(0);
     TFGEBuffer buffer;
     buffer.SetSize(1024, 1024, 4);
     const TFGERect all{0, 0, 1024, 1024};
     for (auto _ : state) {
-        if (toBuffer)
+        if (mode == 1)
             TransformBitmapToBuffer(&buffer, &source,
                                     {&t, all, all, all, {0, 0, 1023, 1023}, 0, 0,
                                      PixelBlendTable[pfRGBA][pfRGBA][bmBlend], SpanBlendTable[pfRGBA][pfRGBA][bmBlend]});
         else
-            TransformBitmapToMap(&back, &source, {&t, all, &CopyPixel, nullptr, 0});
+            TransformBitmapToMap(&back, &source, {&t, all, &CopyPixel, nullptr, 0, mode == 2 ? &BlendRow : nullptr});
         benchmark::DoNotOptimize(back.Pixels());
     }
     state.counters["Mpx/s"] =
         benchmark::Counter(double(state.iterations()) * 1024 * 1024 / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TransformedDraw30)->ArgName("to_buffer")->Arg(0)->Arg(1);
+BENCHMARK(BM_TransformedDraw30)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2);
 
 // pixman's counterparts: OVER through a nearest-neighbour transform from a
 // source of the same pixels into a 1024 x 1024 destination, turned by 30

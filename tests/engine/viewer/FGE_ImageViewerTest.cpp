@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -367,5 +368,56 @@ TEST(ImageViewer, PressFocusesTheViewWhenItIsATabStop)
                           Qt::RightButton, Qt::RightButton, Qt::NoModifier);
         QApplication::sendEvent(view, &press);
         EXPECT_EQ(top.focusWidget() == view, c.focused) << int(c.policy);
+    }
+}
+
+namespace {
+
+// Opens the turned view's pixel and row routines to the test.
+struct OpenRotableViewer : TFGERotableImageViewer {
+    using TFGERotableImageViewer::RotatedPixel;
+    using TFGERotableImageViewer::RotatedRow;
+};
+
+}  // namespace
+
+TEST(ImageViewer, TurnedViewRowsEqualItsPixelRoutine)
+{
+    // A run of a row through RotatedRow (checkerboard, then the span routine)
+    // gives what RotatedPixel gives pixel by pixel: level 0 (blend) and a
+    // reduced level (premultiplied blend), every checker size, runs starting
+    // left of the checker origin.
+    std::unique_ptr<TFGEDocument> doc = MakeDocument();
+    OpenRotableViewer view;
+    view.SetBarSize(-1);
+    view.resize(300, 250);
+    view.show();
+    view.SetDocument(doc.get());
+    view.SetRotation(30);
+    std::mt19937 rng(5);
+    for (const float scale : {1.0f, 0.5f}) {
+        view.SetScale(scale);
+        view.Repaint();
+        for (int style = 0; style < 4; ++style) {
+            view.SetTransparencySquareSize(style);
+            for (const int x : {-37, 0, 5, 101}) {
+                const int count = 70, y = x / 2 + 3;
+                std::vector<uint32_t> source(count), rowDest(count), pixelDest(count);
+                for (auto& p : source) {
+                    p = rng();
+                    if (rng() % 3 == 0)
+                        p |= 0xFF000000u;
+                }
+                for (auto& p : rowDest)
+                    p = rng();
+                pixelDest = rowDest;
+                OpenRotableViewer::RotatedRow(&view, x, y, count, 200, rowDest.data(),
+                                              reinterpret_cast<const uint8_t*>(source.data()));
+                for (int i = 0; i < count; ++i)
+                    OpenRotableViewer::RotatedPixel(&view, x + i, y, 200, &pixelDest[size_t(i)],
+                                                    reinterpret_cast<const uint8_t*>(&source[size_t(i)]));
+                ASSERT_EQ(rowDest, pixelDest) << "scale " << scale << " style " << style << " x " << x;
+            }
+        }
     }
 }
