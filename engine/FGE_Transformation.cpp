@@ -480,57 +480,75 @@ bool AnyInside(const TFGEAffineTransformation& t, const TFGERect& E, const TFGER
     return false;
 }
 
-// Walks the rows of E in bands: band(y0, y1, spans, reader) with the row
-// runs of the band and the reader of its source pixels (null when no row of
-// the band has an inside pixel).
+// Walks the rows of E in bands: band(y0, y1, spans) with the row runs of
+// the band.
 template <typename Band>
-void ForEachBand(const TFGEAffineTransformation& t, TFGEBitmap* source, const TFGERect& E, const TFGERect& S,
-                 Band&& band)
+void ForEachBand(const TFGEAffineTransformation& t, const TFGERect& E, const TFGERect& S, Band&& band)
 {
-    const auto& inv = t.Inverse();
     const int32_t width = E.Right - E.Left + 1;
     const int32_t bandRows = int32_t(std::max<int64_t>(1, kBandEntries / width));
     std::vector<RowSpan> spans(std::size_t(std::min<int64_t>(bandRows, int64_t(E.Bottom) - E.Top + 1)));
     for (int64_t first = E.Top; first <= E.Bottom; first += bandRows) {
         const int32_t y0 = int32_t(first);
         const int32_t y1 = int32_t(std::min<int64_t>(E.Bottom, first + bandRows - 1));
-        // The source pixels the band uses: along a run both coordinates move
-        // one way, so the run's ends bound them.
-        TFGERect used = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-        for (int32_t y = y0; y <= y1; ++y) {
-            RowSpan& r = spans[std::size_t(y - y0)];
-            r = SpanOfRow(t, E, y, S);
-            if (!r.Any())
-                continue;
-            for (const int32_t i : {r.first, r.last}) {
-                const auto sx = int32_t((r.ax + int64_t(i) * inv[0]) >> 12);
-                const auto sy = int32_t((r.ay + int64_t(i) * inv[3]) >> 12);
-                used.Left = std::min(used.Left, sx);
-                used.Right = std::max(used.Right, sx);
-                used.Top = std::min(used.Top, sy);
-                used.Bottom = std::max(used.Bottom, sy);
-            }
-        }
-        if (used.Left > used.Right) {
-            band(y0, y1, spans.data(), static_cast<SourceReader*>(nullptr));
-            continue;
-        }
-        SourceReader reader(source, used, int64_t(width) * (y1 - y0 + 1));
-        band(y0, y1, spans.data(), &reader);
+        for (int32_t y = y0; y <= y1; ++y)
+            spans[std::size_t(y - y0)] = SpanOfRow(t, E, y, S);
+        band(y0, y1, spans.data());
     }
 }
 
-// run(y, first, count, ax, ay) for the inside pixels of every row of a band;
-// first counts from E.Left, (ax, ay) is the fixed-point source position of
-// that pixel.
-template <typename Run>
-void ForEachRun(const TFGEAffineTransformation& t, int32_t y0, int32_t y1, const RowSpan* spans, Run&& run)
+// The source pixels the runs of rows y0..y1 use within columns c0..c1 (empty
+// when none): along a run both coordinates move one way, so the run's ends
+// bound them.
+TFGERect UsedSource(const TFGEAffineTransformation& t, int32_t y0, int32_t y1, const RowSpan* spans, int32_t c0,
+                    int32_t c1)
 {
     const auto& inv = t.Inverse();
+    TFGERect used = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (int32_t y = y0; y <= y1; ++y) {
         const RowSpan& r = spans[y - y0];
-        if (r.Any())
-            run(y, r.first, r.last - r.first + 1, r.ax + int64_t(r.first) * inv[0], r.ay + int64_t(r.first) * inv[3]);
+        const int32_t first = std::max(r.first, c0), last = std::min(r.last, c1);
+        if (first > last)
+            continue;
+        for (const int32_t i : {first, last}) {
+            const auto sx = int32_t((r.ax + int64_t(i) * inv[0]) >> 12);
+            const auto sy = int32_t((r.ay + int64_t(i) * inv[3]) >> 12);
+            used.Left = std::min(used.Left, sx);
+            used.Right = std::max(used.Right, sx);
+            used.Top = std::min(used.Top, sy);
+            used.Bottom = std::max(used.Bottom, sy);
+        }
+    }
+    return used;
+}
+
+// Columns of a block: runs are handed out block by block (a band's rows times
+// this many columns), each block reading its source pixels on its own. A
+// turned block uses a compact source area, read in one go; a whole turned
+// row would spread over many tiles and be read at memory latency.
+constexpr int32_t kBlockColumns = 128;
+
+// run(reader, y, first, count, ax, ay) for the inside pixels of every row of
+// a band, block by block; first counts from E.Left, (ax, ay) is the
+// fixed-point source position of that pixel.
+template <typename Run>
+void ForEachRunInBlocks(const TFGEAffineTransformation& t, TFGEBitmap* source, int32_t width, int32_t y0,
+                        int32_t y1, const RowSpan* spans, Run&& run)
+{
+    const auto& inv = t.Inverse();
+    for (int32_t c0 = 0; c0 < width; c0 += kBlockColumns) {
+        const int32_t c1 = std::min(width - 1, c0 + kBlockColumns - 1);
+        const TFGERect used = UsedSource(t, y0, y1, spans, c0, c1);
+        if (used.Left > used.Right)
+            continue;
+        SourceReader reader(source, used, int64_t(c1 - c0 + 1) * (y1 - y0 + 1));
+        for (int32_t y = y0; y <= y1; ++y) {
+            const RowSpan& r = spans[y - y0];
+            const int32_t first = std::max(r.first, c0), last = std::min(r.last, c1);
+            if (first <= last)
+                run(reader, y, first, last - first + 1, r.ax + int64_t(first) * inv[0],
+                    r.ay + int64_t(first) * inv[3]);
+        }
     }
 }
 
@@ -564,7 +582,7 @@ void TransformBitmapToMap(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGETr
     const int sbpp = source->BytesPerPixel();
     const int32_t width = E.Right - E.Left + 1;
     uint8_t* run = record.RowProc ? Scratch(fge_core::kRowBuffer, size_t(width) * size_t(sbpp)) : nullptr;
-    ForEachBand(t, source, E, S, [&](int32_t y0, int32_t y1, const RowSpan* spans, SourceReader* reader) {
+    ForEachBand(t, E, S, [&](int32_t y0, int32_t y1, const RowSpan* spans) {
         for (int32_t y = y0; y <= y1; ++y) {
             const RowSpan& r = spans[y - y0];
             uint32_t* d = dest->PixelAddress(E.Left, y);
@@ -574,20 +592,32 @@ void TransformBitmapToMap(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGETr
             }
             std::fill(d, d + r.first, background);
             std::fill(d + r.last + 1, d + width, background);
-            if (record.RowProc)
+        }
+        if (record.RowProc) {
+            ForEachRunInBlocks(t, source, width, y0, y1, spans,
+                               [&](SourceReader& reader, int32_t y, int32_t first, int32_t count, int64_t ax,
+                                   int64_t ay) {
+                                   reader.Gather(ax, ay, inv[0], inv[3], count, run);
+                                   record.RowProc(record.Data, E.Left + first, y, count, alpha,
+                                                  dest->PixelAddress(E.Left + first, y), run);
+                               });
+            return;
+        }
+        // Pixel by pixel, in row order.
+        const TFGERect used = UsedSource(t, y0, y1, spans, 0, width - 1);
+        if (used.Left > used.Right)
+            return;
+        SourceReader reader(source, used, int64_t(width) * (y1 - y0 + 1));
+        for (int32_t y = y0; y <= y1; ++y) {
+            const RowSpan& r = spans[y - y0];
+            if (!r.Any())
                 continue;
-            // Pixel by pixel, in row order.
+            uint32_t* d = dest->PixelAddress(E.Left + r.first, y);
             const int64_t ax = r.ax + int64_t(r.first) * inv[0], ay = r.ay + int64_t(r.first) * inv[3];
             for (int32_t i = 0; i <= r.last - r.first; ++i)
-                record.PixelProc(record.Data, E.Left + r.first + i, y, alpha, d + r.first + i,
-                                 reader->Pixel(int32_t((ax + i * inv[0]) >> 12), int32_t((ay + i * inv[3]) >> 12)));
+                record.PixelProc(record.Data, E.Left + r.first + i, y, alpha, d + i,
+                                 reader.Pixel(int32_t((ax + i * inv[0]) >> 12), int32_t((ay + i * inv[3]) >> 12)));
         }
-        if (!record.RowProc || !reader)
-            return;
-        ForEachRun(t, y0, y1, spans, [&](int32_t y, int32_t first, int32_t count, int64_t ax, int64_t ay) {
-            reader->Gather(ax, ay, inv[0], inv[3], count, run);
-            record.RowProc(record.Data, E.Left + first, y, count, alpha, dest->PixelAddress(E.Left + first, y), run);
-        });
     });
 }
 
@@ -624,17 +654,21 @@ void TransformBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGETra
     auto destAt = [&](int32_t i, int32_t y) {
         return dest->PixelAddress(record.DestOriginX + E.Left - D.Left + i, record.DestOriginY + y - D.Top);
     };
-    ForEachBand(t, source, E, S, [&](int32_t y0, int32_t y1, const RowSpan* spans, SourceReader* reader) {
-        if (!reader)
-            return;
+    ForEachBand(t, E, S, [&](int32_t y0, int32_t y1, const RowSpan* spans) {
         if (record.SpanRoutine) {
             // Each run's source pixels, gathered and composited in one call.
-            ForEachRun(t, y0, y1, spans, [&](int32_t y, int32_t first, int32_t count, int64_t ax, int64_t ay) {
-                reader->Gather(ax, ay, inv[0], inv[3], count, run);
-                record.SpanRoutine(run, destAt(first, y), count, alpha);
-            });
+            ForEachRunInBlocks(t, source, width, y0, y1, spans,
+                               [&](SourceReader& reader, int32_t y, int32_t first, int32_t count, int64_t ax,
+                                   int64_t ay) {
+                                   reader.Gather(ax, ay, inv[0], inv[3], count, run);
+                                   record.SpanRoutine(run, destAt(first, y), count, alpha);
+                               });
             return;
         }
+        const TFGERect used = UsedSource(t, y0, y1, spans, 0, width - 1);
+        if (used.Left > used.Right)
+            return;
+        SourceReader reader(source, used, int64_t(width) * (y1 - y0 + 1));
         for (int32_t y = y0; y <= y1; ++y) {
             const RowSpan& r = spans[y - y0];
             if (!r.Any())
@@ -642,7 +676,7 @@ void TransformBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGETra
             uint8_t* d = destAt(r.first, y);
             const int64_t ax = r.ax + int64_t(r.first) * inv[0], ay = r.ay + int64_t(r.first) * inv[3];
             for (int32_t i = 0; i <= r.last - r.first; ++i)
-                record.PixelRoutine(reader->Pixel(int32_t((ax + i * inv[0]) >> 12), int32_t((ay + i * inv[3]) >> 12)),
+                record.PixelRoutine(reader.Pixel(int32_t((ax + i * inv[0]) >> 12), int32_t((ay + i * inv[3]) >> 12)),
                                     d + std::ptrdiff_t(i) * dbpp, alpha);
         }
     });
