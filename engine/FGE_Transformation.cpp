@@ -481,12 +481,14 @@ bool AnyInside(const TFGEAffineTransformation& t, const TFGERect& E, const TFGER
 }
 
 // Walks the rows of E in bands: band(y0, y1, spans) with the row runs of
-// the band.
+// the band. Bands of bandRows rows, or (0) of about kBandEntries pixels.
 template <typename Band>
-void ForEachBand(const TFGEAffineTransformation& t, const TFGERect& E, const TFGERect& S, Band&& band)
+void ForEachBand(const TFGEAffineTransformation& t, const TFGERect& E, const TFGERect& S, int32_t bandRows,
+                 Band&& band)
 {
     const int32_t width = E.Right - E.Left + 1;
-    const int32_t bandRows = int32_t(std::max<int64_t>(1, kBandEntries / width));
+    if (bandRows <= 0)
+        bandRows = int32_t(std::max<int64_t>(1, kBandEntries / width));
     std::vector<RowSpan> spans(std::size_t(std::min<int64_t>(bandRows, int64_t(E.Bottom) - E.Top + 1)));
     for (int64_t first = E.Top; first <= E.Bottom; first += bandRows) {
         const int32_t y0 = int32_t(first);
@@ -522,11 +524,12 @@ TFGERect UsedSource(const TFGEAffineTransformation& t, int32_t y0, int32_t y1, c
     return used;
 }
 
-// Columns of a block: runs are handed out block by block (a band's rows times
-// this many columns), each block reading its source pixels on its own. A
-// turned block uses a compact source area, read in one go; a whole turned
+// Blocks of runs: runs are handed out block by block (kBlockRows rows times
+// kBlockColumns columns), each block reading its source pixels on its own.
+// A turned block uses a compact source area, read in one go; a whole turned
 // row would spread over many tiles and be read at memory latency.
 constexpr int32_t kBlockColumns = 128;
+constexpr int32_t kBlockRows = 128;
 
 // run(reader, y, first, count, ax, ay) for the inside pixels of every row of
 // a band, block by block; first counts from E.Left, (ax, ay) is the
@@ -554,27 +557,40 @@ void ForEachRunInBlocks(const TFGEAffineTransformation& t, TFGEBitmap* source, i
 
 }  // namespace
 
-void TransformBitmapToMap(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGETransformToMapRecord& record)
+TFGERect TransformToMapWindow(const TFGEBackBuffer* dest, const TFGETransformToMapRecord& record)
+{
+    if (!dest || dest->IsEmpty() || !record.Transformation)
+        return {0, 0, 0, 0};
+    // D within the back buffer, made inclusive, within the transformed bounds.
+    TFGERect E = Intersect(record.DestRect, dest->GetBoundsRect());
+    E.Right -= 1;
+    E.Bottom -= 1;
+    E = Intersect(E, record.Transformation->GetTransformedBounds());
+    if (E.Left > E.Right || E.Top > E.Bottom)
+        return {0, 0, 0, 0};
+    return {E.Left, E.Top, E.Right + 1, E.Bottom + 1};
+}
+
+bool TransformBitmapToMap(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGETransformToMapRecord& record)
 {
     fge_core::ScratchScope scope;
     if (!dest || dest->IsEmpty() || !record.Transformation || (!record.PixelProc && !record.RowProc) ||
         !SourceUsable(source))
-        return;
+        return false;
     TFGEAffineTransformation& t = *record.Transformation;
     const TFGERect S = SourceWindow(t, {0, 0, source->Width() - 1, source->Height() - 1}, source);
-    // Inclusive window: D within the back buffer, within the transformed bounds.
-    TFGERect E = Intersect(record.DestRect, dest->GetBoundsRect());
+    // The inclusive window.
+    TFGERect E = TransformToMapWindow(dest, record);
     E.Right -= 1;
     E.Bottom -= 1;
-    E = Intersect(E, t.GetTransformedBounds());
     if (E.Left > E.Right || E.Top > E.Bottom)
-        return;
+        return false;
     const bool sourceEmpty = S.Left > S.Right || S.Top > S.Bottom;
 
     // Nothing at all is written, not even the background, when no
     // destination pixel maps into the source.
     if (sourceEmpty || !AnyInside(t, E, S))
-        return;
+        return false;
 
     const auto& inv = t.Inverse();
     const uint8_t alpha = uint8_t(std::min<uint32_t>(source->MasterAlpha(), 255));
@@ -582,7 +598,7 @@ void TransformBitmapToMap(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGETr
     const int sbpp = source->BytesPerPixel();
     const int32_t width = E.Right - E.Left + 1;
     uint8_t* run = record.RowProc ? Scratch(fge_core::kRowBuffer, size_t(width) * size_t(sbpp)) : nullptr;
-    ForEachBand(t, E, S, [&](int32_t y0, int32_t y1, const RowSpan* spans) {
+    ForEachBand(t, E, S, record.RowProc ? kBlockRows : 0, [&](int32_t y0, int32_t y1, const RowSpan* spans) {
         for (int32_t y = y0; y <= y1; ++y) {
             const RowSpan& r = spans[y - y0];
             uint32_t* d = dest->PixelAddress(E.Left, y);
@@ -619,6 +635,7 @@ void TransformBitmapToMap(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGETr
                                  reader.Pixel(int32_t((ax + i * inv[0]) >> 12), int32_t((ay + i * inv[3]) >> 12)));
         }
     });
+    return true;
 }
 
 void TransformBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGETransformToBufferRecord& record)
@@ -654,7 +671,7 @@ void TransformBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGETra
     auto destAt = [&](int32_t i, int32_t y) {
         return dest->PixelAddress(record.DestOriginX + E.Left - D.Left + i, record.DestOriginY + y - D.Top);
     };
-    ForEachBand(t, E, S, [&](int32_t y0, int32_t y1, const RowSpan* spans) {
+    ForEachBand(t, E, S, record.SpanRoutine ? kBlockRows : 0, [&](int32_t y0, int32_t y1, const RowSpan* spans) {
         if (record.SpanRoutine) {
             // Each run's source pixels, gathered and composited in one call.
             ForEachRunInBlocks(t, source, width, y0, y1, spans,

@@ -152,6 +152,9 @@ struct TFGETransformToBufferRecord {
 };
 
 // The transformation must be prepared. Sources of other than 3 or 4 bytes
-// per pixel draw nothing.
-void TransformBitmapToMap(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGETransformToMapRecord& record);
+// per pixel draw nothing. TransformBitmapToMap tells whether it drew; when it
+// does, it writes every pixel of TransformToMapWindow (right and bottom
+// exclusive), and no other.
+bool TransformBitmapToMap(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGETransformToMapRecord& record);
+TFGERect TransformToMapWindow(const TFGEBackBuffer* dest, const TFGETransformToMapRecord& record);
 void TransformBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGETransformToBufferRecord& record);

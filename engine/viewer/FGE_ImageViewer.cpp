@@ -1202,13 +1202,16 @@ void TFGECustomRotableImageViewer::RenderImageRect(const TFGERect& Rect)
         TFGECustomImageViewer::RenderImageRect(Rect);
         return;
     }
-    FillBackground(Rect);
-    if (!FProjection)
+    if (!FProjection) {
+        FillBackground(Rect);
         return;
+    }
     bool reduced = false;
     TTileManager* tiles = FProjection->GetTilesForScale(FScale, reduced);
-    if (!tiles || tiles->Width <= 0 || tiles->Height <= 0)
+    if (!tiles || tiles->Width <= 0 || tiles->Height <= 0) {
+        FillBackground(Rect);
         return;
+    }
     std::unique_ptr<TFGEBitmap> level(TFGEBitmap::CreateOnTiles(tiles));
     if (!FDisplayTransformValid) {
         const float ratio = float(double(FDocument->Width()) / level->Width() * FScale);
@@ -1238,7 +1241,19 @@ void TFGECustomRotableImageViewer::RenderImageRect(const TFGERect& Rect)
     record.RowProc = &TFGECustomRotableImageViewer::RotatedRow;
     record.Data = this;
     record.Background = ColorPixel();
-    TransformBitmapToMap(FBackBuffer.get(), level.get(), record);
+    // The background fill of the rectangle, less the window the turned image
+    // writes whole when it draws (filled afterwards only when it does not).
+    const TFGERect W = TransformToMapWindow(FBackBuffer.get(), record);
+    if (IsEmpty(W)) {
+        FillBackground(Rect);
+    } else {
+        FillBackground({Rect.Left, Rect.Top, Rect.Right, W.Top});
+        FillBackground({Rect.Left, W.Bottom, Rect.Right, Rect.Bottom});
+        FillBackground({Rect.Left, W.Top, W.Left, W.Bottom});
+        FillBackground({W.Right, W.Top, Rect.Right, W.Bottom});
+    }
+    if (!TransformBitmapToMap(FBackBuffer.get(), level.get(), record) && !IsEmpty(W))
+        FillBackground(W);
 }
 
 // --- helpers -----------------------------------------------------------------

@@ -285,7 +285,7 @@ TEST(TransformedDrawing, MapBackgroundOnlyWhereSomethingMaps)
 
     // A destination that maps wholly outside the source writes nothing at all.
     back.Clear(0x22222222);
-    TransformBitmapToMap(&back, src.get(), {&t, {0, 0, 2, 10}, &CopyToMap, nullptr, 0xFF0000FF});
+    EXPECT_FALSE(TransformBitmapToMap(&back, src.get(), {&t, {0, 0, 2, 10}, &CopyToMap, nullptr, 0xFF0000FF}));
     EXPECT_EQ(*back.PixelAddress(1, 1), 0x22222222u);
 
     // A one-pixel-wide destination rectangle draws its pixel.
@@ -423,9 +423,12 @@ TEST(TransformedDrawing, RowsMatchThePixelByPixelMapping)
             back.Clear(0x11111111);
             TFGETransformToMapRecord record{&t, {0, 0, c.destW, c.destH}, &CopyToMap, nullptr, 0xFF0000FFu,
                                             rows ? &CopyRowToMap : nullptr};
-            TransformBitmapToMap(&back, src, record);
+            ASSERT_TRUE(TransformBitmapToMap(&back, src, record));
+            // The window it reports is exactly what it wrote.
+            const TFGERect W = TransformToMapWindow(&back, record);
             for (int y = 0; y < c.destH; ++y)
                 for (int x = 0; x < c.destW; ++x) {
+                    ASSERT_EQ(x >= W.Left && x < W.Right && y >= W.Top && y < W.Bottom, inBounds(x, y));
                     uint32_t expect = 0x11111111u;
                     if (inBounds(x, y)) {
                         int32_t sx, sy;

@@ -421,3 +421,29 @@ TEST(ImageViewer, TurnedViewRowsEqualItsPixelRoutine)
         }
     }
 }
+
+TEST(ImageViewer, TurnedViewRepaintsCornersOutsideTheImage)
+{
+    // A repaint of a rectangle in the corner of the turned image's bounding
+    // box, where no pixel shows the image, gives the control's colour.
+    Viewer v(400, 400);
+    v.view.SetRotation(45);
+    v.view.Repaint();
+    const QPoint corners[] = {v.view.ImageToControl({0, 0}), v.view.ImageToControl({256, 0}),
+                              v.view.ImageToControl({0, 192}), v.view.ImageToControl({256, 192})};
+    int minX = 400, minY = 400;
+    for (const QPoint& p : corners) {
+        minX = std::min(minX, p.x());
+        minY = std::min(minY, p.y());
+    }
+    ASSERT_GT(minX, 0);
+    ASSERT_GT(minY, 0);
+    const TFGERect corner{minX + 1, minY + 1, minX + 5, minY + 5};
+    for (int y = corner.Top; y < corner.Bottom; ++y)
+        for (int x = corner.Left; x < corner.Right; ++x)
+            *v.view.BackBuffer()->PixelAddress(x, y) = 0x12345678u;
+    v.view.InvalidateView(corner);
+    for (int y = corner.Top; y < corner.Bottom; ++y)
+        for (int x = corner.Left; x < corner.Right; ++x)
+            ASSERT_EQ(v.Pixel(x, y), v.view.ColorPixel()) << x << "," << y;
+}
