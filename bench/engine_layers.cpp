@@ -195,11 +195,18 @@ struct PixmanImages {
         pixman_image_unref(source);
         pixman_image_unref(dest);
     }
-    void SetTransform(const pixman_f_transform& f)
+    // OVER through the transform into the whole 1024 x 1024 destination.
+    void Run(benchmark::State& state, const pixman_f_transform& f)
     {
         pixman_transform_t t;
         pixman_transform_from_pixman_f_transform(&t, &f);
         pixman_image_set_transform(source, &t);
+        for (auto _ : state) {
+            pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, dest, 0, 0, 0, 0, 0, 0, 1024, 1024);
+            benchmark::ClobberMemory();
+        }
+        state.counters["Mpx/s"] =
+            benchmark::Counter(double(state.iterations()) * 1024 * 1024 / 1e6, benchmark::Counter::kIsRate);
     }
 };
 
@@ -211,13 +218,7 @@ void BM_PixmanRotate30(benchmark::State& state)
     pixman_f_transform_init_translate(&f, -512, -512);
     pixman_f_transform_rotate(&f, nullptr, std::cos(30.0 * M_PI / 180.0), std::sin(30.0 * M_PI / 180.0));
     pixman_f_transform_translate(&f, nullptr, 512, 512);
-    images.SetTransform(f);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, images.source, nullptr, images.dest, 0, 0, 0, 0, 0, 0, 1024, 1024);
-        benchmark::ClobberMemory();
-    }
-    state.counters["Mpx/s"] =
-        benchmark::Counter(double(state.iterations()) * 1024 * 1024 / 1e6, benchmark::Counter::kIsRate);
+    images.Run(state, f);
 }
 BENCHMARK(BM_PixmanRotate30);
 
@@ -228,13 +229,7 @@ void BM_PixmanScale(benchmark::State& state)
     PixmanImages images(sourceSide, 1024, 1);
     pixman_f_transform f;
     pixman_f_transform_init_scale(&f, 1.0 / scale, 1.0 / scale);
-    images.SetTransform(f);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, images.source, nullptr, images.dest, 0, 0, 0, 0, 0, 0, 1024, 1024);
-        benchmark::ClobberMemory();
-    }
-    state.counters["Mpx/s"] =
-        benchmark::Counter(double(state.iterations()) * 1024 * 1024 / 1e6, benchmark::Counter::kIsRate);
+    images.Run(state, f);
 }
 BENCHMARK(BM_PixmanScale)->ArgName("scale_permille")->Arg(250)->Arg(1000)->Arg(4000);
 

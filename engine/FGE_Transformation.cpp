@@ -555,6 +555,24 @@ void ForEachRunInBlocks(const TFGEAffineTransformation& t, TFGEBitmap* source, i
     }
 }
 
+// pixel(y, i, source) for the inside pixels of the rows of a band, in row
+// order, i counting from E.Left; one reader for the band.
+template <typename Pixel>
+void ForEachPixelInRowOrder(const TFGEAffineTransformation& t, TFGEBitmap* source, int32_t width, int32_t y0,
+                            int32_t y1, const RowSpan* spans, Pixel&& pixel)
+{
+    const TFGERect used = UsedSource(t, y0, y1, spans, 0, width - 1);
+    if (used.Left > used.Right)
+        return;
+    const auto& inv = t.Inverse();
+    SourceReader reader(source, used, int64_t(width) * (y1 - y0 + 1));
+    for (int32_t y = y0; y <= y1; ++y) {
+        const RowSpan& r = spans[y - y0];
+        for (int32_t i = r.first; i <= r.last; ++i)
+            pixel(y, i, reader.Pixel(int32_t((r.ax + i * inv[0]) >> 12), int32_t((r.ay + i * inv[3]) >> 12)));
+    }
+}
+
 }  // namespace
 
 TFGERect TransformToMapWindow(const TFGEBackBuffer* dest, const TFGETransformToMapRecord& record)
@@ -620,20 +638,9 @@ bool TransformBitmapToMap(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGETr
             return;
         }
         // Pixel by pixel, in row order.
-        const TFGERect used = UsedSource(t, y0, y1, spans, 0, width - 1);
-        if (used.Left > used.Right)
-            return;
-        SourceReader reader(source, used, int64_t(width) * (y1 - y0 + 1));
-        for (int32_t y = y0; y <= y1; ++y) {
-            const RowSpan& r = spans[y - y0];
-            if (!r.Any())
-                continue;
-            uint32_t* d = dest->PixelAddress(E.Left + r.first, y);
-            const int64_t ax = r.ax + int64_t(r.first) * inv[0], ay = r.ay + int64_t(r.first) * inv[3];
-            for (int32_t i = 0; i <= r.last - r.first; ++i)
-                record.PixelProc(record.Data, E.Left + r.first + i, y, alpha, d + i,
-                                 reader.Pixel(int32_t((ax + i * inv[0]) >> 12), int32_t((ay + i * inv[3]) >> 12)));
-        }
+        ForEachPixelInRowOrder(t, source, width, y0, y1, spans, [&](int32_t y, int32_t i, const uint8_t* pixel) {
+            record.PixelProc(record.Data, E.Left + i, y, alpha, dest->PixelAddress(E.Left + i, y), pixel);
+        });
     });
     return true;
 }
@@ -664,7 +671,6 @@ void TransformBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGETra
     const auto& inv = t.Inverse();
     const uint8_t alpha = uint8_t(std::min<uint32_t>(source->MasterAlpha(), 255));
     const int sbpp = source->BytesPerPixel();
-    const int dbpp = dest->BytesPerPixel();
     const int32_t width = E.Right - E.Left + 1;
     uint8_t* run = record.SpanRoutine ? Scratch(fge_core::kRowBuffer, size_t(width) * size_t(sbpp)) : nullptr;
     // The buffer pixel of document pixel (E.Left + i, y).
@@ -682,20 +688,9 @@ void TransformBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGETra
                                });
             return;
         }
-        const TFGERect used = UsedSource(t, y0, y1, spans, 0, width - 1);
-        if (used.Left > used.Right)
-            return;
-        SourceReader reader(source, used, int64_t(width) * (y1 - y0 + 1));
-        for (int32_t y = y0; y <= y1; ++y) {
-            const RowSpan& r = spans[y - y0];
-            if (!r.Any())
-                continue;
-            uint8_t* d = destAt(r.first, y);
-            const int64_t ax = r.ax + int64_t(r.first) * inv[0], ay = r.ay + int64_t(r.first) * inv[3];
-            for (int32_t i = 0; i <= r.last - r.first; ++i)
-                record.PixelRoutine(reader.Pixel(int32_t((ax + i * inv[0]) >> 12), int32_t((ay + i * inv[3]) >> 12)),
-                                    d + std::ptrdiff_t(i) * dbpp, alpha);
-        }
+        ForEachPixelInRowOrder(t, source, width, y0, y1, spans, [&](int32_t y, int32_t i, const uint8_t* pixel) {
+            record.PixelRoutine(pixel, destAt(i, y), alpha);
+        });
     });
 }
 
