@@ -606,9 +606,65 @@ void FillModeSpans(TFGESpanBlendTable* table, std::integer_sequence<int, Modes..
     ((void)((*table)[pfRGBA][pfRGB][Modes + bmMultiply] = OntoRGBSpan<ModeSpan<Modes + bmMultiply>>), ...);
 }
 
+// Onto a 1-byte destination: grey(S) = (blue + green + red) div 3, written
+// (raw) or blended as BlendOntoGray does.
+HWY_INLINE VI GreyOf(VI sv)
+{
+    // x div 3 as (x * 43691) >> 17, exact for x below 98304.
+    const VI sum = hn::Add(hn::Add(Channel(sv, 0), Channel(sv, 8)), Channel(sv, 16));
+    return hn::ShiftRight<17>(hn::Mul(sum, K(43691)));
+}
+
+template <int Kind>  // 0 raw, 1 blend, 2 premultiplied blend
+void OntoGraySpan(const void* source, void* dest, std::ptrdiff_t count, uint8_t opacity)
+{
+    const DI di;
+    const hn::Rebind<uint8_t, DI> d8;
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(hn::Lanes(di));
+    const auto* s = static_cast<const int32_t*>(source);
+    auto* d = static_cast<uint8_t*>(dest);
+    const VI o = K(opacity);
+    std::ptrdiff_t i = 0;
+    for (; i + n <= count; i += n) {
+        VI sv = hn::LoadU(di, s + i);
+        if constexpr (Kind == 0) {
+            hn::StoreU(hn::DemoteTo(d8, GreyOf(sv)), d8, d + i);
+            continue;
+        } else {
+            const VI sa = Channel(sv, 24);
+            const auto noSource = hn::Eq(sa, hn::Zero(di));
+            if (hn::AllTrue(di, noSource))
+                continue;
+            if constexpr (Kind == 2)
+                sv = UnpremultiplyVec(sv, sa);
+            const VI g = GreyOf(sv);
+            const VI dv = hn::PromoteTo(di, hn::LoadU(d8, d + i));
+            // lerp8(D, g, t) = (g * t + D * (256 - t)) >> 8.
+            const VI t = opacity == 255 ? sa : hn::ShiftRight<8>(hn::Mul(sa, o));
+            VI r = hn::ShiftRight<8>(hn::Add(hn::Mul(g, t), hn::Mul(dv, hn::Sub(K(256), t))));
+            if (opacity == 255)
+                r = hn::IfThenElse(hn::Eq(sa, K(255)), g, r);
+            r = hn::IfThenElse(noSource, dv, r);
+            hn::StoreU(hn::DemoteTo(d8, r), d8, d + i);
+        }
+    }
+    for (; i < count; ++i) {
+        const auto* sp = reinterpret_cast<const uint8_t*>(s + i);
+        if constexpr (Kind == 0)
+            RawToGray(sp, d + i, opacity);
+        else if constexpr (Kind == 1)
+            BlendToGray(sp, d + i, opacity);
+        else
+            PreMultToGray(sp, d + i, opacity);
+    }
+}
+
 // Puts this instruction set's span routines into the table.
 void FillRGBASpans(TFGESpanBlendTable* table)
 {
+    (*table)[pfRGBA][pfGray][bmRaw] = OntoGraySpan<0>;
+    (*table)[pfRGBA][pfGray][bmBlend] = OntoGraySpan<1>;
+    (*table)[pfRGBA][pfGray][bmBlendPreMult] = OntoGraySpan<2>;
     (*table)[pfRGBA][pfRGBA][bmRaw] = RawSpan;
     (*table)[pfRGBA][pfRGBA][bmBlend] = BlendSpan<false>;
     (*table)[pfRGBA][pfRGBA][bmBlendPreMult] = BlendSpan<true>;
