@@ -1,13 +1,14 @@
 // Compositing speed: every filled cell of the span table, at opacity 255 and
-// 128, with opaque, random and transparent source alpha, over 64 x 64 and
-// 4096 x 4096 pixels; beside them pixman compositing the same pixels with its
+// 128, with opaque, random and transparent source alpha, over 64 x 64,
+// 512 x 512 and 4096 x 4096 pixels; beside them pixman compositing the same pixels with its
 // counterpart operators, and a plain read-modify-write loop as the memory
 // ceiling. Destinations are opaque (a layer composited onto the backdrop),
 // so repeated runs keep their alpha.
 //
 // Each of our 4-byte-onto-4-byte modes that pixman also has reports
 // "x_pixman", its speed as a multiple of pixman's on the same case, and a
-// table of these ratios is printed when the run ends.
+// table of these ratios (medians over the repetitions) is printed when the
+// run ends.
 
 #include "engine/FGE_Composite.h"
 #include "engine/FGE_CompositeBlendHelper.h"
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,17 +87,56 @@ Pixels DestinationPixels(int bytes, int side, int alphaByte)
     return p;
 }
 
-// Mpx/s of the runs so far, keyed by operator, opacity, alpha kind and size.
+// Mpx/s of the runs so far, keyed by operator, opacity, alpha kind and size;
+// every run is kept with its iteration count.
 using Key = std::tuple<std::string, int, int, int>;
+struct Sample {
+    int64_t iterations;
+    double mpx;
+};
+using Samples = std::vector<Sample>;
 // Kept until the process ends (never freed), so the summary printed by a
 // static destructor can still read them.
-std::map<Key, double>& PixmanResults()
+std::map<Key, Samples>& PixmanResults()
 {
-    static auto* results = new std::map<Key, double>;
+    static auto* results = new std::map<Key, Samples>;
     return *results;
 }
+
+// The median over the repetitions: the runs of the final iteration count
+// (the library's shorter runs that look for that count are left out).
+double Median(const Samples& samples)
+{
+    int64_t most = 0;
+    for (const Sample& s : samples)
+        most = std::max(most, s.iterations);
+    std::vector<double> v;
+    for (const Sample& s : samples)
+        if (s.iterations == most)
+            v.push_back(s.mpx);
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+size_t Repetitions(const Samples& samples)
+{
+    int64_t most = 0;
+    size_t count = 0;
+    for (const Sample& s : samples)
+        if (s.iterations > most) {
+            most = s.iterations;
+            count = 1;
+        } else if (s.iterations == most) {
+            ++count;
+        }
+    return count;
+}
+
 struct Ratio {
-    double ours, pixman;
+    Samples ours, pixman;
 };
 std::map<Key, Ratio>& Ratios()
 {
@@ -109,12 +150,16 @@ struct Summary {
     {
         if (Ratios().empty())
             return;
-        std::printf("\nSpeed as a multiple of pixman (4 bytes onto 4 bytes, opaque destination)\n");
+        std::printf("\nSpeed as a multiple of pixman (4 bytes onto 4 bytes, opaque destination; medians of %zu "
+                    "repetition(s))\n",
+                    Repetitions(Ratios().begin()->second.ours));
         std::printf("%-14s %4s %-12s %5s %12s %12s %8s\n", "operator", "O", "source", "size", "ours Mpx/s",
                     "pixman Mpx/s", "ratio");
-        for (const auto& [key, r] : Ratios())
+        for (const auto& [key, r] : Ratios()) {
+            const double ours = Median(r.ours), pixman = Median(r.pixman);
             std::printf("%-14s %4d %-12s %5d %12.1f %12.1f %8.2f\n", std::get<0>(key).c_str(), std::get<1>(key),
-                        kAlphaNames[std::get<2>(key)], std::get<3>(key), r.ours, r.pixman, r.ours / r.pixman);
+                        kAlphaNames[std::get<2>(key)], std::get<3>(key), ours, pixman, ours / pixman);
+        }
     }
 } summary;
 
@@ -140,7 +185,9 @@ const std::map<int, std::string>& PixmanNames()
     static const std::map<int, std::string> names = {
         {bmBlend, "OVER"},         {bmMultiply, "MULTIPLY"}, {bmScreen, "SCREEN"},
         {bmOverlay, "OVERLAY"},    {bmDarken, "DARKEN"},     {bmLighten, "LIGHTEN"},
-        {bmDifference, "DIFFERENCE"}};
+        {bmDifference, "DIFFERENCE"}, {bmSoftLight, "SOFT_LIGHT"}, {bmColorDodge, "COLOR_DODGE"},
+        {bmHue, "HSL_HUE"},        {bmSaturation, "HSL_SATURATION"}, {bmColor, "HSL_COLOR"},
+        {bmLuminance, "HSL_LUMINOSITY"}};
     return names;
 }
 
@@ -163,9 +210,13 @@ void BM_Span(benchmark::State& state, int s, int d, int mode)
         if (name != PixmanNames().end()) {
             const Key key{name->second, opacity, alphaKind, side};
             const auto p = PixmanResults().find(key);
-            if (p != PixmanResults().end()) {
-                state.counters["x_pixman"] = mpx / p->second;
-                Ratios()[key] = {mpx, p->second};
+            if (p != PixmanResults().end() && !p->second.empty()) {
+                // Against pixman's latest repetition; the summary pairs the
+                // medians of all of them.
+                state.counters["x_pixman"] = mpx / p->second.back().mpx;
+                Ratio& r = Ratios()[key];
+                r.ours.push_back({int64_t(state.iterations()), mpx});
+                r.pixman = p->second;
             }
         }
     }
@@ -200,7 +251,7 @@ void BM_Pixman(benchmark::State& state, pixman_op_t op, std::string name)
         pixman_image_composite32(op, source, mask, dest, 0, 0, 0, 0, 0, 0, side, side);
         benchmark::ClobberMemory();
     });
-    PixmanResults()[{name, opacity, alphaKind, side}] = mpx;
+    PixmanResults()[{name, opacity, alphaKind, side}].push_back({int64_t(state.iterations()), mpx});
     if (mask)
         pixman_image_unref(mask);
     pixman_image_unref(source);
@@ -227,7 +278,7 @@ void BM_ReadModifyWrite(benchmark::State& state)
 void Configure(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"O", "alpha", "size"})
-        ->ArgsProduct({{255, 128}, {0, 1, 2}, {64, 4096}})
+        ->ArgsProduct({{255, 128}, {0, 1, 2}, {64, 512, 4096}})
         ->UseRealTime()
         ->MinTime(0.05)
         ->Unit(benchmark::kMicrosecond);
@@ -254,7 +305,10 @@ const char* const kModeNames[] = {
     const std::pair<pixman_op_t, const char*> ops[] = {
         {PIXMAN_OP_OVER, "OVER"},       {PIXMAN_OP_MULTIPLY, "MULTIPLY"}, {PIXMAN_OP_SCREEN, "SCREEN"},
         {PIXMAN_OP_OVERLAY, "OVERLAY"}, {PIXMAN_OP_DARKEN, "DARKEN"},     {PIXMAN_OP_LIGHTEN, "LIGHTEN"},
-        {PIXMAN_OP_DIFFERENCE, "DIFFERENCE"}};
+        {PIXMAN_OP_DIFFERENCE, "DIFFERENCE"}, {PIXMAN_OP_SOFT_LIGHT, "SOFT_LIGHT"},
+        {PIXMAN_OP_COLOR_DODGE, "COLOR_DODGE"}, {PIXMAN_OP_HSL_HUE, "HSL_HUE"},
+        {PIXMAN_OP_HSL_SATURATION, "HSL_SATURATION"}, {PIXMAN_OP_HSL_COLOR, "HSL_COLOR"},
+        {PIXMAN_OP_HSL_LUMINOSITY, "HSL_LUMINOSITY"}};
     // pixman first, so that our runs can report their ratio to it.
     for (const auto& [op, name] : ops)
         Configure(benchmark::RegisterBenchmark((std::string("pixman/") + name).c_str(), BM_Pixman, op,

@@ -305,10 +305,19 @@ void TFGEBuffer::FillRGB(uint32_t value)
     // One group a pixel, but never past the end of a buffer of fewer than
     // three bytes per pixel.
     const int64_t bytes = std::min(static_cast<int64_t>(FWidth) * FHeight * 3, DataSize());
-    const uint8_t group[3] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                              static_cast<uint8_t>(value >> 16)};
-    for (int64_t i = 0; i < bytes; ++i)
-        FData[i] = group[i % 3];
+    // 64 groups make a block of 192 bytes, copied whole; the last, shorter
+    // piece ends where the groups end.
+    constexpr int64_t kBlock = 192;
+    uint8_t block[kBlock];
+    for (int64_t i = 0; i < kBlock; i += 3) {
+        block[i] = static_cast<uint8_t>(value);
+        block[i + 1] = static_cast<uint8_t>(value >> 8);
+        block[i + 2] = static_cast<uint8_t>(value >> 16);
+    }
+    int64_t i = 0;
+    for (; i + kBlock <= bytes; i += kBlock)
+        std::memcpy(FData + i, block, kBlock);
+    std::memcpy(FData + i, block, static_cast<size_t>(bytes - i));
 }
 
 bool TFGEGeoBuffer::SetSize(int32_t width, int32_t height, int32_t bytesPerPixel)

@@ -40,10 +40,10 @@ void RegisterRGBComposites();
 void RegisterRGBAComposites();
 void RegisterImpastoComposites();
 
-// Loops a pixel routine over a span; the pixel routine is inlined, so the
-// loop holds no call.
+// Loops a pixel routine over a span; the pixel routine (and what it calls
+// in this unit) is inlined, so the loop holds no call.
 template <void (*Pixel)(const void*, void*, uint8_t), int SourceBytes, int DestBytes>
-void CompositeSpanOf(const void* source, void* dest, std::ptrdiff_t count, uint8_t opacity)
+[[gnu::flatten]] void CompositeSpanOf(const void* source, void* dest, std::ptrdiff_t count, uint8_t opacity)
 {
     auto* s = static_cast<const uint8_t*>(source);
     auto* d = static_cast<uint8_t*>(dest);

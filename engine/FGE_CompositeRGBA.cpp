@@ -351,6 +351,88 @@ HWY_INLINE VI Channel(VI p, int shift)
     return hn::And(hn::ShiftRightSame(p, shift), K(255));
 }
 
+// --- the HSL modes: the single-precision steps of BlendRGBToHSL and
+// BlendHSLToRGB lane by lane, in the same order, so every lane rounds as the
+// scalar code does (no fused multiply-add, true divisions).
+
+using VF = hn::Vec<DF>;
+
+HWY_INLINE VF F(float v) { return hn::Set(DF(), v); }
+
+struct HSLVec {
+    VF Hue, Saturation, Lightness;
+};
+
+// Red, green and blue bytes in lanes to hue, saturation and lightness.
+HWY_INLINE HSLVec ToHSL(VI red, VI green, VI blue)
+{
+    const DF df;
+    const VF k255 = F(255.0f);
+    const VF r = hn::Div(hn::ConvertTo(df, red), k255);
+    const VF g = hn::Div(hn::ConvertTo(df, green), k255);
+    const VF b = hn::Div(hn::ConvertTo(df, blue), k255);
+    const VF mx = hn::Max(r, hn::Max(g, b));
+    const VF mn = hn::Min(r, hn::Min(g, b));
+    const VF sum = hn::Add(mx, mn);
+    const VF l = hn::Mul(sum, F(0.5f));
+    const auto grey = hn::Eq(mx, mn);
+    const VF d = hn::Sub(mx, mn);
+    const VF satDen = hn::IfThenElse(hn::Lt(l, F(0.5f)), sum, hn::Sub(hn::Sub(F(2.0f), mx), mn));
+    const VF sat = hn::Div(d, satDen);
+    const auto redMax = hn::Eq(r, mx);
+    const auto greenMax = hn::Eq(g, mx);
+    const VF num = hn::IfThenElse(redMax, hn::Sub(g, b), hn::IfThenElse(greenMax, hn::Sub(b, r), hn::Sub(r, g)));
+    const VF q = hn::Div(num, d);
+    VF hue = hn::IfThenElse(redMax, q, hn::Add(q, hn::IfThenElse(greenMax, F(2.0f), F(4.0f))));
+    hue = hn::Div(hue, F(6.0f));
+    hue = hn::IfThenElse(hn::Lt(hue, hn::Zero(df)), hn::Add(hue, F(1.0f)), hue);
+    return {hn::IfThenZeroElse(grey, hue), hn::IfThenZeroElse(grey, sat), l};
+}
+
+// round(255 * c) kept to 0..255 (halves to even, as in the default mode).
+HWY_INLINE VI ToByte(VF c) { return hn::Min(hn::Max(hn::NearestInt(hn::Mul(F(255.0f), c)), hn::Zero(DI())), K(255)); }
+
+HWY_INLINE VF HueToChannel(VF p, VF q, VF t)
+{
+    t = hn::Sub(t, hn::Floor(t));
+    const VF qp = hn::Sub(q, p);
+    const VF rising = hn::Add(p, hn::Mul(hn::Mul(qp, F(6.0f)), t));
+    const VF falling = hn::Add(p, hn::Mul(hn::Mul(qp, hn::Sub(F(2.0f / 3.0f), t)), F(6.0f)));
+    VF c = hn::IfThenElse(hn::Lt(hn::Mul(F(3.0f), t), F(2.0f)), falling, p);
+    c = hn::IfThenElse(hn::Lt(hn::Mul(F(2.0f), t), F(1.0f)), q, c);
+    return hn::IfThenElse(hn::Lt(hn::Mul(F(6.0f), t), F(1.0f)), rising, c);
+}
+
+// Hue, saturation and lightness back to red, green and blue bytes.
+HWY_INLINE void FromHSL(VF h, VF s, VF l, VI& red, VI& green, VI& blue)
+{
+    const VF q = hn::IfThenElse(hn::Gt(l, F(0.5f)), hn::Sub(hn::Add(l, s), hn::Mul(l, s)),
+                                hn::Mul(l, hn::Add(F(1.0f), s)));
+    const VF p = hn::Sub(hn::Mul(F(2.0f), l), q);
+    const auto grey = hn::RebindMask(DI(), hn::Eq(s, hn::Zero(DF())));
+    const VI g = ToByte(l);
+    red = hn::IfThenElse(grey, g, ToByte(HueToChannel(p, q, hn::Add(h, F(1.0f / 3.0f)))));
+    green = hn::IfThenElse(grey, g, ToByte(HueToChannel(p, q, h)));
+    blue = hn::IfThenElse(grey, g, ToByte(HueToChannel(p, q, hn::Sub(h, F(1.0f / 3.0f)))));
+}
+
+// The vector form of BlendHSLColor<Mode>: the recombined colour's blue,
+// green and red of packed destination and source pixels.
+template <int Mode>
+HWY_INLINE void HSLColour(VI dv, VI sv, VI& blue, VI& green, VI& red)
+{
+    const HSLVec d = ToHSL(Channel(dv, 16), Channel(dv, 8), Channel(dv, 0));
+    const HSLVec s = ToHSL(Channel(sv, 16), Channel(sv, 8), Channel(sv, 0));
+    if constexpr (Mode == bmColor)
+        FromHSL(s.Hue, s.Saturation, d.Lightness, red, green, blue);
+    else if constexpr (Mode == bmHue)
+        FromHSL(s.Hue, d.Saturation, d.Lightness, red, green, blue);
+    else if constexpr (Mode == bmSaturation)
+        FromHSL(d.Hue, s.Saturation, d.Lightness, red, green, blue);
+    else
+        FromHSL(d.Hue, d.Saturation, s.Lightness, red, green, blue);
+}
+
 template <int Mode>
 void ModeSpan(const void* source, void* dest, std::ptrdiff_t count, uint8_t opacity)
 {
@@ -378,9 +460,18 @@ void ModeSpan(const void* source, void* dest, std::ptrdiff_t count, uint8_t opac
             w = hn::IfThenElse(opaque, e, IntDiv(hn::ShiftLeft<8>(e), den));
         }
         const VI na = hn::Add(da, hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, da), e)));
-        const VI c0 = ModeChannel<Mode>(Channel(dv, 0), Channel(sv, 0), w, da);
-        const VI c1 = ModeChannel<Mode>(Channel(dv, 8), Channel(sv, 8), w, da);
-        const VI c2 = ModeChannel<Mode>(Channel(dv, 16), Channel(sv, 16), w, da);
+        VI c0, c1, c2;
+        if constexpr (IsHSLBlendMode(Mode)) {
+            VI blue, green, red;
+            HSLColour<Mode>(dv, sv, blue, green, red);
+            c0 = L(Channel(dv, 0), blue, w);
+            c1 = L(Channel(dv, 8), green, w);
+            c2 = L(Channel(dv, 16), red, w);
+        } else {
+            c0 = ModeChannel<Mode>(Channel(dv, 0), Channel(sv, 0), w, da);
+            c1 = ModeChannel<Mode>(Channel(dv, 8), Channel(sv, 8), w, da);
+            c2 = ModeChannel<Mode>(Channel(dv, 16), Channel(sv, 16), w, da);
+        }
         VI r = hn::Or(hn::Or(c0, hn::ShiftLeft<8>(c1)), hn::Or(hn::ShiftLeft<16>(c2), hn::ShiftLeft<24>(na)));
         // An empty destination pixel takes the source with alpha e.
         r = hn::IfThenElse(hn::Eq(da, hn::Zero(di)), hn::Or(hn::And(sv, K(0xFFFFFF)), hn::ShiftLeft<24>(e)), r);
@@ -515,15 +606,71 @@ void FillModeSpans(TFGESpanBlendTable* table, std::integer_sequence<int, Modes..
     ((void)((*table)[pfRGBA][pfRGB][Modes + bmMultiply] = OntoRGBSpan<ModeSpan<Modes + bmMultiply>>), ...);
 }
 
+// Onto a 1-byte destination: grey(S) = (blue + green + red) div 3, written
+// (raw) or blended as BlendOntoGray does.
+HWY_INLINE VI GreyOf(VI sv)
+{
+    // x div 3 as (x * 43691) >> 17, exact for x below 98304.
+    const VI sum = hn::Add(hn::Add(Channel(sv, 0), Channel(sv, 8)), Channel(sv, 16));
+    return hn::ShiftRight<17>(hn::Mul(sum, K(43691)));
+}
+
+template <int Kind>  // 0 raw, 1 blend, 2 premultiplied blend
+void OntoGraySpan(const void* source, void* dest, std::ptrdiff_t count, uint8_t opacity)
+{
+    const DI di;
+    const hn::Rebind<uint8_t, DI> d8;
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(hn::Lanes(di));
+    const auto* s = static_cast<const int32_t*>(source);
+    auto* d = static_cast<uint8_t*>(dest);
+    const VI o = K(opacity);
+    std::ptrdiff_t i = 0;
+    for (; i + n <= count; i += n) {
+        VI sv = hn::LoadU(di, s + i);
+        if constexpr (Kind == 0) {
+            hn::StoreU(hn::DemoteTo(d8, GreyOf(sv)), d8, d + i);
+            continue;
+        } else {
+            const VI sa = Channel(sv, 24);
+            const auto noSource = hn::Eq(sa, hn::Zero(di));
+            if (hn::AllTrue(di, noSource))
+                continue;
+            if constexpr (Kind == 2)
+                sv = UnpremultiplyVec(sv, sa);
+            const VI g = GreyOf(sv);
+            const VI dv = hn::PromoteTo(di, hn::LoadU(d8, d + i));
+            // lerp8(D, g, t) = (g * t + D * (256 - t)) >> 8.
+            const VI t = opacity == 255 ? sa : hn::ShiftRight<8>(hn::Mul(sa, o));
+            VI r = hn::ShiftRight<8>(hn::Add(hn::Mul(g, t), hn::Mul(dv, hn::Sub(K(256), t))));
+            if (opacity == 255)
+                r = hn::IfThenElse(hn::Eq(sa, K(255)), g, r);
+            r = hn::IfThenElse(noSource, dv, r);
+            hn::StoreU(hn::DemoteTo(d8, r), d8, d + i);
+        }
+    }
+    for (; i < count; ++i) {
+        const auto* sp = reinterpret_cast<const uint8_t*>(s + i);
+        if constexpr (Kind == 0)
+            RawToGray(sp, d + i, opacity);
+        else if constexpr (Kind == 1)
+            BlendToGray(sp, d + i, opacity);
+        else
+            PreMultToGray(sp, d + i, opacity);
+    }
+}
+
 // Puts this instruction set's span routines into the table.
 void FillRGBASpans(TFGESpanBlendTable* table)
 {
+    (*table)[pfRGBA][pfGray][bmRaw] = OntoGraySpan<0>;
+    (*table)[pfRGBA][pfGray][bmBlend] = OntoGraySpan<1>;
+    (*table)[pfRGBA][pfGray][bmBlendPreMult] = OntoGraySpan<2>;
     (*table)[pfRGBA][pfRGBA][bmRaw] = RawSpan;
     (*table)[pfRGBA][pfRGBA][bmBlend] = BlendSpan<false>;
     (*table)[pfRGBA][pfRGBA][bmBlendPreMult] = BlendSpan<true>;
     (*table)[pfRGBA][pfRGB][bmBlend] = OntoRGBSpan<BlendSpan<false>>;
     (*table)[pfRGBA][pfRGB][bmBlendPreMult] = OntoRGBSpan<BlendSpan<true>>;
-    FillModeSpans(table, std::make_integer_sequence<int, bmSubstractive - bmMultiply + 1>());
+    FillModeSpans(table, std::make_integer_sequence<int, bmLuminance - bmMultiply + 1>());
 }
 
 }  // namespace HWY_NAMESPACE

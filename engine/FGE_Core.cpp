@@ -188,6 +188,90 @@ void GatherRow(const uint8_t* sourceRow, const int32_t* cols, int32_t count, int
 
 }  // namespace
 
+// The scaled rows of a plan gathered pixel by pixel from the tiles: the
+// tiles under the block are locked once, the cache lines the samples lie in
+// are all requested first (a reduction touches a few bytes of each source
+// row, scattered over tiles, which no hardware prefetcher foresees), then the
+// samples are copied and the row routine runs over the rows as RunPlan does.
+static void RunPlanSampled(const BlockPlan& plan, TTileManager* tiles, int bpp, int32_t distinctRows,
+                           TFGERowRoutine routine, uint8_t opacity, uint8_t* destOrigin, std::ptrdiff_t destStride)
+{
+    const TFGERect& B = plan.B;
+    const int32_t bw = B.Right - B.Left, bh = B.Bottom - B.Top;
+    const std::ptrdiff_t rowBytes = std::ptrdiff_t(bw) * bpp;
+    uint8_t* rows = Scratch(kSourceBlock, std::size_t(rowBytes) * std::size_t(distinctRows));
+    // The distinct source rows, in order (the row mapping never decreases).
+    auto* sourceRows = reinterpret_cast<int32_t*>(Scratch(kTable, sizeof(int32_t) * std::size_t(distinctRows)));
+    int32_t k = 0;
+    sourceRows[0] = plan.Rows[0];
+    for (int32_t j = 1; j < bh; ++j)
+        if (plan.Rows[j] != plan.Rows[j - 1])
+            sourceRows[++k] = plan.Rows[j];
+
+    // Runs of distinct rows and of columns that share a row or column of tiles.
+    struct Run {
+        int32_t first, last, tile;
+    };
+    std::vector<Run> rowRuns, colRuns;
+    for (int32_t r = 0; r < distinctRows; ++r)
+        if (rowRuns.empty() || rowRuns.back().tile != (sourceRows[r] >> kTileShift))
+            rowRuns.push_back({r, r + 1, sourceRows[r] >> kTileShift});
+        else
+            rowRuns.back().last = r + 1;
+    for (int32_t i = 0; i < bw; ++i)
+        if (colRuns.empty() || colRuns.back().tile != (plan.Cols[i] >> kTileShift))
+            colRuns.push_back({i, i + 1, plan.Cols[i] >> kTileShift});
+        else
+            colRuns.back().last = i + 1;
+
+    std::vector<pTile> locked(rowRuns.size() * colRuns.size());
+    for (std::size_t a = 0; a < rowRuns.size(); ++a)
+        for (std::size_t b = 0; b < colRuns.size(); ++b) {
+            pTile tile = TileManagerTileAtCell(tiles, colRuns[b].tile, rowRuns[a].tile, true, false);
+            locked[a * colRuns.size() + b] = tile;
+            const std::ptrdiff_t tileStride = std::ptrdiff_t(tile->Width) * bpp;
+            const std::ptrdiff_t from = std::ptrdiff_t(plan.Cols[colRuns[b].first] & kTileMask) * bpp;
+            const std::ptrdiff_t to = std::ptrdiff_t(plan.Cols[colRuns[b].last - 1] & kTileMask) * bpp + bpp - 1;
+            for (int32_t r = rowRuns[a].first; r < rowRuns[a].last; ++r) {
+                const uint8_t* line = tile->Data + std::ptrdiff_t(sourceRows[r] & kTileMask) * tileStride;
+                for (std::ptrdiff_t o = from & ~std::ptrdiff_t(63); o <= to; o += 64)
+                    __builtin_prefetch(line + o);
+            }
+        }
+    for (std::size_t a = 0; a < rowRuns.size(); ++a)
+        for (std::size_t b = 0; b < colRuns.size(); ++b) {
+            const pTile tile = locked[a * colRuns.size() + b];
+            const std::ptrdiff_t tileStride = std::ptrdiff_t(tile->Width) * bpp;
+            const int32_t i0 = colRuns[b].first, i1 = colRuns[b].last;
+            for (int32_t r = rowRuns[a].first; r < rowRuns[a].last; ++r) {
+                const uint8_t* from = tile->Data + std::ptrdiff_t(sourceRows[r] & kTileMask) * tileStride;
+                uint8_t* to = rows + std::ptrdiff_t(r) * rowBytes;
+                switch (bpp) {
+                case 4:
+                    for (int32_t i = i0; i < i1; ++i)
+                        std::memcpy(to + std::ptrdiff_t(i) * 4, from + std::ptrdiff_t(plan.Cols[i] & kTileMask) * 4, 4);
+                    break;
+                case 3:
+                    for (int32_t i = i0; i < i1; ++i)
+                        std::memcpy(to + std::ptrdiff_t(i) * 3, from + std::ptrdiff_t(plan.Cols[i] & kTileMask) * 3, 3);
+                    break;
+                default:
+                    for (int32_t i = i0; i < i1; ++i)
+                        to[i] = from[plan.Cols[i] & kTileMask];
+                    break;
+                }
+            }
+        }
+    for (pTile& tile : locked)
+        TileUnlock(tile, false);
+    k = 0;
+    for (int32_t j = 0; j < bh; ++j) {
+        if (j > 0 && plan.Rows[j] != plan.Rows[j - 1])
+            ++k;
+        routine(rows + std::ptrdiff_t(k) * rowBytes, destOrigin + j * destStride, bw, opacity);
+    }
+}
+
 void RunPlan(const BlockPlan& plan, TFGEBitmap* source, TFGERowRoutine routine, uint8_t* destOrigin,
              std::ptrdiff_t destStride)
 {
@@ -210,6 +294,15 @@ void RunPlan(const BlockPlan& plan, TFGEBitmap* source, TFGERowRoutine routine, 
 
     const int32_t minCol = plan.Cols[0], maxCol = plan.Cols[bw - 1];
     const int32_t minRow = plan.Rows[0], maxRow = plan.Rows[bh - 1];
+    // A reduction uses a fraction of the source rectangle: then only the
+    // pixels the rows take are read, straight from the tiles.
+    int32_t distinctRows = 1;
+    for (int32_t j = 1; j < bh; ++j)
+        distinctRows += plan.Rows[j] != plan.Rows[j - 1];
+    if (2 * int64_t(bw) * distinctRows < int64_t(maxCol - minCol + 1) * (maxRow - minRow + 1)) {
+        RunPlanSampled(plan, tiles, bpp, distinctRows, routine, opacity, destOrigin, destStride);
+        return;
+    }
     const std::ptrdiff_t stride = std::ptrdiff_t(maxCol - minCol + 1) * bpp;
     uint8_t* block = Scratch(kSourceBlock, std::size_t(stride) * std::size_t(maxRow - minRow + 1));
     TileManagerReadRect(tiles, minCol, minRow, maxCol, maxRow, block, stride);

@@ -1,3 +1,10 @@
+// This file is compiled once per instruction set by Highway's
+// foreach_target: everything but the vectorised pixel gathering is guarded so
+// that it exists once; the gathering lives in a namespace per target.
+
+#ifndef CORVENNA_TRANSFORMATION_ONCE
+#define CORVENNA_TRANSFORMATION_ONCE
+
 #include "engine/FGE_Transformation.h"
 
 #include "engine/FGE_Bitmap.h"
@@ -10,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -230,102 +238,226 @@ TFGEFloatPair AffineTransformPoint(const TFGEAffineTransformation& transformatio
 
 // --- drawing through a transformation --------------------------------------
 
+namespace fge_transform {
+// Copies up to count 4-byte pixels of a run out of one tile or block (pixels
+// of width x height, rows of width pixels): step i reads pixel
+// ((rx + i * dx) >> 12, (ry + i * dy) >> 12), positions relative to its
+// top-left. Stops at the first step outside; returns the steps copied.
+int32_t GatherPixels4(const uint32_t* pixels, int32_t width, int32_t height, int64_t rx, int64_t ry, int64_t dx,
+                      int64_t dy, int32_t count, uint32_t* out);
+}  // namespace fge_transform
+
 namespace {
 
 using fge_core::Intersect;
 using fge_core::Scratch;
 
-// One table entry: the source pixel of a destination pixel, x = -1 outside.
-// 32-bit coordinates: layers and views wider than 32767 pixels map correctly.
-struct TableEntry {
-    int32_t x;
-    int32_t y;
-};
-
-// Rows of a band: the table never exceeds about 64K entries, however large
-// the destination window.
+// Rows of a band: the source block read for a band never exceeds about four
+// times this many pixels, however large the destination window.
 constexpr int64_t kBandEntries = 65536;
 
-// Reads source pixels: from one block read ahead, or, when the inside
-// entries spread over a source area far larger than the table (a strong
-// reduction), from the tiles directly so that memory stays bounded.
+// floor(n / d) and ceil(n / d) for d != 0.
+__int128 FloorDiv(__int128 n, __int128 d)
+{
+    __int128 q = n / d;
+    if ((n % d != 0) && ((n < 0) != (d < 0)))
+        --q;
+    return q;
+}
+
+__int128 CeilDiv(__int128 n, __int128 d)
+{
+    __int128 q = n / d;
+    if ((n % d != 0) && ((n < 0) == (d < 0)))
+        ++q;
+    return q;
+}
+
+// The steps i = 0 .. count - 1 at which (a + i * b) >> 12 lies in lo..hi, as
+// first..last (first > last when none). The condition is linear in i, so the
+// steps form one run; exact in 128 bits.
+void AxisRun(int64_t a, int64_t b, int32_t lo, int32_t hi, int32_t count, int32_t& first, int32_t& last)
+{
+    const __int128 L = __int128(lo) * 4096 - a;
+    const __int128 H = __int128(hi) * 4096 + 4095 - a;
+    __int128 f = 0, l = count - 1;
+    if (b == 0) {
+        if (L > 0 || H < 0)
+            f = 1, l = 0;
+    } else if (b > 0) {
+        f = std::max<__int128>(f, CeilDiv(L, b));
+        l = std::min<__int128>(l, FloorDiv(H, b));
+    } else {
+        f = std::max<__int128>(f, CeilDiv(H, b));
+        l = std::min<__int128>(l, FloorDiv(L, b));
+    }
+    if (f > l) {
+        first = 1;
+        last = 0;
+        return;
+    }
+    first = int32_t(f);
+    last = int32_t(l);
+}
+
+// A destination row of the inclusive window E: the fixed-point source
+// position of its first pixel and the run of pixels that map into the source
+// window S (offsets from E.Left). The inverse is stepped along the row in
+// exact 64-bit integer arithmetic, which gives what ReverseTransformInt gives
+// pixel by pixel.
+struct RowSpan {
+    int64_t ax = 0, ay = 0;
+    int32_t first = 1, last = 0;
+    bool Any() const { return first <= last; }
+};
+
+RowSpan SpanOfRow(const TFGEAffineTransformation& t, const TFGERect& E, int32_t y, const TFGERect& S)
+{
+    const auto& inv = t.Inverse();
+    RowSpan r;
+    r.ax = int64_t(E.Left) * inv[0] + int64_t(y) * inv[1] + inv[2] + 2047;
+    r.ay = int64_t(E.Left) * inv[3] + int64_t(y) * inv[4] + inv[5] + 2047;
+    const int32_t width = E.Right - E.Left + 1;
+    int32_t fx, lx, fy, ly;
+    AxisRun(r.ax, inv[0], S.Left, S.Right, width, fx, lx);
+    AxisRun(r.ay, inv[3], S.Top, S.Bottom, width, fy, ly);
+    r.first = std::max(fx, fy);
+    r.last = std::min(lx, ly);
+    return r;
+}
+
+// Reads source pixels: from one block read ahead when the band's source
+// area is small, otherwise straight from the tiles, each tile locked once for
+// the band, so that memory stays bounded however large the area.
 class SourceReader {
 public:
     SourceReader(TFGEBitmap* source, const TFGERect& bounds, int64_t entries)
-        : FTiles(source->TileManager()), FBpp(source->BytesPerPixel())
+        : FTiles(source->TileManager()), FBpp(source->BytesPerPixel()), FMinX(bounds.Left), FMinY(bounds.Top)
     {
         const int64_t w = int64_t(bounds.Right) - bounds.Left + 1;
         const int64_t h = int64_t(bounds.Bottom) - bounds.Top + 1;
-        if (w * h > 4 * entries + 16384)
-            return;  // sparse
-        FMinX = bounds.Left;
-        FMinY = bounds.Top;
-        FStride = static_cast<std::ptrdiff_t>(w) * FBpp;
-        FBlock = Scratch(fge_core::kSourceBlock, std::size_t(FStride) * std::size_t(h));
-        TileManagerReadRect(FTiles, bounds.Left, bounds.Top, bounds.Right, bounds.Bottom, FBlock, FStride);
+        if (w * h <= 4 * entries + 16384) {
+            FStride = static_cast<std::ptrdiff_t>(w) * FBpp;
+            FBlock = Scratch(fge_core::kSourceBlock, std::size_t(FStride) * std::size_t(h));
+            FBlockHeight = h;
+            TileManagerReadRect(FTiles, bounds.Left, bounds.Top, bounds.Right, bounds.Bottom, FBlock, FStride);
+            return;
+        }
+        FCol0 = bounds.Left >> kTileShift;
+        FRow0 = bounds.Top >> kTileShift;
+        FCols = (bounds.Right >> kTileShift) - FCol0 + 1;
+        const int32_t rows = (bounds.Bottom >> kTileShift) - FRow0 + 1;
+        FLocked.assign(std::size_t(FCols) * std::size_t(rows), nullptr);
     }
     ~SourceReader()
     {
-        if (FTile)
-            TileUnlock(FTile, false);
+        for (pTile& tile : FLocked)
+            if (tile)
+                TileUnlock(tile, false);
     }
     SourceReader(const SourceReader&) = delete;
     SourceReader& operator=(const SourceReader&) = delete;
+
+    // Copies count pixels of a destination row run into out: the source
+    // pixel of step i is (ax + i * dx) >> 12, (ay + i * dy) >> 12.
+    void Gather(int64_t ax, int64_t ay, int64_t dx, int64_t dy, int32_t count, uint8_t* out)
+    {
+        switch (FBpp) {
+        case 4: GatherAs<4>(ax, ay, dx, dy, count, out); break;
+        case 3: GatherAs<3>(ax, ay, dx, dy, count, out); break;
+        default: break;
+        }
+    }
 
     const uint8_t* Pixel(int32_t x, int32_t y)
     {
         if (FBlock)
             return FBlock + std::ptrdiff_t(y - FMinY) * FStride + std::ptrdiff_t(x - FMinX) * FBpp;
-        const int32_t index = (y >> kTileShift) * FTiles->Columns + (x >> kTileShift);
-        if (index != FTileIndex) {
-            if (FTile)
-                TileUnlock(FTile, false);
-            FTile = TileManagerGetTile(FTiles, index, true, false);
-            FTileIndex = index;
-        }
-        return TilePixelAddress(FTile, x, y);
+        return TilePixelAddress(TileOf(x, y), x, y);
     }
 
 private:
-    TTileManager* FTiles;
-    int FBpp;
-    uint8_t* FBlock = nullptr;
-    int32_t FMinX = 0, FMinY = 0;
-    std::ptrdiff_t FStride = 0;
-    pTile FTile = nullptr;
-    int32_t FTileIndex = -1;
-};
+    pTile TileOf(int32_t x, int32_t y)
+    {
+        const std::size_t slot = std::size_t((y >> kTileShift) - FRow0) * std::size_t(FCols) +
+                                 std::size_t((x >> kTileShift) - FCol0);
+        pTile& tile = FLocked[slot];
+        if (!tile)
+            tile = TileManagerTileAtPixel(FTiles, x, y, true, false);
+        return tile;
+    }
 
-// Fills the table for rows y0..y1 of the inclusive window E and tracks the
-// bounds of the inside entries; true when any entry is inside. The inverse
-// is stepped along each row in exact 64-bit integer arithmetic, which gives
-// what ReverseTransformInt gives pixel by pixel.
-bool FillTable(const TFGEAffineTransformation& t, const TFGERect& E, int32_t y0, int32_t y1, const TFGERect& S,
-               TableEntry* table, TFGERect& used)
-{
-    const auto& inv = t.Inverse();
-    used = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    bool any = false;
-    for (int32_t y = y0; y <= y1; ++y) {
-        int64_t ax = int64_t(E.Left) * inv[0] + int64_t(y) * inv[1] + inv[2] + 2047;
-        int64_t ay = int64_t(E.Left) * inv[3] + int64_t(y) * inv[4] + inv[5] + 2047;
-        for (int32_t x = E.Left; x <= E.Right; ++x, ax += inv[0], ay += inv[3], ++table) {
-            const int64_t sx = ax >> 12, sy = ay >> 12;
-            if (sx < S.Left || sx > S.Right || sy < S.Top || sy > S.Bottom) {
-                table->x = -1;
-                continue;
-            }
-            table->x = int32_t(sx);
-            table->y = int32_t(sy);
-            used.Left = std::min(used.Left, table->x);
-            used.Right = std::max(used.Right, table->x);
-            used.Top = std::min(used.Top, table->y);
-            used.Bottom = std::max(used.Bottom, table->y);
-            any = true;
+    // One pixel of Bpp bytes.
+    template <int Bpp>
+    static void CopyOne(const uint8_t* from, uint8_t* to)
+    {
+        if constexpr (Bpp == 4) {
+            uint32_t v;
+            std::memcpy(&v, from, 4);
+            std::memcpy(to, &v, 4);
+        } else {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
         }
     }
-    return any;
-}
+
+    template <int Bpp>
+    void GatherAs(int64_t ax, int64_t ay, const int64_t dx, const int64_t dy, const int32_t count, uint8_t* out)
+    {
+        if (FBlock) {
+            const int64_t rx = ax - (int64_t(FMinX) << 12), ry = ay - (int64_t(FMinY) << 12);
+            if constexpr (Bpp == 4) {
+                fge_transform::GatherPixels4(reinterpret_cast<const uint32_t*>(FBlock), int32_t(FStride / 4),
+                                             int32_t(FBlockHeight), rx, ry, dx, dy, count,
+                                             reinterpret_cast<uint32_t*>(out));
+                return;
+            }
+            const std::ptrdiff_t stride = FStride;
+            for (int32_t i = 0; i < count; ++i)
+                CopyOne<Bpp>(FBlock + std::ptrdiff_t((ry + i * dy) >> 12) * stride +
+                                 std::ptrdiff_t((rx + i * dx) >> 12) * Bpp,
+                             out + i * Bpp);
+            return;
+        }
+        // Tile by tile: the steps up to the next change of tile are copied in
+        // one go (tiles at the right and bottom edges are smaller).
+        int32_t i = 0;
+        while (i < count) {
+            const auto x = int32_t(ax >> 12), y = int32_t(ay >> 12);
+            const pTile tile = TileOf(x, y);
+            const int64_t rx = ax - (int64_t(x & ~kTileMask) << 12), ry = ay - (int64_t(y & ~kTileMask) << 12);
+            int32_t done;
+            if constexpr (Bpp == 4) {
+                done = fge_transform::GatherPixels4(reinterpret_cast<const uint32_t*>(tile->Data), tile->Width,
+                                                    tile->Height, rx, ry, dx, dy, count - i,
+                                                    reinterpret_cast<uint32_t*>(out) + i);
+            } else {
+                const std::ptrdiff_t stride = std::ptrdiff_t(tile->Width) * Bpp;
+                done = 0;
+                for (int64_t px = rx, py = ry; done < count - i; ++done, px += dx, py += dy) {
+                    const int64_t sx = px >> 12, sy = py >> 12;
+                    if (sx < 0 || sx >= tile->Width || sy < 0 || sy >= tile->Height)
+                        break;
+                    CopyOne<Bpp>(tile->Data + std::ptrdiff_t(sy) * stride + std::ptrdiff_t(sx) * Bpp,
+                                 out + std::ptrdiff_t(i + done) * Bpp);
+                }
+            }
+            i += done;
+            ax += done * dx;
+            ay += done * dy;
+        }
+    }
+
+    TTileManager* FTiles;
+    int FBpp;
+    int32_t FMinX, FMinY;
+    uint8_t* FBlock = nullptr;
+    std::ptrdiff_t FStride = 0;
+    int64_t FBlockHeight = 0;
+    int32_t FCol0 = 0, FRow0 = 0, FCols = 0;
+    std::vector<pTile> FLocked;
+};
 
 bool SourceUsable(TFGEBitmap* source)
 {
@@ -342,78 +474,175 @@ TFGERect SourceWindow(const TFGEAffineTransformation& t, const TFGERect& clip, T
 
 bool AnyInside(const TFGEAffineTransformation& t, const TFGERect& E, const TFGERect& S)
 {
-    const int32_t width = E.Right - E.Left + 1;
-    const int32_t bandRows = int32_t(std::max<int64_t>(1, kBandEntries / width));
-    for (int64_t band = E.Top; band <= E.Bottom; band += bandRows) {
-        const int32_t y0 = int32_t(band);
-        const int32_t y1 = int32_t(std::min<int64_t>(E.Bottom, band + bandRows - 1));
-        auto* table = reinterpret_cast<TableEntry*>(
-            Scratch(fge_core::kTable, sizeof(TableEntry) * size_t(int64_t(width) * (y1 - y0 + 1))));
-        TFGERect used;
-        if (FillTable(t, E, y0, y1, S, table, used))
+    for (int64_t y = E.Top; y <= E.Bottom; ++y)
+        if (SpanOfRow(t, E, int32_t(y), S).Any())
             return true;
-    }
     return false;
 }
 
-template <typename Row>
-void ForEachBand(const TFGEAffineTransformation& t, TFGEBitmap* source, const TFGERect& E, const TFGERect& S,
-                 Row&& row)
+// Walks the rows of E in bands: band(y0, y1, spans) with the row runs of
+// the band. Bands of bandRows rows, or (0) of about kBandEntries pixels.
+template <typename Band>
+void ForEachBand(const TFGEAffineTransformation& t, const TFGERect& E, const TFGERect& S, int32_t bandRows,
+                 Band&& band)
 {
     const int32_t width = E.Right - E.Left + 1;
-    const int32_t bandRows = int32_t(std::max<int64_t>(1, kBandEntries / width));
-    for (int64_t band = E.Top; band <= E.Bottom; band += bandRows) {
-        const int32_t y0 = int32_t(band);
-        const int32_t y1 = int32_t(std::min<int64_t>(E.Bottom, band + bandRows - 1));
-        const int64_t entries = int64_t(width) * (y1 - y0 + 1);
-        auto* table = reinterpret_cast<TableEntry*>(Scratch(fge_core::kTable, sizeof(TableEntry) * size_t(entries)));
-        TFGERect used;
-        const bool any = FillTable(t, E, y0, y1, S, table, used);
-        if (!any) {
-            row(y0, y1, table, nullptr);
+    if (bandRows <= 0)
+        bandRows = int32_t(std::max<int64_t>(1, kBandEntries / width));
+    std::vector<RowSpan> spans(std::size_t(std::min<int64_t>(bandRows, int64_t(E.Bottom) - E.Top + 1)));
+    for (int64_t first = E.Top; first <= E.Bottom; first += bandRows) {
+        const int32_t y0 = int32_t(first);
+        const int32_t y1 = int32_t(std::min<int64_t>(E.Bottom, first + bandRows - 1));
+        for (int32_t y = y0; y <= y1; ++y)
+            spans[std::size_t(y - y0)] = SpanOfRow(t, E, y, S);
+        band(y0, y1, spans.data());
+    }
+}
+
+// The source pixels the runs of rows y0..y1 use within columns c0..c1 (empty
+// when none): along a run both coordinates move one way, so the run's ends
+// bound them.
+TFGERect UsedSource(const TFGEAffineTransformation& t, int32_t y0, int32_t y1, const RowSpan* spans, int32_t c0,
+                    int32_t c1)
+{
+    const auto& inv = t.Inverse();
+    TFGERect used = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int32_t y = y0; y <= y1; ++y) {
+        const RowSpan& r = spans[y - y0];
+        const int32_t first = std::max(r.first, c0), last = std::min(r.last, c1);
+        if (first > last)
             continue;
+        for (const int32_t i : {first, last}) {
+            const auto sx = int32_t((r.ax + int64_t(i) * inv[0]) >> 12);
+            const auto sy = int32_t((r.ay + int64_t(i) * inv[3]) >> 12);
+            used.Left = std::min(used.Left, sx);
+            used.Right = std::max(used.Right, sx);
+            used.Top = std::min(used.Top, sy);
+            used.Bottom = std::max(used.Bottom, sy);
         }
-        SourceReader reader(source, used, entries);
-        row(y0, y1, table, &reader);
+    }
+    return used;
+}
+
+// Blocks of runs: runs are handed out block by block (kBlockRows rows times
+// kBlockColumns columns), each block reading its source pixels on its own.
+// A turned block uses a compact source area, read in one go; a whole turned
+// row would spread over many tiles and be read at memory latency.
+constexpr int32_t kBlockColumns = 128;
+constexpr int32_t kBlockRows = 128;
+
+// run(reader, y, first, count, ax, ay) for the inside pixels of every row of
+// a band, block by block; first counts from E.Left, (ax, ay) is the
+// fixed-point source position of that pixel.
+template <typename Run>
+void ForEachRunInBlocks(const TFGEAffineTransformation& t, TFGEBitmap* source, int32_t width, int32_t y0,
+                        int32_t y1, const RowSpan* spans, Run&& run)
+{
+    const auto& inv = t.Inverse();
+    for (int32_t c0 = 0; c0 < width; c0 += kBlockColumns) {
+        const int32_t c1 = std::min(width - 1, c0 + kBlockColumns - 1);
+        const TFGERect used = UsedSource(t, y0, y1, spans, c0, c1);
+        if (used.Left > used.Right)
+            continue;
+        SourceReader reader(source, used, int64_t(c1 - c0 + 1) * (y1 - y0 + 1));
+        for (int32_t y = y0; y <= y1; ++y) {
+            const RowSpan& r = spans[y - y0];
+            const int32_t first = std::max(r.first, c0), last = std::min(r.last, c1);
+            if (first <= last)
+                run(reader, y, first, last - first + 1, r.ax + int64_t(first) * inv[0],
+                    r.ay + int64_t(first) * inv[3]);
+        }
+    }
+}
+
+// pixel(y, i, source) for the inside pixels of the rows of a band, in row
+// order, i counting from E.Left; one reader for the band.
+template <typename Pixel>
+void ForEachPixelInRowOrder(const TFGEAffineTransformation& t, TFGEBitmap* source, int32_t width, int32_t y0,
+                            int32_t y1, const RowSpan* spans, Pixel&& pixel)
+{
+    const TFGERect used = UsedSource(t, y0, y1, spans, 0, width - 1);
+    if (used.Left > used.Right)
+        return;
+    const auto& inv = t.Inverse();
+    SourceReader reader(source, used, int64_t(width) * (y1 - y0 + 1));
+    for (int32_t y = y0; y <= y1; ++y) {
+        const RowSpan& r = spans[y - y0];
+        for (int32_t i = r.first; i <= r.last; ++i)
+            pixel(y, i, reader.Pixel(int32_t((r.ax + i * inv[0]) >> 12), int32_t((r.ay + i * inv[3]) >> 12)));
     }
 }
 
 }  // namespace
 
-void TransformBitmapToMap(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGETransformToMapRecord& record)
+TFGERect TransformToMapWindow(const TFGEBackBuffer* dest, const TFGETransformToMapRecord& record)
 {
-    fge_core::ScratchScope scope;
-    if (!dest || dest->IsEmpty() || !record.Transformation || !record.PixelProc || !SourceUsable(source))
-        return;
-    TFGEAffineTransformation& t = *record.Transformation;
-    const TFGERect S = SourceWindow(t, {0, 0, source->Width() - 1, source->Height() - 1}, source);
-    // Inclusive window: D within the back buffer, within the transformed bounds.
+    if (!dest || dest->IsEmpty() || !record.Transformation)
+        return {0, 0, 0, 0};
+    // D within the back buffer, made inclusive, within the transformed bounds.
     TFGERect E = Intersect(record.DestRect, dest->GetBoundsRect());
     E.Right -= 1;
     E.Bottom -= 1;
-    E = Intersect(E, t.GetTransformedBounds());
+    E = Intersect(E, record.Transformation->GetTransformedBounds());
     if (E.Left > E.Right || E.Top > E.Bottom)
-        return;
+        return {0, 0, 0, 0};
+    return {E.Left, E.Top, E.Right + 1, E.Bottom + 1};
+}
+
+bool TransformBitmapToMap(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGETransformToMapRecord& record)
+{
+    fge_core::ScratchScope scope;
+    if (!dest || dest->IsEmpty() || !record.Transformation || (!record.PixelProc && !record.RowProc) ||
+        !SourceUsable(source))
+        return false;
+    TFGEAffineTransformation& t = *record.Transformation;
+    const TFGERect S = SourceWindow(t, {0, 0, source->Width() - 1, source->Height() - 1}, source);
+    // The inclusive window.
+    TFGERect E = TransformToMapWindow(dest, record);
+    E.Right -= 1;
+    E.Bottom -= 1;
+    if (E.Left > E.Right || E.Top > E.Bottom)
+        return false;
     const bool sourceEmpty = S.Left > S.Right || S.Top > S.Bottom;
 
     // Nothing at all is written, not even the background, when no
     // destination pixel maps into the source.
     if (sourceEmpty || !AnyInside(t, E, S))
-        return;
+        return false;
 
+    const auto& inv = t.Inverse();
     const uint8_t alpha = uint8_t(std::min<uint32_t>(source->MasterAlpha(), 255));
     const uint32_t background = record.Background;
-    ForEachBand(t, source, E, S, [&](int32_t y0, int32_t y1, const TableEntry* entry, SourceReader* reader) {
+    const int sbpp = source->BytesPerPixel();
+    const int32_t width = E.Right - E.Left + 1;
+    uint8_t* run = record.RowProc ? Scratch(fge_core::kRowBuffer, size_t(width) * size_t(sbpp)) : nullptr;
+    ForEachBand(t, E, S, record.RowProc ? kBlockRows : 0, [&](int32_t y0, int32_t y1, const RowSpan* spans) {
         for (int32_t y = y0; y <= y1; ++y) {
+            const RowSpan& r = spans[y - y0];
             uint32_t* d = dest->PixelAddress(E.Left, y);
-            for (int32_t x = E.Left; x <= E.Right; ++x, ++d, ++entry) {
-                if (entry->x < 0)
-                    *d = background;
-                else
-                    record.PixelProc(record.Data, x, y, alpha, d, reader->Pixel(entry->x, entry->y));
+            if (!r.Any()) {
+                std::fill(d, d + width, background);
+                continue;
             }
+            std::fill(d, d + r.first, background);
+            std::fill(d + r.last + 1, d + width, background);
         }
+        if (record.RowProc) {
+            ForEachRunInBlocks(t, source, width, y0, y1, spans,
+                               [&](SourceReader& reader, int32_t y, int32_t first, int32_t count, int64_t ax,
+                                   int64_t ay) {
+                                   reader.Gather(ax, ay, inv[0], inv[3], count, run);
+                                   record.RowProc(record.Data, E.Left + first, y, count, alpha,
+                                                  dest->PixelAddress(E.Left + first, y), run);
+                               });
+            return;
+        }
+        // Pixel by pixel, in row order.
+        ForEachPixelInRowOrder(t, source, width, y0, y1, spans, [&](int32_t y, int32_t i, const uint8_t* pixel) {
+            record.PixelProc(record.Data, E.Left + i, y, alpha, dest->PixelAddress(E.Left + i, y), pixel);
+        });
     });
+    return true;
 }
 
 void TransformBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGETransformToBufferRecord& record)
@@ -439,35 +668,102 @@ void TransformBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGETra
     if (E.Left > E.Right || E.Top > E.Bottom)
         return;
 
+    const auto& inv = t.Inverse();
     const uint8_t alpha = uint8_t(std::min<uint32_t>(source->MasterAlpha(), 255));
     const int sbpp = source->BytesPerPixel();
-    const int dbpp = dest->BytesPerPixel();
     const int32_t width = E.Right - E.Left + 1;
-    ForEachBand(t, source, E, S, [&](int32_t y0, int32_t y1, const TableEntry* entry, SourceReader* reader) {
-        if (!reader)
+    uint8_t* run = record.SpanRoutine ? Scratch(fge_core::kRowBuffer, size_t(width) * size_t(sbpp)) : nullptr;
+    // The buffer pixel of document pixel (E.Left + i, y).
+    auto destAt = [&](int32_t i, int32_t y) {
+        return dest->PixelAddress(record.DestOriginX + E.Left - D.Left + i, record.DestOriginY + y - D.Top);
+    };
+    ForEachBand(t, E, S, record.SpanRoutine ? kBlockRows : 0, [&](int32_t y0, int32_t y1, const RowSpan* spans) {
+        if (record.SpanRoutine) {
+            // Each run's source pixels, gathered and composited in one call.
+            ForEachRunInBlocks(t, source, width, y0, y1, spans,
+                               [&](SourceReader& reader, int32_t y, int32_t first, int32_t count, int64_t ax,
+                                   int64_t ay) {
+                                   reader.Gather(ax, ay, inv[0], inv[3], count, run);
+                                   record.SpanRoutine(run, destAt(first, y), count, alpha);
+                               });
             return;
-        uint8_t* run = Scratch(fge_core::kRowBuffer, size_t(width) * size_t(sbpp));
-        for (int32_t y = y0; y <= y1; ++y, entry += width) {
-            uint8_t* d = dest->PixelAddress(record.DestOriginX + E.Left - D.Left, record.DestOriginY + y - D.Top);
-            if (!record.SpanRoutine) {
-                for (int32_t i = 0; i < width; ++i)
-                    if (entry[i].x >= 0)
-                        record.PixelRoutine(reader->Pixel(entry[i].x, entry[i].y), d + std::ptrdiff_t(i) * dbpp,
-                                            alpha);
-                continue;
-            }
-            // Runs of inside pixels, gathered and composited in one call each.
-            for (int32_t i = 0; i < width;) {
-                if (entry[i].x < 0) {
-                    ++i;
-                    continue;
-                }
-                const int32_t start = i;
-                uint8_t* out = run;
-                for (; i < width && entry[i].x >= 0; ++i, out += sbpp)
-                    std::memcpy(out, reader->Pixel(entry[i].x, entry[i].y), size_t(sbpp));
-                record.SpanRoutine(run, d + std::ptrdiff_t(start) * dbpp, i - start, alpha);
-            }
         }
+        ForEachPixelInRowOrder(t, source, width, y0, y1, spans, [&](int32_t y, int32_t i, const uint8_t* pixel) {
+            record.PixelRoutine(pixel, destAt(i, y), alpha);
+        });
     });
 }
+
+#endif  // CORVENNA_TRANSFORMATION_ONCE
+
+// --- vectorised gathering, once per instruction set --------------------------
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/FGE_Transformation.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace fge_transform {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+int32_t GatherPixels4(const uint32_t* pixels, int32_t width, int32_t height, int64_t rx, int64_t ry, int64_t dx,
+                      int64_t dy, int32_t count, uint32_t* out)
+{
+    int32_t i = 0;
+#if HWY_TARGET != HWY_SCALAR
+    const hn::ScalableTag<int32_t> di;
+    const hn::RebindToUnsigned<decltype(di)> du;
+    const auto n = static_cast<int32_t>(hn::Lanes(di));
+    // Whole vectors in 32-bit lanes while the positions stay small: a step
+    // below 2^20 keeps n steps, and the first position inside keeps the
+    // lanes, far from the 32-bit limit.
+    constexpr int64_t kSmall = int64_t(1) << 20;
+    if (count >= n && dx > -kSmall && dx < kSmall && dy > -kSmall && dy < kSmall && rx >= 0 && ry >= 0 &&
+        rx < (int64_t(width) << 12) && ry < (int64_t(height) << 12) && width < (1 << 19) && height < (1 << 19)) {
+        const auto iota = hn::Iota(di, 0);
+        auto vx = hn::Add(hn::Set(di, int32_t(rx)), hn::Mul(iota, hn::Set(di, int32_t(dx))));
+        auto vy = hn::Add(hn::Set(di, int32_t(ry)), hn::Mul(iota, hn::Set(di, int32_t(dy))));
+        const auto stepX = hn::Set(di, int32_t(dx * n)), stepY = hn::Set(di, int32_t(dy * n));
+        const auto w = hn::Set(du, uint32_t(width)), h = hn::Set(du, uint32_t(height));
+        const auto stride = hn::Set(di, width);
+        const auto* base = reinterpret_cast<const int32_t*>(pixels);
+        for (; i + n <= count; i += n) {
+            const auto sx = hn::ShiftRight<12>(vx), sy = hn::ShiftRight<12>(vy);
+            const auto inside = hn::And(hn::Lt(hn::BitCast(du, sx), w), hn::Lt(hn::BitCast(du, sy), h));
+            if (!hn::AllTrue(du, inside))
+                break;
+            const auto index = hn::Add(hn::Mul(sy, stride), sx);
+            hn::StoreU(hn::GatherIndex(di, base, index), di, reinterpret_cast<int32_t*>(out) + i);
+            vx = hn::Add(vx, stepX);
+            vy = hn::Add(vy, stepY);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        const int64_t sx = (rx + i * dx) >> 12, sy = (ry + i * dy) >> 12;
+        if (sx < 0 || sx >= width || sy < 0 || sy >= height)
+            break;
+        out[i] = pixels[std::ptrdiff_t(sy) * width + std::ptrdiff_t(sx)];
+    }
+    return i;
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace fge_transform
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace fge_transform {
+HWY_EXPORT(GatherPixels4);
+
+int32_t GatherPixels4(const uint32_t* pixels, int32_t width, int32_t height, int64_t rx, int64_t ry, int64_t dx,
+                      int64_t dy, int32_t count, uint32_t* out)
+{
+    return HWY_DYNAMIC_DISPATCH(GatherPixels4)(pixels, width, height, rx, ry, dx, dy, count, out);
+}
+}  // namespace fge_transform
+
+#endif  // HWY_ONCE

@@ -113,6 +113,12 @@ TFGEFloatPair AffineTransformPoint(const TFGEAffineTransformation& transformatio
 // source's MasterAlpha, destination pixel, source pixel).
 using TFGETransformPixelProc = void (*)(void* data, int32_t x, int32_t y, uint8_t masterAlpha, uint32_t* dest,
                                         const uint8_t* source);
+// Row routine of TransformBitmapToMap: (data, x and y of the run's first
+// destination pixel, pixel count, the source's MasterAlpha, the run's first
+// destination pixel, the run's source pixels gathered side by side). The same
+// as the per-pixel routine over each pixel of the run.
+using TFGETransformRowProc = void (*)(void* data, int32_t x, int32_t y, int32_t count, uint8_t masterAlpha,
+                                      uint32_t* dest, const uint8_t* source);
 // (source pixel, destination pixel, opacity): a pixel routine of the
 // compositing tables; and (source run, destination run, count, opacity): a
 // span routine.
@@ -125,6 +131,9 @@ struct TFGETransformToMapRecord {
     TFGETransformPixelProc PixelProc = nullptr;
     void* Data = nullptr;
     uint32_t Background = 0;  // for pixels inside the bounds that map outside the source
+    // When set, each row's run of inside pixels goes to it in one call
+    // instead of PixelProc per pixel.
+    TFGETransformRowProc RowProc = nullptr;
 };
 
 struct TFGETransformToBufferRecord {
@@ -143,6 +152,9 @@ struct TFGETransformToBufferRecord {
 };
 
 // The transformation must be prepared. Sources of other than 3 or 4 bytes
-// per pixel draw nothing.
-void TransformBitmapToMap(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGETransformToMapRecord& record);
+// per pixel draw nothing. TransformBitmapToMap tells whether it drew; when it
+// does, it writes every pixel of TransformToMapWindow (right and bottom
+// exclusive), and no other.
+bool TransformBitmapToMap(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGETransformToMapRecord& record);
+TFGERect TransformToMapWindow(const TFGEBackBuffer* dest, const TFGETransformToMapRecord& record);
 void TransformBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGETransformToBufferRecord& record);

@@ -1310,31 +1310,65 @@ TFGERect TFGECustomRotableImageViewer::LevelPixelsToControl(const TTileManager* 
             ClampToInt32(std::ceil(maxY) + 2)};
 }
 
+void TFGECustomRotableImageViewer::RotatedRow(void* data, int32_t x, int32_t y, int32_t count, uint8_t opacity,
+                                              uint32_t* dest, const uint8_t* source)
+{
+    auto* self = static_cast<TFGECustomRotableImageViewer*>(data);
+    const int32_t dx = x - self->FCheckerOriginX;
+    const uint32_t shift = uint32_t(self->FCheckerShift);
+    const bool cy = (uint32_t(y - self->FCheckerOriginY) >> shift) & 1;
+    // Colour of a column whose checker bit equals the row's, and of the others.
+    const uint32_t same = self->FCheckerColor1, other = self->FCheckerColor2;
+    for (int32_t i = 0; i < count; ++i)
+        dest[i] = (((uint32_t(dx + i) >> shift) & 1) == cy) ? same : other;
+    self->FSpanRoutine(source, dest, count, opacity);
+}
+
 void TFGECustomRotableImageViewer::RenderImageRect(const TFGERect& Rect)
 {
     if (FRotation == 0) {
         TFGECustomImageViewer::RenderImageRect(Rect);
         return;
     }
-    FillBackground(Rect);
-    if (!FProjection)
+    if (!FProjection) {
+        FillBackground(Rect);
         return;
+    }
     bool reduced = false;
     TTileManager* tiles = FProjection->GetTilesForScale(FScale, reduced);
-    if (!tiles || tiles->Width <= 0 || tiles->Height <= 0)
+    if (!tiles || tiles->Width <= 0 || tiles->Height <= 0) {
+        FillBackground(Rect);
         return;
+    }
     std::unique_ptr<TFGEBitmap> level(TFGEBitmap::CreateOnTiles(tiles));
     UpdateDisplayTransform(level->Width(), level->Height());
     FCheckerOriginX = RoundEven(FOffsetX);
     FCheckerOriginY = RoundEven(FOffsetY);
     FPixelRoutine = PixelBlendTable[level->Format()][pfRGBA][reduced ? bmBlendPreMult : bmBlend];
+    // A format without a pixel routine here (relief) blends nothing, row or pixel.
+    FSpanRoutine = FPixelRoutine == CompositeNothingPixel
+                       ? CompositeNothingSpan
+                       : SpanBlendTable[level->Format()][pfRGBA][reduced ? bmBlendPreMult : bmBlend];
     TFGETransformToMapRecord record;
     record.Transformation = FDisplayTransform.get();
     record.DestRect = Rect;
     record.PixelProc = &TFGECustomRotableImageViewer::RotatedPixel;
+    record.RowProc = &TFGECustomRotableImageViewer::RotatedRow;
     record.Data = this;
     record.Background = ColorPixel();
-    TransformBitmapToMap(FBackBuffer.get(), level.get(), record);
+    // The background fill of the rectangle, less the window the turned image
+    // writes whole when it draws (filled afterwards only when it does not).
+    const TFGERect W = TransformToMapWindow(FBackBuffer.get(), record);
+    if (IsEmpty(W)) {
+        FillBackground(Rect);
+    } else {
+        FillBackground({Rect.Left, Rect.Top, Rect.Right, W.Top});
+        FillBackground({Rect.Left, W.Bottom, Rect.Right, Rect.Bottom});
+        FillBackground({Rect.Left, W.Top, W.Left, W.Bottom});
+        FillBackground({W.Right, W.Top, Rect.Right, W.Bottom});
+    }
+    if (!TransformBitmapToMap(FBackBuffer.get(), level.get(), record) && !IsEmpty(W))
+        FillBackground(W);
 }
 
 // --- helpers -----------------------------------------------------------------

@@ -348,6 +348,10 @@ protected:
     void UpdateDisplayTransform(int32_t LevelWidth, int32_t LevelHeight);
     static void RotatedPixel(void* data, int32_t x, int32_t y, uint8_t opacity, uint32_t* dest,
                              const uint8_t* source);
+    // RotatedPixel over a run of a row: the run's checkerboard first, then
+    // the span routine over the gathered source pixels.
+    static void RotatedRow(void* data, int32_t x, int32_t y, int32_t count, uint8_t opacity, uint32_t* dest,
+                           const uint8_t* source);
 
     int32_t FRotation = 0;
     std::unique_ptr<TFGEAffineTransformation> FDisplayTransform;
@@ -363,6 +367,7 @@ protected:
     int32_t FOversizeY = 0;
     bool FOversize = false;
     TFGEPixelBlendProc FPixelRoutine = nullptr;
+    TFGESpanBlendProc FSpanRoutine = nullptr;  // the same cell of the span table
     int32_t FCheckerOriginX = 0;
     int32_t FCheckerOriginY = 0;
 };

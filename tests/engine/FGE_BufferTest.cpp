@@ -196,6 +196,26 @@ TEST(FGEBuffer, OwnedAndCallerMemory)
     EXPECT_EQ(small, std::vector<uint8_t>({1, 2, 3, 1, 0, 0, 0, 0}));
 }
 
+TEST(FGEBuffer, FillRGBCoversLargeBuffersExactly)
+{
+    // Sizes around the copy block and a full tile; the group pattern runs
+    // unbroken over every pixel's three bytes and stops there.
+    const struct {
+        int32_t w, h, bpp;
+    } cases[] = {{64, 1, 3}, {65, 1, 3}, {63, 1, 3}, {64, 64, 3}, {67, 5, 3}, {33, 3, 4}};
+    for (const auto& c : cases) {
+        TFGEBuffer b;
+        ASSERT_TRUE(b.SetSize(c.w, c.h, c.bpp));
+        std::memset(b.Data(), 0xEE, size_t(b.DataSize()));
+        b.FillRGB(0x00C0B0A0u);
+        const int64_t groups = int64_t(c.w) * c.h * 3;
+        for (int64_t i = 0; i < b.DataSize(); ++i) {
+            const uint8_t expect = i < groups ? uint8_t(0xA0 + 0x10 * (i % 3)) : 0xEE;
+            ASSERT_EQ(b.Data()[i], expect) << c.w << "x" << c.h << " byte " << i;
+        }
+    }
+}
+
 TEST(FGEBuffer, GeoBufferNeedsFourBytes)
 {
     TFGEGeoBuffer g;

@@ -369,3 +369,50 @@ TEST(FGECompositeSpans, ExhaustiveChannelPairs)
                 ASSERT_EQ(FirstDifference(got, expect), -1) << "mode " << m << " da " << da << " O " << int(o);
             }
 }
+
+TEST(FGECompositeSpans, HSLModesMatchScalarOnManyColours)
+{
+    // The HSL modes convert through single-precision floats; the vector
+    // routines must round every lane as the scalar conversions do. Random
+    // colours, plus every pairing of channel values near the float edges
+    // (greys, equal maxima, lightness one half), on every instruction set.
+    const int edges[] = {0, 1, 2, 127, 128, 129, 254, 255};
+    std::vector<uint32_t> src, dst;
+    for (int b : edges)
+        for (int g : edges)
+            for (int r : edges) {
+                src.push_back(Pack(b, g, r, 255));
+                dst.push_back(Pack(r, b, g, 255));
+            }
+    const size_t edgeCount = src.size();
+    for (size_t i = 0; i < edgeCount; ++i)
+        for (size_t k = 0; k < edgeCount; k += 7) {
+            src.push_back(src[i]);
+            dst.push_back(dst[k]);
+        }
+    std::mt19937 rng(77);
+    for (int i = 0; i < 1 << 15; ++i) {
+        src.push_back(rng() | 0xFF000000u);
+        dst.push_back(rng() | 0xFF000000u);
+    }
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        SCOPED_TRACE(hwy::TargetName(target));
+        hwy::SetSupportedTargetsForTest(target);
+        InitCompositeTables();
+        for (int m = bmColor; m <= bmLuminance; ++m)
+            for (uint32_t da : {255u, 140u})
+                for (uint8_t o : {255, 90}) {
+                    std::vector<uint32_t> d = dst;
+                    for (auto& p : d)
+                        p = (p & 0xFFFFFFu) | (da << 24);
+                    std::vector<uint32_t> expect = d, got = d;
+                    ScalarSpanBlendTable[pfRGBA][pfRGBA][m](src.data(), expect.data(), std::ptrdiff_t(src.size()), o);
+                    SpanBlendTable[pfRGBA][pfRGBA][m](src.data(), got.data(), std::ptrdiff_t(src.size()), o);
+                    const long at = FirstDifference(got, expect);
+                    ASSERT_EQ(at, -1) << "mode " << m << " da " << da << " O " << int(o) << " source " << std::hex
+                                      << src[size_t(at)] << " dest " << d[size_t(at)];
+                }
+    }
+    hwy::SetSupportedTargetsForTest(0);
+    InitCompositeTables();
+}

@@ -343,3 +343,80 @@ TEST(MapDrawing, SparseSourceDrawsLikeEveryRowAndStaysSparse)
         ASSERT_EQ(std::memcmp(drawn->Data(), expected->Data(), 100 * 90 * 4), 0);
     }
 }
+
+#include "engine/FGE_CoreInternal.h"
+
+namespace {
+
+// Bytes of pixel (x, y) of a source: every byte tells the position apart.
+uint8_t SourceByte(int x, int y, int k) { return uint8_t(x * 7 + y * 13 + k * 101 + (x >> 8) * 3 + (y >> 8) * 5); }
+
+std::unique_ptr<TFGEBitmap> Patterned(int w, int h, uint8_t format)
+{
+    auto b = std::make_unique<TFGEBitmap>();
+    b->SetSize(w, h, format);
+    const int bpp = b->BytesPerPixel();
+    std::vector<uint8_t> pixels(size_t(w) * h * bpp);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < bpp; ++k)
+                pixels[(size_t(y) * w + x) * bpp + k] = SourceByte(x, y, k);
+    TileManagerWriteRect(b->TileManager(), 0, 0, w - 1, h - 1, pixels.data(), w * bpp);
+    return b;
+}
+
+void CopyRow4(const void* s, void* d, std::ptrdiff_t count, uint8_t) { std::memcpy(d, s, size_t(count) * 4); }
+void CopyRow3(const void* s, void* d, std::ptrdiff_t count, uint8_t) { std::memcpy(d, s, size_t(count) * 3); }
+
+}  // namespace
+
+TEST(MapDrawing, ReductionsReadExactlyTheMappedPixels)
+{
+    // Strong and odd reductions, with both mappings, clipped, from source
+    // rectangles that start inside a tile and end in the narrower last
+    // tiles: every destination pixel holds the source pixel its column and
+    // row map to, for each pixel size.
+    struct Case {
+        TFGERect A, B, C;
+        bool magnify;
+    };
+    const Case cases[] = {
+        {{0, 0, 75, 50}, {0, 0, 75, 50}, {0, 0, 300, 200}, false},
+        {{0, 0, 75, 50}, {0, 0, 75, 50}, {0, 0, 300, 200}, true},
+        {{3, 2, 80, 41}, {10, 5, 70, 40}, {17, 9, 290, 197}, false},
+        {{3, 2, 80, 41}, {0, 0, 90, 60}, {17, 9, 290, 197}, true},
+        {{0, 0, 9, 7}, {0, 0, 9, 7}, {5, 3, 300, 200}, true},
+        {{0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 300, 200}, false},
+    };
+    MagnifyingGuard guard;
+    for (const uint8_t format : {pfGray, pfRGB, pfRGBA}) {
+        auto src = Patterned(300, 200, format);
+        const int bpp = src->BytesPerPixel();
+        const TFGERowRoutine copy = bpp == 4 ? CopyRow4 : bpp == 3 ? CopyRow3 : CopyRow;
+        for (const Case& c : cases) {
+            MagnifyingDraw = c.magnify;
+            auto dst = std::make_unique<TFGEBitmap>();
+            dst->SetSize(100, 80, format);
+            std::vector<uint8_t> zero(size_t(100) * 80 * bpp, 0);
+            TileManagerWriteRect(dst->TileManager(), 0, 0, 99, 79, zero.data(), 100 * bpp);
+            DrawMapRect(dst.get(), src.get(), {c.A, c.B, c.C, copy});
+            const int Wa = c.A.Right - c.A.Left, Ha = c.A.Bottom - c.A.Top;
+            std::vector<int32_t> cols(static_cast<size_t>(Wa)), rows(static_cast<size_t>(Ha));
+            fge_core::MapAxis(cols.data(), Wa, 0, Wa, c.C.Left, c.C.Right, c.magnify, fge_core::SmallAxis::Middle);
+            fge_core::MapAxis(rows.data(), Ha, 0, Ha, c.C.Top, c.C.Bottom, c.magnify, fge_core::SmallAxis::Middle);
+            const auto got = Pixels(dst.get());
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 100; ++x) {
+                    const bool drawn = x >= std::max(c.A.Left, c.B.Left) && x < std::min(c.A.Right, c.B.Right) &&
+                                       y >= std::max(c.A.Top, c.B.Top) && y < std::min(c.A.Bottom, c.B.Bottom);
+                    for (int k = 0; k < bpp; ++k) {
+                        const uint8_t expect =
+                            drawn ? SourceByte(cols[size_t(x - c.A.Left)], rows[size_t(y - c.A.Top)], k) : 0;
+                        ASSERT_EQ(got[(size_t(y) * 100 + x) * bpp + k], expect)
+                            << "format " << int(format) << " A.Left " << c.A.Left << " magnify " << c.magnify
+                            << " at " << x << "," << y;
+                    }
+                }
+        }
+    }
+}

@@ -177,6 +177,7 @@ TEST(LevelPyramid, ShadedTilesApplyTheCurrentLighting)
     auto* layer = AddLayer(doc, 64, 64, 0xFF604020u);
     layer->AllocateImpasto();
     FillMapRect(layer->ReliefBitmap(), 0, 0, 64, 64, 0xFF30E0u);  // a tilted, weighted normal
+    FillMapRect(layer->ReliefBitmap(), 20, 0, 23, 64, 0xFFC040u);  // a stripe tilted the other way
     AddLayer(doc, 64, 64, 0)->SetVisible(false);
 
     // What the layers paint, shaded by hand.
@@ -197,6 +198,16 @@ TEST(LevelPyramid, ShadedTilesApplyTheCurrentLighting)
     CurrentImpasto = &model;
     TFGEImageProjection projection(&doc, pfRGBA);
     EXPECT_EQ(ReadPixel(projection.GetFullTiles(), 5, 5), shaded);
+    // Every pixel of the tile, across the changes of normal.
+    std::vector<uint8_t> tile(64 * 64 * 4);
+    TileManagerReadRect(projection.GetFullTiles(), 0, 0, 63, 63, tile.data(), 64 * 4);
+    for (int i = 0; i < 64 * 64; ++i) {
+        const uint8_t* ni = relief.Data() + 3 * i;
+        const uint8_t* ci = colour.Data() + 4 * i;
+        const int32_t r = model.ShadingRow(ni[0], ni[1]);
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(tile[4 * i + k], model.Shade(r, ci[k])) << "pixel " << i;
+    }
     model.Enabled = false;
     projection.InvalidateRect({0, 0, 64, 64});
     EXPECT_EQ(ReadPixel(projection.GetFullTiles(), 5, 5), 0xFF604020u);

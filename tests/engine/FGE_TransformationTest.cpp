@@ -306,7 +306,7 @@ TEST(TransformedDrawing, MapBackgroundOnlyWhereSomethingMaps)
 
     // A destination that maps wholly outside the source writes nothing at all.
     back.Clear(0x22222222);
-    TransformBitmapToMap(&back, src.get(), {&t, {0, 0, 2, 10}, &CopyToMap, nullptr, 0xFF0000FF});
+    EXPECT_FALSE(TransformBitmapToMap(&back, src.get(), {&t, {0, 0, 2, 10}, &CopyToMap, nullptr, 0xFF0000FF}));
     EXPECT_EQ(*back.PixelAddress(1, 1), 0x22222222u);
 
     // A one-pixel-wide destination rectangle draws its pixel.
@@ -351,4 +351,114 @@ TEST(TransformedDrawing, WideLayerAndStrongReductionMapCorrectly)
             r.ReverseTransformInt(x, y, sx, sy);
             ASSERT_EQ(At(small, x, y), PackARGB(uint8_t(sx >> 8), uint8_t(sy), uint8_t(sx), 255)) << x << "," << y;
         }
+}
+
+namespace {
+
+void CopyRowToMap(void*, int32_t, int32_t, int32_t count, uint8_t, uint32_t* dest, const uint8_t* source)
+{
+    std::memcpy(dest, source, size_t(count) * 4);
+}
+
+}  // namespace
+
+TEST(TransformedDrawing, RowsMatchThePixelByPixelMapping)
+{
+    // Turns, mirrors, skews, reductions and enlargements, each drawn through
+    // the row routines and the pixel routines and checked against
+    // ReverseTransformInt pixel by pixel. The large turned cases read their
+    // source straight from the tiles, the others through a block.
+    struct Case {
+        const char* name;
+        void (*setup)(TFGEAffineTransformation&);
+        int destW, destH;
+        TFGERect sourceClip;
+    };
+    const Case cases[] = {
+        {"turn 30", [](TFGEAffineTransformation& t) { t.Rotate(150, 100, 30); }, 320, 240, {0, 0, 299, 199}},
+        {"turn -117 shifted", [](TFGEAffineTransformation& t) { t.Rotate(0, 0, -117); t.Translate(210.3f, 260.7f); },
+         320, 300, {0, 0, 299, 199}},
+        {"mirror and skew", [](TFGEAffineTransformation& t) { t.Scale(-1.3f, 0.8f); t.Skew(0.4f, -0.2f); t.Translate(390, 50); },
+         400, 240, {10, 5, 250, 190}},
+        {"reduce 0.37", [](TFGEAffineTransformation& t) { t.Scale(0.37f, 0.41f); t.Translate(3.5f, 7.25f); }, 130, 100,
+         {0, 0, 299, 199}},
+        {"enlarge 3.3", [](TFGEAffineTransformation& t) { t.Translate(-40, -30); t.Scale(3.3f, 2.9f); }, 300, 220,
+         {0, 0, 299, 199}},
+        {"turn 45 wide", [](TFGEAffineTransformation& t) { t.Rotate(450, 450, 45); t.Translate(50, -100); }, 1000, 700,
+         {0, 0, 899, 899}},
+        // Source positions that fall exactly on pixel edges at every step.
+        {"edge shift", [](TFGEAffineTransformation& t) { t.Translate(-0.500244140625f, -0.500244140625f); }, 320, 240,
+         {3, 2, 296, 190}},
+        {"turn 90 exactly", [](TFGEAffineTransformation& t) { t.Rotate(0, 0, 90); t.Translate(0, 299); }, 250, 320,
+         {0, 0, 299, 199}},
+    };
+    auto small = Coordinates(300, 200);
+    auto large = Coordinates(900, 900);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFGEBitmap* src = c.destW >= 1000 ? large.get() : small.get();
+        TFGEAffineTransformation t;
+        t.SetSourceRect(0, 0, float(src->Width() - 1), float(src->Height() - 1));
+        c.setup(t);
+        t.PrepareTransform();
+        const TFGERect bounds = t.GetTransformedBounds();
+        const TFGERect S{std::max(c.sourceClip.Left, 0), std::max(c.sourceClip.Top, 0),
+                         std::min(c.sourceClip.Right, src->Width() - 1), std::min(c.sourceClip.Bottom, src->Height() - 1)};
+        auto sourceOf = [&](int x, int y, uint32_t& pixel) {
+            int32_t sx, sy;
+            t.ReverseTransformInt(x, y, sx, sy);
+            if (sx < S.Left || sx > S.Right || sy < S.Top || sy > S.Bottom)
+                return false;
+            pixel = PackARGB(uint8_t(sx >> 8), uint8_t(sy), uint8_t(sx), 255);
+            return true;
+        };
+        auto inBounds = [&](int x, int y) {
+            return x >= bounds.Left && x <= bounds.Right && y >= bounds.Top && y <= bounds.Bottom;
+        };
+
+        // Into a buffer: the pixel routine, then the span routine.
+        for (const bool spans : {false, true}) {
+            TFGEBuffer buffer;
+            buffer.SetSize(c.destW, c.destH, 4);
+            std::memset(buffer.Data(), 0x5A, size_t(buffer.DataSize()));
+            const TFGERect all{-100000, -100000, 100000, 100000};
+            TFGETransformToBufferRecord record{&t, all, all, {0, 0, c.destW, c.destH}, c.sourceClip, 0, 0,
+                                               spans ? nullptr : PixelBlendTable[3][3][bmRaw],
+                                               spans ? SpanBlendTable[3][3][bmRaw] : nullptr};
+            TransformBitmapToBuffer(&buffer, src, record);
+            for (int y = 0; y < c.destH; ++y)
+                for (int x = 0; x < c.destW; ++x) {
+                    uint32_t expect = 0x5A5A5A5Au;
+                    if (inBounds(x, y))
+                        sourceOf(x, y, expect);
+                    ASSERT_EQ(At(buffer, x, y), expect) << "spans " << spans << " at " << x << "," << y;
+                }
+        }
+
+        // Onto a map (whose source window is the whole bitmap): the pixel
+        // routine, then the row routine; inside the bounds, pixels mapping
+        // outside the source take the background.
+        for (const bool rows : {false, true}) {
+            TFGEBackBuffer back(true);
+            back.SetSize(c.destW, c.destH, pfRGBA);
+            back.Clear(0x11111111);
+            TFGETransformToMapRecord record{&t, {0, 0, c.destW, c.destH}, &CopyToMap, nullptr, 0xFF0000FFu,
+                                            rows ? &CopyRowToMap : nullptr};
+            ASSERT_TRUE(TransformBitmapToMap(&back, src, record));
+            // The window it reports is exactly what it wrote.
+            const TFGERect W = TransformToMapWindow(&back, record);
+            for (int y = 0; y < c.destH; ++y)
+                for (int x = 0; x < c.destW; ++x) {
+                    ASSERT_EQ(x >= W.Left && x < W.Right && y >= W.Top && y < W.Bottom, inBounds(x, y));
+                    uint32_t expect = 0x11111111u;
+                    if (inBounds(x, y)) {
+                        int32_t sx, sy;
+                        t.ReverseTransformInt(x, y, sx, sy);
+                        const bool inside = sx >= 0 && sx < src->Width() && sy >= 0 && sy < src->Height();
+                        expect = inside ? PackARGB(uint8_t(sx >> 8), uint8_t(sy), uint8_t(sx), 255) : 0xFF0000FFu;
+                    }
+                    ASSERT_EQ(*back.PixelAddress(x, y), expect) << "rows " << rows << " at " << x << "," << y;
+                }
+        }
+    }
 }

@@ -448,6 +448,57 @@ TEST(ImageViewer, DocumentSetAfterTheRotationTurnsAboutItsCentre)
     }
 }
 
+namespace {
+
+// Opens the turned view's pixel and row routines to the test.
+struct OpenRotableViewer : TFGERotableImageViewer {
+    using TFGERotableImageViewer::RotatedPixel;
+    using TFGERotableImageViewer::RotatedRow;
+};
+
+}  // namespace
+
+TEST(ImageViewer, TurnedViewRowsEqualItsPixelRoutine)
+{
+    // A run of a row through RotatedRow (checkerboard, then the span routine)
+    // gives what RotatedPixel gives pixel by pixel: level 0 (blend) and a
+    // reduced level (premultiplied blend), every checker size, runs starting
+    // left of the checker origin.
+    std::unique_ptr<TFGEDocument> doc = MakeDocument();
+    OpenRotableViewer view;
+    view.SetBarSize(-1);
+    view.resize(300, 250);
+    view.show();
+    view.SetDocument(doc.get());
+    view.SetRotation(30);
+    std::mt19937 rng(5);
+    for (const float scale : {1.0f, 0.5f}) {
+        view.SetScale(scale);
+        view.Repaint();
+        for (int style = 0; style < 4; ++style) {
+            view.SetTransparencySquareSize(style);
+            for (const int x : {-37, 0, 5, 101}) {
+                const int count = 70, y = x / 2 + 3;
+                std::vector<uint32_t> source(count), rowDest(count), pixelDest(count);
+                for (auto& p : source) {
+                    p = rng();
+                    if (rng() % 3 == 0)
+                        p |= 0xFF000000u;
+                }
+                for (auto& p : rowDest)
+                    p = rng();
+                pixelDest = rowDest;
+                OpenRotableViewer::RotatedRow(&view, x, y, count, 200, rowDest.data(),
+                                              reinterpret_cast<const uint8_t*>(source.data()));
+                for (int i = 0; i < count; ++i)
+                    OpenRotableViewer::RotatedPixel(&view, x + i, y, 200, &pixelDest[size_t(i)],
+                                                    reinterpret_cast<const uint8_t*>(&source[size_t(i)]));
+                ASSERT_EQ(rowDest, pixelDest) << "scale " << scale << " style " << style << " x " << x;
+            }
+        }
+    }
+}
+
 // Random small changes on turned and zoomed-out views leave nothing stale:
 // the view afterwards is the one a fresh render of the changed document gives.
 TEST(ImageViewer, SmallChangesMatchAFreshRender)
@@ -479,4 +530,30 @@ TEST(ImageViewer, SmallChangesMatchAFreshRender)
         EXPECT_EQ(Mismatches(live.view, fresh.view, at), 0)
             << c.rotation << " degrees at " << c.scale << ", first at " << at.x() << "," << at.y();
     }
+}
+
+TEST(ImageViewer, TurnedViewRepaintsCornersOutsideTheImage)
+{
+    // A repaint of a rectangle in the corner of the turned image's bounding
+    // box, where no pixel shows the image, gives the control's colour.
+    Viewer v(400, 400);
+    v.view.SetRotation(45);
+    v.view.Repaint();
+    const QPoint corners[] = {v.view.ImageToControl({0, 0}), v.view.ImageToControl({256, 0}),
+                              v.view.ImageToControl({0, 192}), v.view.ImageToControl({256, 192})};
+    int minX = 400, minY = 400;
+    for (const QPoint& p : corners) {
+        minX = std::min(minX, p.x());
+        minY = std::min(minY, p.y());
+    }
+    ASSERT_GT(minX, 0);
+    ASSERT_GT(minY, 0);
+    const TFGERect corner{minX + 1, minY + 1, minX + 5, minY + 5};
+    for (int y = corner.Top; y < corner.Bottom; ++y)
+        for (int x = corner.Left; x < corner.Right; ++x)
+            *v.view.BackBuffer()->PixelAddress(x, y) = 0x12345678u;
+    v.view.InvalidateView(corner);
+    for (int y = corner.Top; y < corner.Bottom; ++y)
+        for (int x = corner.Left; x < corner.Right; ++x)
+            ASSERT_EQ(v.Pixel(x, y), v.view.ColorPixel()) << x << "," << y;
 }
