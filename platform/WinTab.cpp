@@ -205,7 +205,7 @@ void HandleTabletInput(QObject* watched, const QTabletEvent& event)
         if (!delivered) {
             // Recorded before the window hears of it, so that the mouse
             // events Qt makes from this pen event are known as the pen's.
-            s.LastPen = {true, event.type(), uint32_t(event.timestamp()), s.Pointer.Global};
+            s.LastPen = {true, uint32_t(event.timestamp()), s.Pointer.Global};
             NotePacketTime(event.timestamp());
             delivered = true;
         }
@@ -347,6 +347,8 @@ HCTX WTOpenA(TWinTabWindow* window, const LOGCONTEXT* context, bool enable)
     c.Context = *context;
     c.Context.lcPktData &= WinTabSupportedPacketData;
     c.Enabled = enable;
+    // A new context hears of the pen end in use with its first packet.
+    s.CursorKnown = false;
     s.Contexts.push_back(c);
     Send(c.Handle, WT_CTXOPEN - WT_DEFBASE, c.Handle, 0);
     return c.Handle;

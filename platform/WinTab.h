@@ -11,7 +11,6 @@
 // without accepting it, so Qt still makes mouse events from pen input for the
 // widgets that do not handle tablet events.
 
-#include <QEvent>
 #include <QPoint>
 #include <QString>
 
@@ -84,11 +83,9 @@ enum : uint32_t {
 };
 
 // Cursor indexes of the pen ends: the puck, the tip and the eraser.
-enum : uint32_t {
-    WinTabCursorPuck = 0,
-    WinTabCursorPen = 1,
-    WinTabCursorEraser = 2,
-};
+inline constexpr uint32_t WinTabCursorPuck = 0;
+inline constexpr uint32_t WinTabCursorPen = 1;
+inline constexpr uint32_t WinTabCursorEraser = 2;
 
 // The highest raw pressure of the service's fixed pressure axis.
 inline constexpr int32_t WinTabPressureMax = 2048;
@@ -170,12 +167,11 @@ struct TWinTabPointer
 };
 TWinTabPointer WinTabPointer();
 
-// The last pen event delivered to an enabled context: mouse events that Qt
-// makes from it carry its time, its screen position and the matching type.
+// The last pen event delivered to an enabled context: the mouse events that
+// Qt makes from it carry its time and its screen position.
 struct TWinTabPenEvent
 {
     bool Valid = false;
-    QEvent::Type Type = QEvent::None; // TabletPress, TabletMove or TabletRelease
     uint32_t Time = 0;
     QPoint Global;
 };

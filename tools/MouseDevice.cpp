@@ -14,18 +14,13 @@ constexpr uint32_t MouseMessages[] = {WM_MOUSEMOVE,  WM_LBUTTONDOWN, WM_RBUTTOND
 
 constexpr TCVMessageMethod Handler = &MessageMethod<TCVMouseDevice, &TCVMouseDevice::HandleMessage>;
 
-// A mouse event Qt made from a pen event that went to the tablet device: it
-// carries the pen event's time and screen position.
-bool MadeFromPen(const TCVMessage& message, uint8_t action)
+// A mouse event Qt made from a pen event that went to the tablet device (the
+// button event and a move Qt may put before it): it carries the pen event's
+// time and screen position.
+bool MadeFromPen(const TCVMessage& message)
 {
     const TWinTabPenEvent pen = WinTabLastPenEvent();
-    if (!pen.Valid || pen.Time != message.Time || pen.Global != message.Pt)
-        return false;
-    switch (action) {
-    case saPress: return pen.Type == QEvent::TabletPress;
-    case saRelease: return pen.Type == QEvent::TabletRelease;
-    default: return pen.Type == QEvent::TabletMove;
-    }
+    return pen.Valid && pen.Time == message.Time && pen.Global == message.Pt;
 }
 
 } // namespace
@@ -70,7 +65,7 @@ void TCVMouseDevice::HandleMessage(const TCVMessage& message)
     default: return;
     }
     // The pen's own input reached the manager from the tablet device already.
-    if (MadeFromPen(message, sample.Action))
+    if (MadeFromPen(message))
         return;
     sample.DeviceIndex = FDeviceIndex;
     // The position the event carries is where the pointer was when it

@@ -99,8 +99,12 @@ void TTablet::SetEnabled(bool value)
 
 void TTablet::OpenContext(const LOGCONTEXT& context)
 {
-    if (TabletPresent())
-        FContext = WTOpenA(FWindow.get(), &context, FEnabled);
+    if (!TabletPresent())
+        return;
+    // The component keeps one context: a new one replaces the open one.
+    if (FContext != 0)
+        WTClose(FContext);
+    FContext = WTOpenA(FWindow.get(), &context, FEnabled);
 }
 
 QString TTablet::TextInfo(uint32_t category, uint32_t index) const

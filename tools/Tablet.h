@@ -68,7 +68,8 @@ public:
     HCTX ContextHandle() const { return FContext; }
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool value);
-    // Opens the context on the component's window, enabled as the component is.
+    // Opens the context on the component's window, enabled as the component
+    // is; an open context is closed first.
     void OpenContext(const LOGCONTEXT& context);
 
     QString DeviceName() const;
