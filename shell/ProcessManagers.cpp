@@ -16,6 +16,7 @@
 #include "tools/CursorLib.h"
 #include "tools/InputControllerManager.h"
 #include "tools/ToolManager.h"
+#include "tools/WinTabCursorManager.h"
 
 #include <cstring>
 
@@ -111,7 +112,7 @@ std::array<TProcessManagerSlot, ProcessManagerCount> MakeSlots()
         {"clipboard", {}, {}},
         {"perspective-grid presets", {}, {}},
         {"custom shapes", {}, {}},
-        {"tablet cursors", {}, {}},
+        {"tablet cursors", CreateWinTabCursorManager, FreeWinTabCursorManager},
     }};
 }
 

@@ -4,6 +4,8 @@
 #include "tools/MouseDevice.h"
 #include "tools/ToolHost.h"
 #include "tools/ToolManager.h"
+#include "tools/WinTabCursorManager.h"
+#include "tools/WinTabDevice.h"
 
 #include <QWidget>
 #include <QWindow>
@@ -12,9 +14,6 @@
 #include <cmath>
 
 TCVInputControllerManager* InputControllerManager = nullptr;
-
-std::function<std::unique_ptr<TCVGenericInputController>()> TCVInputControllerManager::CreateTabletDevice;
-std::function<void(TCVInputControllerManager* manager)> TCVInputControllerManager::StartTabletTracking;
 
 TCVPointerEventSample MakePointerEventSample(uint8_t sampleKind, const TCVToolInput& input, int32_t toolIndex)
 {
@@ -35,6 +34,9 @@ TCVInputControllerManager::~TCVInputControllerManager()
 {
     ClearDevices();
     FTables.clear();
+    if (FTablet != nullptr && WinTabTablet == FTablet.get())
+        WinTabTablet = nullptr;
+    FTablet.reset();
 }
 
 void TCVInputControllerManager::CreateDevices()
@@ -42,11 +44,13 @@ void TCVInputControllerManager::CreateDevices()
     auto mouse = std::make_unique<TCVMouseDevice>();
     FMouseDevice = mouse.get();
     AddDevice(std::move(mouse));
-    if (CreateTabletDevice)
-        if (auto tablet = CreateTabletDevice())
-            AddDevice(std::move(tablet));
-    if (StartTabletTracking)
-        StartTabletTracking(this);
+    if (WinTabTablet == nullptr) {
+        FTablet = std::make_unique<TTablet>();
+        WinTabTablet = FTablet.get();
+    }
+    AddDevice(std::make_unique<TCVWinTabDevice>(WinTabTablet));
+    if (WinTabCursorManager != nullptr)
+        WinTabCursorManager->StartTracking();
 }
 
 void TCVInputControllerManager::AddDevice(std::unique_ptr<TCVGenericInputController> device)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Pointer input: a device (the mouse, later the tablet) turns what the system
+// Pointer input: a device (the mouse or the tablet) turns what the system
 // reports into a device sample; the manager filters it, converts its screen
 // position into view and image coordinates of the active document window,
 // looks the raw pressure up in the device's calibration table, tells the
@@ -21,6 +21,7 @@
 class QWidget;
 class TCVDocumentWindow;
 class TCVMouseDevice;
+class TTablet;
 
 // Sample actions.
 enum : uint8_t {
@@ -93,8 +94,9 @@ public:
     TCVInputControllerManager(const TCVInputControllerManager&) = delete;
     TCVInputControllerManager& operator=(const TCVInputControllerManager&) = delete;
 
-    // The mouse becomes device 0, then the tablet device (when its maker is
-    // installed) device 1, then the pen tracking starts.
+    // The mouse becomes device 0, then the tablet device device 1 (also when
+    // no tablet is there), then the pen tracking starts. The tablet component
+    // is made first when the program has none yet.
     void CreateDevices();
     // Appends the device, gives it its index and rebuilds every calibration table.
     void AddDevice(std::unique_ptr<TCVGenericInputController> device);
@@ -137,10 +139,6 @@ public:
     // Offers the captured pointer event to the window's event list (the
     // window's event holder); empty until the event recording is installed.
     std::function<void(TCVDocumentWindow* window)> CommitPointerEvent;
-    // Makes the tablet device and starts the pen tracking; empty until tablet
-    // input is installed.
-    static std::function<std::unique_ptr<TCVGenericInputController>()> CreateTabletDevice;
-    static std::function<void(TCVInputControllerManager* manager)> StartTabletTracking;
 
 private:
     void NotifyStroke(uint8_t action);
@@ -148,6 +146,8 @@ private:
     // Fills the input's view point from the image point, or the other way round.
     void CallWindowHandler(uint8_t action);
 
+    // The tablet component when this manager made it; it outlives the devices.
+    std::unique_ptr<TTablet> FTablet;
     TCVMouseDevice* FMouseDevice = nullptr;
     std::vector<std::unique_ptr<TCVGenericInputController>> FDevices;
     bool FTabletActive = false;

@@ -1,6 +1,7 @@
 #include "tools/MouseDevice.h"
 
 #include "foundation/MessageManager.h"
+#include "platform/WinTab.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -12,6 +13,15 @@ constexpr uint32_t MouseMessages[] = {WM_MOUSEMOVE,  WM_LBUTTONDOWN, WM_RBUTTOND
                                       WM_LBUTTONUP, WM_RBUTTONUP,   WM_MBUTTONUP};
 
 constexpr TCVMessageMethod Handler = &MessageMethod<TCVMouseDevice, &TCVMouseDevice::HandleMessage>;
+
+// A mouse event Qt made from a pen event that went to the tablet device (the
+// button event and a move Qt may put before it): it carries the pen event's
+// time and screen position.
+bool MadeFromPen(const TCVMessage& message)
+{
+    const TWinTabPenEvent pen = WinTabLastPenEvent();
+    return pen.Valid && pen.Time == message.Time && pen.Global == message.Pt;
+}
 
 } // namespace
 
@@ -54,6 +64,9 @@ void TCVMouseDevice::HandleMessage(const TCVMessage& message)
     case WM_MBUTTONUP: sample.Action = saRelease; sample.Button = 2; break;
     default: return;
     }
+    // The pen's own input reached the manager from the tablet device already.
+    if (MadeFromPen(message))
+        return;
     sample.DeviceIndex = FDeviceIndex;
     // The position the event carries is where the pointer was when it
     // happened; the receiving widget decides whether it is over the view.

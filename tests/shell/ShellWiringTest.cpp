@@ -84,7 +84,7 @@ TEST_F(ShellWiringTest, StartUpStepsCreateTheToolsWithTheirMenusAndTheDevices)
     TCVToolManager manager;
     ToolManager = &manager;
     ShellSeams.Tools.CreateDevices();
-    EXPECT_EQ(input.DeviceCount(), 1);
+    EXPECT_EQ(input.DeviceCount(), 2); // the mouse and the tablet
     m_Form->CreateTools();
     ASSERT_EQ(manager.Count(), ToolCount);
     EXPECT_EQ(manager.ActiveIndex(), tiBrush);

@@ -59,7 +59,7 @@ TEST(InputControllerManager, CalibrationTables)
     };
     for (const Case& c : cases) {
         TCVInputControllerManager manager;
-        manager.CreateDevices();
+        manager.AddDevice(std::make_unique<TCVMouseDevice>());
         manager.AddDevice(std::make_unique<TestTablet>(1023));
         ASSERT_EQ(manager.DeviceCount(), 2);
         manager.GetCalibration().CurveValue = c.curve;
