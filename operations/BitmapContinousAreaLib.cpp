@@ -320,28 +320,41 @@ void GlobalToleranceFill(TFGEBitmap* source, TFGEBitmap* mask, const TFGERect& r
     }
 }
 
-std::unique_ptr<TFGEBitmap> ContinuousAreaMask(TFGEBitmap* source, const TFGERect& rect, bool softEdge,
-                                               int32_t tolerance, bool allowTransparentSeed, int32_t seedX,
-                                               int32_t seedY)
+namespace {
+
+// The common start of both masks: the empty mask, the seed pixel and the
+// mode; the pass runs only for a seed inside the source.
+template<class Pass>
+std::unique_ptr<TFGEBitmap> AreaMask(TFGEBitmap* source, bool allowTransparentSeed, int32_t seedX, int32_t seedY,
+                                     Pass pass)
 {
     std::unique_ptr<TFGEBitmap> mask = EmptyMaskFor(source);
     uint32_t seedColor = 0;
     bool transparentSeed = false;
-    if (!UsableSource(source) || !ReadSeed(source, seedX, seedY, allowTransparentSeed, seedColor, transparentSeed))
-        return mask;
-    ScanlineFloodFill(source, mask.get(), rect, seedColor, seedX, seedY, tolerance, transparentSeed, softEdge);
+    if (UsableSource(source) && ReadSeed(source, seedX, seedY, allowTransparentSeed, seedColor, transparentSeed))
+        pass(mask.get(), seedColor, transparentSeed);
     return mask;
+}
+
+}  // namespace
+
+std::unique_ptr<TFGEBitmap> ContinuousAreaMask(TFGEBitmap* source, const TFGERect& rect, bool softEdge,
+                                               int32_t tolerance, bool allowTransparentSeed, int32_t seedX,
+                                               int32_t seedY)
+{
+    return AreaMask(source, allowTransparentSeed, seedX, seedY,
+                    [&](TFGEBitmap* mask, uint32_t seedColor, bool transparentSeed) {
+                        ScanlineFloodFill(source, mask, rect, seedColor, seedX, seedY, tolerance, transparentSeed,
+                                          softEdge);
+                    });
 }
 
 std::unique_ptr<TFGEBitmap> GlobalAreaMask(TFGEBitmap* source, const TFGERect& rect, bool softEdge,
                                            int32_t tolerance, bool allowTransparentSeed, int32_t seedX,
                                            int32_t seedY)
 {
-    std::unique_ptr<TFGEBitmap> mask = EmptyMaskFor(source);
-    uint32_t seedColor = 0;
-    bool transparentSeed = false;
-    if (!UsableSource(source) || !ReadSeed(source, seedX, seedY, allowTransparentSeed, seedColor, transparentSeed))
-        return mask;
-    GlobalToleranceFill(source, mask.get(), rect, seedColor, tolerance, transparentSeed, softEdge);
-    return mask;
+    return AreaMask(source, allowTransparentSeed, seedX, seedY,
+                    [&](TFGEBitmap* mask, uint32_t seedColor, bool transparentSeed) {
+                        GlobalToleranceFill(source, mask, rect, seedColor, tolerance, transparentSeed, softEdge);
+                    });
 }

@@ -62,8 +62,17 @@ struct FillDocument {
 
     void SelectRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
     {
+        SelLeft = left, SelTop = top, SelRight = right, SelBottom = bottom;
         Selection.SetMaskSize(right - left, bottom - top, left, top);
         Selection.Mask()->FillGray(255);
+    }
+    // A relief bitmap of the layer with every byte 7.
+    TFGEBitmap* AddRelief()
+    {
+        TFGEBitmap* relief = Layer->ReliefBitmap();
+        relief->SetSize(W, H, pfRelief);
+        Write(relief, Bytes(size_t(W) * H * 3, 7));
+        return relief;
     }
     bool Selected(int32_t x, int32_t y) const
     {
@@ -132,8 +141,7 @@ TEST(FillLayerArea, ColorFillsByFormatLockAndKeepEmpty)
     for (const Case& c : cases) {
         FillDocument doc(c.Format, c.Locks);
         if (c.WithSelection) {
-            doc.SelLeft = 70, doc.SelTop = 5, doc.SelRight = 140, doc.SelBottom = 66;
-            doc.SelectRect(doc.SelLeft, doc.SelTop, doc.SelRight, doc.SelBottom);
+            doc.SelectRect(70, 5, 140, 66);
         }
         TCVFillSource source;
         source.Color = colour;
@@ -256,11 +264,8 @@ TEST(FillLayerArea, GradientFills)
 TEST(FillLayerWithColor, FlattensTheReliefWhereTheFillReaches)
 {
     FillDocument doc(pfRGB);
-    TFGEBitmap* relief = doc.Layer->ReliefBitmap();
-    relief->SetSize(FillDocument::W, FillDocument::H, pfRelief);
-    FillDocument::Write(relief, Bytes(size_t(FillDocument::W) * FillDocument::H * 3, 7));
-    doc.SelLeft = 10, doc.SelTop = 20, doc.SelRight = 100, doc.SelBottom = 50;
-    doc.SelectRect(doc.SelLeft, doc.SelTop, doc.SelRight, doc.SelBottom);
+    TFGEBitmap* relief = doc.AddRelief();
+    doc.SelectRect(10, 20, 100, 50);
     FillLayerWithColor(&doc.Form, 0, 255, false, 0xFFFFFF);
     const Bytes colour = FillDocument::Read(doc.Layer->Bitmap());
     const Bytes flat = FillDocument::Read(relief);
@@ -282,11 +287,8 @@ TEST(FillLayerWithColor, FlattensTheReliefWhereTheFillReaches)
 TEST(EraseLayerArea, ClearsTheSelectedAreaOfBgraAndRelief)
 {
     FillDocument doc(pfRGBA);
-    TFGEBitmap* relief = doc.Layer->ReliefBitmap();
-    relief->SetSize(FillDocument::W, FillDocument::H, pfRelief);
-    FillDocument::Write(relief, Bytes(size_t(FillDocument::W) * FillDocument::H * 3, 7));
-    doc.SelLeft = 64, doc.SelTop = 0, doc.SelRight = 130, doc.SelBottom = 40;
-    doc.SelectRect(doc.SelLeft, doc.SelTop, doc.SelRight, doc.SelBottom);
+    TFGEBitmap* relief = doc.AddRelief();
+    doc.SelectRect(64, 0, 130, 40);
     EraseLayerArea(&doc.Form, 0);
     const Bytes after = FillDocument::Read(doc.Layer->Bitmap());
     const Bytes flat = FillDocument::Read(relief);
