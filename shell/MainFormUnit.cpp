@@ -12,6 +12,7 @@
 #include "foundation/ui/ErrorDialogs.h"
 #include "foundation/ui/FormTranslation.h"
 #include "shell/CVMenus.h"
+#include "shell/FillImageCommand.h"
 #include "shell/MenuSortingLib.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/SessionManager.h"
@@ -534,6 +535,7 @@ void TMainForm::ConnectMenuCommands()
     if (QAction* recent = FindMenuItem(QStringLiteral("MenuRecentFiles")))
         connect(recent->menu(), &QMenu::aboutToShow, this, [this] { MenuRecentFilesClick(); });
     on("MenuPurgeHistory", [this] { MenuPurgeHistoryClick(); });
+    on("MenuFillImage", [this] { MenuFillImageClick(this); });
     on("MenuShowHideGuides", [this] { MenuShowHideGuidesClick(); });
     on("MenuHelpContent", [this] { MenuHelpContentClick(); });
     on("MenuHelpIndex", [this] { MenuHelpIndexClick(); });
