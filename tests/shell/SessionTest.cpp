@@ -2,6 +2,7 @@
 
 #include "foundation/CVExceptions.h"
 #include "foundation/CVSecretStore.h"
+#include "presets/ImageSizePresetManager.h"
 #include "presets/PaperLib.h"
 #include "shell/SessionImportExportLib.h"
 
@@ -167,7 +168,7 @@ TEST_F(SessionTest, SaveAndLoadGiveBackToolsNewDocumentPaperAndPresets)
     tools.Settings(tiBrush)->Size = 42;
     tools.Settings(tiEraser)->Size = 7;
     auto* settings = SessionManager->GetNewDocumentSettings();
-    *settings = {"ignored", 800, 600, 300, 3, 1, TCVPaperColor {0x30, 0x20, 0x10}, {1, 2}};
+    *settings = {"ignored", 800, 600, 300, 3, 1, TRGBTriple {0x30, 0x20, 0x10}, {1, 2}};
     paper.SetScale(1.25f);
     paper.SetContrast(-12);
     paper.SetBrightness(5);
@@ -206,7 +207,7 @@ TEST_F(SessionTest, SaveAndLoadGiveBackToolsNewDocumentPaperAndPresets)
     EXPECT_EQ(settings->Resolution, 300u);
     EXPECT_EQ(settings->Unit, 3);
     EXPECT_EQ(settings->BackgroundKind, 1);
-    EXPECT_EQ(settings->PaperColor, (TCVPaperColor {0x30, 0x20, 0x10}));
+    EXPECT_TRUE(SameTriple(settings->PaperColor, TRGBTriple {0x30, 0x20, 0x10}));
     EXPECT_FLOAT_EQ(paper.Scale(), 1.25f);
     EXPECT_EQ(paper.Contrast(), -12);
     EXPECT_EQ(paper.Brightness(), 5);
