@@ -112,44 +112,6 @@ void TSessionParser::InitDefinition()
     SetRootName("Corvenna-Session-Settings");
 }
 
-int32_t UnitFromKeyword(const QString& keyword)
-{
-    const QString upper = UpperCaseUnits(keyword);
-    if (upper == QLatin1String("INCH"))
-        return 1;
-    if (upper == QLatin1String("CM"))
-        return 2;
-    if (upper == QLatin1String("MM"))
-        return 3;
-    if (upper == QLatin1String("DEFAULT"))
-        return 4;
-    return 0;
-}
-
-QString UnitToKeyword(int32_t unit)
-{
-    switch (unit) {
-    case 1:
-        return QStringLiteral("INCH");
-    case 2:
-        return QStringLiteral("CM");
-    case 3:
-        return QStringLiteral("MM");
-    default:
-        return QStringLiteral("PIXEL");
-    }
-}
-
-int32_t BackgroundFromKeyword(const QString& keyword)
-{
-    return UpperCaseUnits(keyword) == QLatin1String("TRANSPARENT") ? 1 : 0;
-}
-
-QString BackgroundToKeyword(int32_t background)
-{
-    return background == 1 ? QStringLiteral("TRANSPARENT") : QStringLiteral("PAPER");
-}
-
 bool SaveSessionFile(const QString& path)
 {
     try {
