@@ -1,8 +1,10 @@
 #include "shell/MainFormUnit.h"
 
+#include "engine/AreaIteratorLib.h"
 #include "engine/FGE_MemoryManager.h"
 #include "engine/FGE_Types.h"
 #include "engine/viewer/FGE_ImageViewer.h"
+#include "files/CVDDocument.h"
 #include "foundation/CVExceptions.h"
 #include "foundation/AppEnvironment.h"
 #include "foundation/CVUtilsLib.h"
@@ -39,6 +41,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 
 #include <optional>
@@ -381,6 +384,29 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
         TPaintForm* window = GetActiveDocumentForm();
         return window != nullptr ? window->Context() : nullptr;
     };
+    ActiveCVDDocumentHook = []() -> TCVDDocumentAccess* {
+        TPaintForm* window = GetActiveDocumentForm();
+        return window != nullptr ? window->FileAccess() : nullptr;
+    };
+    ActiveAreaIteratorFormHook = [] {
+        TCVAreaIteratorForm form;
+        TPaintForm* window = GetActiveDocumentForm();
+        TCVDocumentViewAccess* view = window != nullptr ? window->DocumentViewer() : nullptr;
+        if (window == nullptr || window->Viewer() == nullptr || view == nullptr)
+            return form;
+        form.Selection = window->Viewer()->Selection();
+        form.HasViewer = true;
+        QPointer<TPaintForm> guarded(window);
+        form.BeginViewUpdate = [guarded] {
+            if (guarded != nullptr && guarded->DocumentViewer() != nullptr)
+                guarded->DocumentViewer()->BeginUpdate();
+        };
+        form.EndViewUpdate = [guarded] {
+            if (guarded != nullptr && guarded->DocumentViewer() != nullptr)
+                guarded->DocumentViewer()->EndUpdate();
+        };
+        return form;
+    };
     AvailableMemoryHook = [this] { return int64_t(m_MemoryManager->GetAvailableBytes()); };
     ShowErrorMessageHook = [](const QString& text) { MessageDlg(text, mtError, Btn(mbOK)); };
     m_MdiArea = new QMdiArea(this);
@@ -410,6 +436,8 @@ TMainForm::~TMainForm()
         SetToolHost(nullptr);
     ActiveDocumentFormHook = nullptr;
     ActiveDocumentContextHook = nullptr;
+    ActiveAreaIteratorFormHook = nullptr;
+    ActiveCVDDocumentHook = nullptr;
     AvailableMemoryHook = nullptr;
     ShowErrorMessageHook = nullptr;
     if (MainForm == this)

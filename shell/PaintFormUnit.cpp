@@ -1,5 +1,6 @@
 #include "shell/PaintFormUnit.h"
 
+#include "files/CVDDocument.h"
 #include "engine/FGE_Document.h"
 #include "engine/FGE_ImageProjection.h"
 #include "engine/viewer/FGE_ImageViewer.h"
@@ -122,6 +123,46 @@ private:
     TPaintForm* m_Form;
 };
 
+// The document files' view of the window. The recorded events a file
+// carries are kept here as they were read, so that saving writes them back.
+class TPaintForm::TFileAccess : public TCVDDocumentAccess
+{
+public:
+    explicit TFileAccess(TPaintForm* form) : m_Form(form) {}
+
+    TCVDocumentContext* Context() override { return m_Form->Context(); }
+    TCVSelectionHolder* SelectionHolder() override { return m_Form->SelectionHolder(); }
+    TCVPaperColor PaperColor() override { return m_Form->PaperColor(); }
+    void SetPaperColor(const TCVPaperColor& colour) override { m_Form->SetPaperColor(colour); }
+    int32_t GetGuideCount() override { return m_Form->GetGuideCount(); }
+    uint8_t GetGuideKind(int32_t index) override { return m_Form->GetGuideKind(index); }
+    int32_t GetGuidePosition(int32_t index) override { return m_Form->GetGuidePosition(index); }
+    void AddGuide(int32_t position, uint8_t kind) override { m_Form->AddGuide(position, kind); }
+    bool AreGuidesVisible() override { return m_Form->GuidesVisible(); }
+    void SetGuidesVisible(bool visible) override { m_Form->SetGuidesVisible(visible); }
+    TCVPrintSettings* PrintSettings() override { return m_Form->PrintSettings(); }
+    std::vector<TCVDEventRecord>* EventRecords() override { return &m_Events; }
+    int32_t DocumentId() override { return m_Form->DocumentId(); }
+
+private:
+    TPaintForm* m_Form;
+    std::vector<TCVDEventRecord> m_Events;
+};
+
+TCVDocumentContext* TPaintForm::Context()
+{
+    if (m_Viewer != nullptr && m_Context.Document != nullptr) {
+        m_Context.Projection = m_Viewer->Projection();
+        m_Context.Impasto = m_Viewer->Impasto();
+    }
+    return &m_Context;
+}
+
+TCVDDocumentAccess* TPaintForm::FileAccess() const
+{
+    return m_FileAccess.get();
+}
+
 TPaintForm::TPaintForm(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PaintForm"));
@@ -209,6 +250,7 @@ void TPaintForm::FormCreate()
     m_Viewer->installEventFilter(this);
 
     m_ViewAccess = std::make_unique<TViewAccess>(this);
+    m_FileAccess = std::make_unique<TFileAccess>(this);
     m_UndoManager = std::make_unique<TCVUndoRedoManager>(this);
     m_SelectionHolder = std::make_unique<TCVSelectionHolder>();
     m_Context.Document = m_Document.get();

@@ -33,6 +33,7 @@ class QToolButton;
 class TFGEDocument;
 class TFGERotableImageViewer;
 class TMainForm;
+class TCVDDocumentAccess;
 
 // The paper colour is the history's record (blue, green, red); these convert
 // it to and from the class-library packing 0xBBGGRR and to the colour a
@@ -100,8 +101,10 @@ public:
 
     // The operations' document context: the document, the view's
     // projection, relief lighting and selection, the name counters, the
-    // view's update bracket and the saved selections.
-    TCVDocumentContext* Context() { return &m_Context; }
+    // view's update bracket and the saved selections. The view makes a new
+    // projection when the document changes size, so the context is brought
+    // up to date each time it is handed out.
+    TCVDocumentContext* Context();
 
     // The close handler has run.
     bool Closed() const { return m_Closed; }
@@ -129,6 +132,9 @@ public:
     void StatusBarInfoPopupBtnMouseDown();
     // The checkerboard of the view from the options.
     void ApplyViewOptions();
+
+    // What the document files read and write of the window.
+    TCVDDocumentAccess* FileAccess() const;
 
     TCVEventHolder* EventHolder() const { return m_EventHolder; }
     TCVPrintSettings* PrintSettings() const { return m_PrintSettings; }
@@ -169,12 +175,14 @@ protected:
 
 private:
     class TViewAccess;
+    class TFileAccess;
     void FormCreate();
     void FreeMembers();
 
     TFGERotableImageViewer* m_Viewer = nullptr;
     std::unique_ptr<TFGEDocument> m_Document;
     std::unique_ptr<TViewAccess> m_ViewAccess;
+    std::unique_ptr<TFileAccess> m_FileAccess;
     TCVDocumentContext m_Context;
     bool m_Closing = false;
     bool m_Closed = false;

@@ -1,6 +1,10 @@
 #include "shell/ShellWiring.h"
 
+#include "files/CVDDocument.h"
+#include "files/CVDWriters.h"
+#include "files/CVPrintSettings.h"
 #include "foundation/ProgressBarManager.h"
+#include "foundation/ui/ErrorDialogs.h"
 #include "presets/PresetServices.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
@@ -139,6 +143,14 @@ void InstallShellWiring()
             SessionManager->FileMRU()->Load();
     };
 
+    // The document files: their error message and wait cursor; every
+    // document window has its print settings.
+    CVDSaveHooks.ShowFileError = [](int32_t code, const QString& name) { ShowFileError(code, name); };
+    CVDSaveHooks.BeginWaitCursor = [] { BeginWaitCursor(); };
+    CVDSaveHooks.EndWaitCursor = [] { EndWaitCursor(); };
+    ShellSeams.Files.CreatePrintSettings = [] { return new TCVPrintSettings(); };
+    ShellSeams.Files.FreePrintSettings = [](TCVPrintSettings* settings) { delete settings; };
+
     // A closing document window's save question runs the Save command.
     ShellSeams.Files.SaveCommand = [](TPaintForm*) {
         if (MainForm != nullptr)
@@ -160,6 +172,22 @@ void InstallShellWiring()
     units.ProgressShownIn = [](TPaintForm* window) {
         return ProgressBarManager != nullptr && window != nullptr && ProgressBarManager->Active()
                && ProgressBarManager->Target() == window;
+    };
+    CVDProgress.BeginProgress = [](int32_t documentId) {
+        if (ProgressBarManager != nullptr)
+            ProgressBarManager->BeginProgress(documentId);
+    };
+    CVDProgress.SetStepCount = [](int32_t steps) {
+        if (ProgressBarManager != nullptr)
+            ProgressBarManager->SetStepCount(steps);
+    };
+    CVDProgress.Step = [] {
+        if (ProgressBarManager != nullptr)
+            ProgressBarManager->Step();
+    };
+    CVDProgress.EndProgress = [] {
+        if (ProgressBarManager != nullptr)
+            ProgressBarManager->EndProgress();
     };
     PresetServices.BeginProgress = [](int32_t documentId) {
         if (ProgressBarManager != nullptr)
