@@ -8,6 +8,7 @@
 #include "files/CVDReaders.h"
 #include "files/CVDWriters.h"
 #include "foundation/ProgressBarManager.h"
+#include "presets/PresetServices.h"
 #include "foundation/MessageManager.h"
 #include "shell/ShellWiring.h"
 #include "tools/CursorLib.h"
@@ -38,6 +39,11 @@ protected:
     {
         ShellFixture::TearDown();
         InputControllerManager = nullptr;
+        PresetServices = TCVPresetServices {};
+        CVDProgress = TCVDProgressHooks {};
+        CVDSaveHooks = TCVDSaveHooks {};
+        for (TSessionPresetAccess& access : SessionPresets)
+            access = TSessionPresetAccess {};
     }
 
     TCVInputControllerManager m_Input;
