@@ -26,6 +26,7 @@ class TCVUndoRedoManager;
 class TCVEventHolder;
 class TCVSelectionHolder;
 struct TCVPrintSettings;
+struct TFGEPerspectiveGridValues;
 
 // Tools and input devices (tool manager, active tool, cursors, wait cursor).
 struct TShellToolSeams
@@ -125,6 +126,10 @@ struct TShellPresetSeams
     std::function<void(const QString& file)> PresetImgCacheSave;
     std::function<void()> LoadImageSizePresets;
     std::function<void()> LoadPerspectiveGridPresets;
+    // The perspective-grid presets' current values (a new grid overlay's own
+    // values when empty) and their storing.
+    std::function<TFGEPerspectiveGridValues()> PerspectiveGridValues;
+    std::function<void(const TFGEPerspectiveGridValues& values)> StorePerspectiveGridValues;
     std::function<void()> ColorManagerLoadSettings;
     std::function<void()> ColorSetLoadUserSet;
     // library: 0 papers, 1 image stamps, 2 captured tips, 3 gradients, 4 custom shapes
@@ -188,6 +193,9 @@ struct TShellDialogSeams
     std::function<QWidget*(QWidget* owner)> CreateAboutForm;
     std::function<void(TMainForm*)> NewCommand;
     std::function<void(TMainForm*)> OpenCommand;
+    // The add-guide dialog: false when cancelled (and when empty); on OK the
+    // guide's position in image pixels and its kind.
+    std::function<bool(TMainForm*, int32_t& position, uint8_t& kind)> AddGuideDialog;
 };
 
 // The shell's later units: shortcut sets, start-up switches and DDE, single
