@@ -2,6 +2,7 @@
 
 #include "engine/FGE_Document.h"
 #include "engine/FGE_ImageProjection.h"
+#include "engine/FGE_Impasto.h"
 #include "engine/viewer/FGE_GridOverlay.h"
 #include "engine/viewer/FGE_ImageViewer.h"
 #include "files/CVDDocument.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -1083,6 +1085,100 @@ void SetDocumentZoom(TPaintForm* window, bool resizeWindow, float scale)
     UpdateZoomEdit(window, true);
     if (resizeWindow)
         SeamRun(ShellSeams.Units.SizeWindowToImage, window, false);
+}
+
+TFGERect GetFreeClientArea(TMainForm* mainWindow)
+{
+    TFGERect area;
+    if (mainWindow == nullptr || mainWindow->MdiArea() == nullptr)
+        return area;
+    const QSize client = mainWindow->MdiArea()->viewport()->size();
+    area = {0, 0, client.width(), client.height()};
+    SeamRun(ShellSeams.Palettes.ApplyDockOffsets, area.Left, area.Top, area.Right, area.Bottom);
+    return area;
+}
+
+void SizeDocumentWindow(TPaintForm* window, int32_t height, int32_t width, bool shrink, float scale)
+{
+    QMdiSubWindow* sub = window != nullptr ? window->SubWindow() : nullptr;
+    TFGERotableImageViewer* viewer = GetDocumentViewer(window);
+    if (sub == nullptr || viewer == nullptr || MainForm == nullptr || sub->isMaximized() || sub->isMinimized()
+        || width <= 0 || height <= 0)
+        return;
+    QStyle* style = sub->style();
+    const int32_t frame = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const int32_t caption = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+    TFGERect area = GetFreeClientArea(MainForm);
+    area.Bottom -= caption + 4 * frame;
+    area.Right -= 4 * frame;
+    area.Left += sub->x();
+    area.Top += sub->y();
+    const int32_t aw = area.Right - area.Left, ah = area.Bottom - area.Top;
+    // The scroll bars' allowance: the system's with oversize on, else the
+    // view's own bar size as it is set (0 for the system's).
+    const int32_t bars =
+        viewer->Oversize() ? style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, viewer) : viewer->BarSize();
+    const int32_t status = window->StatusBar() != nullptr ? window->StatusBar()->height() : 0;
+    const double scaledWidth = double(width) * scale, scaledHeight = double(height) * scale;
+    int32_t tw = 0, th = 0;
+    if (shrink && (aw < std::lrint(scaledWidth) || ah < std::lrint(scaledHeight))) {
+        const int32_t fit = std::min(aw - bars, ah - bars - status);
+        const float zoom = float(fit) / float(std::max(width, height));
+        if (zoom != viewer->Scale()) {
+            viewer->BeginUpdate();
+            SetDocumentZoom(window, false, zoom);
+            viewer->EndUpdate();
+        }
+        tw = int32_t(std::lrint(double(width) * zoom));
+        th = int32_t(std::lrint(double(height) * zoom));
+    } else {
+        tw = int32_t(std::lrint(scaledWidth));
+        th = int32_t(std::lrint(scaledHeight));
+    }
+    const QSize client(std::max(0, std::min(aw, bars + tw)), std::max(0, std::min(ah, bars + status + th)));
+    // The frame and caption around the window's client area, laid out now.
+    if (sub->layout() != nullptr)
+        sub->layout()->activate();
+    sub->resize(sub->size() - window->size() + client);
+    if (sub->layout() != nullptr)
+        sub->layout()->activate();
+}
+
+void FitDocumentWindowToImage(TPaintForm* window, bool shrink)
+{
+    TFGERotableImageViewer* viewer = GetDocumentViewer(window);
+    if (viewer != nullptr && window->Document() != nullptr)
+        SizeDocumentWindow(window, window->Document()->Height(), window->Document()->Width(), shrink, viewer->Scale());
+}
+
+void CopyImpastoSettings(TPaintForm* source, TPaintForm* target)
+{
+    TFGERotableImageViewer* from = GetDocumentViewer(source);
+    TFGERotableImageViewer* to = GetDocumentViewer(target);
+    if (from == nullptr || to == nullptr || from->Impasto() == nullptr || to->Impasto() == nullptr)
+        return;
+    TFGEImpasto* lighting = to->Impasto();
+    lighting->BeginUpdate();
+    lighting->SetLight(0, from->Impasto()->GetLight(0));
+    lighting->SetLight(1, from->Impasto()->GetLight(1));
+    for (const int coefficient : {3, 1, 2})
+        lighting->SetCoefficient(coefficient, from->Impasto()->GetCoefficient(coefficient));
+    lighting->RebuildTables();
+    lighting->EndUpdate();
+    if (target == GetActiveDocumentForm())
+        ShowImpastoSettings(target);
+}
+
+void ShowImpastoSettings(TPaintForm* window)
+{
+    TFGERotableImageViewer* viewer = GetDocumentViewer(window);
+    if (viewer == nullptr || viewer->Impasto() == nullptr || !ShellSeams.Palettes.SetImpastoLighting)
+        return;
+    const TFGEImpasto* lighting = viewer->Impasto();
+    viewer->BeginUpdate();
+    ShellSeams.Palettes.SetImpastoLighting(lighting->GetLight(0), lighting->GetLight(1), lighting->GetCoefficient(1),
+                                           lighting->GetCoefficient(2), lighting->GetCoefficient(3));
+    viewer->EndUpdate();
 }
 
 void UpdateZoomEdit(TPaintForm* window, bool enabled)

@@ -272,6 +272,21 @@ QString FormatDocumentByteSize(uint64_t bytes);
 void ShowDocumentProgress(TPaintForm* window, int32_t mode, int32_t value);
 // A number with up to two decimals in the locale's notation ("0.##").
 QString FormatFloat2(double value);
+// The part of the main window's client area that the palette docks leave
+// free: (0, 0, width, height) with the docks' offsets applied.
+TFGERect GetFreeClientArea(TMainForm* mainWindow);
+// Sizes a window in the normal state to show the image of that size at the
+// scale, within the free client area; with shrink an image that does not fit
+// is zoomed out until it does.
+void SizeDocumentWindow(TPaintForm* window, int32_t height, int32_t width, bool shrink, float scale);
+// The same with the document's size and the view's scale.
+void FitDocumentWindowToImage(TPaintForm* window, bool shrink);
+// The relief lighting of the source window goes to the target's view (the
+// two light values and coefficients 3, 1 and 2); the brush palette follows
+// when the target is active.
+void CopyImpastoSettings(TPaintForm* source, TPaintForm* target);
+// The brush palette shows the window's relief lighting.
+void ShowImpastoSettings(TPaintForm* window);
 
 // ---- The grid, the guides and the perspective grid
 //

@@ -164,6 +164,13 @@ struct TShellPaletteSeams
     std::function<void()> DetachDocument;
     std::function<uint32_t(int32_t index)> GetLayerColorLabel; // 0
     std::function<void(int32_t kind)> NavigatorViewChanged;
+    // The brush palette's impasto lighting: the two light values and
+    // coefficients 1, 2 and 3 of a document's relief lighting.
+    std::function<void(float light0, float light1, float coefficient1, float coefficient2, float coefficient3)>
+        SetImpastoLighting;
+    // The visible palette docks move the edges of the main window's free
+    // client area (left, top, right, bottom); nothing when empty.
+    std::function<void(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom)> ApplyDockOffsets;
     // The navigator's zoom steps (the main window's Zoom-in and Zoom-out commands).
     std::function<void()> ZoomInCommand;
     std::function<void()> ZoomOutCommand;
