@@ -779,7 +779,7 @@ TPaintForm* CreateDocumentWindow(TMainForm* owner, const QString& fileName, int3
         sub->setMinimumSize(window->TntFormConstrainedResize());
         TFGERotableImageViewer* viewer = window->FGE();
         viewer->BeginUpdate();
-        SeamRun(ShellSeams.Units.SizeWindowToImage, window, OptionOn(&TCVPreferences::ScaleNewImages, true));
+        SizeDocumentWindow(window, height, width, OptionOn(&TCVPreferences::ScaleNewImages, true), viewer->Scale());
         window->SetFileName(QFileInfo::exists(fileName) ? fileName : RemoveInvalidFileNameChars(fileName));
         SeamRun(ShellSeams.Units.CopyImpastoSettings, previous, window);
         window->SetPaperColor(paperColor);
@@ -1084,7 +1084,7 @@ void SetDocumentZoom(TPaintForm* window, bool resizeWindow, float scale)
     window->UpdateCaption();
     UpdateZoomEdit(window, true);
     if (resizeWindow)
-        SeamRun(ShellSeams.Units.SizeWindowToImage, window, false);
+        FitDocumentWindowToImage(window, false);
 }
 
 TFGERect GetFreeClientArea(TMainForm* mainWindow)
@@ -1136,10 +1136,9 @@ void SizeDocumentWindow(TPaintForm* window, int32_t height, int32_t width, bool 
         th = int32_t(std::lrint(scaledHeight));
     }
     const QSize client(std::max(0, std::min(aw, bars + tw)), std::max(0, std::min(ah, bars + status + th)));
-    // The frame and caption around the window's client area, laid out now.
-    if (sub->layout() != nullptr)
-        sub->layout()->activate();
-    sub->resize(sub->size() - window->size() + client);
+    // The frame and caption around the window's client area.
+    const QMargins decoration = sub->contentsMargins();
+    sub->resize(client + QSize(decoration.left() + decoration.right(), decoration.top() + decoration.bottom()));
     if (sub->layout() != nullptr)
         sub->layout()->activate();
 }

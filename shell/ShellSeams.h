@@ -224,7 +224,6 @@ struct TShellUnitSeams
     std::function<void()> EnableProgress;
     std::function<void()> EndProgress;
     std::function<bool(TPaintForm*)> ProgressShownIn;          // false
-    std::function<void(TPaintForm*, bool shrinkToFit)> SizeWindowToImage;
     std::function<void(TPaintForm* previous, TPaintForm* created)> CopyImpastoSettings;
     std::function<void(TPaintForm*)> ShowImpastoSettings;
     std::function<void(TPaintForm*)> ShowPerspectiveGridSettings;

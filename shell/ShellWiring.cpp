@@ -274,9 +274,7 @@ void InstallShellWiring()
     // outermost command end and a closing window that shows it end the run;
     // the preset libraries report through the same manager.
     TShellUnitSeams& units = ShellSeams.Units;
-    // The document window's size follows its image; new windows take the
-    // relief lighting of the window that was active.
-    units.SizeWindowToImage = FitDocumentWindowToImage;
+    // New windows take the relief lighting of the window that was active.
     units.CopyImpastoSettings = CopyImpastoSettings;
     units.ShowImpastoSettings = ShowImpastoSettings;
     units.EnableProgress = [] {
