@@ -131,6 +131,32 @@ void InstallPresetWiring()
     };
 }
 
+// The global progress manager's run, for the lower subsystems' hooks;
+// nothing without the manager.
+void BeginManagedProgress(int32_t documentId)
+{
+    if (ProgressBarManager != nullptr)
+        ProgressBarManager->BeginProgress(documentId);
+}
+
+void SetManagedProgressSteps(int32_t steps)
+{
+    if (ProgressBarManager != nullptr)
+        ProgressBarManager->SetStepCount(steps);
+}
+
+void StepManagedProgress()
+{
+    if (ProgressBarManager != nullptr)
+        ProgressBarManager->Step();
+}
+
+void EndManagedProgress()
+{
+    if (ProgressBarManager != nullptr)
+        ProgressBarManager->EndProgress();
+}
+
 TCVGenericTool* ActiveTool()
 {
     return ToolManager != nullptr ? ToolManager->ActiveTool() : nullptr;
@@ -281,46 +307,17 @@ void InstallShellWiring()
         if (ProgressBarManager != nullptr)
             ProgressBarManager->Enable();
     };
-    units.EndProgress = [] {
-        if (ProgressBarManager != nullptr)
-            ProgressBarManager->EndProgress();
-    };
+    units.EndProgress = EndManagedProgress;
     units.ProgressShownIn = [](TPaintForm* window) {
         return ProgressBarManager != nullptr && window != nullptr && ProgressBarManager->Active()
                && ProgressBarManager->Target() == window;
     };
-    CVDProgress.BeginProgress = [](int32_t documentId) {
-        if (ProgressBarManager != nullptr)
-            ProgressBarManager->BeginProgress(documentId);
-    };
-    CVDProgress.SetStepCount = [](int32_t steps) {
-        if (ProgressBarManager != nullptr)
-            ProgressBarManager->SetStepCount(steps);
-    };
-    CVDProgress.Step = [] {
-        if (ProgressBarManager != nullptr)
-            ProgressBarManager->Step();
-    };
-    CVDProgress.EndProgress = [] {
-        if (ProgressBarManager != nullptr)
-            ProgressBarManager->EndProgress();
-    };
-    PresetServices.BeginProgress = [](int32_t documentId) {
-        if (ProgressBarManager != nullptr)
-            ProgressBarManager->BeginProgress(documentId);
-    };
-    PresetServices.SetProgressStepCount = [](int32_t steps) {
-        if (ProgressBarManager != nullptr)
-            ProgressBarManager->SetStepCount(steps);
-    };
-    PresetServices.StepProgress = [] {
-        if (ProgressBarManager != nullptr)
-            ProgressBarManager->Step();
-    };
-    PresetServices.EndProgress = [] {
-        if (ProgressBarManager != nullptr)
-            ProgressBarManager->EndProgress();
-    };
+    // The document files and the preset libraries report through the same
+    // progress manager.
+    CVDProgress.BeginProgress = PresetServices.BeginProgress = BeginManagedProgress;
+    CVDProgress.SetStepCount = PresetServices.SetProgressStepCount = SetManagedProgressSteps;
+    CVDProgress.Step = PresetServices.StepProgress = StepManagedProgress;
+    CVDProgress.EndProgress = PresetServices.EndProgress = EndManagedProgress;
 }
 
 void WireProgressBarManager(TCVProgressBarManager& manager)
