@@ -241,7 +241,7 @@ void TNewImageForm::LoadLastSettings()
     } else {
         m_Width = settings->Width;
         m_Height = settings->Height;
-        m_Resolution = settings->Resolution;
+        m_Resolution = SaturateToInt32(double(settings->Resolution));
         PaperColorPanel->SetColor(RGBTripleToColor(settings->PaperColor));
         const TUpdateGuard guard(this);
         ImgBackgroundBox->setCurrentIndex(settings->BackgroundKind == 1 ? 1 : 0);
@@ -526,7 +526,7 @@ void TNewImageForm::StoreSettings()
             NewImageFormServices.NewDocumentSettings ? NewImageFormServices.NewDocumentSettings() : nullptr) {
         settings->Width = m_Width;
         settings->Height = m_Height;
-        settings->Resolution = m_Resolution;
+        settings->Resolution = uint32_t(std::max(1, m_Resolution));
         settings->BackgroundKind = std::max(0, ImgBackgroundBox->currentIndex());
         settings->PaperColor = GetPaperColor();
         settings->Unit = UnitEntry();

@@ -25,15 +25,18 @@ class QLineEdit;
 class QPushButton;
 class TCVImageSizePresetManager;
 
-// The session's new-document settings; a negative width means none is stored.
+// The last settings of the dialog, kept by the session (which stores all but
+// the name and the flags in its file); a negative width means none is stored.
 struct TCVNewDocumentSettings
 {
+    QString Name;
     int32_t Width = -1;
-    int32_t Height = 0;
-    int32_t Resolution = 0;
+    int32_t Height = -1;
+    uint32_t Resolution = 72;    // dots per inch
     int32_t Unit = 0;            // the unit entry 0..3, or 4: keep the dialog's
     int32_t BackgroundKind = 0;  // the background entry: 0 paper colour, 1 transparent
     TRGBTriple PaperColor {255, 255, 255};
+    uint8_t Flags[2] = {0, 0};
 };
 
 // What a new-image event carries.

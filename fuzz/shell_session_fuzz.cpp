@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t unit = read.Unit == 4 ? 0 : read.Unit;
     if (settings->Width != read.Width || settings->Height != read.Height || settings->Resolution != read.Resolution
         || settings->Unit != unit || settings->BackgroundKind != read.BackgroundKind
-        || !(settings->PaperColor == read.PaperColor))
+        || !SameTriple(settings->PaperColor, read.PaperColor))
         __builtin_trap();
     return 0;
 }

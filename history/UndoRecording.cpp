@@ -11,6 +11,9 @@
 #include "history/UndoRedoFGESelectionData.h"
 #include "history/UndoRedoFGESelectionDeletion.h"
 #include "history/UndoRedoGroupLayerProperties.h"
+#include "history/UndoRedoGuideClear.h"
+#include "history/UndoRedoGuideCreation.h"
+#include "history/UndoRedoGuideData.h"
 #include "history/UndoRedoImageSnapshot.h"
 #include "history/UndoRedoLayerCreation.h"
 #include "history/UndoRedoLayerDeletion.h"
@@ -250,6 +253,22 @@ void RecordStoredSelectionChangeUndo(TCVDocumentWindowAccess* window, TCVSelecti
 }
 
 // --- layers -------------------------------------------------------------------
+
+void RecordClearGuidesUndo(TCVDocumentWindowAccess* window, const QString& caption)
+{
+    RecordStep(window, caption, [&](TCVUndoRedoItem& step) {
+        step.Facet<TCVUndoRedoGuideData>()->Capture(window);
+        step.Facet<TCVUndoRedoGuideClear>()->Capture(window);
+    });
+}
+
+void RecordNewGuideUndo(TCVDocumentWindowAccess* window, const QString& caption)
+{
+    RecordStep(window, caption, [&](TCVUndoRedoItem& step) {
+        step.Facet<TCVUndoRedoGuideData>()->Capture(window);
+        step.Facet<TCVUndoRedoGuideCreation>()->Capture(window);
+    });
+}
 
 void RecordLayerOrderUndo(TCVDocumentWindowAccess* window, const QString& caption)
 {

@@ -43,6 +43,13 @@ void RecordStoredSelectionPropertiesUndo(TCVDocumentWindowAccess* window, TCVSel
 void RecordStoredSelectionChangeUndo(TCVDocumentWindowAccess* window, TCVSelectionHolderItem* item,
                                      const QString& caption);
 
+// --- guides -------------------------------------------------------------------
+
+// Before the guides are cleared.
+void RecordClearGuidesUndo(TCVDocumentWindowAccess* window, const QString& caption);
+// Before a guide is added at the end of the list.
+void RecordNewGuideUndo(TCVDocumentWindowAccess* window, const QString& caption);
+
 // --- layers -------------------------------------------------------------------
 
 // Bits of RecordLayerPixelsUndo and RecordLayerContentUndo.

@@ -4,6 +4,7 @@
 #include "foundation/AppEnvironment.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/LanguageManager.h"
+#include "presets/GenericPresetLib.h"
 #include "presets/PresetFileParser.h"
 
 #include <QFileInfo>
@@ -22,46 +23,6 @@ constexpr TRGBTriple White {255, 255, 255};
 constexpr uint32_t SettingsWhite = 0xFFFFFF;
 // The desktop's background in the class library's system colours.
 constexpr TClassColor clBackground = TClassColor(0x80000001u);
-
-// Upper case one UTF-16 unit at a time.
-QString UpperUnits(const QString& text)
-{
-    QString result = text;
-    for (QChar& c : result)
-        c = c.toUpper();
-    return result;
-}
-
-int32_t UnitOfFormat(const QString& format)
-{
-    const QString upper = UpperUnits(format);
-    if (upper == QLatin1String("INCH"))
-        return isuInches;
-    if (upper == QLatin1String("CM"))
-        return isuCentimeters;
-    if (upper == QLatin1String("MM"))
-        return isuMillimeters;
-    if (upper == QLatin1String("DEFAULT"))
-        return isuDefault;
-    return isuPixels;
-}
-
-// Every unit is written, so that it comes back as it was saved.
-QString FormatOfUnit(int32_t unit)
-{
-    switch (unit) {
-    case isuInches:
-        return QStringLiteral("INCH");
-    case isuCentimeters:
-        return QStringLiteral("CM");
-    case isuMillimeters:
-        return QStringLiteral("MM");
-    case isuDefault:
-        return QStringLiteral("DEFAULT");
-    default:
-        return QStringLiteral("PIXEL");
-    }
-}
 
 TCVImageSizePreset BuiltInEntry()
 {
@@ -85,6 +46,44 @@ bool PrimaryDesktop(int32_t& width, int32_t& height, int32_t& resolution, TRGBTr
 }
 
 } // namespace
+
+int32_t UnitFromKeyword(const QString& keyword)
+{
+    const QString upper = UpperCaseUnits(keyword);
+    if (upper == QLatin1String("INCH"))
+        return isuInches;
+    if (upper == QLatin1String("CM"))
+        return isuCentimeters;
+    if (upper == QLatin1String("MM"))
+        return isuMillimeters;
+    if (upper == QLatin1String("DEFAULT"))
+        return isuDefault;
+    return isuPixels;
+}
+
+QString UnitToKeyword(int32_t unit)
+{
+    switch (unit) {
+    case isuInches:
+        return QStringLiteral("INCH");
+    case isuCentimeters:
+        return QStringLiteral("CM");
+    case isuMillimeters:
+        return QStringLiteral("MM");
+    default:
+        return QStringLiteral("PIXEL");
+    }
+}
+
+int32_t BackgroundFromKeyword(const QString& keyword)
+{
+    return UpperCaseUnits(keyword) == QLatin1String("TRANSPARENT") ? 1 : 0;
+}
+
+QString BackgroundToKeyword(int32_t background)
+{
+    return background == 1 ? QStringLiteral("TRANSPARENT") : QStringLiteral("PAPER");
+}
 
 TRGBTriple SettingsColorToTriple(uint32_t colour)
 {
@@ -147,12 +146,9 @@ void TCVImageSizePresetManager::LoadFile(const QString& fileName, uint8_t origin
             preset.Width = parser.ReadInteger(name, QStringLiteral("Width"), 300);
             preset.Height = parser.ReadInteger(name, QStringLiteral("Height"), 300);
             preset.Resolution = parser.ReadInteger(name, QStringLiteral("DPI"), 72);
-            preset.Unit = UnitOfFormat(parser.ReadString(name, QStringLiteral("Format"), QStringLiteral("Default")));
+            preset.Unit = UnitFromKeyword(parser.ReadString(name, QStringLiteral("Format"), QStringLiteral("Default")));
             preset.BackgroundKind =
-                UpperUnits(parser.ReadString(name, QStringLiteral("ColorType"), QStringLiteral("PaperColor")))
-                        == QLatin1String("TRANSPARENT")
-                    ? 1
-                    : 0;
+                BackgroundFromKeyword(parser.ReadString(name, QStringLiteral("ColorType"), QStringLiteral("PaperColor")));
             preset.PaperColor =
                 SettingsColorToTriple(parser.ReadColor(name, QStringLiteral("ColorValue"), SettingsWhite));
             const int32_t dynamic = parser.ReadInteger(name, QStringLiteral("DynamicType"), 0);
@@ -185,9 +181,10 @@ void TCVImageSizePresetManager::SavePresets()
             add("Width", QString::number(preset.Width));
             add("Height", QString::number(preset.Height));
             add("DPI", QString::number(preset.Resolution));
-            add("Format", FormatOfUnit(preset.Unit));
+            // Every unit is written, so that it comes back as it was saved.
+            add("Format", preset.Unit == isuDefault ? QStringLiteral("DEFAULT") : UnitToKeyword(preset.Unit));
             if (preset.BackgroundKind != 0)
-                add("ColorType", QStringLiteral("TRANSPARENT"));
+                add("ColorType", BackgroundToKeyword(preset.BackgroundKind));
             else if (!SameTriple(preset.PaperColor, White))
                 add("ColorValue", QStringLiteral("R:%1 G:%2 B:%3")
                                       .arg(preset.PaperColor.Red)
@@ -280,9 +277,9 @@ int32_t TCVImageSizePresetManager::IndexOfValues(int32_t width, int32_t height, 
 
 int32_t TCVImageSizePresetManager::IndexOfName(const QString& name) const
 {
-    const QString wanted = UpperUnits(name);
+    const QString wanted = UpperCaseUnits(name);
     for (int32_t i = 1; i < GetCount(); ++i)
-        if (UpperUnits(GetDisplayName(m_Presets[size_t(i)].Name)) == wanted)
+        if (UpperCaseUnits(GetDisplayName(m_Presets[size_t(i)].Name)) == wanted)
             return i;
     return 0;
 }

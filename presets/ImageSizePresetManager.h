@@ -125,6 +125,16 @@ extern TCVImageSizePresetManager* ImageSizePresetManager;
 inline constexpr const char* ImageSizePresetsComment = "<!-- Corvenna New Document Presets -->";
 inline constexpr const char* ImageSizePresetsRoot = "Corvenna-NewDocument-Presets";
 
+// The keywords of a new document's unit and background, in the preset files
+// and the session file. Unit read ignoring case: "INCH", "CM", "MM",
+// "DEFAULT", anything else pixels; written: "INCH", "CM", "MM", any other
+// unit "PIXEL" (the preset files write "DEFAULT" themselves). Background:
+// "TRANSPARENT" is 1, anything else 0 (the paper colour, written "PAPER").
+int32_t UnitFromKeyword(const QString& keyword);
+QString UnitToKeyword(int32_t unit);
+int32_t BackgroundFromKeyword(const QString& keyword);
+QString BackgroundToKeyword(int32_t background);
+
 // 3-byte colour (blue, green, red) to and from the settings-file colour
 // (red in bits 16-23).
 TRGBTriple SettingsColorToTriple(uint32_t colour);

@@ -1,8 +1,11 @@
 #include "shell/MainFormUnit.h"
 
+#include "engine/AreaIteratorLib.h"
 #include "engine/FGE_MemoryManager.h"
 #include "engine/FGE_Types.h"
+#include "engine/viewer/FGE_GridOverlay.h"
 #include "engine/viewer/FGE_ImageViewer.h"
+#include "files/CVDDocument.h"
 #include "foundation/CVExceptions.h"
 #include "foundation/AppEnvironment.h"
 #include "foundation/CVUtilsLib.h"
@@ -20,6 +23,7 @@
 #include "shell/ShellSeams.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "history/DocumentWindowAccess.h"
+#include "history/UndoRecording.h"
 #include "history/UndoRedoManager.h"
 #include "presets/GenericPresetLib.h"
 #include "operations/PaintFormHelper.h"
@@ -40,6 +44,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 
 #include <optional>
@@ -382,6 +387,29 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
         TPaintForm* window = GetActiveDocumentForm();
         return window != nullptr ? window->Context() : nullptr;
     };
+    ActiveCVDDocumentHook = []() -> TCVDDocumentAccess* {
+        TPaintForm* window = GetActiveDocumentForm();
+        return window != nullptr ? window->FileAccess() : nullptr;
+    };
+    ActiveAreaIteratorFormHook = [] {
+        TCVAreaIteratorForm form;
+        TPaintForm* window = GetActiveDocumentForm();
+        TCVDocumentViewAccess* view = window != nullptr ? window->DocumentViewer() : nullptr;
+        if (window == nullptr || window->Viewer() == nullptr || view == nullptr)
+            return form;
+        form.Selection = window->Viewer()->Selection();
+        form.HasViewer = true;
+        QPointer<TPaintForm> guarded(window);
+        form.BeginViewUpdate = [guarded] {
+            if (guarded != nullptr && guarded->DocumentViewer() != nullptr)
+                guarded->DocumentViewer()->BeginUpdate();
+        };
+        form.EndViewUpdate = [guarded] {
+            if (guarded != nullptr && guarded->DocumentViewer() != nullptr)
+                guarded->DocumentViewer()->EndUpdate();
+        };
+        return form;
+    };
     AvailableMemoryHook = [this] { return int64_t(m_MemoryManager->GetAvailableBytes()); };
     ShowErrorMessageHook = [](const QString& text) { MessageDlg(text, mtError, Btn(mbOK)); };
     m_MdiArea = new QMdiArea(this);
@@ -416,6 +444,8 @@ TMainForm::~TMainForm()
         SetToolHost(nullptr);
     ActiveDocumentFormHook = nullptr;
     ActiveDocumentContextHook = nullptr;
+    ActiveAreaIteratorFormHook = nullptr;
+    ActiveCVDDocumentHook = nullptr;
     AvailableMemoryHook = nullptr;
     ShowErrorMessageHook = nullptr;
     if (MainForm == this)
@@ -536,7 +566,12 @@ void TMainForm::ConnectMenuCommands()
         connect(recent->menu(), &QMenu::aboutToShow, this, [this] { MenuRecentFilesClick(); });
     on("MenuPurgeHistory", [this] { MenuPurgeHistoryClick(); });
     on("MenuFillImage", [this] { MenuFillImageClick(this); });
+    on("MenuShowHideGrid", [this] { MenuShowHideGridClick(); });
     on("MenuShowHideGuides", [this] { MenuShowHideGuidesClick(); });
+    on("MenuShowHidePerspectiveGrid", [this] { MenuShowHidePerspectiveGridClick(); });
+    on("MenuLockGuides", [this] { MenuLockGuidesClick(); });
+    on("MenuClearGuides", [this] { MenuClearGuidesClick(); });
+    on("MenuNewGuide", [this] { MenuNewGuideClick(); });
     on("MenuHelpContent", [this] { MenuHelpContentClick(); });
     on("MenuHelpIndex", [this] { MenuHelpIndexClick(); });
     // Handed to the palettes (nothing while the palette does not exist). The
@@ -1286,17 +1321,94 @@ void TMainForm::MenuPurgeHistoryClick()
     });
 }
 
+namespace {
+
+// The show/hide commands of the view aids: under the wait cursor the aid of
+// the active document window is switched, the document counts as changed and
+// the view is painted again.
+void ToggleViewAid(TMainForm* form, const std::function<void(TPaintForm* window)>& toggle)
+{
+    form->RunCommand([&toggle] {
+        TPaintForm* window = GetActiveDocumentForm();
+        if (window == nullptr)
+            return;
+        SeamRun(ShellSeams.Tools.BeginWaitCursor);
+        toggle(window);
+        MarkDocumentModified(window, 1);
+        SeamRun(ShellSeams.Tools.EndWaitCursor);
+        RefreshDocumentView(window, 0);
+    });
+}
+
+// What the guide commands change afterwards: the document, the view and the
+// history palette.
+void GuidesChanged(TPaintForm* window)
+{
+    MarkDocumentModified(window, 1);
+    RefreshDocumentView(window, 0);
+    UpdatePalettesForDocument(window, 2, 4);
+}
+
+} // namespace
+
+void TMainForm::MenuShowHideGridClick()
+{
+    ToggleViewAid(this, [](TPaintForm* window) { SetGridVisible(window, !IsGridVisible(window)); });
+}
+
 void TMainForm::MenuShowHideGuidesClick()
+{
+    ToggleViewAid(this, [](TPaintForm* window) { SetGuidesVisible(window, !AreGuidesVisible(window)); });
+}
+
+void TMainForm::MenuShowHidePerspectiveGridClick()
+{
+    ToggleViewAid(this, [](TPaintForm* window) {
+        const TFGEPerspectiveGridValues values =
+            SeamCall<TFGEPerspectiveGridValues>(ShellSeams.Presets.PerspectiveGridValues, TFGEPerspectiveGridValues {});
+        SetPerspectiveGridVisible(window, !IsPerspectiveGridVisible(window), values.ShowVertical,
+                                  values.ShowHorizontal);
+        if (SeamCall<int32_t>(ShellSeams.Tools.ActiveToolIndex, -1) == tiPerspectiveGrid)
+            SetPerspectiveGridEditing(window, true);
+    });
+}
+
+void TMainForm::MenuLockGuidesClick()
+{
+    RunCommand([] {
+        if (TPaintForm* window = GetActiveDocumentForm())
+            SetGuidesLocked(window, !AreGuidesLocked(window));
+    });
+}
+
+void TMainForm::MenuClearGuidesClick()
 {
     RunCommand([] {
         TPaintForm* window = GetActiveDocumentForm();
         if (window == nullptr)
             return;
         SeamRun(ShellSeams.Tools.BeginWaitCursor);
-        window->SetGuidesVisible(!window->GuidesVisible());
-        MarkDocumentModified(window, 1);
+        RecordClearGuidesUndo(window, TranslateText(QStringLiteral("Hilfslinien löschen")));
+        ClearGuides(window);
         SeamRun(ShellSeams.Tools.EndWaitCursor);
-        RefreshDocumentView(window, 0);
+        GuidesChanged(window);
+    });
+}
+
+void TMainForm::MenuNewGuideClick()
+{
+    RunCommand([this] {
+        int32_t position = 0;
+        uint8_t kind = kGuideVertical;
+        if (!SeamCall<bool>(ShellSeams.Dialogs.AddGuideDialog, false, this, position, kind))
+            return;
+        TPaintForm* window = GetActiveDocumentForm();
+        if (window == nullptr)
+            return;
+        // The step holds the guides as they were, so that undoing it removes the new one.
+        RecordNewGuideUndo(window, TranslateText(QStringLiteral("Neue Hilfslinie")));
+        AddGuide(window, position, kind);
+        GuidesChanged(window);
     });
 }
 

@@ -118,7 +118,13 @@ public:
     void MenuClearFileHistoryClick();
     // Edit and view commands.
     void MenuPurgeHistoryClick();
+    void MenuShowHideGridClick();
     void MenuShowHideGuidesClick();
+    void MenuShowHidePerspectiveGridClick();
+    void MenuLockGuidesClick();
+    void MenuClearGuidesClick();
+    // The add-guide dialog asks for the position and kind.
+    void MenuNewGuideClick();
     void MenuHelpContentClick();
     void MenuHelpIndexClick();
 

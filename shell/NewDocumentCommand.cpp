@@ -4,10 +4,12 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/ui/ErrorDialogs.h"
 #include "operations/PaintFormHelper.h"
+#include "presets/ColorManager.h"
 #include "presets/ImageSizePresetManager.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/ProcessManagers.h"
+#include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
 
 #include <cstring>
@@ -44,6 +46,12 @@ void InstallNewDocumentCommand()
     };
     ShellSeams.Dialogs.NewCommand = MenuNewClick;
     NewImageFormServices.MakeUntitledName = MakeUntitledName;
+    NewImageFormServices.NewDocumentSettings = []() -> TCVNewDocumentSettings* {
+        return SessionManager != nullptr ? SessionManager->GetNewDocumentSettings() : nullptr;
+    };
+    NewImageFormServices.SelectColor = [](const QString& caption, TRGBTriple& colour) {
+        return ColorManager != nullptr && ColorManager->SelectColor(caption, colour, 0);
+    };
 }
 
 void MenuNewClick(TMainForm* form)

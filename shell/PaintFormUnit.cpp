@@ -2,7 +2,10 @@
 
 #include "engine/FGE_Document.h"
 #include "engine/FGE_ImageProjection.h"
+#include "engine/FGE_Impasto.h"
+#include "engine/viewer/FGE_GridOverlay.h"
 #include "engine/viewer/FGE_ImageViewer.h"
+#include "files/CVDDocument.h"
 #include "foundation/CVUtilsLib.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
@@ -19,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -122,6 +126,46 @@ private:
     TPaintForm* m_Form;
 };
 
+// The document files' view of the window. The recorded events a file
+// carries are kept here as they were read, so that saving writes them back.
+class TPaintForm::TFileAccess : public TCVDDocumentAccess
+{
+public:
+    explicit TFileAccess(TPaintForm* form) : m_Form(form) {}
+
+    TCVDocumentContext* Context() override { return m_Form->Context(); }
+    TCVSelectionHolder* SelectionHolder() override { return m_Form->SelectionHolder(); }
+    TCVPaperColor PaperColor() override { return m_Form->PaperColor(); }
+    void SetPaperColor(const TCVPaperColor& colour) override { m_Form->SetPaperColor(colour); }
+    int32_t GetGuideCount() override { return m_Form->GetGuideCount(); }
+    uint8_t GetGuideKind(int32_t index) override { return m_Form->GetGuideKind(index); }
+    int32_t GetGuidePosition(int32_t index) override { return m_Form->GetGuidePosition(index); }
+    void AddGuide(int32_t position, uint8_t kind) override { m_Form->AddGuide(position, kind); }
+    bool AreGuidesVisible() override { return m_Form->GuidesVisible(); }
+    void SetGuidesVisible(bool visible) override { m_Form->SetGuidesVisible(visible); }
+    TCVPrintSettings* PrintSettings() override { return m_Form->PrintSettings(); }
+    std::vector<TCVDEventRecord>* EventRecords() override { return &m_Events; }
+    int32_t DocumentId() override { return m_Form->DocumentId(); }
+
+private:
+    TPaintForm* m_Form;
+    std::vector<TCVDEventRecord> m_Events;
+};
+
+TCVDocumentContext* TPaintForm::Context()
+{
+    if (m_Viewer != nullptr && m_Context.Document != nullptr) {
+        m_Context.Projection = m_Viewer->Projection();
+        m_Context.Impasto = m_Viewer->Impasto();
+    }
+    return &m_Context;
+}
+
+TCVDDocumentAccess* TPaintForm::FileAccess() const
+{
+    return m_FileAccess.get();
+}
+
 TPaintForm::TPaintForm(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PaintForm"));
@@ -209,6 +253,7 @@ void TPaintForm::FormCreate()
     m_Viewer->installEventFilter(this);
 
     m_ViewAccess = std::make_unique<TViewAccess>(this);
+    m_FileAccess = std::make_unique<TFileAccess>(this);
     m_UndoManager = std::make_unique<TCVUndoRedoManager>(this);
     m_SelectionHolder = std::make_unique<TCVSelectionHolder>();
     m_Context.Document = m_Document.get();
@@ -336,44 +381,54 @@ void TPaintForm::RefreshStatus()
     UpdateDocumentInfoText(this);
 }
 
+int32_t TPaintForm::GetGuideCount()
+{
+    return ::GetGuideCount(this);
+}
+
 uint8_t TPaintForm::GetGuideKind(int32_t index)
 {
-    return index >= 0 && index < GetGuideCount() ? m_Guides[size_t(index)].Kind : 0;
+    return ::GetGuideKind(this, index);
 }
 
 int32_t TPaintForm::GetGuidePosition(int32_t index)
 {
-    return index >= 0 && index < GetGuideCount() ? m_Guides[size_t(index)].Position : 0;
+    return ::GetGuidePosition(this, index);
 }
 
 void TPaintForm::SetGuideKind(int32_t index, uint8_t kind)
 {
-    if (index >= 0 && index < GetGuideCount())
-        m_Guides[size_t(index)].Kind = kind;
+    ::SetGuideKind(this, index, kind);
 }
 
 void TPaintForm::SetGuidePosition(int32_t index, int32_t position)
 {
-    if (index >= 0 && index < GetGuideCount())
-        m_Guides[size_t(index)].Position = position;
+    ::SetGuidePosition(this, index, position);
 }
 
 void TPaintForm::AddGuide(int32_t position, uint8_t kind)
 {
-    m_Guides.push_back(TDocumentGuide {kind, position});
-    m_GuidesVisible = true;
+    ::AddGuide(this, position, kind);
 }
 
 void TPaintForm::ClearGuides()
 {
-    m_Guides.clear();
-    m_GuidesVisible = false;
+    ::ClearGuides(this);
 }
 
 void TPaintForm::DeleteLastGuide()
 {
-    if (!m_Guides.empty())
-        m_Guides.pop_back();
+    ::DeleteLastGuide(this);
+}
+
+bool TPaintForm::GuidesVisible()
+{
+    return AreGuidesVisible(this);
+}
+
+void TPaintForm::SetGuidesVisible(bool visible)
+{
+    ::SetGuidesVisible(this, visible);
 }
 
 void TPaintForm::CloseDocument(bool discard)
@@ -724,7 +779,7 @@ TPaintForm* CreateDocumentWindow(TMainForm* owner, const QString& fileName, int3
         sub->setMinimumSize(window->TntFormConstrainedResize());
         TFGERotableImageViewer* viewer = window->FGE();
         viewer->BeginUpdate();
-        SeamRun(ShellSeams.Units.SizeWindowToImage, window, OptionOn(&TCVPreferences::ScaleNewImages, true));
+        SizeDocumentWindow(window, height, width, OptionOn(&TCVPreferences::ScaleNewImages, true), viewer->Scale());
         window->SetFileName(QFileInfo::exists(fileName) ? fileName : RemoveInvalidFileNameChars(fileName));
         SeamRun(ShellSeams.Units.CopyImpastoSettings, previous, window);
         window->SetPaperColor(paperColor);
@@ -1029,7 +1084,100 @@ void SetDocumentZoom(TPaintForm* window, bool resizeWindow, float scale)
     window->UpdateCaption();
     UpdateZoomEdit(window, true);
     if (resizeWindow)
-        SeamRun(ShellSeams.Units.SizeWindowToImage, window, false);
+        FitDocumentWindowToImage(window, false);
+}
+
+TFGERect GetFreeClientArea(TMainForm* mainWindow)
+{
+    TFGERect area;
+    if (mainWindow == nullptr || mainWindow->MdiArea() == nullptr)
+        return area;
+    const QSize client = mainWindow->MdiArea()->viewport()->size();
+    area = {0, 0, client.width(), client.height()};
+    SeamRun(ShellSeams.Palettes.ApplyDockOffsets, area.Left, area.Top, area.Right, area.Bottom);
+    return area;
+}
+
+void SizeDocumentWindow(TPaintForm* window, int32_t height, int32_t width, bool shrink, float scale)
+{
+    QMdiSubWindow* sub = window != nullptr ? window->SubWindow() : nullptr;
+    TFGERotableImageViewer* viewer = GetDocumentViewer(window);
+    if (sub == nullptr || viewer == nullptr || MainForm == nullptr || sub->isMaximized() || sub->isMinimized()
+        || width <= 0 || height <= 0)
+        return;
+    QStyle* style = sub->style();
+    const int32_t frame = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const int32_t caption = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+    TFGERect area = GetFreeClientArea(MainForm);
+    area.Bottom -= caption + 4 * frame;
+    area.Right -= 4 * frame;
+    area.Left += sub->x();
+    area.Top += sub->y();
+    const int32_t aw = area.Right - area.Left, ah = area.Bottom - area.Top;
+    // The scroll bars' allowance: the system's with oversize on, else the
+    // view's own bar size as it is set (0 for the system's).
+    const int32_t bars =
+        viewer->Oversize() ? style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, viewer) : viewer->BarSize();
+    const int32_t status = window->StatusBar() != nullptr ? window->StatusBar()->height() : 0;
+    const double scaledWidth = double(width) * scale, scaledHeight = double(height) * scale;
+    int32_t tw = 0, th = 0;
+    if (shrink && (aw < std::lrint(scaledWidth) || ah < std::lrint(scaledHeight))) {
+        const int32_t fit = std::min(aw - bars, ah - bars - status);
+        const float zoom = float(fit) / float(std::max(width, height));
+        if (zoom != viewer->Scale()) {
+            viewer->BeginUpdate();
+            SetDocumentZoom(window, false, zoom);
+            viewer->EndUpdate();
+        }
+        tw = int32_t(std::lrint(double(width) * zoom));
+        th = int32_t(std::lrint(double(height) * zoom));
+    } else {
+        tw = int32_t(std::lrint(scaledWidth));
+        th = int32_t(std::lrint(scaledHeight));
+    }
+    const QSize client(std::max(0, std::min(aw, bars + tw)), std::max(0, std::min(ah, bars + status + th)));
+    // The frame and caption around the window's client area.
+    const QMargins decoration = sub->contentsMargins();
+    sub->resize(client + QSize(decoration.left() + decoration.right(), decoration.top() + decoration.bottom()));
+    if (sub->layout() != nullptr)
+        sub->layout()->activate();
+}
+
+void FitDocumentWindowToImage(TPaintForm* window, bool shrink)
+{
+    TFGERotableImageViewer* viewer = GetDocumentViewer(window);
+    if (viewer != nullptr && window->Document() != nullptr)
+        SizeDocumentWindow(window, window->Document()->Height(), window->Document()->Width(), shrink, viewer->Scale());
+}
+
+void CopyImpastoSettings(TPaintForm* source, TPaintForm* target)
+{
+    TFGERotableImageViewer* from = GetDocumentViewer(source);
+    TFGERotableImageViewer* to = GetDocumentViewer(target);
+    if (from == nullptr || to == nullptr || from->Impasto() == nullptr || to->Impasto() == nullptr)
+        return;
+    TFGEImpasto* lighting = to->Impasto();
+    lighting->BeginUpdate();
+    lighting->SetLight(0, from->Impasto()->GetLight(0));
+    lighting->SetLight(1, from->Impasto()->GetLight(1));
+    for (const int coefficient : {3, 1, 2})
+        lighting->SetCoefficient(coefficient, from->Impasto()->GetCoefficient(coefficient));
+    lighting->RebuildTables();
+    lighting->EndUpdate();
+    if (target == GetActiveDocumentForm())
+        ShowImpastoSettings(target);
+}
+
+void ShowImpastoSettings(TPaintForm* window)
+{
+    TFGERotableImageViewer* viewer = GetDocumentViewer(window);
+    if (viewer == nullptr || viewer->Impasto() == nullptr || !ShellSeams.Palettes.SetImpastoLighting)
+        return;
+    const TFGEImpasto* lighting = viewer->Impasto();
+    viewer->BeginUpdate();
+    ShellSeams.Palettes.SetImpastoLighting(lighting->GetLight(0), lighting->GetLight(1), lighting->GetCoefficient(1),
+                                           lighting->GetCoefficient(2), lighting->GetCoefficient(3));
+    viewer->EndUpdate();
 }
 
 void UpdateZoomEdit(TPaintForm* window, bool enabled)
@@ -1142,4 +1290,297 @@ void ShowDocumentProgress(TPaintForm* window, int32_t mode, int32_t value)
     default:
         break;
     }
+}
+
+// ---- The grid, the guides and the perspective grid
+
+namespace {
+
+TFGEPerspectiveGridValues CurrentPerspectiveGridValues()
+{
+    return SeamCall<TFGEPerspectiveGridValues>(ShellSeams.Presets.PerspectiveGridValues, TFGEPerspectiveGridValues {});
+}
+
+// An option colour (red low, or a system colour when negative) packed blue low.
+uint32_t OptionColorToPacked(int32_t option)
+{
+    return ColorToARGB(TClassColor(option)) & 0x00FFFFFFu;
+}
+
+TFGEGridSeed GridSeed()
+{
+    const TCVPreferences defaults;
+    const TCVPreferences& options = PreferencesManager != nullptr ? *PreferencesManager->GetPreferences() : defaults;
+    TFGEGridSeed seed;
+    seed.GridSpacing = options.GridSize;
+    seed.GridColor = OptionColorToPacked(options.GridColor);
+    seed.GuidesColor = OptionColorToPacked(options.GuidesColor);
+    seed.Perspective = CurrentPerspectiveGridValues();
+    return seed;
+}
+
+TFGEGridOverlay* FindGrid(TPaintForm* window)
+{
+    return window != nullptr ? FindGridOverlay(window->Viewer()) : nullptr;
+}
+
+TFGEGridOverlay* FindOrCreateGrid(TPaintForm* window)
+{
+    TFGERotableImageViewer* viewer = window != nullptr ? window->Viewer() : nullptr;
+    return viewer != nullptr ? FindOrCreateGridOverlay(viewer, GridSeed()) : nullptr;
+}
+
+// The overlay for a show (created) or a hide (found only).
+TFGEGridOverlay* GridFor(TPaintForm* window, bool show)
+{
+    return show ? FindOrCreateGrid(window) : FindGrid(window);
+}
+
+void SetFlag(TFGEGridOverlay* grid, uint8_t flag, bool on)
+{
+    if (grid != nullptr)
+        grid->SetFlags(on ? uint8_t(grid->Flags() | flag) : uint8_t(grid->Flags() & ~flag));
+}
+
+bool HasFlag(TPaintForm* window, uint8_t flag)
+{
+    const TFGEGridOverlay* grid = FindGrid(window);
+    return grid != nullptr && (grid->Flags() & flag) != 0;
+}
+
+// Runs the change on the window's overlay inside the view's update bracket.
+template <class Change>
+void Bracketed(TPaintForm* window, Change change)
+{
+    TFGEGridOverlay* grid = FindGrid(window);
+    if (grid == nullptr)
+        return;
+    TFGERotableImageViewer* viewer = window->Viewer();
+    viewer->BeginUpdate();
+    change(*grid);
+    viewer->EndUpdate();
+}
+
+bool GuideIndexValid(TFGEGridOverlay* grid, int32_t index)
+{
+    return grid != nullptr && index >= 0 && index < grid->GuideCount();
+}
+
+} // namespace
+
+void SetGridVisible(TPaintForm* window, bool show)
+{
+    SetFlag(GridFor(window, show), TFGEGridOverlay::gfGrid, show);
+}
+
+bool IsGridVisible(TPaintForm* window)
+{
+    return HasFlag(window, TFGEGridOverlay::gfGrid);
+}
+
+void SetGuidesVisible(TPaintForm* window, bool show)
+{
+    SetFlag(GridFor(window, show), TFGEGridOverlay::gfGuides, show);
+}
+
+bool AreGuidesVisible(TPaintForm* window)
+{
+    return HasFlag(window, TFGEGridOverlay::gfGuides);
+}
+
+void SetPerspectiveGridVisible(TPaintForm* window, bool show, bool vertical, bool horizontal)
+{
+    TFGEGridOverlay* grid = GridFor(window, show);
+    const uint8_t horizontalFlag = PerspectiveFamilies[gpfHorizontalLines].Flag;
+    const uint8_t verticalFlag = PerspectiveFamilies[gpfVerticalLines].Flag;
+    if (!show) {
+        SetFlag(grid, TFGEGridOverlay::gfPerspective | horizontalFlag | verticalFlag, false);
+        return;
+    }
+    SetFlag(grid, TFGEGridOverlay::gfPerspective, true);
+    if (vertical)
+        SetFlag(grid, verticalFlag, true);
+    if (horizontal)
+        SetFlag(grid, horizontalFlag, true);
+}
+
+bool IsPerspectiveGridVisible(TPaintForm* window)
+{
+    return HasFlag(window, TFGEGridOverlay::gfPerspective);
+}
+
+void ClearGuides(TPaintForm* window)
+{
+    if (TFGEGridOverlay* grid = FindGrid(window)) {
+        grid->ClearGuides();
+        SetGuidesVisible(window, false);
+    }
+}
+
+void SetGuidesLocked(TPaintForm* window, bool locked)
+{
+    if (TFGEGridOverlay* grid = FindOrCreateGrid(window))
+        grid->SetGuidesLocked(locked);
+}
+
+bool AreGuidesLocked(TPaintForm* window)
+{
+    const TFGEGridOverlay* grid = FindGrid(window);
+    return grid != nullptr && grid->GuidesLocked();
+}
+
+void AddGuide(TPaintForm* window, int32_t position, uint8_t kind)
+{
+    if (TFGEGridOverlay* grid = FindOrCreateGrid(window)) {
+        SetFlag(grid, TFGEGridOverlay::gfGuides, true);
+        grid->AddGuide(kind, position);
+    }
+}
+
+int32_t GetGuideCount(TPaintForm* window)
+{
+    const TFGEGridOverlay* grid = FindGrid(window);
+    return grid != nullptr ? grid->GuideCount() : 0;
+}
+
+int32_t GetGuidePosition(TPaintForm* window, int32_t index)
+{
+    TFGEGridOverlay* grid = FindGrid(window);
+    return GuideIndexValid(grid, index) ? grid->GetGuide(index).Position : 0;
+}
+
+uint8_t GetGuideKind(TPaintForm* window, int32_t index)
+{
+    TFGEGridOverlay* grid = FindGrid(window);
+    return GuideIndexValid(grid, index) ? grid->GetGuide(index).Kind : 0;
+}
+
+void SetGuidePosition(TPaintForm* window, int32_t index, int32_t position)
+{
+    TFGEGridOverlay* grid = FindGrid(window);
+    if (GuideIndexValid(grid, index))
+        grid->GetGuide(index).Position = position;
+}
+
+void SetGuideKind(TPaintForm* window, int32_t index, uint8_t kind)
+{
+    TFGEGridOverlay* grid = FindGrid(window);
+    if (GuideIndexValid(grid, index))
+        grid->GetGuide(index).Kind = kind;
+}
+
+void DeleteLastGuide(TPaintForm* window)
+{
+    TFGEGridOverlay* grid = FindGrid(window);
+    if (grid != nullptr && grid->GuideCount() > 0)
+        grid->DeleteGuide(grid->GuideCount() - 1);
+}
+
+void ApplyGridColors(TPaintForm* window)
+{
+    Bracketed(window, [](TFGEGridOverlay& grid) {
+        const TFGEGridSeed seed = GridSeed();
+        grid.SetColor(0, seed.GridColor);
+        grid.SetColor(1, seed.GuidesColor);
+    });
+}
+
+int32_t FindGuideAt(TPaintForm* window, int32_t x, int32_t y, int32_t tolerance)
+{
+    const TFGEGridOverlay* grid = FindGrid(window);
+    return grid != nullptr ? grid->FindGuideAt(x, y, tolerance) : -1;
+}
+
+void SetPerspectiveGridEditing(TPaintForm* window, bool on)
+{
+    SetFlag(GridFor(window, on), TFGEGridOverlay::gfPerspectiveEditing, on);
+}
+
+QPoint GetVanishingPoint1(TPaintForm* window)
+{
+    const TFGEGridOverlay* grid = FindGrid(window);
+    return grid != nullptr ? grid->Point1() : QPoint();
+}
+
+QPoint GetVanishingPoint2(TPaintForm* window)
+{
+    const TFGEGridOverlay* grid = FindGrid(window);
+    return grid != nullptr ? grid->Point2() : QPoint();
+}
+
+void SetVanishingPoint1(TPaintForm* window, const QPoint& point)
+{
+    Bracketed(window, [&](TFGEGridOverlay& grid) { grid.SetPoint1(point); });
+}
+
+void SetVanishingPoint2(TPaintForm* window, const QPoint& point)
+{
+    Bracketed(window, [&](TFGEGridOverlay& grid) { grid.SetPoint2(point); });
+}
+
+int32_t GetPerspectiveGridDensity(TPaintForm* window)
+{
+    const TFGEGridOverlay* grid = FindGrid(window);
+    return grid != nullptr ? grid->PerspectiveSpacing() : 0;
+}
+
+void SetPerspectiveGridDensity(TPaintForm* window, int32_t value)
+{
+    Bracketed(window, [&](TFGEGridOverlay& grid) { grid.SetPerspectiveSpacing(value); });
+}
+
+void SetPerspectiveGridHorizontalColor(TPaintForm* window, uint32_t colour)
+{
+    Bracketed(window,
+              [&](TFGEGridOverlay& grid) { grid.SetColor(PerspectiveFamilies[gpfHorizontalLines].ColorSlot, colour); });
+}
+
+void SetPerspectiveGridVerticalColor(TPaintForm* window, uint32_t colour)
+{
+    Bracketed(window,
+              [&](TFGEGridOverlay& grid) { grid.SetColor(PerspectiveFamilies[gpfVerticalLines].ColorSlot, colour); });
+}
+
+uint32_t GetPerspectiveGridHorizontalColor(TPaintForm* window)
+{
+    const TFGEGridOverlay* grid = FindGrid(window);
+    return grid != nullptr ? grid->Color(PerspectiveFamilies[gpfHorizontalLines].ColorSlot) : 0;
+}
+
+uint32_t GetPerspectiveGridVerticalColor(TPaintForm* window)
+{
+    const TFGEGridOverlay* grid = FindGrid(window);
+    return grid != nullptr ? grid->Color(PerspectiveFamilies[gpfVerticalLines].ColorSlot) : 0;
+}
+
+void SetPerspectiveGridLineKinds(TPaintForm* window, bool vertical, bool horizontal)
+{
+    Bracketed(window, [&](TFGEGridOverlay& grid) {
+        SetFlag(&grid, PerspectiveFamilies[gpfVerticalLines].Flag, vertical);
+        SetFlag(&grid, PerspectiveFamilies[gpfHorizontalLines].Flag, horizontal);
+    });
+}
+
+void GetPerspectiveGridLineKinds(TPaintForm* window, bool& vertical, bool& horizontal)
+{
+    vertical = HasFlag(window, PerspectiveFamilies[gpfVerticalLines].Flag);
+    horizontal = HasFlag(window, PerspectiveFamilies[gpfHorizontalLines].Flag);
+}
+
+void StorePerspectiveGridSettings(TPaintForm* window)
+{
+    const TFGEGridOverlay* grid = FindGrid(window);
+    const uint8_t horizontalFlag = PerspectiveFamilies[gpfHorizontalLines].Flag;
+    const uint8_t verticalFlag = PerspectiveFamilies[gpfVerticalLines].Flag;
+    if (grid == nullptr || (grid->Flags() & (TFGEGridOverlay::gfPerspective | horizontalFlag | verticalFlag)) == 0)
+        return;
+    TFGEPerspectiveGridValues values = CurrentPerspectiveGridValues();
+    values.ShowHorizontal = (grid->Flags() & horizontalFlag) != 0;
+    values.ShowVertical = (grid->Flags() & verticalFlag) != 0;
+    values.HorizontalColor = grid->Color(PerspectiveFamilies[gpfHorizontalLines].ColorSlot);
+    values.VerticalColor = grid->Color(PerspectiveFamilies[gpfVerticalLines].ColorSlot);
+    values.Point1 = grid->Point1();
+    values.Point2 = grid->Point2();
+    values.Spacing = grid->PerspectiveSpacing();
+    SeamRun(ShellSeams.Presets.StorePerspectiveGridValues, values);
 }

@@ -17,6 +17,7 @@
 #include "tools/GenericTool.h"
 #include "tools/ToolHost.h"
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -33,6 +34,7 @@ class QToolButton;
 class TFGEDocument;
 class TFGERotableImageViewer;
 class TMainForm;
+class TCVDDocumentAccess;
 
 // The paper colour is the history's record (blue, green, red); these convert
 // it to and from the class-library packing 0xBBGGRR and to the colour a
@@ -44,13 +46,6 @@ TFGEColor PaperColorToLayerColor(TCVPaperColor colour);
 
 // Change flag bits; any non-zero value means "modified".
 enum : uint8_t { dcModified = 1 };
-
-// One guide line of a document window.
-struct TDocumentGuide
-{
-    uint8_t Kind = kGuideVertical;
-    int32_t Position = 0;
-};
 
 class TPaintForm : public QWidget, public TCVDocumentWindow, public TCVDocumentWindowAccess
 {
@@ -77,7 +72,8 @@ public:
     TCVDocumentViewAccess* DocumentViewer() override;
     TCVUndoRedoManager* UndoManager() override { return m_UndoManager.get(); }
     TCVSelectionHolder* SelectionHolder() override { return m_SelectionHolder.get(); }
-    int32_t GetGuideCount() override { return int32_t(m_Guides.size()); }
+    // The guides live in the view's grid overlay (the routines below).
+    int32_t GetGuideCount() override;
     uint8_t GetGuideKind(int32_t index) override;
     int32_t GetGuidePosition(int32_t index) override;
     void SetGuideKind(int32_t index, uint8_t kind) override;
@@ -85,8 +81,8 @@ public:
     void AddGuide(int32_t position, uint8_t kind) override;
     void ClearGuides() override;
     void DeleteLastGuide() override;
-    bool GuidesVisible() const { return m_GuidesVisible; }
-    void SetGuidesVisible(bool visible) { m_GuidesVisible = visible; }
+    bool GuidesVisible();
+    void SetGuidesVisible(bool visible);
     uint8_t ChangeFlags() override { return m_ChangeFlags; }
     void SetChangeFlags(uint8_t flags) override { m_ChangeFlags = flags; }
     TCVPaperColor PaperColor() override { return m_PaperColor; }
@@ -100,8 +96,10 @@ public:
 
     // The operations' document context: the document, the view's
     // projection, relief lighting and selection, the name counters, the
-    // view's update bracket and the saved selections.
-    TCVDocumentContext* Context() { return &m_Context; }
+    // view's update bracket and the saved selections. The view makes a new
+    // projection when the document changes size, so the context is brought
+    // up to date each time it is handed out.
+    TCVDocumentContext* Context();
 
     // The close handler has run.
     bool Closed() const { return m_Closed; }
@@ -129,6 +127,9 @@ public:
     void StatusBarInfoPopupBtnMouseDown();
     // The checkerboard of the view from the options.
     void ApplyViewOptions();
+
+    // What the document files read and write of the window.
+    TCVDDocumentAccess* FileAccess() const;
 
     TCVEventHolder* EventHolder() const { return m_EventHolder; }
     TCVPrintSettings* PrintSettings() const { return m_PrintSettings; }
@@ -169,12 +170,14 @@ protected:
 
 private:
     class TViewAccess;
+    class TFileAccess;
     void FormCreate();
     void FreeMembers();
 
     TFGERotableImageViewer* m_Viewer = nullptr;
     std::unique_ptr<TFGEDocument> m_Document;
     std::unique_ptr<TViewAccess> m_ViewAccess;
+    std::unique_ptr<TFileAccess> m_FileAccess;
     TCVDocumentContext m_Context;
     bool m_Closing = false;
     bool m_Closed = false;
@@ -184,8 +187,6 @@ private:
     TCVPaperColor m_PaperColor;
     int32_t m_DocumentId = 0;
     uint8_t m_InfoMode = 2;
-    std::vector<TDocumentGuide> m_Guides;
-    bool m_GuidesVisible = false;
     std::unique_ptr<TCVUndoRedoManager> m_UndoManager;
     std::unique_ptr<TCVSelectionHolder> m_SelectionHolder;
     TCVEventHolder* m_EventHolder = nullptr;
@@ -271,3 +272,74 @@ QString FormatDocumentByteSize(uint64_t bytes);
 void ShowDocumentProgress(TPaintForm* window, int32_t mode, int32_t value);
 // A number with up to two decimals in the locale's notation ("0.##").
 QString FormatFloat2(double value);
+// The part of the main window's client area that the palette docks leave
+// free: (0, 0, width, height) with the docks' offsets applied.
+TFGERect GetFreeClientArea(TMainForm* mainWindow);
+// Sizes a window in the normal state to show the image of that size at the
+// scale, within the free client area; with shrink an image that does not fit
+// is zoomed out until it does.
+void SizeDocumentWindow(TPaintForm* window, int32_t height, int32_t width, bool shrink, float scale);
+// The same with the document's size and the view's scale.
+void FitDocumentWindowToImage(TPaintForm* window, bool shrink);
+// The relief lighting of the source window goes to the target's view (the
+// two light values and coefficients 3, 1 and 2); the brush palette follows
+// when the target is active.
+void CopyImpastoSettings(TPaintForm* source, TPaintForm* target);
+// The brush palette shows the window's relief lighting.
+void ShowImpastoSettings(TPaintForm* window);
+
+// ---- The grid, the guides and the perspective grid
+//
+// Each routine works on the window's grid overlay (the first of its view's
+// overlays); without a view it does nothing and a getter answers 0, false or
+// the value named. Where a routine may create the overlay it is seeded from
+// the options GridSize, GridColor and GuidesColor and from the current
+// perspective-grid values (ShellSeams.Presets.PerspectiveGridValues). The
+// routines marked "bracketed" change the overlay inside the view's update
+// bracket; none repaints.
+
+void SetGridVisible(TPaintForm* window, bool show);
+bool IsGridVisible(TPaintForm* window);
+void SetGuidesVisible(TPaintForm* window, bool show);
+bool AreGuidesVisible(TPaintForm* window);
+// Showing sets the perspective flag with the vertical and the horizontal
+// lines as asked; hiding clears all three.
+void SetPerspectiveGridVisible(TPaintForm* window, bool show, bool vertical, bool horizontal);
+bool IsPerspectiveGridVisible(TPaintForm* window);
+// Deletes every guide and hides the guides.
+void ClearGuides(TPaintForm* window);
+void SetGuidesLocked(TPaintForm* window, bool locked);
+bool AreGuidesLocked(TPaintForm* window);
+// Shows the guides and appends one.
+void AddGuide(TPaintForm* window, int32_t position, uint8_t kind);
+int32_t GetGuideCount(TPaintForm* window);
+// 0 outside 0..count - 1; the setters change nothing there.
+int32_t GetGuidePosition(TPaintForm* window, int32_t index);
+uint8_t GetGuideKind(TPaintForm* window, int32_t index);
+void SetGuidePosition(TPaintForm* window, int32_t index, int32_t position);
+void SetGuideKind(TPaintForm* window, int32_t index, uint8_t kind);
+void DeleteLastGuide(TPaintForm* window);
+// Bracketed: the grid and guide colours from the options again.
+void ApplyGridColors(TPaintForm* window);
+// The first guide within the tolerance of an image point; -1 when none.
+int32_t FindGuideAt(TPaintForm* window, int32_t x, int32_t y, int32_t tolerance);
+void SetPerspectiveGridEditing(TPaintForm* window, bool on);
+// (0, 0) without an overlay; the setters are bracketed.
+QPoint GetVanishingPoint1(TPaintForm* window);
+QPoint GetVanishingPoint2(TPaintForm* window);
+void SetVanishingPoint1(TPaintForm* window, const QPoint& point);
+void SetVanishingPoint2(TPaintForm* window, const QPoint& point);
+int32_t GetPerspectiveGridDensity(TPaintForm* window);
+// Bracketed; values below 10 become 10.
+void SetPerspectiveGridDensity(TPaintForm* window, int32_t value);
+// Colours packed blue low; black without an overlay. The setters are bracketed.
+void SetPerspectiveGridHorizontalColor(TPaintForm* window, uint32_t colour);
+void SetPerspectiveGridVerticalColor(TPaintForm* window, uint32_t colour);
+uint32_t GetPerspectiveGridHorizontalColor(TPaintForm* window);
+uint32_t GetPerspectiveGridVerticalColor(TPaintForm* window);
+// Bracketed.
+void SetPerspectiveGridLineKinds(TPaintForm* window, bool vertical, bool horizontal);
+void GetPerspectiveGridLineKinds(TPaintForm* window, bool& vertical, bool& horizontal);
+// While any of the perspective flags is set, the window's perspective
+// settings become the current perspective-grid values.
+void StorePerspectiveGridSettings(TPaintForm* window);

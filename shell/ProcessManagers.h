@@ -2,7 +2,8 @@
 
 // The process-wide managers, created in one fixed order before the main
 // window and freed in exactly the reverse order after it; the program's own
-// module initialisation as one explicit sequence; and the default colour set.
+// module initialisation as one explicit sequence. (The default colour set is
+// the colour-set library's own table.)
 
 #include "foundation/ColorConversionLib.h"
 
@@ -39,19 +40,8 @@ void CreateProcessManagers();
 // Frees the managers that were created, in reverse order.
 void DestroyProcessManagers();
 
-// The 122 colours (red, green, blue) the colour set is reset to.
-inline constexpr int32_t DefaultColorSetSize = 122;
-struct TDefaultSetColor
-{
-    uint8_t Red;
-    uint8_t Green;
-    uint8_t Blue;
-};
-extern std::array<TDefaultSetColor, DefaultColorSetSize> DefaultColorSet;
-void FillDefaultColorSet();
-
 // The program's module initialisations in their order (fast routines, engine
-// tables, message manager, default colour set, environment, managers), and
+// tables, message manager, environment, managers), and
 // their finalisations in the reverse order (managers freed, a temporary
 // profile deleted, message manager freed).
 void InitializeProgramModules();

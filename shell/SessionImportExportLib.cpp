@@ -2,6 +2,7 @@
 
 #include "foundation/CVExceptions.h"
 #include "presets/GenericPresetLib.h"
+#include "presets/ImageSizePresetManager.h"
 #include "presets/PaperLib.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
@@ -22,16 +23,6 @@ const QString ActivePreset = QStringLiteral("ActivePreset");
 // The keys of the hooked libraries (SessionPresets order).
 const QString PresetKeys[SessionPresetHookCount] = {
     QStringLiteral("Gradient"), QStringLiteral("ImageStamp"), QStringLiteral("CustomShape")};
-
-uint32_t PaperColorToFileColor(const TCVPaperColor& colour)
-{
-    return (uint32_t(colour.Red) << 16) | (uint32_t(colour.Green) << 8) | colour.Blue;
-}
-
-TCVPaperColor PaperColorFromFileColor(uint32_t colour)
-{
-    return TCVPaperColor {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)};
-}
 
 // What the file says, read in full before anything is applied.
 struct TSessionValues
@@ -59,7 +50,7 @@ TSessionValues ReadSessionValues(const TSessionParser& parser)
     doc.Resolution = uint32_t(resolution);
     doc.Unit = UnitFromKeyword(parser.ReadString(NewDocument, QStringLiteral("Format"), QString()));
     doc.BackgroundKind = BackgroundFromKeyword(parser.ReadString(NewDocument, QStringLiteral("ColorType"), QString()));
-    doc.PaperColor = PaperColorFromFileColor(parser.ReadColor(NewDocument, QStringLiteral("ColorValue"), 0xFFFFFF));
+    doc.PaperColor = SettingsColorToTriple(parser.ReadColor(NewDocument, QStringLiteral("ColorValue"), 0xFFFFFF));
     v.PaperScale = parser.ReadInteger(PaperSection, QStringLiteral("Scale"), 100);
     v.PaperContrast = parser.ReadInteger(PaperSection, QStringLiteral("Contrast"), 0);
     v.PaperBrightness = parser.ReadInteger(PaperSection, QStringLiteral("Brightness"), 0);
@@ -121,44 +112,6 @@ void TSessionParser::InitDefinition()
     SetRootName("Corvenna-Session-Settings");
 }
 
-int32_t UnitFromKeyword(const QString& keyword)
-{
-    const QString upper = UpperCaseUnits(keyword);
-    if (upper == QLatin1String("INCH"))
-        return 1;
-    if (upper == QLatin1String("CM"))
-        return 2;
-    if (upper == QLatin1String("MM"))
-        return 3;
-    if (upper == QLatin1String("DEFAULT"))
-        return 4;
-    return 0;
-}
-
-QString UnitToKeyword(int32_t unit)
-{
-    switch (unit) {
-    case 1:
-        return QStringLiteral("INCH");
-    case 2:
-        return QStringLiteral("CM");
-    case 3:
-        return QStringLiteral("MM");
-    default:
-        return QStringLiteral("PIXEL");
-    }
-}
-
-int32_t BackgroundFromKeyword(const QString& keyword)
-{
-    return UpperCaseUnits(keyword) == QLatin1String("TRANSPARENT") ? 1 : 0;
-}
-
-QString BackgroundToKeyword(int32_t background)
-{
-    return background == 1 ? QStringLiteral("TRANSPARENT") : QStringLiteral("PAPER");
-}
-
 bool SaveSessionFile(const QString& path)
 {
     try {
@@ -172,7 +125,7 @@ bool SaveSessionFile(const QString& path)
             parser.WriteInteger(NewDocument, QStringLiteral("DPI"), int32_t(settings->Resolution));
             parser.WriteString(NewDocument, QStringLiteral("Format"), UnitToKeyword(settings->Unit));
             parser.WriteString(NewDocument, QStringLiteral("ColorType"), BackgroundToKeyword(settings->BackgroundKind));
-            parser.WriteColor(NewDocument, QStringLiteral("ColorValue"), PaperColorToFileColor(settings->PaperColor));
+            parser.WriteColor(NewDocument, QStringLiteral("ColorValue"), TripleToSettingsColor(settings->PaperColor));
         }
         if (PaperLibrary != nullptr) {
             parser.WriteInteger(PaperSection, QStringLiteral("Scale"), int32_t(std::nearbyint(PaperLibrary->Scale() * 100.0f)));

@@ -6,6 +6,7 @@
 // last settings of the new-image dialog; and the recent-files list. It saves
 // and restores the session file at shut-down and start-up.
 
+#include "dialogs/NewImageFormUnit.h"
 #include "history/DocumentWindowAccess.h"
 #include "paintcore/PaintCore_SessionLink.h"
 #include "shell/FileMRUManager.h"
@@ -27,18 +28,8 @@ inline constexpr int32_t ClosedDocumentId = -100;
 class TCVSessionManager : public TCVPaintCoreSession
 {
 public:
-    // The new-image dialog's last settings.
-    struct TCVNewDocumentSettings
-    {
-        QString Name;                   // not stored in the session file
-        int32_t Width = -1;             // -1: nothing stored yet
-        int32_t Height = -1;
-        uint32_t Resolution = 72;       // dots per inch
-        int32_t Unit = 0;               // 0 pixel, 1 inch, 2 cm, 3 mm, 4 default
-        int32_t BackgroundKind = 0;     // 0 paper colour, 1 transparent
-        TCVPaperColor PaperColor;       // white
-        uint8_t Flags[2] = {0, 0};      // not stored in the session file
-    };
+    // The new-image dialog's last settings: the dialog's own record.
+    using TCVNewDocumentSettings = ::TCVNewDocumentSettings;
 
     TCVSessionManager();
     ~TCVSessionManager() override;

@@ -26,6 +26,7 @@ class TCVUndoRedoManager;
 class TCVEventHolder;
 class TCVSelectionHolder;
 struct TCVPrintSettings;
+struct TFGEPerspectiveGridValues;
 
 // Tools and input devices (tool manager, active tool, cursors, wait cursor).
 struct TShellToolSeams
@@ -125,6 +126,10 @@ struct TShellPresetSeams
     std::function<void(const QString& file)> PresetImgCacheSave;
     std::function<void()> LoadImageSizePresets;
     std::function<void()> LoadPerspectiveGridPresets;
+    // The perspective-grid presets' current values (a new grid overlay's own
+    // values when empty) and their storing.
+    std::function<TFGEPerspectiveGridValues()> PerspectiveGridValues;
+    std::function<void(const TFGEPerspectiveGridValues& values)> StorePerspectiveGridValues;
     std::function<void()> ColorManagerLoadSettings;
     std::function<void()> ColorSetLoadUserSet;
     // library: 0 papers, 1 image stamps, 2 captured tips, 3 gradients, 4 custom shapes
@@ -159,6 +164,13 @@ struct TShellPaletteSeams
     std::function<void()> DetachDocument;
     std::function<uint32_t(int32_t index)> GetLayerColorLabel; // 0
     std::function<void(int32_t kind)> NavigatorViewChanged;
+    // The brush palette's impasto lighting: the two light values and
+    // coefficients 1, 2 and 3 of a document's relief lighting.
+    std::function<void(float light0, float light1, float coefficient1, float coefficient2, float coefficient3)>
+        SetImpastoLighting;
+    // The visible palette docks move the edges of the main window's free
+    // client area (left, top, right, bottom); nothing when empty.
+    std::function<void(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom)> ApplyDockOffsets;
     // The navigator's zoom steps (the main window's Zoom-in and Zoom-out commands).
     std::function<void()> ZoomInCommand;
     std::function<void()> ZoomOutCommand;
@@ -188,6 +200,9 @@ struct TShellDialogSeams
     std::function<QWidget*(QWidget* owner)> CreateAboutForm;
     std::function<void(TMainForm*)> NewCommand;
     std::function<void(TMainForm*)> OpenCommand;
+    // The add-guide dialog: false when cancelled (and when empty); on OK the
+    // guide's position in image pixels and its kind.
+    std::function<bool(TMainForm*, int32_t& position, uint8_t& kind)> AddGuideDialog;
 };
 
 // The shell's later units: shortcut sets, start-up switches and DDE, single
@@ -209,7 +224,6 @@ struct TShellUnitSeams
     std::function<void()> EnableProgress;
     std::function<void()> EndProgress;
     std::function<bool(TPaintForm*)> ProgressShownIn;          // false
-    std::function<void(TPaintForm*, bool shrinkToFit)> SizeWindowToImage;
     std::function<void(TPaintForm* previous, TPaintForm* created)> CopyImpastoSettings;
     std::function<void(TPaintForm*)> ShowImpastoSettings;
     std::function<void(TPaintForm*)> ShowPerspectiveGridSettings;

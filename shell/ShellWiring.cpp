@@ -1,12 +1,27 @@
 #include "shell/ShellWiring.h"
 
+#include "files/CVDDocument.h"
+#include "files/CVDWriters.h"
+#include "files/CVPrintSettings.h"
 #include "foundation/ProgressBarManager.h"
+#include "foundation/ui/ErrorDialogs.h"
+#include "foundation/ui/MessageDialogs.h"
+#include "operations/ColorFormatConversionLib.h"
+#include "presets/CapturedLib.h"
+#include "presets/ColorManager.h"
+#include "presets/ColorSetLib.h"
+#include "presets/CustomShapeLib.h"
+#include "presets/GradientLib.h"
+#include "presets/ImagestampLib.h"
+#include "presets/PaperLib.h"
+#include "presets/PresetPreviewCacheLib.h"
 #include "presets/PresetServices.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PluginWiring.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
+#include "shell/StartupSequence.h"
 #include "tools/CursorLib.h"
 #include "tools/InputControllerManager.h"
 #include "tools/ToolHost.h"
@@ -15,6 +30,133 @@
 #include <QMenu>
 
 namespace {
+
+// The preset library of a start-up step and of the session's active presets:
+// 0 papers, 1 image stamps, 2 captured tips, 3 gradients, 4 custom shapes.
+TCVGenericPresetLibrary* PresetLibrary(int32_t library)
+{
+    switch (library) {
+    case 0:
+        return PaperLibrary;
+    case 1:
+        return ImageStampLibrary;
+    case 2:
+        return CapturedLibrary;
+    case 3:
+        return GradientLibrary;
+    case 4:
+        return CustomShapeLibrary;
+    default:
+        return nullptr;
+    }
+}
+
+// A library's start-up load: a missing factory file ends the program while
+// the start-up flag is set; then every file is read and the first item
+// becomes active.
+void LoadPresetLibraryAtStartup(int32_t library)
+{
+    TCVGenericPresetLibrary* presets = PresetLibrary(library);
+    if (presets == nullptr)
+        return;
+    presets->SetStartupFlag(true);
+    presets->CheckDefaultFile();
+    presets->Reload();
+    presets->SetStartupFlag(false);
+    presets->SetActiveIndex(0);
+}
+
+// The session file's active gradient, image stamp and custom shape.
+TSessionPresetAccess SessionPresetOf(int32_t library)
+{
+    return {[library] {
+                TCVGenericPresetLibrary* presets = PresetLibrary(library);
+                const TCVPresetItem* item = presets != nullptr ? presets->GetActiveItemRecord() : nullptr;
+                return item != nullptr ? item->Name : QString();
+            },
+            [library](const QString& name) {
+                TCVGenericPresetLibrary* presets = PresetLibrary(library);
+                const int32_t index = presets != nullptr ? presets->IndexOfName(name) : -1;
+                if (index < 0)
+                    return false;
+                presets->SetActiveIndex(index);
+                return true;
+            }};
+}
+
+// The preset libraries: their creation order is the process managers'; here
+// their start-up loads, the preview cache, the session's active presets and
+// what the libraries ask of the shell.
+void InstallPresetWiring()
+{
+    TShellPresetSeams& presets = ShellSeams.Presets;
+    presets.PresetImgCacheOpen = [](const QString& file) {
+        if (PresetImgCache != nullptr)
+            PresetImgCache->Open(file);
+    };
+    presets.PresetImgCacheSave = [](const QString& file) {
+        if (PresetImgCache != nullptr)
+            PresetImgCache->Save(file);
+    };
+    presets.ColorManagerLoadSettings = [] {
+        if (ColorManager != nullptr)
+            ColorManager->LoadSettings();
+    };
+    presets.ColorSetLoadUserSet = [] {
+        if (ColorSetLibrary != nullptr)
+            ColorSetLibrary->LoadUserSet();
+    };
+    presets.LoadPresetLibrary = LoadPresetLibraryAtStartup;
+    SessionPresets[0] = SessionPresetOf(3);
+    SessionPresets[1] = SessionPresetOf(1);
+    SessionPresets[2] = SessionPresetOf(4);
+
+    PresetServices.ShowUnknownError = [](bool terminate, int32_t code) { ShowUnknownError(terminate, code); };
+    PresetServices.ShowUnknownErrorText = [](const QString& text, bool terminate) {
+        ShowUnknownErrorText(text, terminate);
+    };
+    PresetServices.ShowFileError = [](int32_t code, const QString& firstName, const QString& secondName) {
+        ShowFileError(code, firstName, secondName);
+    };
+    PresetServices.ShowWarning = [](const QString& text) { MessageDlg(text, mtWarning, Btn(mbOK)); };
+    PresetServices.ShowCommandError = [] { ShowCommandError(); };
+    PresetServices.SetSplashStatusText = [](const QString& text) { SetSplashStatusText(text); };
+    PresetServices.IsReadyForUserAction = [] { return IsReadyForUserAction(); };
+    PresetServices.IsBusy = [] { return SessionManager != nullptr && SessionManager->PointerDragBusy(); };
+    PresetServices.RegisterCustomCommand = [](int32_t index, const QString& caption, std::function<void()> handler) {
+        SeamRun(ShellSeams.Units.RegisterCustomCommand, index, caption, std::move(handler));
+    };
+    PresetServices.ConvertPixelBuffer = [](const std::vector<uint8_t>& pixels, int64_t count, int32_t sourceKind,
+                                           bool invert, int32_t targetKind) {
+        return ConvertPixelBuffer(pixels, count, uint8_t(sourceKind), uint8_t(targetKind), invert);
+    };
+}
+
+// The global progress manager's run, for the lower subsystems' hooks;
+// nothing without the manager.
+void BeginManagedProgress(int32_t documentId)
+{
+    if (ProgressBarManager != nullptr)
+        ProgressBarManager->BeginProgress(documentId);
+}
+
+void SetManagedProgressSteps(int32_t steps)
+{
+    if (ProgressBarManager != nullptr)
+        ProgressBarManager->SetStepCount(steps);
+}
+
+void StepManagedProgress()
+{
+    if (ProgressBarManager != nullptr)
+        ProgressBarManager->Step();
+}
+
+void EndManagedProgress()
+{
+    if (ProgressBarManager != nullptr)
+        ProgressBarManager->EndProgress();
+}
 
 TCVGenericTool* ActiveTool()
 {
@@ -43,6 +185,7 @@ void AssignToolPopupMenus(TMainForm* form)
 void InstallShellWiring()
 {
     InstallPluginWiring();
+    InstallPresetWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };
@@ -141,6 +284,14 @@ void InstallShellWiring()
             SessionManager->FileMRU()->Load();
     };
 
+    // The document files: their error message and wait cursor; every
+    // document window has its print settings.
+    CVDSaveHooks.ShowFileError = [](int32_t code, const QString& name) { ShowFileError(code, name); };
+    CVDSaveHooks.BeginWaitCursor = [] { BeginWaitCursor(); };
+    CVDSaveHooks.EndWaitCursor = [] { EndWaitCursor(); };
+    ShellSeams.Files.CreatePrintSettings = [] { return new TCVPrintSettings(); };
+    ShellSeams.Files.FreePrintSettings = [](TCVPrintSettings* settings) { delete settings; };
+
     // A closing document window's save question runs the Save command.
     ShellSeams.Files.SaveCommand = [](TPaintForm*) {
         if (MainForm != nullptr)
@@ -151,34 +302,24 @@ void InstallShellWiring()
     // outermost command end and a closing window that shows it end the run;
     // the preset libraries report through the same manager.
     TShellUnitSeams& units = ShellSeams.Units;
+    // New windows take the relief lighting of the window that was active.
+    units.CopyImpastoSettings = CopyImpastoSettings;
+    units.ShowImpastoSettings = ShowImpastoSettings;
     units.EnableProgress = [] {
         if (ProgressBarManager != nullptr)
             ProgressBarManager->Enable();
     };
-    units.EndProgress = [] {
-        if (ProgressBarManager != nullptr)
-            ProgressBarManager->EndProgress();
-    };
+    units.EndProgress = EndManagedProgress;
     units.ProgressShownIn = [](TPaintForm* window) {
         return ProgressBarManager != nullptr && window != nullptr && ProgressBarManager->Active()
                && ProgressBarManager->Target() == window;
     };
-    PresetServices.BeginProgress = [](int32_t documentId) {
-        if (ProgressBarManager != nullptr)
-            ProgressBarManager->BeginProgress(documentId);
-    };
-    PresetServices.SetProgressStepCount = [](int32_t steps) {
-        if (ProgressBarManager != nullptr)
-            ProgressBarManager->SetStepCount(steps);
-    };
-    PresetServices.StepProgress = [] {
-        if (ProgressBarManager != nullptr)
-            ProgressBarManager->Step();
-    };
-    PresetServices.EndProgress = [] {
-        if (ProgressBarManager != nullptr)
-            ProgressBarManager->EndProgress();
-    };
+    // The document files and the preset libraries report through the same
+    // progress manager.
+    CVDProgress.BeginProgress = PresetServices.BeginProgress = BeginManagedProgress;
+    CVDProgress.SetStepCount = PresetServices.SetProgressStepCount = SetManagedProgressSteps;
+    CVDProgress.Step = PresetServices.StepProgress = StepManagedProgress;
+    CVDProgress.EndProgress = PresetServices.EndProgress = EndManagedProgress;
 }
 
 void WireProgressBarManager(TCVProgressBarManager& manager)

@@ -9,8 +9,9 @@
 class TMainForm;
 class TCVProgressBarManager;
 
-// Fills the tool, cursor and device hooks of ShellSeams. Hooks of
-// subsystems the program does not have yet stay as they are.
+// Fills the tool, cursor, device, session, document-file, progress and preset
+// hooks of ShellSeams and of the lower subsystems. Hooks of subsystems the
+// program does not have yet stay as they are.
 void InstallShellWiring();
 
 // Start-up step 16's second half: each tool gets its context menu of the

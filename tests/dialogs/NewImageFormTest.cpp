@@ -358,7 +358,7 @@ TEST_F(NewImageFormTest, LastSettingsComeBackAndOkStoresThem)
     form.OKBtn->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(settings.Width, 1234);
-    EXPECT_EQ(settings.Resolution, 200);
+    EXPECT_EQ(settings.Resolution, 200u);
     EXPECT_EQ(settings.Unit, 1);
     EXPECT_EQ(settings.BackgroundKind, 0);
     const TCVNewImageEventData& event = form.NewImageEvent();
@@ -395,7 +395,7 @@ TEST_F(NewImageFormTest, PlaybackFillsTheFormFromTheEventWithoutShowingIt)
     EXPECT_EQ(form.ImageWidth(), 320);
     EXPECT_EQ(form.GetBackgroundType(), 3);
     EXPECT_EQ(settings.Width, 320);
-    EXPECT_EQ(settings.Resolution, 96);
+    EXPECT_EQ(settings.Resolution, 96u);
     EXPECT_EQ(settings.Unit, 0);
     EXPECT_EQ(settings.BackgroundKind, 1);
     EXPECT_EQ(settings.PaperColor.Red, 3);

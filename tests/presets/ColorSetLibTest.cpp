@@ -66,6 +66,9 @@ TEST_F(ColorSetTest, OtherVersionsEmptyFilesAndDamagedFiles)
     ASSERT_EQ(set.GetCount(), TCVColorSetLibrary::BuiltInColorCount);
     EXPECT_EQ(set.Colors().front(), (TCVColorSetEntry {255, 0, 0}));
     EXPECT_EQ(set.Colors().back(), (TCVColorSetEntry {91, 55, 20}));
+    EXPECT_EQ(set.Colors()[7], (TCVColorSetEntry {230, 230, 230}));
+    EXPECT_EQ(set.Colors()[31], (TCVColorSetEntry {0, 0, 0}));
+    EXPECT_EQ(set.Colors()[64], (TCVColorSetEntry {223, 0, 41}));
 
     // A file ending before its count of entries is refused; the set stays.
     WriteBytes(File("short.aco"), Word(1) + Word(3) + Entry(0, 0, 0, 0) + Entry(0, 1, 1, 1));

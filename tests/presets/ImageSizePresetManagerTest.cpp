@@ -313,3 +313,20 @@ TEST_F(ImageSizePresetTest, DynamicPresetsFollowTheirSourceOnEveryRead)
 }
 
 } // namespace
+
+TEST(NewDocumentKeywords, UnitAndBackgroundKeywords)
+{
+    const std::pair<int32_t, const char*> written[] = {{0, "PIXEL"}, {1, "INCH"}, {2, "CM"}, {3, "MM"}, {4, "PIXEL"}, {-1, "PIXEL"}};
+    for (const auto& [unit, keyword] : written)
+        EXPECT_EQ(UnitToKeyword(unit), QString::fromLatin1(keyword)) << unit;
+    const std::pair<const char*, int32_t> read[] = {{"INCH", 1}, {"cm", 2}, {"mm", 3}, {"Default", 4}, {"PIXEL", 0},
+                                                    {"", 0}, {"inches", 0}, {" MM", 0}};
+    for (const auto& [keyword, unit] : read)
+        EXPECT_EQ(UnitFromKeyword(QString::fromLatin1(keyword)), unit) << keyword;
+    EXPECT_EQ(BackgroundToKeyword(1), "TRANSPARENT");
+    EXPECT_EQ(BackgroundToKeyword(0), "PAPER");
+    EXPECT_EQ(BackgroundToKeyword(7), "PAPER");
+    EXPECT_EQ(BackgroundFromKeyword("transparent"), 1);
+    EXPECT_EQ(BackgroundFromKeyword("PAPER"), 0);
+    EXPECT_EQ(BackgroundFromKeyword("glass"), 0);
+}

@@ -468,15 +468,3 @@ TEST(ProcessManagerTest, CreatedInOrderAndFreedInReverse)
     managers = saved;
 }
 
-TEST(ProcessManagerTest, DefaultColourSetTable)
-{
-    FillDefaultColorSet();
-    const std::pair<int, TDefaultSetColor> pinned[] = {
-        {0, {255, 0, 0}}, {7, {230, 230, 230}}, {31, {0, 0, 0}}, {64, {223, 0, 41}}, {121, {91, 55, 20}},
-    };
-    for (const auto& [index, colour] : pinned) {
-        EXPECT_EQ(DefaultColorSet[index].Red, colour.Red) << index;
-        EXPECT_EQ(DefaultColorSet[index].Green, colour.Green) << index;
-        EXPECT_EQ(DefaultColorSet[index].Blue, colour.Blue) << index;
-    }
-}

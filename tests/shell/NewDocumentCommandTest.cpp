@@ -5,6 +5,7 @@
 #include "engine/FGE_Document.h"
 #include "presets/ImageSizePresetManager.h"
 #include "shell/ProcessManagers.h"
+#include "shell/SessionManager.h"
 #include "shell/StartupSequence.h"
 #include "support/ModalDriver.h"
 
@@ -80,6 +81,9 @@ TEST(NewDocumentCommandTest, FileNewCreatesAWindowOfTheChosenSizeAndPaper)
         EXPECT_EQ(window->Document()->Resolution(), 150);
         EXPECT_EQ(static_cast<int32_t>(PaperColorToColor(GetDocumentPaperColor(window))), 0x302010);
         EXPECT_EQ(IsDocumentModified(window), 0);
+        // The dialog's settings went to the session.
+        EXPECT_EQ(SessionManager->GetNewDocumentSettings()->Width, 320);
+        EXPECT_EQ(SessionManager->GetNewDocumentSettings()->Resolution, 150u);
         EXPECT_EQ(PreferencesManager->ReadInteger(QStringLiteral("Dialogs\\NewImageDialog"), QStringLiteral("Left"), -1),
                   123);
 

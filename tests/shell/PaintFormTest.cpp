@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "engine/AreaIteratorLib.h"
 #include "engine/CVLayers.h"
 #include "engine/FGE_Document.h"
 #include "engine/FGE_Utils.h"
@@ -68,6 +69,15 @@ TEST_F(DocumentWindowTest, CreationSetsUpTheDocumentItsFirstLayerAndItsHistory)
         // The lower subsystems find the active window through their hooks.
         EXPECT_EQ(GetActiveDocumentAccess(), static_cast<TCVDocumentWindowAccess*>(window));
         EXPECT_EQ(ActiveDocumentContextHook(), context);
+        const TCVAreaIteratorForm iteratorForm = ActiveAreaIteratorFormHook();
+        EXPECT_TRUE(iteratorForm.HasViewer);
+        EXPECT_EQ(iteratorForm.Selection, window->Viewer()->Selection());
+        ASSERT_TRUE(iteratorForm.BeginViewUpdate && iteratorForm.EndViewUpdate);
+        const int32_t updates = window->Viewer()->UpdateCount();
+        iteratorForm.BeginViewUpdate();
+        EXPECT_EQ(window->Viewer()->UpdateCount(), updates + 1);
+        iteratorForm.EndViewUpdate();
+        EXPECT_EQ(window->Viewer()->UpdateCount(), updates);
         EXPECT_EQ(GetActiveDocumentWindow(), static_cast<TCVDocumentWindow*>(window));
         // A name that is no existing file is cleaned of the characters file names may not hold.
         EXPECT_FALSE(GetDocumentFileName(window).contains(QLatin1Char('?')));
@@ -76,6 +86,7 @@ TEST_F(DocumentWindowTest, CreationSetsUpTheDocumentItsFirstLayerAndItsHistory)
     }
     EXPECT_EQ(GetActiveDocumentAccess(), nullptr);
     EXPECT_EQ(ActiveDocumentContextHook(), nullptr);
+    EXPECT_FALSE(ActiveAreaIteratorFormHook().HasViewer);
 }
 
 TEST_F(DocumentWindowTest, SavedSelectionsAndTheViewBracketReachTheOperations)

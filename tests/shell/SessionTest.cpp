@@ -2,6 +2,7 @@
 
 #include "foundation/CVExceptions.h"
 #include "foundation/CVSecretStore.h"
+#include "presets/ImageSizePresetManager.h"
 #include "presets/PaperLib.h"
 #include "shell/SessionImportExportLib.h"
 
@@ -74,23 +75,6 @@ struct SettingsToolSetup : ShellToolSetup
 };
 
 } // namespace
-
-TEST(SessionKeywords, UnitAndBackgroundKeywords)
-{
-    const std::pair<int32_t, const char*> written[] = {{0, "PIXEL"}, {1, "INCH"}, {2, "CM"}, {3, "MM"}, {4, "PIXEL"}, {-1, "PIXEL"}};
-    for (const auto& [unit, keyword] : written)
-        EXPECT_EQ(UnitToKeyword(unit), QString::fromLatin1(keyword)) << unit;
-    const std::pair<const char*, int32_t> read[] = {{"INCH", 1}, {"cm", 2}, {"mm", 3}, {"Default", 4}, {"PIXEL", 0},
-                                                    {"", 0}, {"inches", 0}, {" MM", 0}};
-    for (const auto& [keyword, unit] : read)
-        EXPECT_EQ(UnitFromKeyword(QString::fromLatin1(keyword)), unit) << keyword;
-    EXPECT_EQ(BackgroundToKeyword(1), "TRANSPARENT");
-    EXPECT_EQ(BackgroundToKeyword(0), "PAPER");
-    EXPECT_EQ(BackgroundToKeyword(7), "PAPER");
-    EXPECT_EQ(BackgroundFromKeyword("transparent"), 1);
-    EXPECT_EQ(BackgroundFromKeyword("PAPER"), 0);
-    EXPECT_EQ(BackgroundFromKeyword("glass"), 0);
-}
 
 using FileMRUTest = ShellFixture;
 
@@ -167,7 +151,7 @@ TEST_F(SessionTest, SaveAndLoadGiveBackToolsNewDocumentPaperAndPresets)
     tools.Settings(tiBrush)->Size = 42;
     tools.Settings(tiEraser)->Size = 7;
     auto* settings = SessionManager->GetNewDocumentSettings();
-    *settings = {"ignored", 800, 600, 300, 3, 1, TCVPaperColor {0x30, 0x20, 0x10}, {1, 2}};
+    *settings = {"ignored", 800, 600, 300, 3, 1, TRGBTriple {0x30, 0x20, 0x10}, {1, 2}};
     paper.SetScale(1.25f);
     paper.SetContrast(-12);
     paper.SetBrightness(5);
@@ -206,7 +190,7 @@ TEST_F(SessionTest, SaveAndLoadGiveBackToolsNewDocumentPaperAndPresets)
     EXPECT_EQ(settings->Resolution, 300u);
     EXPECT_EQ(settings->Unit, 3);
     EXPECT_EQ(settings->BackgroundKind, 1);
-    EXPECT_EQ(settings->PaperColor, (TCVPaperColor {0x30, 0x20, 0x10}));
+    EXPECT_TRUE(SameTriple(settings->PaperColor, TRGBTriple {0x30, 0x20, 0x10}));
     EXPECT_FLOAT_EQ(paper.Scale(), 1.25f);
     EXPECT_EQ(paper.Contrast(), -12);
     EXPECT_EQ(paper.Brightness(), 5);

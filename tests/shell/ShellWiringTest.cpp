@@ -3,13 +3,21 @@
 #define QTEST_QPA_MOUSE_HANDLING
 #include "ShellTestSupport.h"
 
+#include "engine/FGE_Document.h"
 #include "engine/viewer/FGE_ImageViewer.h"
+#include "files/CVDReaders.h"
+#include "files/CVDWriters.h"
+#include "foundation/ProgressBarManager.h"
+#include "presets/PresetServices.h"
 #include "foundation/MessageManager.h"
 #include "shell/ShellWiring.h"
 #include "tools/CursorLib.h"
 #include "tools/InputControllerManager.h"
+#include "support/ModalDriver.h"
 
+#include <QDialog>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -31,6 +39,11 @@ protected:
     {
         ShellFixture::TearDown();
         InputControllerManager = nullptr;
+        PresetServices = TCVPresetServices {};
+        CVDProgress = TCVDProgressHooks {};
+        CVDSaveHooks = TCVDSaveHooks {};
+        for (TSessionPresetAccess& access : SessionPresets)
+            access = TSessionPresetAccess {};
     }
 
     TCVInputControllerManager m_Input;
@@ -125,5 +138,54 @@ TEST_F(ShellWiringTest, TheMemoryGuardsAndTheBusyFlagsGoThroughTheMainWindow)
     ShellSeams.Session.ResetBusyState();
     EXPECT_FALSE(SessionManager->ToolOperationBusy());
     EXPECT_FALSE(SessionManager->PointerDragBusy());
+    window->CloseDocument(true);
+}
+
+TEST_F(ShellWiringTest, TheActiveDocumentWindowIsSavedThroughTheDocumentFilesWithProgressAndErrors)
+{
+    TCVProgressBarManager progress;
+    WireProgressBarManager(progress);
+    progress.Enable();
+    std::vector<int32_t> targets;
+    const auto findTarget = progress.Hooks.FindTarget;
+    progress.Hooks.FindTarget = [&](int32_t documentId) {
+        targets.push_back(documentId);
+        return findTarget(documentId);
+    };
+    ProgressBarManager = &progress;
+    TPaintForm* window = CreateDocumentWindow(m_Form.get(), QStringLiteral("picture"), 16, false, QStringLiteral("Neu"),
+                                              TCVPaperColor {0x10, 0x20, 0x30}, 2, 72, 12);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(GetActiveDocumentForm(), window);
+    window->AddGuide(5, kGuideHorizontal);
+    QTemporaryDir folder;
+    QString fileName = folder.filePath(QStringLiteral("picture.cvd"));
+    CVDSaveHooks.CurrentFileName = [&] { return fileName; };
+
+    EXPECT_EQ(SaveNativeDocument(), 0);
+    EXPECT_FALSE(targets.empty());
+    EXPECT_FALSE(progress.Active());
+    TCVDFileReader reader(fileName);
+    ASSERT_TRUE(reader.Load());
+    const std::unique_ptr<TCVDDocument> read = reader.TakeDocument();
+    EXPECT_EQ(read->Document()->Width(), 16);
+    EXPECT_EQ(read->Document()->Height(), 12);
+    EXPECT_EQ(read->PaperColor(), (TCVPaperColor {0x10, 0x20, 0x30}));
+    ASSERT_EQ(read->Guides().size(), 1u);
+    EXPECT_EQ(read->Guides()[0], (TCVDGuide {kGuideHorizontal, 5}));
+
+    // A file that cannot be written is reported through the error dialogs.
+    fileName = folder.filePath(QStringLiteral("missing/picture.cvd"));
+    bool reported = false;
+    const int32_t result = DriveModal(
+        [&](QWidget* modal) {
+            reported = true;
+            static_cast<QDialog*>(modal)->reject();
+        },
+        [] { return SaveNativeDocument(); });
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(reported);
+    CVDSaveHooks.CurrentFileName = nullptr;
+    ProgressBarManager = nullptr;
     window->CloseDocument(true);
 }
