@@ -1314,9 +1314,17 @@ void TMainForm::MenuPurgeHistoryClick()
                        Btn(mbYes) | Btn(mbNo))
             != mrYes)
             return;
+        // The wait cursor ends with the purge, also when it fails: a cursor
+        // left waiting would stay for the rest of the session.
         SeamRun(ShellSeams.Tools.BeginWaitCursor);
-        if (TCVUndoRedoManager* history = GetDocumentUndoManager(window))
-            history->ClearHistory();
+        try {
+            if (TCVUndoRedoManager* history = GetDocumentUndoManager(window))
+                history->ClearHistory();
+        } catch (...) {
+            SeamRun(ShellSeams.Tools.EndWaitCursor);
+            throw;
+        }
+        SeamRun(ShellSeams.Tools.EndWaitCursor);
         UpdatePalettesForDocument(window, 2, 4);
     });
 }

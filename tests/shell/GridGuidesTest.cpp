@@ -1,4 +1,6 @@
 #include "ShellTestSupport.h"
+#include "support/ModalDriver.h"
+#include "foundation/ui/MessageDialogs.h"
 
 #include "engine/viewer/FGE_GridOverlay.h"
 #include "foundation/CVSecretStore.h"
@@ -203,6 +205,34 @@ TEST_F(GridGuidesTest, GuideCommandsAreUndoneThroughTheHistory)
     EXPECT_EQ(GetGuidePosition(window, 0), 20);
     EXPECT_EQ(GetGuidePosition(window, 1), 30);
     EXPECT_TRUE(AreGuidesVisible(window));
+}
+
+// Purging the history asks first; a purge empties the history and leaves the
+// wait cursor as it found it, as do the view commands.
+TEST_F(GridGuidesTest, PurgeHistoryAsksThenEmptiesTheHistoryAndEndsTheWaitCursor)
+{
+    int waiting = 0;
+    ShellSeams.Tools.BeginWaitCursor = [&] { ++waiting; };
+    ShellSeams.Tools.EndWaitCursor = [&] { --waiting; };
+    TPaintForm* window = NewDocument();
+    TCVUndoRedoManager* history = window->UndoManager();
+    ASSERT_NE(history, nullptr);
+    AddGuide(window, 12, kGuideHorizontal);
+    Trigger("MenuClearGuides");
+    const int32_t steps = history->StepCount();
+    ASSERT_GT(steps, 1);
+    for (int answer : {int(mrNo), int(mrYes)}) {
+        DriveModal([answer](QWidget* modal) { static_cast<QDialog*>(modal)->done(answer); },
+                   [&] {
+                       Trigger("MenuPurgeHistory");
+                       return 0;
+                   });
+        EXPECT_EQ(waiting, 0) << answer;
+        EXPECT_EQ(m_Form->CommandNesting(), 0);
+    }
+    EXPECT_LT(history->StepCount(), steps);
+    Trigger("MenuShowHideGrid");
+    EXPECT_EQ(waiting, 0);
 }
 
 } // namespace
