@@ -5,6 +5,7 @@
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PluginWiring.h"
+#include "shell/PrintCommands.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
 #include "tools/CursorLib.h"
@@ -43,6 +44,7 @@ void AssignToolPopupMenus(TMainForm* form)
 void InstallShellWiring()
 {
     InstallPluginWiring();
+    InstallPrintCommands();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };
