@@ -11,11 +11,6 @@
 
 namespace {
 
-int32_t Trunc(double value)
-{
-    return int32_t(std::trunc(value));
-}
-
 // The outline of a rectangle (right and bottom exclusive) inverted, each
 // dot once.
 void InvertFrame(QPainter& painter, int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -70,8 +65,8 @@ void TCVCustomPrintPreview::Redraw()
     const double paperWidth = m_PaperSize.width();
     const double paperHeight = m_PaperSize.height();
     m_Scale = paperHeight > paperWidth ? float(height - 2) / float(paperHeight) : float(width - 2) / float(paperWidth);
-    const int32_t w = Trunc(paperWidth * double(m_Scale));
-    const int32_t h = Trunc(paperHeight * double(m_Scale));
+    const int32_t w = TruncToInt(paperWidth * double(m_Scale));
+    const int32_t h = TruncToInt(paperHeight * double(m_Scale));
     m_PaperRect = QRect((width - w - 2) / 2 + 1, (height - h - 2) / 2 + 1, w, h);
     painter.fillRect(m_PaperRect, m_PaperColor);
 
@@ -81,8 +76,8 @@ void TCVCustomPrintPreview::Redraw()
         const QSize imageSize = OnGetImageSize();
         const int32_t left = int32_t(std::nearbyint(m_PaperRect.left() + position.x() * double(m_Scale)));
         const int32_t top = int32_t(std::nearbyint(m_PaperRect.top() + position.y() * double(m_Scale)));
-        const int32_t right = left + Trunc(imageSize.width() * double(m_Scale));
-        const int32_t bottom = top + Trunc(imageSize.height() * double(m_Scale));
+        const int32_t right = left + TruncToInt(imageSize.width() * double(m_Scale));
+        const int32_t bottom = top + TruncToInt(imageSize.height() * double(m_Scale));
         m_ImageRect = QRect(left, top, right - left, bottom - top);
         if (OnStartScalePreview && OnEndScalePreview) {
             OnStartScalePreview(right - left, bottom - top);
@@ -121,7 +116,7 @@ void TCVCustomPrintPreview::Redraw()
     if ((m_Options & ppoCaption) && OnGetFontSize && OnGetCaption) {
         QFont font(m_CaptionFontName);
         // A size that comes to nothing leaves the font at its default size.
-        if (const int32_t points = Trunc(OnGetFontSize() * double(m_Scale)); points > 0)
+        if (const int32_t points = TruncToInt(OnGetFontSize() * double(m_Scale)); points > 0)
             font.setPointSize(points);
         painter.setFont(font);
         painter.setPen(Qt::black);
@@ -179,8 +174,8 @@ void TCVCustomPrintPreview::mouseMoveEvent(QMouseEvent* event)
     if (m_Dragging) {
         if (m_PressKind == kPreviewHitImage && (m_Options & ppoCentered) == 0 && OnSetImagePosition && m_Scale > 0) {
             const QPoint position(
-                Trunc((m_PressImageTopLeft.x() - m_PaperRect.left() + point.x() - m_PressPoint.x()) / double(m_Scale)),
-                Trunc((m_PressImageTopLeft.y() - m_PaperRect.top() + point.y() - m_PressPoint.y()) / double(m_Scale)));
+                TruncToInt((m_PressImageTopLeft.x() - m_PaperRect.left() + point.x() - m_PressPoint.x()) / double(m_Scale)),
+                TruncToInt((m_PressImageTopLeft.y() - m_PaperRect.top() + point.y() - m_PressPoint.y()) / double(m_Scale)));
             OnSetImagePosition(position, false);
             Redraw();
         }

@@ -1,5 +1,6 @@
 #include "dialogs/PrintPreviewFormUnit.h"
 
+#include "dialogs/DialogControls.h"
 #include "engine/FGE_Buffer.h"
 #include "engine/FGE_Core.h"
 #include "engine/FGE_Document.h"
@@ -27,14 +28,6 @@
 namespace {
 
 const QString DialogSectionName = QStringLiteral("PrintPreviewDialog");
-const char* const UnitNames[] = {"Pixel", "Zoll", "cm", "mm"};
-
-int32_t Trunc(double value)
-{
-    if (!(value == value))
-        return 0;
-    return int32_t(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
 
 int32_t Saturate(int64_t value)
 {
@@ -69,32 +62,16 @@ int32_t UnitOf(const QComboBox* box)
     return std::max(0, box->currentIndex());
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y)
-{
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->move(x, y);
-    label->adjustSize();
-    return label;
-}
-
 QComboBox* MakeUnitBox(QWidget* parent, const char* name, const QRect& bounds)
 {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(bounds);
-    for (const char* unit : UnitNames)
-        box->addItem(QString::fromUtf8(unit));
+    QComboBox* box = MakeComboBox(parent, name, bounds);
+    AddUnitNames(box);
     return box;
 }
 
 TCVSpinEdit* MakeEdit(QWidget* parent, const char* name, const QRect& bounds, double minimum, double maximum)
 {
-    auto* edit = new TCVSpinEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(bounds);
-    edit->SetMinValue(minimum);
-    edit->SetMaxValue(maximum);
+    TCVSpinEdit* edit = MakeSpinEdit(parent, name, bounds, minimum, maximum, 0);
     edit->setMaxLength(5);
     return edit;
 }
@@ -106,15 +83,6 @@ QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const char* text, int
     box->move(x, y);
     box->adjustSize();
     return box;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, const QRect& bounds)
-{
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(bounds);
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -292,8 +260,8 @@ void TPrintPreviewForm::BuildPreviewImage()
         return;
     const int32_t side = document->Width() >= document->Height() ? Preview->width() : Preview->height();
     const double factor = double(side) / double(std::max(document->Width(), document->Height()));
-    const int32_t width = std::max(1, Trunc(document->Width() * factor));
-    const int32_t height = std::max(1, Trunc(document->Height() * factor));
+    const int32_t width = std::max(1, TruncToInt(document->Width() * factor));
+    const int32_t height = std::max(1, TruncToInt(document->Height() * factor));
     m_Thumbnail->SetSize(width, height, pfRGBA);
     const TRGBTriple& paper = m_Document.PaperColor;
     m_Thumbnail->Clear(0xFF000000u | uint32_t(paper.Red) << 16 | uint32_t(paper.Green) << 8 | paper.Blue);
@@ -346,8 +314,8 @@ QSize TPrintPreviewForm::PreviewGetImageSize() const
     if (document == nullptr)
         return QSize();
     const float resolution = float(document->Resolution());
-    return QSize(Trunc(m_Printer.ToDeviceX(float(document->Width()) * float(m_Settings.Scale) / 100, resolution)),
-                 Trunc(m_Printer.ToDeviceY(float(document->Height()) * float(m_Settings.Scale) / 100, resolution)));
+    return QSize(TruncToInt(m_Printer.ToDeviceX(float(document->Width()) * float(m_Settings.Scale) / 100, resolution)),
+                 TruncToInt(m_Printer.ToDeviceY(float(document->Height()) * float(m_Settings.Scale) / 100, resolution)));
 }
 
 int32_t TPrintPreviewForm::PreviewGetFontSize() const
@@ -359,8 +327,8 @@ void TPrintPreviewForm::PreviewSetImagePosition(QPoint position, bool centered)
 {
     SetCentered(centered);
     if (!centered) {
-        m_Settings.Top = Trunc(PixelsToMillimeters(position.y(), m_Printer.DpiY()));
-        m_Settings.Left = Trunc(PixelsToMillimeters(position.x(), m_Printer.DpiX()));
+        m_Settings.Top = TruncToInt(PixelsToMillimeters(position.y(), m_Printer.DpiY()));
+        m_Settings.Left = TruncToInt(PixelsToMillimeters(position.x(), m_Printer.DpiX()));
     }
     UpdatePositionEdits(false);
     UpdateSizeEdits(false);
@@ -369,7 +337,7 @@ void TPrintPreviewForm::PreviewSetImagePosition(QPoint position, bool centered)
 void TPrintPreviewForm::PreviewSetImageScale(float factor)
 {
     if (m_Settings.Flags & kPrintCustomScale)
-        m_Settings.Scale = Trunc(m_DragStartScale * double(factor));
+        m_Settings.Scale = TruncToInt(m_DragStartScale * double(factor));
 }
 
 void TPrintPreviewForm::PreviewBeginAdjusting()
@@ -401,8 +369,8 @@ void TPrintPreviewForm::SetCentered(bool on)
         m_Settings.Flags |= kPrintCentered;
         const QSize paper = PreviewGetPaperSize();
         const QSize image = PreviewGetImageSize();
-        m_Settings.Top = Trunc(PixelsToMillimeters((paper.height() - image.height()) / 2, m_Printer.DpiY()));
-        m_Settings.Left = Trunc(PixelsToMillimeters((paper.width() - image.width()) / 2, m_Printer.DpiX()));
+        m_Settings.Top = TruncToInt(PixelsToMillimeters((paper.height() - image.height()) / 2, m_Printer.DpiY()));
+        m_Settings.Left = TruncToInt(PixelsToMillimeters((paper.width() - image.width()) / 2, m_Printer.DpiX()));
     } else {
         m_Settings.Flags &= uint16_t(~kPrintCentered);
     }
@@ -417,12 +385,12 @@ void TPrintPreviewForm::SetScaleToPaper(bool on)
         const TFGEDocument* document = m_Document.Context != nullptr ? m_Document.Context->Document : nullptr;
         if (document != nullptr) {
             const float resolution = float(document->Resolution());
-            const int32_t width = Trunc(m_Printer.ToDeviceX(float(document->Width()), resolution));
-            const int32_t height = Trunc(m_Printer.ToDeviceY(float(document->Height()), resolution));
+            const int32_t width = TruncToInt(m_Printer.ToDeviceX(float(document->Width()), resolution));
+            const int32_t height = TruncToInt(m_Printer.ToDeviceY(float(document->Height()), resolution));
             const QSize paper = PreviewGetPaperSize();
             // The smaller factor keeps the whole image on the paper.
             if (width > 0 && height > 0)
-                m_Settings.Scale = Trunc(
+                m_Settings.Scale = TruncToInt(
                     std::min(double(paper.width()) / width, double(paper.height()) / height) * 100);
         }
     } else {
@@ -461,9 +429,9 @@ void TPrintPreviewForm::UpdateSizeEdits(bool enable)
     if (document != nullptr) {
         const int32_t unit = UnitOf(WidthFormatBox);
         WidthEdit->SetValue(
-            DotsInUnit(Trunc(double(document->Width()) * m_Settings.Scale / 100), unit, document->Resolution()));
+            DotsInUnit(TruncToInt(double(document->Width()) * m_Settings.Scale / 100), unit, document->Resolution()));
         HeightEdit->SetValue(
-            DotsInUnit(Trunc(double(document->Height()) * m_Settings.Scale / 100), unit, document->Resolution()));
+            DotsInUnit(TruncToInt(double(document->Height()) * m_Settings.Scale / 100), unit, document->Resolution()));
     }
     if (enable) {
         const bool custom = !ScaleToPaperBox->isChecked();
@@ -485,8 +453,8 @@ void TPrintPreviewForm::PositionEditChange()
     const int32_t unit = UnitOf(TopFormatBox);
     const int32_t top = UnitToDots(TopEdit->Value(), unit, m_Printer.DpiY());
     const int32_t left = UnitToDots(LeftEdit->Value(), unit, m_Printer.DpiX());
-    m_Settings.Top = Trunc(PixelsToMillimeters(top, m_Printer.DpiY()));
-    m_Settings.Left = Trunc(PixelsToMillimeters(left, m_Printer.DpiX()));
+    m_Settings.Top = TruncToInt(PixelsToMillimeters(top, m_Printer.DpiY()));
+    m_Settings.Left = TruncToInt(PixelsToMillimeters(left, m_Printer.DpiX()));
     Redraw();
 }
 
@@ -516,9 +484,9 @@ void TPrintPreviewForm::SizeEditChange(bool width)
         const int32_t pixels = UnitToDots(edited->Value(), unit, resolution);
         const int32_t side = width ? document->Width() : document->Height();
         const int32_t otherSide = width ? document->Height() : document->Width();
-        m_Settings.Scale = Trunc(double(pixels) / side * 100);
+        m_Settings.Scale = TruncToInt(double(pixels) / side * 100);
         ScaleEdit->SetValue(m_Settings.Scale);
-        other->SetValue(DotsInUnit(Trunc(double(otherSide) * m_Settings.Scale / 100), unit, resolution));
+        other->SetValue(DotsInUnit(TruncToInt(double(otherSide) * m_Settings.Scale / 100), unit, resolution));
         SetCentered(CenterImageBox->isChecked());
         Redraw();
     }

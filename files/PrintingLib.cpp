@@ -23,14 +23,6 @@ const char* const PrintCaptionFontName = "Tahoma";
 
 namespace {
 
-// Truncation toward zero into 32 bits (saturating; NaN gives 0).
-int32_t TruncToInt(double value)
-{
-    if (!(value == value))
-        return 0;
-    return int32_t(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
-
 int32_t ClampToInt(int64_t value)
 {
     return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
@@ -59,6 +51,13 @@ void InvertOpaqueRows(TFGEBackBuffer& buffer)
 }
 
 } // namespace
+
+int32_t TruncToInt(double value)
+{
+    if (!(value == value))
+        return 0;
+    return int32_t(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
+}
 
 QString PrintFileTitle(const QString& fileName)
 {

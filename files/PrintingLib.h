@@ -192,5 +192,8 @@ int32_t PrintCaptionFontSize(const TCVPrinter& printer);
 // which it does not cover (a line of no length draws nothing).
 void DrawMarkLine(QPainter& painter, const QLine& line, const QColor& colour);
 
+// Truncation toward zero into 32 bits (saturating; NaN gives 0).
+int32_t TruncToInt(double value);
+
 // A file name without its folder (either separator).
 QString PrintFileTitle(const QString& fileName);
