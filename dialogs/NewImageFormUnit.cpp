@@ -1,5 +1,6 @@
 #include "dialogs/NewImageFormUnit.h"
 
+#include "dialogs/DialogControls.h"
 #include "engine/FGE_Types.h"
 #include "foundation/CVUtilsLib.h"
 #include "foundation/LanguageManager.h"
@@ -30,49 +31,10 @@ namespace {
 const QString DialogSectionName = QStringLiteral("NewImageDialog");
 // The largest side the document check accepts.
 constexpr double MaxImageSide = 24999;
-const char* const UnitNames[] = {"Pixel", "Zoll", "cm", "mm"};
 
 int32_t SaturateToInt32(int64_t value)
 {
     return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y)
-{
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->move(x, y);
-    label->adjustSize();
-    return label;
-}
-
-QComboBox* MakeComboBox(QWidget* parent, const char* name, const QRect& bounds)
-{
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(bounds);
-    return box;
-}
-
-TCVSpinEdit* MakeSpinEdit(QWidget* parent, const char* name, const QRect& bounds, double minimum, double maximum,
-                          double value)
-{
-    auto* edit = new TCVSpinEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(bounds);
-    edit->SetMinValue(minimum);
-    edit->SetMaxValue(maximum);
-    edit->SetValue(value);
-    return edit;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, const QRect& bounds)
-{
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(bounds);
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -163,8 +125,7 @@ void TNewImageForm::CreateComponents()
     ImgDpiEdit = MakeSpinEdit(ImgSizeGroupBox, "ImgDpiEdit", QRect(92, 124, 96, 26), 1, 1000, 72);
     Label6 = MakeLabel(ImgSizeGroupBox, "Label6", "Pixel/Zoll", 196, 128);
     for (QComboBox* box : {ImgWidthFormatBox, ImgHeightFormatBox})
-        for (const char* unit : UnitNames)
-            box->addItem(QString::fromUtf8(unit));
+        AddUnitNames(box);
 
     ImgBackgroundGroup = new QGroupBox(QStringLiteral("Hintergrund"), this);
     ImgBackgroundGroup->setObjectName(QStringLiteral("ImgBackgroundGroup"));
@@ -437,7 +398,7 @@ void TNewImageForm::SaveBtnClick()
 {
     try {
         QString name = QString::number(m_Width) + TranslateText(QStringLiteral("x")) + QString::number(m_Height)
-                       + QLatin1Char(' ') + TranslateText(QString::fromUtf8(UnitNames[std::min(UnitEntry(), 3)]));
+                       + QLatin1Char(' ') + TranslateText(QString::fromUtf8(LengthUnitNames[std::min(UnitEntry(), 3)]));
         if (!InputQueryTrimmed(TranslateText(QStringLiteral("Vorgabe speichern")), TranslateText(QStringLiteral("Name:")),
                                name))
             return;

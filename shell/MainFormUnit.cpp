@@ -18,6 +18,7 @@
 #include "shell/FillImageCommand.h"
 #include "shell/MenuSortingLib.h"
 #include "shell/PaintFormUnit.h"
+#include "shell/PrintCommands.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellSeams.h"
@@ -561,6 +562,9 @@ void TMainForm::ConnectMenuCommands()
     on("MenuSave", [this] { MenuSaveClick(); });
     on("MenuSaveAs", [this] { MenuSaveAsClick(); });
     on("MenuIterativeSave", [this] { MenuIterativeSaveClick(); });
+    on("MenuPageSetup", [this] { MenuPageSetupClick(this); });
+    on("MenuPrintWithPreview", [this] { MenuPrintWithPreviewClick(this); });
+    on("MenuPrint", [this] { MenuPrintClick(this); });
     on("MenuClearFileHistory", [this] { MenuClearFileHistoryClick(); });
     if (QAction* recent = FindMenuItem(QStringLiteral("MenuRecentFiles")))
         connect(recent->menu(), &QMenu::aboutToShow, this, [this] { MenuRecentFilesClick(); });

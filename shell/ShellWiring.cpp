@@ -19,6 +19,7 @@
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PluginWiring.h"
+#include "shell/PrintCommands.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
 #include "shell/StartupSequence.h"
@@ -186,6 +187,7 @@ void InstallShellWiring()
 {
     InstallPluginWiring();
     InstallPresetWiring();
+    InstallPrintCommands();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };

@@ -1,0 +1,53 @@
+#include "dialogs/DialogControls.h"
+
+#include "CVControls/CVSpinEdit.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y)
+{
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QComboBox* MakeComboBox(QWidget* parent, const char* name, const QRect& bounds)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(bounds);
+    return box;
+}
+
+TCVSpinEdit* MakeSpinEdit(QWidget* parent, const char* name, const QRect& bounds, double minimum, double maximum,
+                          double value)
+{
+    auto* edit = new TCVSpinEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(bounds);
+    edit->SetMinValue(minimum);
+    edit->SetMaxValue(maximum);
+    edit->SetValue(value);
+    return edit;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, const QRect& bounds)
+{
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(bounds);
+    button->setAutoDefault(false);
+    return button;
+}
+
+const char* const LengthUnitNames[4] = {"Pixel", "Zoll", "cm", "mm"};
+
+void AddUnitNames(QComboBox* box)
+{
+    for (const char* unit : LengthUnitNames)
+        box->addItem(QString::fromUtf8(unit));
+}

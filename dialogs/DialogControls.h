@@ -1,0 +1,24 @@
+#pragma once
+
+// Building the dialogs' controls in code: each named (the name the
+// translation and the tests find it by) and placed.
+
+#include <QRect>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+class TCVSpinEdit;
+
+// A label at (x, y), sized to its text.
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y);
+QComboBox* MakeComboBox(QWidget* parent, const char* name, const QRect& bounds);
+TCVSpinEdit* MakeSpinEdit(QWidget* parent, const char* name, const QRect& bounds, double minimum, double maximum,
+                          double value);
+// A button that is not the default on its own.
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, const QRect& bounds);
+// The four units of lengths, in the order of the unit boxes: pixels,
+// inches, centimetres, millimetres.
+extern const char* const LengthUnitNames[4];
+void AddUnitNames(QComboBox* box);
