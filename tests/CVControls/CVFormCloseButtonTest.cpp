@@ -94,4 +94,27 @@ TEST_F(FormCloseButtonTest, PlainFaceShowsTheCrossGlyphCentredAndMovedWhenDown)
     EXPECT_EQ(render().pixel(0, 3), qRgb(0, 0, 0));
 }
 
+TEST_F(FormCloseButtonTest, ThemedFaceIsTheStylesCloseButtonByState)
+{
+    TCVFormCloseButton button;
+    auto render = [&] {
+        QImage image(button.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        button.render(&image);
+        return image;
+    };
+    const QImage normal = render();
+    normal.save(QStringLiteral("/tmp/cvclosebutton-themed.png"));
+    int ink = 0;
+    for (int y = 0; y < normal.height(); ++y)
+        for (int x = 0; x < normal.width(); ++x)
+            ink += qAlpha(normal.pixel(x, y)) != 0;
+    EXPECT_GT(ink, 6);
+    // The style draws the hot button lit.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), button.mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(&button, &enter);
+    ASSERT_EQ(button.ThemedState(), TCVCustomFormCloseButton::cbsHot);
+    EXPECT_NE(render(), normal);
+}
+
 } // namespace
