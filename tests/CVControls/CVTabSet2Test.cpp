@@ -95,6 +95,8 @@ TEST_F(TabSetTest, TabsOverlapByTheEdgeAndOnlyWholeTabsFit)
         {280, true, 5, 2, 3},
         {280, false, 5, 3, 4},
         {300, false, 2, 2, 2},
+        // A tab ending exactly on the right limit fits, and no further tab is laid out.
+        {260, false, 5, 3, 3},
         {60, false, 3, 0, 1},
     };
     for (const Case& c : cases) {
