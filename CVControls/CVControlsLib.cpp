@@ -13,6 +13,16 @@ bool g_ThemeServices = true;
 
 } // namespace
 
+std::function<void(const QString& message)> ApplicationExceptionHandler;
+
+void HandleApplicationException(const QString& message)
+{
+    if (ApplicationExceptionHandler)
+        ApplicationExceptionHandler(message);
+    else
+        qWarning("Unhandled exception: %s", qPrintable(message));
+}
+
 bool AskAllowEdit(const TAllowEditEvent& handler, QObject* sender)
 {
     bool allow = true;

@@ -28,11 +28,19 @@ bool AskAllowEdit(const TAllowEditEvent& handler, QObject* sender);
 inline constexpr TClassColor clActiveCaption = TClassColor(0x80000002u);
 inline constexpr TClassColor clWindow = TClassColor(0x80000005u);
 inline constexpr TClassColor clWindowText = TClassColor(0x80000008u);
+inline constexpr TClassColor clHighlight = TClassColor(0x8000000Du);
 inline constexpr TClassColor clHighlightText = TClassColor(0x8000000Eu);
 inline constexpr TClassColor clBtnText = TClassColor(0x80000012u);
 inline constexpr TClassColor cl3DDkShadow = TClassColor(0x80000015u);
 inline constexpr TClassColor cl3DLight = TClassColor(0x80000016u);
 inline constexpr TClassColor clBlack = TClassColor(0x000000);
+
+// The application's exception handler for exceptions a control catches where
+// the class library would hand them to the application (a frame's OnDestroy).
+// Empty until the shell sets it; meanwhile HandleApplicationException logs the
+// message.
+extern std::function<void(const QString& message)> ApplicationExceptionHandler;
+void HandleApplicationException(const QString& message);
 
 // The colour with system colours resolved.
 QColor ClassColorToQColor(TClassColor colour);

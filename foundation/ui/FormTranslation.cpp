@@ -171,6 +171,12 @@ bool TranslateByClass(QObject* component)
     }
     if (qobject_cast<QAbstractSpinBox*>(widget) != nullptr)
         return false;
+    // A control of a higher layer that holds texts of its own (the tab strip's
+    // captions and hint) translates them itself.
+    if (widget->metaObject()->indexOfMethod("TranslateTexts()") >= 0) {
+        QMetaObject::invokeMethod(widget, "TranslateTexts", Qt::DirectConnection);
+        return true;
+    }
     if (qobject_cast<QFrame*>(widget) != nullptr)
         TranslateHint(widget);
     return true;
