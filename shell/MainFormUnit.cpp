@@ -1,5 +1,7 @@
 #include "shell/MainFormUnit.h"
 
+#include "CVControls/CVControlsLib.h"
+
 #include "engine/AreaIteratorLib.h"
 #include "engine/FGE_MemoryManager.h"
 #include "engine/FGE_Types.h"
@@ -392,6 +394,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
         TPaintForm* window = GetActiveDocumentForm();
         return window != nullptr ? window->FileAccess() : nullptr;
     };
+    ApplicationExceptionHandler = [this](const QString& message) { ApplicationEventsException(message); };
     ActiveAreaIteratorFormHook = [] {
         TCVAreaIteratorForm form;
         TPaintForm* window = GetActiveDocumentForm();
@@ -445,6 +448,7 @@ TMainForm::~TMainForm()
         SetToolHost(nullptr);
     ActiveDocumentFormHook = nullptr;
     ActiveDocumentContextHook = nullptr;
+    ApplicationExceptionHandler = nullptr;
     ActiveAreaIteratorFormHook = nullptr;
     ActiveCVDDocumentHook = nullptr;
     AvailableMemoryHook = nullptr;
