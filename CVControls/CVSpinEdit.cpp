@@ -87,6 +87,14 @@ int32_t SpinEditMinimumHeight(const QWidget* edit, int32_t extra)
     return 4 * border + fontHeight + std::min(fontHeight, systemHeight) / 4 + extra;
 }
 
+void ApplyEmptyState(QLineEdit* edit, bool allowEmpty, bool empty, const QString& defaultText)
+{
+    if (allowEmpty && empty)
+        edit->clear();
+    else if (edit->text().isEmpty())
+        edit->setText(defaultText);
+}
+
 QRect SpinEditButtonRect(const QWidget* edit, int32_t buttonWidth)
 {
     return {edit->width() - 2 - buttonWidth, 2, buttonWidth, std::max(0, edit->height() - 4)};
@@ -478,10 +486,7 @@ void TCVCustomSpinEdit::SetEmpty(bool empty)
 
 void TCVCustomSpinEdit::ApplyEmpty()
 {
-    if (m_AllowEmpty && m_Empty)
-        clear();
-    else if (text().isEmpty())
-        setText(FormatValue(m_DefaultValue));
+    ApplyEmptyState(this, m_AllowEmpty, m_Empty, FormatValue(m_DefaultValue));
 }
 
 bool TCVCustomSpinEdit::IsValidChar(QChar key) const

@@ -41,6 +41,9 @@ void ShowEditMenu(QLineEdit* edit, const QContextMenuEvent* event, bool pasteAll
 // 4 x the border height + the font's character height + (the smaller of that
 // and the system font's) div 4 + extra.
 int32_t SpinEditMinimumHeight(const QWidget* edit, int32_t extra);
+// The empty state: cleared when it is allowed and on, else an empty text
+// becomes the default's text.
+void ApplyEmptyState(QLineEdit* edit, bool allowEmpty, bool empty, const QString& defaultText);
 // Where a spin edit's button of the given width sits: at the right of the
 // client area (inside the 2-pixel edge), over its height.
 QRect SpinEditButtonRect(const QWidget* edit, int32_t buttonWidth);

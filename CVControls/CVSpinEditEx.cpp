@@ -130,10 +130,7 @@ void TCVCustomSpinEditEx::SetEmpty(bool empty)
 
 void TCVCustomSpinEditEx::ApplyEmpty()
 {
-    if (m_AllowEmpty && m_Empty)
-        clear();
-    else if (text().isEmpty())
-        setText(QString::number(m_DefaultValue));
+    ApplyEmptyState(this, m_AllowEmpty, m_Empty, QString::number(m_DefaultValue));
 }
 
 bool TCVCustomSpinEditEx::IsValidChar(QChar key) const
