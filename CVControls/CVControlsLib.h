@@ -30,6 +30,7 @@ inline constexpr TClassColor clWindow = TClassColor(0x80000005u);
 inline constexpr TClassColor clWindowText = TClassColor(0x80000008u);
 inline constexpr TClassColor clHighlight = TClassColor(0x8000000Du);
 inline constexpr TClassColor clHighlightText = TClassColor(0x8000000Eu);
+inline constexpr TClassColor clGrayText = TClassColor(0x80000011u);
 inline constexpr TClassColor clBtnText = TClassColor(0x80000012u);
 inline constexpr TClassColor cl3DDkShadow = TClassColor(0x80000015u);
 inline constexpr TClassColor cl3DLight = TClassColor(0x80000016u);

@@ -126,6 +126,40 @@ void FitPopupToMonitor(QWidget* popup)
     popup->move(FitRectToWorkArea(popup->geometry(), workArea));
 }
 
+bool PressTakenByPopup(const TCVMessage& message, const QWidget* popup)
+{
+    const bool press = message.Message == WM_LBUTTONDOWN || message.Message == WM_RBUTTONDOWN
+                       || message.Message == WM_MBUTTONDOWN;
+    return press && popup != nullptr && message.Window != nullptr && message.Window == popup->windowHandle();
+}
+
+void ReplayPress(const TCVMessage& message)
+{
+    QWidget* target = QApplication::widgetAt(message.Pt);
+    QWindow* window = target != nullptr ? target->window()->windowHandle() : nullptr;
+    if (window == nullptr)
+        return;
+    const QPointF local = window->mapFromGlobal(message.Pt);
+    const Qt::MouseButton button = message.Message == WM_LBUTTONDOWN   ? Qt::LeftButton
+                                   : message.Message == WM_RBUTTONDOWN ? Qt::RightButton
+                                                                       : Qt::MiddleButton;
+    auto* replay = new QMouseEvent(QEvent::MouseButtonPress, local, local, QPointF(message.Pt), button, button,
+                                   QGuiApplication::keyboardModifiers());
+    QCoreApplication::postEvent(window, replay);
+}
+
+void FreePopup(TPopupForm* popup)
+{
+    if (popup == nullptr)
+        return;
+    try {
+        popup->SetClosingByOwner();
+        popup->hide();
+        popup->deleteLater();
+    } catch (...) {
+    }
+}
+
 void DrawPopupFrame(QPainter& painter, int32_t width, int32_t height)
 {
     painter.setPen(ClassColorToQColor(cl3DDkShadow));
@@ -279,7 +313,7 @@ void TCVExpandButton::paintEvent(QPaintEvent*)
         // The style's spin-box down arrow over the client area grown by one pixel.
         QStyleOptionSpinBox option;
         option.initFrom(this);
-        option.rect = rect().adjusted(-1, -1, 1, 1);
+        option.rect = ThemedArrowRect();
         option.state &= ~(QStyle::State_Enabled | QStyle::State_MouseOver | QStyle::State_Sunken);
         if (enabled)
             option.state |= QStyle::State_Enabled;

@@ -21,6 +21,7 @@
 #include <functional>
 
 class QPainter;
+class TPopupForm;
 
 // The messages besides the mouse and key messages of the dispatcher that close
 // a pop-up: presses on window frames, commands, menus and the application
@@ -66,6 +67,17 @@ bool PopupKeepsOpen(const QPoint& cursor, const QRect& popupRect, const QWidget*
 QPoint FitRectToWorkArea(const QRect& window, const QRect& workArea);
 // Moves the pop-up into the work area of the monitor that holds it.
 void FitPopupToMonitor(QWidget* popup);
+
+// Whether the message is a button press that the open pop-up's window took
+// (it holds the mouse while open, so presses elsewhere reach it first).
+bool PressTakenByPopup(const TCVMessage& message, const QWidget* popup);
+// Passes such a press on to the window under the cursor once the pop-up has
+// closed.
+void ReplayPress(const TCVMessage& message);
+
+// Hides the pop-up as its owner's closing and frees it once the event being
+// handled (often one of its own) is done; an exception here only forgets it.
+void FreePopup(TPopupForm* popup);
 
 // The 3-D frame every pop-up paints around its client area.
 void DrawPopupFrame(QPainter& painter, int32_t width, int32_t height);
@@ -131,6 +143,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Where the style's spin-down part is drawn: the client area grown by one
+    // pixel on every side.
+    virtual QRect ThemedArrowRect() const { return rect().adjusted(-1, -1, 1, 1); }
 
 private:
     uint8_t m_HoverState = hsNormal;

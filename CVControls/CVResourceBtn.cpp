@@ -364,15 +364,7 @@ void TCVCustomResourceBtn::DestroyPopup()
     m_List = nullptr;
     m_GaugeBar = nullptr;
     m_Resizing = false;
-    if (popup == nullptr)
-        return;
-    try {
-        popup->SetClosingByOwner();
-        popup->hide();
-        // Freed once the event being handled (often one of its own) is done.
-        popup->deleteLater();
-    } catch (...) {
-    }
+    FreePopup(popup);
 }
 
 void TCVCustomResourceBtn::ClosingMessage(const TCVMessage& message)
@@ -384,23 +376,10 @@ void TCVCustomResourceBtn::ClosingMessage(const TCVMessage& message)
         if (PopupKeepsOpen(cursor, m_Popup->geometry(), this, m_ButtonWidth))
             return;
         // A press the pop-up took from another window goes there after closing.
-        const bool press = message.Message == WM_LBUTTONDOWN || message.Message == WM_RBUTTONDOWN
-                           || message.Message == WM_MBUTTONDOWN;
-        const bool taken = press && message.Window != nullptr && message.Window == m_Popup->windowHandle();
+        const bool taken = PressTakenByPopup(message, m_Popup);
         ClosePopup(this);
-        if (taken) {
-            QWidget* target = QApplication::widgetAt(message.Pt);
-            QWindow* window = target != nullptr ? target->window()->windowHandle() : nullptr;
-            if (window != nullptr) {
-                const QPointF local = window->mapFromGlobal(message.Pt);
-                const Qt::MouseButton button = message.Message == WM_LBUTTONDOWN   ? Qt::LeftButton
-                                               : message.Message == WM_RBUTTONDOWN ? Qt::RightButton
-                                                                                   : Qt::MiddleButton;
-                auto* replay = new QMouseEvent(QEvent::MouseButtonPress, local, local, QPointF(message.Pt), button,
-                                               button, QGuiApplication::keyboardModifiers());
-                QCoreApplication::postEvent(window, replay);
-            }
-        }
+        if (taken)
+            ReplayPress(message);
     } catch (...) {
     }
 }

@@ -37,6 +37,69 @@ constexpr QChar Backspace = QChar(8);
 
 } // namespace
 
+QChar TypedChar(const QKeyEvent* event)
+{
+    const QString typed = event->text();
+    if (typed.isEmpty() || typed.at(0) == QChar(0x7F))
+        return {};
+    QChar key = typed.at(0);
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier) && key.toUpper() >= QLatin1Char('@')
+        && key.toUpper() <= QLatin1Char('_'))
+        key = QChar(key.toUpper().unicode() - 64);
+    return key;
+}
+
+bool IsSpinEditChar(QChar key, bool editorEnabled, bool decimals)
+{
+    if (key.unicode() < 32)
+        return key != CarriageReturn && (editorEnabled || key != Backspace);
+    if (!editorEnabled)
+        return false;
+    if (key >= QLatin1Char('0') && key <= QLatin1Char('9'))
+        return true;
+    return decimals && key == LocaleDecimalPoint();
+}
+
+bool ClipboardKeyRefused(const QKeyEvent* event, bool pasteAllowed, bool cutAllowed)
+{
+    return (event->matches(QKeySequence::Paste) && !pasteAllowed) || (event->matches(QKeySequence::Cut) && !cutAllowed);
+}
+
+void ShowEditMenu(QLineEdit* edit, const QContextMenuEvent* event, bool pasteAllowed, bool cutAllowed)
+{
+    QMenu* menu = edit->createStandardContextMenu();
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QLatin1String("edit-paste") && !pasteAllowed)
+            action->setEnabled(false);
+        else if (action->objectName() == QLatin1String("edit-cut") && !cutAllowed)
+            action->setEnabled(false);
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+int32_t SpinEditMinimumHeight(const QWidget* edit, int32_t extra)
+{
+    const int32_t border = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) > 0 ? 1 : 0;
+    const int32_t fontHeight = QFontMetrics(edit->font()).height();
+    const int32_t systemHeight = QFontMetrics(QApplication::font()).height();
+    return 4 * border + fontHeight + std::min(fontHeight, systemHeight) / 4 + extra;
+}
+
+void ApplyEmptyState(QLineEdit* edit, bool allowEmpty, bool empty, const QString& defaultText)
+{
+    if (allowEmpty && empty)
+        edit->clear();
+    else if (edit->text().isEmpty())
+        edit->setText(defaultText);
+}
+
+QRect SpinEditButtonRect(const QWidget* edit, int32_t buttonWidth)
+{
+    return {edit->width() - 2 - buttonWidth, 2, buttonWidth, std::max(0, edit->height() - 4)};
+}
+
 // The value is rounded half away from zero at the last shown decimal, as the
 // format string "0.##" does.
 QString FormatFloatDigits(double value, int32_t digits)
@@ -423,22 +486,12 @@ void TCVCustomSpinEdit::SetEmpty(bool empty)
 
 void TCVCustomSpinEdit::ApplyEmpty()
 {
-    if (m_AllowEmpty && m_Empty)
-        clear();
-    else if (text().isEmpty())
-        setText(FormatValue(m_DefaultValue));
+    ApplyEmptyState(this, m_AllowEmpty, m_Empty, FormatValue(m_DefaultValue));
 }
 
 bool TCVCustomSpinEdit::IsValidChar(QChar key) const
 {
-    const ushort code = key.unicode();
-    if (code < 32)
-        return key != CarriageReturn && (m_EditorEnabled || key != Backspace);
-    if (!m_EditorEnabled)
-        return false;
-    if (key >= QLatin1Char('0') && key <= QLatin1Char('9'))
-        return true;
-    return m_ValueFormat == vfFloat && key == LocaleDecimalPoint();
+    return IsSpinEditChar(key, m_EditorEnabled, m_ValueFormat == vfFloat);
 }
 
 void TCVCustomSpinEdit::Step(double delta)
@@ -506,24 +559,15 @@ void TCVCustomSpinEdit::keyPressEvent(QKeyEvent* event)
         QLineEdit::keyPressEvent(event);
         return;
     }
-    if ((event->matches(QKeySequence::Paste) && !PasteAllowed())
-        || (event->matches(QKeySequence::Cut) && !CutAllowed())) {
+    if (ClipboardKeyRefused(event, PasteAllowed(), CutAllowed())) {
         event->accept();
         return;
     }
-    const QString typed = event->text();
-    if (!typed.isEmpty() && typed.at(0) != QChar(0x7F)) {
-        QChar key = typed.at(0);
-        // Ctrl with a letter types that letter's control character.
-        const Qt::KeyboardModifiers modifiers = event->modifiers();
-        if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier) && key.toUpper() >= QLatin1Char('@')
-            && key.toUpper() <= QLatin1Char('_'))
-            key = QChar(key.toUpper().unicode() - 64);
-        if (!IsValidChar(key)) {
-            Beep();
-            event->accept();
-            return;
-        }
+    const QChar key = TypedChar(event);
+    if (!key.isNull() && !IsValidChar(key)) {
+        Beep();
+        event->accept();
+        return;
     }
     QLineEdit::keyPressEvent(event);
 }
@@ -567,30 +611,19 @@ void TCVCustomSpinEdit::focusOutEvent(QFocusEvent* event)
 
 void TCVCustomSpinEdit::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu* menu = createStandardContextMenu();
-    for (QAction* action : menu->actions()) {
-        if (action->objectName() == QLatin1String("edit-paste") && !PasteAllowed())
-            action->setEnabled(false);
-        else if (action->objectName() == QLatin1String("edit-cut") && !CutAllowed())
-            action->setEnabled(false);
-    }
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    ShowEditMenu(this, event, PasteAllowed(), CutAllowed());
 }
 
 int32_t TCVCustomSpinEdit::MinimumEditHeight() const
 {
-    const int32_t border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) > 0 ? 1 : 0;
-    const int32_t fontHeight = QFontMetrics(font()).height();
-    const int32_t systemHeight = QFontMetrics(QApplication::font()).height();
-    return 4 * border + fontHeight + std::min(fontHeight, systemHeight) / 4 + 1;
+    return SpinEditMinimumHeight(this, 1);
 }
 
 void TCVCustomSpinEdit::LayoutButton()
 {
-    const int32_t pairWidth = m_Button->width();
-    m_Button->setGeometry(width() - 2 - pairWidth, 2, pairWidth, std::max(0, height() - 4));
-    setTextMargins(0, 0, pairWidth, 0);
+    const QRect bounds = SpinEditButtonRect(this, m_Button->width());
+    m_Button->setGeometry(bounds);
+    setTextMargins(0, 0, bounds.width(), 0);
 }
 
 void TCVCustomSpinEdit::resizeEvent(QResizeEvent* event)

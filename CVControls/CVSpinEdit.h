@@ -16,12 +16,37 @@
 #include <cstdint>
 #include <functional>
 
+class QContextMenuEvent;
+class QKeyEvent;
 class QTimer;
 
 enum TCVValueFormat : uint8_t { vfInteger, vfFloat };
 
 // The system's default beep; tests replace it.
 extern std::function<void()> SpinEditBeep;
+
+// What the spin edits share.
+// The character a key press types: the first unit of its text, where Ctrl
+// with a letter types that letter's control character; a null character when
+// the key types none (Delete included).
+QChar TypedChar(const QKeyEvent* event);
+// Digits and the control characters other than carriage return; with the
+// editor off only the control characters other than backspace; decimals adds
+// the locale's decimal separator. No sign.
+bool IsSpinEditChar(QChar key, bool editorEnabled, bool decimals);
+// Whether the key is a paste or a cut that is not allowed.
+bool ClipboardKeyRefused(const QKeyEvent* event, bool pasteAllowed, bool cutAllowed);
+// The edit's standard menu with paste and cut switched off where not allowed.
+void ShowEditMenu(QLineEdit* edit, const QContextMenuEvent* event, bool pasteAllowed, bool cutAllowed);
+// 4 x the border height + the font's character height + (the smaller of that
+// and the system font's) div 4 + extra.
+int32_t SpinEditMinimumHeight(const QWidget* edit, int32_t extra);
+// The empty state: cleared when it is allowed and on, else an empty text
+// becomes the default's text.
+void ApplyEmptyState(QLineEdit* edit, bool allowEmpty, bool empty, const QString& defaultText);
+// Where a spin edit's button of the given width sits: at the right of the
+// client area (inside the 2-pixel edge), over its height.
+QRect SpinEditButtonRect(const QWidget* edit, int32_t buttonWidth);
 
 // "0." and up to digits "#": the number with at most that many decimals,
 // trailing zeros dropped, the locale's decimal separator and no grouping.
