@@ -428,7 +428,7 @@ void AddSessionData(QStringList& lines)
     } else {
         plain << QStringLiteral("Layers:\t\t\tNot Available");
     }
-    TFGEMemoryManager* memory = GetMemoryManager();
+    TFGEMemoryManager* memory = MainForm != nullptr ? GetMemoryManager() : nullptr;
     plain << QStringLiteral("Available Free Memory:\t") +
                  (memory != nullptr ? QString::number(memory->GetAvailableBytes()) : QStringLiteral("Not Available"));
     if (SessionManager != nullptr) {
