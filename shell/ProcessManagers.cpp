@@ -12,6 +12,7 @@
 #include "foundation/ProgressBarManager.h"
 #include "paintcore/PaintCore_SessionLink.h"
 #include "presets/CapturedLib.h"
+#include "shell/DebugLib.h"
 #include "presets/ColorManager.h"
 #include "presets/ColorSetLib.h"
 #include "presets/CustomShapeLib.h"
@@ -46,7 +47,7 @@ std::array<TProcessManagerSlot, ProcessManagerCount> MakeSlots()
     return {{
         GlobalSlot("options", PreferencesManager),
         {"plug-in string buffers", {}, {}},
-        {"system-report recorder", {}, {}},
+        GlobalSlot("system-report recorder", RealtimeDebugger),
         GlobalSlot("language", LanguageManager),
         {"new-document size presets", {}, {}},
         GlobalSlot("preset preview cache", PresetImgCache),

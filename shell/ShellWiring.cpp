@@ -17,6 +17,7 @@
 #include "presets/PresetPreviewCacheLib.h"
 #include "presets/PresetServices.h"
 #include "shell/MainFormUnit.h"
+#include "shell/FatalErrorFormUnit.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PluginWiring.h"
 #include "shell/PrintCommands.h"
@@ -188,6 +189,7 @@ void InstallShellWiring()
     InstallPluginWiring();
     InstallPresetWiring();
     InstallPrintCommands();
+    InstallFatalErrorForm();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };
