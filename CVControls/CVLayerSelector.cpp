@@ -143,7 +143,7 @@ void TCVCustomLayerSelector::Clear()
 {
     for (int32_t i = 0; i < m_ListView->count(); ++i)
         SetSelectorItemData(m_ListView->item(i), nullptr);
-    m_ListView->clear();
+    m_ListView->ClearRows();
     m_ListView->setEnabled(false);
 }
 
@@ -222,7 +222,7 @@ void TCVCustomLayerSelector::BuildRows()
 {
     BeginUpdate();
     m_ListView->setUpdatesEnabled(false);
-    m_ListView->clear();
+    m_ListView->ClearRows();
     int32_t count = 0;
     if (OnListViewMeasureItem) {
         OnListViewMeasureItem(this, count);

@@ -61,7 +61,7 @@ void TCVCustomSelectionSelector::Clear()
     m_ListView->setUpdatesEnabled(false);
     for (int32_t i = 0; i < m_ListView->count(); ++i)
         SetSelectorItemData(m_ListView->item(i), nullptr);
-    m_ListView->clear();
+    m_ListView->ClearRows();
     m_ListView->setUpdatesEnabled(true);
     m_ListView->setEnabled(false);
 }
@@ -116,7 +116,7 @@ void TCVCustomSelectionSelector::BuildRows()
 {
     BeginUpdate();
     m_ListView->setUpdatesEnabled(false);
-    m_ListView->clear();
+    m_ListView->ClearRows();
     if (OnListViewMeasureItem) {
         int32_t count = 0;
         OnListViewMeasureItem(this, count);

@@ -191,6 +191,13 @@ QPoint TCVSelectorListView::CursorPos() const
     return viewport()->mapFromGlobal(QCursor::pos());
 }
 
+void TCVSelectorListView::ClearRows()
+{
+    clear();
+    // An emptied list shows its top.
+    verticalScrollBar()->setValue(0);
+}
+
 void TCVSelectorListView::ScrollDownBy(int32_t pixels)
 {
     doItemsLayout();

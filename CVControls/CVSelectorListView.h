@@ -66,6 +66,8 @@ public:
     TCVSelectorItem* RowAt(const QPoint& point) const;
     // The pointer in viewport coordinates, from the cursor position.
     QPoint CursorPos() const;
+    // Removes every row and scrolls back to the top.
+    void ClearRows();
     // Lays the rows out now and moves the view down by the pixels (clamped
     // to the scroll range).
     void ScrollDownBy(int32_t pixels);
