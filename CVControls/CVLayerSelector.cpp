@@ -1,6 +1,5 @@
 #include "CVControls/CVLayerSelector.h"
 
-#include "CVControls/CVGaugeBar.h"
 #include "foundation/CVUtilsLib.h"
 #include "platform/VirtualKeys.h"
 
@@ -89,46 +88,28 @@ void TCVLayerSelectorDragObject::HideDragImage()
 
 // ---- TCVCustomLayerSelector
 
-TCVCustomLayerSelector::TCVCustomLayerSelector(QWidget* parent) : QWidget(parent)
+TCVCustomLayerSelector::TCVCustomLayerSelector(QWidget* parent) : TCVSelectorBase(parent, 1)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
     m_GroupIcons.Load(QStringLiteral("LLV_GROUPICONS"), 14, 14, kKeyColour);
     m_VisibleIcons.Load(QStringLiteral("LLV_VISIBLEICONS"), 14, 34, kKeyColour);
     m_LockedIcons.Load(QStringLiteral("LLV_LOCKEDICONS"), 10, 12, kKeyColour);
     m_WarningIcon = LoadKeyedGlyph(QStringLiteral("LLV_WARNINGICON"), 0xFFFFFF);
     m_GroupSymbol = LoadKeyedGlyph(QStringLiteral("LLV_GROUPSYMBOL"), kKeyColour);
 
-    m_ThumbnailSize = SelectorThumbnailSize(m_PreviewSize);
-    m_ListView = new TCVSelectorListView(this);
-    m_ListView->SetRowHeight(m_ThumbnailSize);
-    m_ListView->setFont(font());
-    m_ListView->setContextMenuPolicy(Qt::DefaultContextMenu);
+    SetThumbnailSize(SelectorThumbnailSize(m_PreviewSize));
     m_ListView->OnDrawRow = [this](QPainter& painter, TCVSelectorItem* item, const QRect& rect) {
         DrawRow(painter, item, rect);
     };
     m_ListView->OnMousePress = [this](QMouseEvent* event) { return ListMousePress(event); };
     m_ListView->OnMouseMove = [this](QMouseEvent* event) { return ListMouseMove(event); };
     m_ListView->OnMouseRelease = [this](QMouseEvent* event) { return ListMouseRelease(event); };
-    m_ListView->OnDoubleClick = [this](QMouseEvent*) { ListDoubleClick(); };
-    m_ListView->OnContextMenu = [this](const QPoint& position) { ListContextMenu(position); };
     m_ListView->OnKeyDown = [this](uint16_t& key, Qt::KeyboardModifiers shift) { ListKeyDown(key, shift); };
     m_ListView->OnSelectionChange = [this](TCVSelectorItem* item) { ListSelectionChange(item); };
-    m_ListView->setEnabled(false);
-
-    m_GaugeBar = CreateSelectorGauge(this);
-    resize(220, 200);
-    PlaceSelectorParts(m_ListView, m_GaugeBar, size());
-    UpdateGauge();
 }
 
 TCVCustomLayerSelector::~TCVCustomLayerSelector()
 {
     ClearDragState();
-    // The rows' drawing needs the selector: the list goes first.
-    m_ListView->OnDrawRow = nullptr;
-    m_ListView->OnSelectionChange = nullptr;
-    delete m_GaugeBar;
-    delete m_ListView;
 }
 
 void TCVCustomLayerSelector::UpdateList(uint8_t flags)
@@ -137,19 +118,6 @@ void TCVCustomLayerSelector::UpdateList(uint8_t flags)
         BuildThumbnails();
     if (flags & 2)
         BuildRows();
-}
-
-void TCVCustomLayerSelector::Clear()
-{
-    for (int32_t i = 0; i < m_ListView->count(); ++i)
-        SetSelectorItemData(m_ListView->item(i), nullptr);
-    m_ListView->ClearRows();
-    m_ListView->setEnabled(false);
-}
-
-int32_t TCVCustomLayerSelector::GetCount() const
-{
-    return m_ListView->count();
 }
 
 TCVSelectorItem* TCVCustomLayerSelector::GetItem(int32_t index) const
@@ -164,18 +132,8 @@ void TCVCustomLayerSelector::SetPreviewSize(TCVLayerSelectorPreviewSize size)
     if (size == m_PreviewSize)
         return;
     m_PreviewSize = size;
-    m_ThumbnailSize = SelectorThumbnailSize(size);
-    m_Thumbnails.clear();
-    m_ListView->SetRowHeight(m_ThumbnailSize);
+    SetThumbnailSize(SelectorThumbnailSize(size));
     UpdateList(3);
-    update();
-}
-
-void TCVCustomLayerSelector::SetFrameColor(TClassColor colour)
-{
-    if (colour == m_FrameColor)
-        return;
-    m_FrameColor = colour;
     update();
 }
 
@@ -196,10 +154,8 @@ void TCVCustomLayerSelector::SelectListItem(TCVSelectorItem* item, bool value)
 void TCVCustomLayerSelector::BuildThumbnails()
 {
     BeginUpdate();
-    m_Thumbnails.clear();
+    BeginThumbnails();
     const int32_t size = m_ThumbnailSize;
-    if (m_PreviewBitmap.width() != size || m_PreviewBitmap.height() != size)
-        m_PreviewBitmap = QImage(size, size, QImage::Format_ARGB32);
     int32_t count = 0;
     if (OnListViewMeasureItem)
         OnListViewMeasureItem(this, count);
@@ -262,26 +218,6 @@ void TCVCustomLayerSelector::BuildRows()
     }
     m_ListView->setUpdatesEnabled(true);
     EndUpdate();
-}
-
-void TCVCustomLayerSelector::UpdateGauge()
-{
-    UpdateSelectorGauge(m_GaugeBar, m_ListView, m_ListView->count(), m_ThumbnailSize + 1);
-}
-
-void TCVCustomLayerSelector::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Sys(clBtnFace));
-    painter.setPen(Sys(m_FrameColor));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(0, 0, width() - 1, height() - 1);
-}
-
-void TCVCustomLayerSelector::resizeEvent(QResizeEvent*)
-{
-    PlaceSelectorParts(m_ListView, m_GaugeBar, size());
-    UpdateGauge();
 }
 
 void TCVCustomLayerSelector::DrawRow(QPainter& painter, TCVSelectorItem* item, const QRect& rowRect)
@@ -378,10 +314,7 @@ bool TCVCustomLayerSelector::ListMousePress(QMouseEvent* event)
 bool TCVCustomLayerSelector::ListMouseMove(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
-    if (m_ListView->RowAt(position) != nullptr)
-        m_ListView->viewport()->setCursor(cursor());
-    else
-        m_ListView->viewport()->unsetCursor();
+    UpdateRowCursor(position);
 
     const QPoint global = event->globalPosition().toPoint();
     if (m_DragObject) {
@@ -417,21 +350,6 @@ bool TCVCustomLayerSelector::ListMouseRelease(QMouseEvent* event)
         FocusListItem(row);
     }
     return false;
-}
-
-void TCVCustomLayerSelector::ListDoubleClick()
-{
-    if (m_UpdateCount > 0 || !OnListViewDblClick)
-        return;
-    const QPoint position = m_ListView->CursorPos();
-    OnListViewDblClick(m_ListView, m_ListView->RowAt(position), position);
-}
-
-void TCVCustomLayerSelector::ListContextMenu(const QPoint& position)
-{
-    if (m_UpdateCount > 0 || !OnListViewContextPopup)
-        return;
-    OnListViewContextPopup(m_ListView, m_ListView->RowAt(position), position);
 }
 
 void TCVCustomLayerSelector::ListKeyDown(uint16_t& key, Qt::KeyboardModifiers shift)

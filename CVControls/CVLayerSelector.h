@@ -44,7 +44,7 @@ struct TCVLayerSelectorDrawingItemResult {
     TClassColor Color = 0;
 };
 
-using TCVLayerSelectorMouseEvent = std::function<void(QObject* sender, TCVSelectorItem* item, const QPoint& mousePos)>;
+using TCVLayerSelectorMouseEvent = TCVSelectorMouseEvent;
 using TCVLayerSelectorAllowDrawingEvent = std::function<void(bool& allowDrawing)>;
 using TCVLayerSelectorDrawingItemEvent =
     std::function<void(TCVSelectorItem* item, TCVLayerSelectorDrawingItemResult& result)>;
@@ -96,7 +96,7 @@ private:
     std::unique_ptr<QWidget> m_ImageWindow;
 };
 
-class TCVCustomLayerSelector : public QWidget
+class TCVCustomLayerSelector : public TCVSelectorBase
 {
     Q_OBJECT
 
@@ -106,20 +106,12 @@ public:
 
     // Bit 0 rebuilds the thumbnails, bit 1 the rows, in that order.
     void UpdateList(uint8_t flags);
-    // Forgets every row's data, removes the rows and disables the list.
-    void Clear();
-    int32_t GetCount() const;
     // nullptr outside 0 .. count - 1.
     TCVSelectorItem* GetItem(int32_t index) const;
     int32_t GetThumbnailWidth() const { return m_ThumbnailSize; }
-    void BeginUpdate() { ++m_UpdateCount; }
-    void EndUpdate() { --m_UpdateCount; }
-    int32_t UpdateCount() const { return m_UpdateCount; }
 
     TCVLayerSelectorPreviewSize PreviewSize() const { return m_PreviewSize; }
     void SetPreviewSize(TCVLayerSelectorPreviewSize size);
-    TClassColor FrameColor() const { return m_FrameColor; }
-    void SetFrameColor(TClassColor colour);
     QCursor AllowDragCursor() const { return m_AllowDragCursor; }
     void SetAllowDragCursor(const QCursor& cursor) { m_AllowDragCursor = cursor; }
     QCursor DenyDragCursor() const { return m_DenyDragCursor; }
@@ -129,10 +121,6 @@ public:
     void FocusListItem(TCVSelectorItem* item);
     void SelectListItem(TCVSelectorItem* item, bool value);
 
-    TCVSelectorListView* ListView() const { return m_ListView; }
-    TCVGaugeBar* GaugeBar() const { return m_GaugeBar; }
-    // The thumbnails built by the last rebuild, in layer order.
-    const std::vector<QImage>& Thumbnails() const { return m_Thumbnails; }
     // The row's position the hit boxes are measured from (list coordinates).
     QPoint ItemPosition(const TCVSelectorItem* item) const { return m_ListView->ItemPosition(item); }
 
@@ -144,10 +132,8 @@ public:
     // Ends the drag as if the row had been dropped nowhere.
     void CancelDrag();
 
-    TCVLayerSelectorMouseEvent OnListViewContextPopup;
     TCVLayerSelectorAllowDrawingEvent OnListViewAllowDrawing;
     TCVLayerSelectorDrawingItemEvent OnListViewDrawItem;
-    TCVLayerSelectorMouseEvent OnListViewDblClick;
     TCVLayerSelectorMouseEvent OnListViewMouseUp;
     TCVLayerSelectorSelectItemEvent OnListViewSelectItem;
     TCVLayerSelectorItemMeasureEvent OnListViewMeasureItem;
@@ -161,20 +147,13 @@ public:
     TCVLayerSelectorGetItemCaptionEvent OnListViewGetItemCaption;
     TCVKeyEvent OnListViewKeyPress;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void BuildThumbnails();
     void BuildRows();
-    void UpdateGauge();
     void DrawRow(QPainter& painter, TCVSelectorItem* item, const QRect& rect);
     bool ListMousePress(QMouseEvent* event);
     bool ListMouseMove(QMouseEvent* event);
     bool ListMouseRelease(QMouseEvent* event);
-    void ListDoubleClick();
-    void ListContextMenu(const QPoint& position);
     void ListKeyDown(uint16_t& key, Qt::KeyboardModifiers shift);
     void ListSelectionChange(TCVSelectorItem* item);
     void StartDrag();
@@ -185,20 +164,13 @@ private:
     QWidget* WidgetUnderPointer(const QPoint& global) const;
     bool OverListView(QWidget* widget) const;
 
-    TCVSelectorListView* m_ListView;
-    TCVGaugeBar* m_GaugeBar;
-    std::vector<QImage> m_Thumbnails;
-    QImage m_PreviewBitmap;
     TCVGlyphStrip m_GroupIcons;
     TCVGlyphStrip m_VisibleIcons;
     TCVGlyphStrip m_LockedIcons;
     QPixmap m_WarningIcon;
     QPixmap m_GroupSymbol;
 
-    TClassColor m_FrameColor = clBlack;
     TCVLayerSelectorPreviewSize m_PreviewSize = psNormal;
-    int32_t m_ThumbnailSize = 34;
-    int32_t m_UpdateCount = 0;
     QCursor m_AllowDragCursor = QCursor(Qt::DragMoveCursor);
     QCursor m_DenyDragCursor = QCursor(Qt::ForbiddenCursor);
 

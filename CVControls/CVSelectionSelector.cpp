@@ -1,9 +1,7 @@
 #include "CVControls/CVSelectionSelector.h"
 
-#include "CVControls/CVGaugeBar.h"
 #include "foundation/CVUtilsLib.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -17,35 +15,14 @@ QColor Sys(TClassColor colour)
 
 } // namespace
 
-TCVCustomSelectionSelector::TCVCustomSelectionSelector(QWidget* parent) : QWidget(parent)
+TCVCustomSelectionSelector::TCVCustomSelectionSelector(QWidget* parent) : TCVSelectorBase(parent, 2)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    m_ThumbnailSize = SelectorThumbnailSize(m_PreviewSize);
+    SetThumbnailSize(SelectorThumbnailSize(m_PreviewSize));
     m_PreviewBitmap = QImage(m_ThumbnailSize, m_ThumbnailSize, QImage::Format_ARGB32);
-    m_ListView = new TCVSelectorListView(this);
-    m_ListView->SetRowHeight(m_ThumbnailSize);
-    m_ListView->setFont(font());
     m_ListView->OnDrawRow = [this](QPainter& painter, TCVSelectorItem* item, const QRect& rect) {
         DrawRow(painter, item, rect);
     };
-    m_ListView->OnMouseMove = [this](QMouseEvent* event) { return ListMouseMove(event); };
-    m_ListView->OnDoubleClick = [this](QMouseEvent*) { ListDoubleClick(); };
-    m_ListView->OnContextMenu = [this](const QPoint& position) { ListContextMenu(position); };
     m_ListView->OnSelectionChange = [this](TCVSelectorItem* item) { ListSelectionChange(item); };
-    m_ListView->setEnabled(false);
-
-    m_GaugeBar = CreateSelectorGauge(this);
-    resize(220, 200);
-    PlaceSelectorParts(m_ListView, m_GaugeBar, size());
-    UpdateGauge();
-}
-
-TCVCustomSelectionSelector::~TCVCustomSelectionSelector()
-{
-    m_ListView->OnDrawRow = nullptr;
-    m_ListView->OnSelectionChange = nullptr;
-    delete m_GaugeBar;
-    delete m_ListView;
 }
 
 void TCVCustomSelectionSelector::UpdateList(uint8_t flags)
@@ -56,48 +33,20 @@ void TCVCustomSelectionSelector::UpdateList(uint8_t flags)
         BuildRows();
 }
 
-void TCVCustomSelectionSelector::Clear()
-{
-    m_ListView->setUpdatesEnabled(false);
-    for (int32_t i = 0; i < m_ListView->count(); ++i)
-        SetSelectorItemData(m_ListView->item(i), nullptr);
-    m_ListView->ClearRows();
-    m_ListView->setUpdatesEnabled(true);
-    m_ListView->setEnabled(false);
-}
-
-int32_t TCVCustomSelectionSelector::GetCount() const
-{
-    return m_ListView->count();
-}
-
 void TCVCustomSelectionSelector::SetPreviewSize(int32_t size)
 {
     if (size == m_PreviewSize)
         return;
     m_PreviewSize = size;
-    m_ThumbnailSize = SelectorThumbnailSize(size);
-    m_Thumbnails.clear();
-    m_ListView->SetRowHeight(m_ThumbnailSize);
+    SetThumbnailSize(SelectorThumbnailSize(size));
     UpdateList(3);
-    update();
-}
-
-void TCVCustomSelectionSelector::SetFrameColor(TClassColor colour)
-{
-    if (colour == m_FrameColor)
-        return;
-    m_FrameColor = colour;
     update();
 }
 
 void TCVCustomSelectionSelector::BuildPreviews()
 {
     BeginUpdate();
-    m_Thumbnails.clear();
-    const int32_t size = m_ThumbnailSize;
-    if (m_PreviewBitmap.width() != size || m_PreviewBitmap.height() != size)
-        m_PreviewBitmap = QImage(size, size, QImage::Format_ARGB32);
+    BeginThumbnails();
     if (OnListViewMeasureItem) {
         int32_t count = 0;
         OnListViewMeasureItem(this, count);
@@ -154,26 +103,6 @@ void TCVCustomSelectionSelector::BuildRows()
     EndUpdate();
 }
 
-void TCVCustomSelectionSelector::UpdateGauge()
-{
-    UpdateSelectorGauge(m_GaugeBar, m_ListView, m_ListView->count(), m_ThumbnailSize + 2);
-}
-
-void TCVCustomSelectionSelector::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Sys(clBtnFace));
-    painter.setPen(Sys(m_FrameColor));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(0, 0, width() - 1, height() - 1);
-}
-
-void TCVCustomSelectionSelector::resizeEvent(QResizeEvent*)
-{
-    PlaceSelectorParts(m_ListView, m_GaugeBar, size());
-    UpdateGauge();
-}
-
 void TCVCustomSelectionSelector::DrawRow(QPainter& painter, TCVSelectorItem* item, const QRect& rowRect)
 {
     if (m_UpdateCount > 0 || item == nullptr)
@@ -206,30 +135,6 @@ void TCVCustomSelectionSelector::DrawRow(QPainter& painter, TCVSelectorItem* ite
     const int32_t image = SelectorItemImageIndex(item);
     if (image >= 0 && image < int32_t(m_Thumbnails.size()))
         painter.drawImage(x, y, m_Thumbnails[size_t(image)]);
-}
-
-bool TCVCustomSelectionSelector::ListMouseMove(QMouseEvent* event)
-{
-    if (m_ListView->RowAt(event->position().toPoint()) != nullptr)
-        m_ListView->viewport()->setCursor(cursor());
-    else
-        m_ListView->viewport()->unsetCursor();
-    return false;
-}
-
-void TCVCustomSelectionSelector::ListDoubleClick()
-{
-    if (m_UpdateCount > 0 || !OnListViewDblClick)
-        return;
-    const QPoint position = m_ListView->CursorPos();
-    OnListViewDblClick(m_ListView, m_ListView->RowAt(position), position);
-}
-
-void TCVCustomSelectionSelector::ListContextMenu(const QPoint& position)
-{
-    if (m_UpdateCount > 0 || !OnListViewContextPopup)
-        return;
-    OnListViewContextPopup(m_ListView, m_ListView->RowAt(position), position);
 }
 
 void TCVCustomSelectionSelector::ListSelectionChange(TCVSelectorItem* item)

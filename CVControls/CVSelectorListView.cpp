@@ -288,35 +288,134 @@ void TCVSelectorListView::SelectionChanged(const QItemSelection& selected, const
             OnSelectionChange(row);
 }
 
-// ---- placement
+// ---- TCVSelectorBase
 
-void PlaceSelectorParts(QWidget* list, TCVGaugeBar* bar, const QSize& clientSize)
+TCVSelectorBase::TCVSelectorBase(QWidget* parent, int32_t pitchExtra) : QWidget(parent), m_PitchExtra(pitchExtra)
 {
-    list->setGeometry(1, 1, clientSize.width() - 2, clientSize.height() - 2);
-    const int32_t barWidth = 16;
-    bar->setGeometry(list->x() + list->width() - barWidth - 1, list->y() + 1, barWidth, list->height() - 2);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_ListView = new TCVSelectorListView(this);
+    m_ListView->SetRowHeight(m_ThumbnailSize);
+    m_ListView->setFont(font());
+    m_ListView->OnMouseMove = [this](QMouseEvent* event) {
+        UpdateRowCursor(event->position().toPoint());
+        return false;
+    };
+    m_ListView->OnDoubleClick = [this](QMouseEvent*) { ListDoubleClick(); };
+    m_ListView->OnContextMenu = [this](const QPoint& position) { ListContextMenu(position); };
+    m_ListView->setEnabled(false);
+
+    m_GaugeBar = new TCVGaugeBar(this);
+    m_GaugeBar->SetKind(sbVertical);
+    m_GaugeBar->SetBorderStyle(bsNone);
+    m_GaugeBar->SetBackgnd(bgPattern);
+    m_GaugeBar->SetShowHandleGrip(true);
+    // The range 0..0 is taken as it stands only while loading.
+    m_GaugeBar->SetLoading(true);
+    m_GaugeBar->SetMin(0);
+    m_GaugeBar->SetMax(0);
+    m_GaugeBar->SetLoading(false);
+    m_GaugeBar->SetPosition(0);
+    m_GaugeBar->setEnabled(false);
+    resize(220, 200);
+    PlaceParts();
 }
 
-void UpdateSelectorGauge(TCVGaugeBar* bar, const QWidget* list, int32_t rows, int32_t pitch)
+TCVSelectorBase::~TCVSelectorBase()
+{
+    // The rows' drawing and notifications need the selector: the list goes first.
+    m_ListView->OnDrawRow = nullptr;
+    m_ListView->OnSelectionChange = nullptr;
+    delete m_GaugeBar;
+    delete m_ListView;
+}
+
+void TCVSelectorBase::Clear()
+{
+    m_ListView->setUpdatesEnabled(false);
+    for (int32_t i = 0; i < m_ListView->count(); ++i)
+        SetSelectorItemData(m_ListView->item(i), nullptr);
+    m_ListView->clear();
+    m_ListView->setUpdatesEnabled(true);
+    m_ListView->setEnabled(false);
+}
+
+int32_t TCVSelectorBase::GetCount() const
+{
+    return m_ListView->count();
+}
+
+void TCVSelectorBase::SetFrameColor(TClassColor colour)
+{
+    if (colour == m_FrameColor)
+        return;
+    m_FrameColor = colour;
+    update();
+}
+
+void TCVSelectorBase::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ClassColorToQColor(clBtnFace));
+    painter.setPen(ClassColorToQColor(m_FrameColor));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(0, 0, width() - 1, height() - 1);
+}
+
+void TCVSelectorBase::resizeEvent(QResizeEvent*)
+{
+    PlaceParts();
+}
+
+void TCVSelectorBase::PlaceParts()
+{
+    m_ListView->setGeometry(1, 1, width() - 2, height() - 2);
+    const int32_t barWidth = 16;
+    m_GaugeBar->setGeometry(m_ListView->x() + m_ListView->width() - barWidth - 1, m_ListView->y() + 1, barWidth,
+                            m_ListView->height() - 2);
+    UpdateGauge();
+}
+
+void TCVSelectorBase::SetThumbnailSize(int32_t size)
+{
+    m_ThumbnailSize = size;
+    m_Thumbnails.clear();
+    m_ListView->SetRowHeight(size);
+}
+
+void TCVSelectorBase::BeginThumbnails()
+{
+    m_Thumbnails.clear();
+    if (m_PreviewBitmap.width() != m_ThumbnailSize || m_PreviewBitmap.height() != m_ThumbnailSize)
+        m_PreviewBitmap = QImage(m_ThumbnailSize, m_ThumbnailSize, QImage::Format_ARGB32);
+}
+
+void TCVSelectorBase::UpdateGauge()
 {
     const int32_t borderWidth = 1;
-    bar->setVisible(int64_t(rows) * pitch <= int64_t(list->height()) - borderWidth);
-    bar->raise();
+    const int64_t rows = int64_t(m_ListView->count()) * (m_ThumbnailSize + m_PitchExtra);
+    m_GaugeBar->setVisible(rows <= int64_t(m_ListView->height()) - borderWidth);
+    m_GaugeBar->raise();
 }
 
-TCVGaugeBar* CreateSelectorGauge(QWidget* parent)
+void TCVSelectorBase::UpdateRowCursor(const QPoint& position)
 {
-    auto* bar = new TCVGaugeBar(parent);
-    bar->SetKind(sbVertical);
-    bar->SetBorderStyle(bsNone);
-    bar->SetBackgnd(bgPattern);
-    bar->SetShowHandleGrip(true);
-    // The range 0..0 is taken as it stands only while loading.
-    bar->SetLoading(true);
-    bar->SetMin(0);
-    bar->SetMax(0);
-    bar->SetLoading(false);
-    bar->SetPosition(0);
-    bar->setEnabled(false);
-    return bar;
+    if (m_ListView->RowAt(position) != nullptr)
+        m_ListView->viewport()->setCursor(cursor());
+    else
+        m_ListView->viewport()->unsetCursor();
+}
+
+void TCVSelectorBase::ListDoubleClick()
+{
+    if (m_UpdateCount > 0 || !OnListViewDblClick)
+        return;
+    const QPoint position = m_ListView->CursorPos();
+    OnListViewDblClick(m_ListView, m_ListView->RowAt(position), position);
+}
+
+void TCVSelectorBase::ListContextMenu(const QPoint& position)
+{
+    if (m_UpdateCount > 0 || !OnListViewContextPopup)
+        return;
+    OnListViewContextPopup(m_ListView, m_ListView->RowAt(position), position);
 }

@@ -6,6 +6,8 @@
 // fitting of a caption into the room beside the thumbnail, the glyph strips
 // the rows are drawn from, and the placement of the frame, list and gauge bar.
 
+#include "CVControls/CVControlsLib.h"
+
 #include <QImage>
 #include <QListWidget>
 #include <QPixmap>
@@ -105,11 +107,64 @@ private:
     int32_t m_RowHeight = 34;
 };
 
-// Places the list view (the client area less one pixel on every side) and the
-// gauge bar (at the list's right edge) inside a selector of the given size.
-void PlaceSelectorParts(QWidget* list, TCVGaugeBar* bar, const QSize& clientSize);
-// Shows the gauge bar when rows x pitch fits into the list height less its
-// border width of 1, hides it otherwise, and brings it to the front.
-void UpdateSelectorGauge(TCVGaugeBar* bar, const QWidget* list, int32_t rows, int32_t pitch);
-// The disabled stand-in bar of a selector.
-TCVGaugeBar* CreateSelectorGauge(QWidget* parent);
+using TCVSelectorMouseEvent = std::function<void(QObject* sender, TCVSelectorItem* item, const QPoint& mousePos)>;
+
+// The frame both selectors share: the list view inside a one-pixel frame,
+// the disabled gauge bar standing at the list's right edge while every row
+// fits, the thumbnails, the update counter, and the double-click and
+// context-menu notifications.
+class TCVSelectorBase : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The gauge bar shows while rows x (thumbnail size + pitchExtra) fit.
+    TCVSelectorBase(QWidget* parent, int32_t pitchExtra);
+    ~TCVSelectorBase() override;
+
+    // Forgets every row's data, removes the rows and disables the list.
+    void Clear();
+    int32_t GetCount() const;
+    void BeginUpdate() { ++m_UpdateCount; }
+    void EndUpdate() { --m_UpdateCount; }
+    int32_t UpdateCount() const { return m_UpdateCount; }
+    TClassColor FrameColor() const { return m_FrameColor; }
+    void SetFrameColor(TClassColor colour);
+
+    TCVSelectorListView* ListView() const { return m_ListView; }
+    TCVGaugeBar* GaugeBar() const { return m_GaugeBar; }
+    // The thumbnails built by the last rebuild, in index order.
+    const std::vector<QImage>& Thumbnails() const { return m_Thumbnails; }
+
+    TCVSelectorMouseEvent OnListViewDblClick;
+    TCVSelectorMouseEvent OnListViewContextPopup;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    // Takes a new thumbnail size: the thumbnails are dropped, the rows resized.
+    void SetThumbnailSize(int32_t size);
+    // Starts a thumbnail rebuild: the list emptied, the preview bitmap sized.
+    void BeginThumbnails();
+    void UpdateGauge();
+    // The list view's cursor: the selector's over a row, the default elsewhere.
+    void UpdateRowCursor(const QPoint& position);
+
+    TCVSelectorListView* m_ListView;
+    TCVGaugeBar* m_GaugeBar;
+    std::vector<QImage> m_Thumbnails;
+    QImage m_PreviewBitmap;
+    int32_t m_ThumbnailSize = 34;
+    int32_t m_UpdateCount = 0;
+
+private:
+    // The list view: the client area less one pixel on every side; the gauge
+    // bar at the list's right edge.
+    void PlaceParts();
+    void ListDoubleClick();
+    void ListContextMenu(const QPoint& position);
+
+    TClassColor m_FrameColor = clBlack;
+    int32_t m_PitchExtra;
+};
