@@ -65,7 +65,7 @@ using TCVLayerSelectorEndDraggingExtEvent =
 using TCVLayerSelectorDraggingOverEvent = std::function<void(TCVSelectorItem*& destinationItem, bool& allow)>;
 using TCVLayerSelectorGetItemCaptionEvent = std::function<void(TCVSelectorItem* item, QString& caption)>;
 // The virtual key (a handler may set it to 0) and the modifiers.
-using TCVKeyEvent = std::function<void(QObject* sender, uint16_t& key, Qt::KeyboardModifiers shift)>;
+using TCVVirtualKeyEvent = std::function<void(QObject* sender, uint16_t& key, Qt::KeyboardModifiers shift)>;
 
 // A row on its way: the selector that started it and the outline that
 // follows the pointer.
@@ -145,7 +145,7 @@ public:
     TCVLayerSelectorEndDraggingExtEvent OnListViewEndDraggingExternal;
     TCVLayerSelectorDraggingOverEvent OnListViewDraggingOver;
     TCVLayerSelectorGetItemCaptionEvent OnListViewGetItemCaption;
-    TCVKeyEvent OnListViewKeyPress;
+    TCVVirtualKeyEvent OnListViewKeyPress;
 
 private:
     void BuildThumbnails();
