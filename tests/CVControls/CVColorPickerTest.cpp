@@ -201,6 +201,8 @@ TEST_F(ColorPickerTest, MouseMoveReportsWithoutChoosing)
         hit = h;
         colour = c;
     };
+    m_Picker->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Picker.get()));
     m_Picker->SetColor(TClassColor(0xFFFFFF));
     Move(54, 0); // the ring at 90 degrees with S 0, V 100
     EXPECT_TRUE(hit);
