@@ -10,6 +10,7 @@
 // view scales 0.25, 1, 4 and 16, and moving it once (hide at the old point,
 // show at the new one, paint the covered area clipped to the view).
 
+#include "bench/BenchApplication.h"
 #include "engine/FGE_Document.h"
 #include "engine/viewer/FGE_ImageViewer.h"
 #include "tools/BrushToolCursorManager.h"
@@ -17,7 +18,6 @@
 #include "tools/ToolHost.h"
 #include "tools/ToolManager.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -27,21 +27,10 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "bench_tools_input";
-    static char* argv[] = {name, nullptr};
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // A document window whose handlers do nothing: the tool's work is not timed.
 struct BenchWindow : TCVDocumentWindow
 {
-    QApplication& app = App();
+    QApplication& app = BenchApplication();
     TFGEDocument Doc {3000, 2000, 72};
     QWidget Form;
     TFGERotableImageViewer* View;
