@@ -2,29 +2,18 @@
 // tenth layer a group holding the nine below it), and the thumbnails with a
 // plain fill as the owner's preview.
 
+#include "bench/BenchApplication.h"
 #include "CVControls/CVLayerSelector.h"
 #include "engine/CVLayers.h"
 #include "engine/FGE_Document.h"
 #include "operations/PaintFormHelper.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "bench_controls_layerselector";
-    static char* argv[] = {name, nullptr};
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 struct Fixture {
-    QApplication& app = App();
+    QApplication& app = BenchApplication();
     TFGEDocument document{256, 256, 72};
     TCVDocumentContext form;
     TCVLayerSelector selector;

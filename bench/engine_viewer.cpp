@@ -2,28 +2,17 @@
 // zooms, with the display pyramid cold (made anew) or warm (tiles cached),
 // and turned by 30 degrees.
 
+#include "bench/BenchApplication.h"
 #include "bench/SparseDocument.h"
 #include "engine/FGE_BitmapLayer.h"
 #include "engine/FGE_Document.h"
 #include "engine/viewer/FGE_ImageViewer.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "bench_engine_viewer";
-    static char* argv[] = {name, nullptr};
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 TFGEDocument& Document()
 {
@@ -33,7 +22,7 @@ TFGEDocument& Document()
 
 struct View {
     // The application exists before the widget.
-    QApplication& app = App();
+    QApplication& app = BenchApplication();
     TFGERotableImageViewer viewer;
     View(float scale, int rotation)
     {

@@ -14,12 +14,13 @@ N = 32
 
 
 class Canvas:
-    def __init__(self):
-        self.px = [[0] * N for _ in range(N)]
+    def __init__(self, n=N):
+        self.n = n
+        self.px = [[0] * n for _ in range(n)]
 
     def set(self, x, y):
         x, y = int(round(x)), int(round(y))
-        if 0 <= x < N and 0 <= y < N:
+        if 0 <= x < self.n and 0 <= y < self.n:
             self.px[y][x] = 1
 
     def line(self, x0, y0, x1, y1):
@@ -48,6 +49,7 @@ class Canvas:
             self.line(*a, *b)
 
     def xpm(self, name, hot):
+        N = self.n
         rim = [[0] * N for _ in range(N)]
         for y in range(N):
             for x in range(N):

@@ -5,6 +5,16 @@
 #include "tools/ToolHost.h"
 #include "tools/ToolManager.h"
 
+QImage LoadToolIcon(int32_t bitmap)
+{
+    // The icons are built into the library from resources/toolicons, one XPM
+    // file a bitmap number.
+    QImage icon(QStringLiteral(":/toolicons/%1.xpm").arg(bitmap), "XPM");
+    if (icon.isNull())
+        return {};
+    return icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 uint8_t ToolButtonToEventButton(uint8_t button)
 {
     switch (button) {
@@ -55,6 +65,7 @@ void TCVGenericTool::SetDescription(const TCVToolDescription& description)
     FToolName = QString::fromLatin1(description.ToolName);
     FToolId = description.ToolId;
     FFlags = description.Flags;
+    FIcon = LoadToolIcon(description.IconId);
 }
 
 void TCVGenericTool::MouseDown(TCVDocumentWindow*, const TCVToolInput&) {}

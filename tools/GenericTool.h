@@ -59,6 +59,13 @@ uint8_t EventButtonToToolButton(uint8_t button);
 uint8_t ShiftToEventModifiers(TCVShiftSet shift);
 TCVShiftSet EventModifiersToShift(uint8_t modifiers);
 
+// Edge length of a tool icon in pixels.
+inline constexpr int32_t ToolIconSize = 24;
+
+// The tool icon with the given bitmap number (the icon column of the tool
+// table); a null image for a number the program has no icon for.
+QImage LoadToolIcon(int32_t bitmap);
+
 class TCVGenericTool
 {
 public:
@@ -113,8 +120,8 @@ public:
     virtual void LoadSettings(TGenericXMLParserUTF8& reader);
 
 protected:
-    // Takes the caption (translated), internal name, tool id and flags of the
-    // tool's row of the tool table.
+    // Takes the caption (translated), internal name, tool id, flags and icon
+    // of the tool's row of the tool table.
     void SetDescription(const TCVToolDescription& description);
 
     QString FCaption;

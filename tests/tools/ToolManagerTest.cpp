@@ -51,6 +51,50 @@ TEST(ToolManager, ToolsWithoutAClassCarryTheirRowAndCannotAct)
     SetToolHost(nullptr);
 }
 
+TEST(ToolManager, EveryToolCarriesItsOwnIconAndBitmap9927IsUnused)
+{
+    // Both kinds of tool take their icon from their row: a class of its own
+    // (the logging tools) and the base class for an unregistered index.
+    for (const bool registered : {true, false}) {
+        FakeHost host;
+        SetToolHost(&host);
+        std::vector<std::string> log;
+        if (registered)
+            RegisterLoggingTools(&log);
+        TCVToolManager manager;
+        ToolManager = &manager;
+        manager.CreateTools();
+        std::vector<QImage> seen;
+        for (int32_t i = 0; i < ToolCount; ++i) {
+            // The icon numbers run 9910 on with the index; the view rotation skips 9927.
+            const int32_t bitmap = i == tiRotateCanvas ? 9928 : 9910 + i;
+            const QImage icon = manager.Tool(i)->Icon();
+            ASSERT_FALSE(icon.isNull()) << i;
+            EXPECT_EQ(icon.size(), QSize(ToolIconSize, ToolIconSize)) << i;
+            EXPECT_EQ(icon, LoadToolIcon(bitmap)) << i;
+            EXPECT_TRUE(icon.hasAlphaChannel()) << i;
+            // A pictogram on a transparent ground: some pixels drawn, the corner clear.
+            int drawn = 0;
+            for (int y = 0; y < icon.height(); ++y)
+                for (int x = 0; x < icon.width(); ++x)
+                    drawn += qAlpha(icon.pixel(x, y)) != 0;
+            EXPECT_GT(drawn, 20) << i;
+            EXPECT_LT(drawn, ToolIconSize * ToolIconSize) << i;
+            for (const QImage& other : seen)
+                EXPECT_NE(icon, other) << "tool " << i << " repeats another tool's icon";
+            seen.push_back(icon);
+        }
+        ToolManager = nullptr;
+        SetToolHost(nullptr);
+        UnregisterToolClasses();
+    }
+    for (const TCVToolDescription& row : ToolTable)
+        EXPECT_NE(row.IconId, 9927) << row.ToolName;
+    EXPECT_TRUE(LoadToolIcon(9927).isNull());
+    EXPECT_TRUE(LoadToolIcon(9929).isNull());
+    EXPECT_TRUE(LoadToolIcon(0).isNull());
+}
+
 TEST(ToolManager, SelectToolSwitchesOnlyOnChangeAndPassesTheActiveWindow)
 {
     ToolSetup s;
