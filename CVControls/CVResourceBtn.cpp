@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int32_t PopupMinHeight = 122;
 constexpr int32_t PopupMaxHeight = 2000;
 
 QSize ImageSizeOf(const TCVPresetImageList* images)
@@ -194,6 +193,16 @@ void TCVCustomResourceBtn::DrawPreview(QPainter& painter)
 {
     if (parentWidget() == nullptr || m_ListImageList == nullptr || !m_AllowPreviewRedraw)
         return;
+    DrawPreviewImage(painter);
+    if (m_PreviewFrame && !ThemeServicesEnabled()) {
+        painter.setPen(ClassColorToQColor(m_PreviewFrameColor));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(1, 1, width() - m_ButtonWidth - 3, height() - 3);
+    }
+}
+
+void TCVCustomResourceBtn::DrawPreviewImage(QPainter& painter)
+{
     const TCVPresetImageList& images = *m_ListImageList;
     const bool hasImage = m_ActiveItem >= 0 && size_t(m_ActiveItem) < images.Images.size();
     if (m_CustomPreviewDraw) {
@@ -220,11 +229,6 @@ void TCVCustomResourceBtn::DrawPreview(QPainter& painter)
                           (height() - images.ImageSize.height()) / 2 + m_PreviewOffset,
                           images.Images[size_t(m_ActiveItem)]);
     }
-    if (m_PreviewFrame && !ThemeServicesEnabled()) {
-        painter.setPen(ClassColorToQColor(m_PreviewFrameColor));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(1, 1, width() - m_ButtonWidth - 3, height() - 3);
-    }
 }
 
 void TCVCustomResourceBtn::ArrowClicked()
@@ -239,12 +243,12 @@ void TCVCustomResourceBtn::ArrowClicked()
 
 int32_t TCVCustomResourceBtn::PopupContentHeight() const
 {
-    return int32_t(m_Items.size()) * (ImageSizeOf(m_ListImageList).height() + 1) + 1 + 20;
+    return int32_t(m_Items.size()) * (ImageSizeOf(m_ListImageList).height() + 1) + 1 + ContentHeightExtra();
 }
 
 int32_t TCVCustomResourceBtn::AllowedPopupHeight(int32_t wanted) const
 {
-    return std::clamp(std::min(wanted, PopupContentHeight()), PopupMinHeight, PopupMaxHeight);
+    return std::clamp(std::min(wanted, PopupContentHeight()), PopupMinimumHeight(), PopupMaxHeight);
 }
 
 void TCVCustomResourceBtn::DropDown()
@@ -267,12 +271,13 @@ void TCVCustomResourceBtn::DropDown()
     popup->OnClosedBySystem = [this] { ClosePopup(this); };
 
     popup->setFixedWidth(m_PopupWidth);
-    popup->setMinimumHeight(PopupMinHeight);
+    popup->setMinimumHeight(PopupMinimumHeight());
     popup->setMaximumHeight(PopupMaxHeight);
     popup->resize(m_PopupWidth, AllowedPopupHeight(m_PopupHeight));
     popup->move(mapToGlobal(QPoint(0, 2)) + QPoint(0, height() - 2));
 
     BuildContent();
+    ContentBuilt();
     popup->OnResize = [this] { PopupResized(); };
     SubscribePopupMessages(this, &MessageMethod<TCVCustomResourceBtn, &TCVCustomResourceBtn::ClosingMessage>);
     FitPopupToMonitor(popup);
@@ -291,7 +296,7 @@ void TCVCustomResourceBtn::BuildContent()
 {
     auto* panel = new QFrame(m_Popup);
     m_Panel = panel;
-    panel->setGeometry(8, 8, m_PopupWidth - 30, m_Popup->height() - 16);
+    panel->setGeometry(QRect(ListPanelOrigin(), QSize(m_PopupWidth - 30, m_Popup->height() - ListPanelHeightLess())));
     panel->setAutoFillBackground(true);
     QPalette panelColours = panel->palette();
     panelColours.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
@@ -327,6 +332,7 @@ void TCVCustomResourceBtn::BuildContent()
     bar->SetKind(sbVertical);
     bar->SetBorderStyle(bsNone);
     bar->setEnabled(false);
+    BuildExtraContent();
     PopupResized();
 }
 
@@ -334,7 +340,7 @@ void TCVCustomResourceBtn::PopupResized()
 {
     if (m_Popup == nullptr || m_Panel == nullptr || m_List == nullptr || m_GaugeBar == nullptr)
         return;
-    m_Panel->resize(m_Panel->width(), m_Popup->height() - 16);
+    m_Panel->resize(m_Panel->width(), m_Popup->height() - ListPanelHeightLess());
     m_List->resize(m_List->width(), m_Panel->height() - 2);
     m_GaugeBar->setGeometry(m_List->width() - 16, 0, 16, m_List->height());
     const int32_t rows = int32_t(m_Items.size()) * ImageSizeOf(m_ListImageList).height();
@@ -349,11 +355,16 @@ void TCVCustomResourceBtn::ClosePopup(QObject* sender)
         m_PopupHeight = m_Popup->height();
         UnsubscribePopupMessages(this, &MessageMethod<TCVCustomResourceBtn, &TCVCustomResourceBtn::ClosingMessage>);
         DestroyPopup();
-        if (OnHidePanel)
-            OnHidePanel(sender);
+        HidePanel(sender);
     }
     m_DroppedDown = false;
     RedrawPreview();
+}
+
+void TCVCustomResourceBtn::HidePanel(QObject* sender)
+{
+    if (OnHidePanel)
+        OnHidePanel(sender);
 }
 
 void TCVCustomResourceBtn::DestroyPopup()
@@ -401,8 +412,14 @@ void TCVCustomResourceBtn::ListSelectionChanged()
     if (row < 0)
         return;
     ++m_SelectionReentry;
-    m_ActiveItem = row;
-    m_List->viewport()->update();
+    try {
+        ListRowSelected(row);
+    } catch (...) {
+        --m_SelectionReentry;
+        throw;
+    }
+    if (m_List != nullptr)
+        m_List->viewport()->update();
     --m_SelectionReentry;
 }
 
@@ -411,7 +428,7 @@ void TCVCustomResourceBtn::ListMouseReleased(const QPoint& position)
     if (m_List == nullptr)
         return;
     try {
-        if (m_List->itemAt(position) != nullptr)
+        if (CloseOnListRelease() && m_List->itemAt(position) != nullptr)
             ClosePopup(this);
     } catch (...) {
         ClosePopup(this);

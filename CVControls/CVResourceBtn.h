@@ -96,6 +96,29 @@ protected:
     // Asks for a repaint of the preview (and the child's) while redraws are allowed.
     void RedrawPreview();
 
+    // What the pickers built on this one change of the pop-up. The list's
+    // panel lies at ListPanelOrigin, pop-up width - 30 wide and pop-up height
+    // - ListPanelHeightLess high; ContentHeightExtra is what the pop-up needs
+    // besides the rows.
+    virtual int32_t PopupMinimumHeight() const { return 122; }
+    virtual QPoint ListPanelOrigin() const { return {8, 8}; }
+    virtual int32_t ListPanelHeightLess() const { return 16; }
+    virtual int32_t ContentHeightExtra() const { return 20; }
+    // Builds the controls above the list (the list exists already).
+    virtual void BuildExtraContent() {}
+    // Runs once the pop-up's content is complete, before it is shown.
+    virtual void ContentBuilt() {}
+    // The list reported row as selected (never re-entered): takes it directly.
+    virtual void ListRowSelected(int32_t row) { m_ActiveItem = row; }
+    // Whether a release over a list item closes the pop-up.
+    virtual bool CloseOnListRelease() const { return true; }
+    // Fires OnHidePanel after a closing (the pickers without one skip it).
+    virtual void HidePanel(QObject* sender);
+    // Paints the preview image (the frame and the child follow).
+    virtual void DrawPreviewImage(QPainter& painter);
+    // Stores the active item as the list's own choice does (no permission asked).
+    void StoreActiveItem(int32_t value) { m_ActiveItem = value; }
+
 private:
     void ArrowClicked();
     void PlaceArrow();
