@@ -48,8 +48,6 @@ QLabel* MakeRightAlignedLabel(QWidget* parent, const QString& caption, int32_t r
 TCVCustomPaperSelectorBtn::TCVCustomPaperSelectorBtn(QWidget* parent) : TCVCustomResourceBtn(parent)
 {
     SetPopupHeight(222);
-    m_OwnPreviewBuffer = QImage(1, 1, QImage::Format_RGB32);
-    m_OwnPreviewBuffer.fill(palette().color(QPalette::Window));
 }
 
 void TCVCustomPaperSelectorBtn::SetWorkingValue(int32_t index, int32_t value)
@@ -169,11 +167,5 @@ void TCVCustomPaperSelectorBtn::ListRowSelected(int32_t row)
 
 void TCVCustomPaperSelectorBtn::DrawPreviewImage(QPainter& painter)
 {
-    if (!OnDrawPreview)
-        return;
-    const QSize size(std::max(1, width() - ButtonWidth() - 2), std::max(1, height() - 2));
-    if (m_OwnPreviewBuffer.size() != size)
-        m_OwnPreviewBuffer = QImage(size, QImage::Format_RGB32);
-    OnDrawPreview(this, m_OwnPreviewBuffer);
-    painter.drawImage(1, 1, m_OwnPreviewBuffer);
+    DrawOwnerPreview(painter, OnDrawPreview);
 }

@@ -84,7 +84,6 @@ private:
     std::array<int32_t, 3> m_Values {100, 0, 0};
     bool m_InvertValue = false;
     bool m_DoUpdateWorkingPreview = true;
-    QImage m_OwnPreviewBuffer;
     QImage m_WorkingBitmap;
     std::array<QPointer<TCVSpinEditEx>, 3> m_SpinEdits;
     QPointer<QCheckBox> m_InvertBox;

@@ -201,18 +201,26 @@ void TCVCustomResourceBtn::DrawPreview(QPainter& painter)
     }
 }
 
+void TCVCustomResourceBtn::DrawOwnerPreview(QPainter& painter, const std::function<void(QObject*, QImage&)>& handler)
+{
+    if (!handler)
+        return;
+    const QSize size(std::max(1, width() - m_ButtonWidth - 2), std::max(1, height() - 2));
+    if (m_PreviewBuffer.size() != size) {
+        m_PreviewBuffer = QImage(size, QImage::Format_RGB32);
+        m_PreviewBuffer.fill(palette().color(QPalette::Window));
+    }
+    handler(this, m_PreviewBuffer);
+    painter.drawImage(1, 1, m_PreviewBuffer);
+}
+
 void TCVCustomResourceBtn::DrawPreviewImage(QPainter& painter)
 {
     const TCVPresetImageList& images = *m_ListImageList;
     const bool hasImage = m_ActiveItem >= 0 && size_t(m_ActiveItem) < images.Images.size();
     if (m_CustomPreviewDraw) {
-        if (OnCustomDrawPreview) {
-            const QSize size(std::max(1, width() - m_ButtonWidth - 2), std::max(1, height() - 2));
-            if (m_PreviewBuffer.size() != size)
-                m_PreviewBuffer = QImage(size, QImage::Format_RGB32);
-            OnCustomDrawPreview(this, m_PreviewBuffer);
-            painter.drawImage(1, 1, m_PreviewBuffer);
-        }
+        if (OnCustomDrawPreview)
+            DrawOwnerPreview(painter, [this](QObject*, QImage& buffer) { OnCustomDrawPreview(this, buffer); });
     } else if (m_PreviewStretchDraw) {
         if (!images.ImageSize.isEmpty()) {
             if (m_PreviewBuffer.size() != images.ImageSize)

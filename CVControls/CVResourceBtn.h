@@ -116,6 +116,10 @@ protected:
     virtual void HidePanel(QObject* sender);
     // Paints the preview image (the frame and the child follow).
     virtual void DrawPreviewImage(QPainter& painter);
+    // The preview as the owner paints it: the buffer, (Width - ButtonWidth - 2)
+    // x (Height - 2), handed to the handler and drawn at (1, 1); nothing
+    // without a handler.
+    void DrawOwnerPreview(QPainter& painter, const std::function<void(QObject*, QImage&)>& handler);
     // Stores the active item as the list's own choice does (no permission asked).
     void StoreActiveItem(int32_t value) { m_ActiveItem = value; }
 
