@@ -57,7 +57,7 @@ public:
         const QPoint p = option.rect.topLeft() - QPoint(1, 0);
         const QSize size = images->ImageSize;
         const int32_t d = size.width() / 6;
-        const QRect fill(p.x(), p.y(), m_List->width() - 17 - p.x(), size.height());
+        const QRect fill(p.x(), p.y(), m_List->width() - m_Button->ListRowFillLess() - p.x(), size.height());
         painter->fillRect(fill, ClassColorToQColor(active ? clActiveCaption : clWindow));
         painter->setPen(ClassColorToQColor(active ? clHighlightText : clWindowText));
         painter->setFont(m_List->font());
@@ -256,6 +256,8 @@ int32_t TCVCustomResourceBtn::PopupContentHeight() const
 
 int32_t TCVCustomResourceBtn::AllowedPopupHeight(int32_t wanted) const
 {
+    if (!PopupResizable())
+        return std::clamp(wanted, PopupMinimumHeight(), PopupMaxHeight);
     return std::clamp(std::min(wanted, PopupContentHeight()), PopupMinimumHeight(), PopupMaxHeight);
 }
 
@@ -270,18 +272,21 @@ void TCVCustomResourceBtn::DropDown()
     auto* popup = new TPopupForm(this);
     m_Popup = popup;
     popup->OnPaint = [this](QPainter& painter) { PaintPopup(painter); };
-    popup->OnMouseDown = [this](QMouseEvent* event) { PopupMouseDown(event); };
-    popup->OnMouseMove = [this](QMouseEvent* event) { PopupMouseMove(event); };
-    popup->OnMouseUp = [this](QMouseEvent* event) { PopupMouseUp(event); };
+    if (PopupResizable()) {
+        popup->OnMouseDown = [this](QMouseEvent* event) { PopupMouseDown(event); };
+        popup->OnMouseMove = [this](QMouseEvent* event) { PopupMouseMove(event); };
+        popup->OnMouseUp = [this](QMouseEvent* event) { PopupMouseUp(event); };
+    }
     popup->OnPressOutside = [this](const QPoint& global, Qt::MouseButton button) {
         PressOutsidePopup(global, button);
     };
     popup->OnClosedBySystem = [this] { ClosePopup(this); };
 
-    popup->setFixedWidth(m_PopupWidth);
+    const int32_t popupWidth = PopupWidthToOpen();
+    popup->setFixedWidth(popupWidth);
     popup->setMinimumHeight(PopupMinimumHeight());
     popup->setMaximumHeight(PopupMaxHeight);
-    popup->resize(m_PopupWidth, AllowedPopupHeight(m_PopupHeight));
+    popup->resize(popupWidth, AllowedPopupHeight(m_PopupHeight));
     popup->move(mapToGlobal(QPoint(0, 2)) + QPoint(0, height() - 2));
 
     BuildContent();
@@ -304,7 +309,7 @@ void TCVCustomResourceBtn::BuildContent()
 {
     auto* panel = new QFrame(m_Popup);
     m_Panel = panel;
-    panel->setGeometry(QRect(ListPanelOrigin(), QSize(m_PopupWidth - 30, m_Popup->height() - ListPanelHeightLess())));
+    panel->setGeometry(QRect(ListPanelOrigin(), QSize(m_Popup->width() - ListPanelWidthLess(), m_Popup->height() - ListPanelHeightLess())));
     panel->setAutoFillBackground(true);
     QPalette panelColours = panel->palette();
     panelColours.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
@@ -335,26 +340,30 @@ void TCVCustomResourceBtn::BuildContent()
         new TListReleaseFilter(list, [this](const QPoint& position) { ListMouseReleased(position); }));
 
     // A bar standing in for the list's own while every row fits.
-    auto* bar = new TCVGaugeBar(list);
-    m_GaugeBar = bar;
-    bar->SetKind(sbVertical);
-    bar->SetBorderStyle(bsNone);
-    bar->setEnabled(false);
+    if (HasGaugeBar()) {
+        auto* bar = new TCVGaugeBar(list);
+        m_GaugeBar = bar;
+        bar->SetKind(sbVertical);
+        bar->SetBorderStyle(bsNone);
+        bar->setEnabled(false);
+    }
     BuildExtraContent();
     PopupResized();
 }
 
 void TCVCustomResourceBtn::PopupResized()
 {
-    if (m_Popup == nullptr || m_Panel == nullptr || m_List == nullptr || m_GaugeBar == nullptr)
+    if (m_Popup == nullptr || m_Panel == nullptr || m_List == nullptr)
         return;
     m_Panel->resize(m_Panel->width(), m_Popup->height() - ListPanelHeightLess());
     m_List->resize(m_List->width(), m_Panel->height() - 2);
+    m_Popup->update();
+    if (m_GaugeBar == nullptr)
+        return;
     m_GaugeBar->setGeometry(m_List->width() - 16, 0, 16, m_List->height());
     const int32_t rows = int32_t(m_Items.size()) * ImageSizeOf(m_ListImageList).height();
     m_GaugeBar->setVisible(rows <= m_List->height());
     m_GaugeBar->raise();
-    m_Popup->update();
 }
 
 void TCVCustomResourceBtn::ClosePopup(QObject* sender)
@@ -461,6 +470,8 @@ void TCVCustomResourceBtn::PaintPopup(QPainter& painter)
     const int32_t w = m_Popup->width();
     const int32_t h = m_Popup->height();
     DrawPopupFrame(painter, w, h);
+    if (!PopupResizable())
+        return;
     QStyleOptionSizeGrip grip;
     grip.initFrom(m_Popup);
     grip.rect = GripRect();

@@ -79,6 +79,8 @@ public:
 
     void DropDown();
     void ClosePopup(QObject* sender);
+    // How far short of the list's width a row's fill ends.
+    virtual int32_t ListRowFillLess() const { return 17; }
     // The tallest pop-up the items need: Count x (image height + 1) + 1 + 20.
     int32_t PopupContentHeight() const;
 
@@ -104,6 +106,13 @@ protected:
     virtual QPoint ListPanelOrigin() const { return {8, 8}; }
     virtual int32_t ListPanelHeightLess() const { return 16; }
     virtual int32_t ContentHeightExtra() const { return 20; }
+    virtual int32_t ListPanelWidthLess() const { return 30; }
+    // The width of the pop-up about to open.
+    virtual int32_t PopupWidthToOpen() { return m_PopupWidth; }
+    // Whether the pop-up has the size grip, the resizing and the menu button
+    // (its height then capped by the content).
+    virtual bool PopupResizable() const { return true; }
+    virtual bool HasGaugeBar() const { return true; }
     // Builds the controls above the list (the list exists already).
     virtual void BuildExtraContent() {}
     // Runs once the pop-up's content is complete, before it is shown.
