@@ -2,6 +2,7 @@
 
 #include "presets/GradientLib.h"
 #include "presets/PresetTestSupport.h"
+#include "PickerTestSupport.h"
 
 #include <QCursor>
 #include <QListWidget>
@@ -35,8 +36,6 @@ protected:
         m_Library->Reload();
         ASSERT_EQ(m_Library->GetCount(), 4);
 
-        m_Window = std::make_unique<QWidget>();
-        m_Window->setGeometry(0, 0, 400, 300);
         m_Button = new TCVGradientSelectorBtn(m_Window.get());
         m_Button->setGeometry(10, 10, 45, 30);
         QStringList names;
@@ -58,22 +57,10 @@ protected:
             EXPECT_EQ(buffer.size(), QSize(204, 18));
             buffer.fill(QColor(200, 100, 0));
         };
-        m_Window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Window.get()));
+        m_Window.Show();
     }
 
-    void TearDown() override
-    {
-        m_Window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    void Click(QWidget* widget, const QPoint& local)
-    {
-        QWidget* top = widget->window();
-        QCursor::setPos(widget->mapToGlobal(local));
-        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, local));
-    }
+    void Click(QWidget* widget, const QPoint& local) { ClickWidget(widget, local); }
 
     void Open()
     {
@@ -82,7 +69,7 @@ protected:
     }
 
     std::unique_ptr<TCVGradientLibrary> m_Library;
-    std::unique_ptr<QWidget> m_Window;
+    TPickerWindow m_Window;
     TCVGradientSelectorBtn* m_Button = nullptr;
     std::vector<int> m_Selected;
     int m_BigUpdates = 0;

@@ -4,6 +4,7 @@
 #include "foundation/CVUtilsLib.h"
 #include "foundation/MessageManager.h"
 #include "presets/GenericPresetLib.h"
+#include "PickerTestSupport.h"
 
 #include <QCursor>
 #include <QListWidget>
@@ -18,32 +19,10 @@ namespace {
 class PickerWindowTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_Window = std::make_unique<QWidget>();
-        m_Window->setGeometry(0, 0, 400, 300);
-    }
+    void Show() { m_Window.Show(); }
+    void Click(QWidget* widget, const QPoint& local) { ClickWidget(widget, local); }
 
-    void Show()
-    {
-        m_Window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Window.get()));
-    }
-
-    void TearDown() override
-    {
-        m_Window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    void Click(QWidget* widget, const QPoint& local)
-    {
-        QWidget* top = widget->window();
-        QCursor::setPos(widget->mapToGlobal(local));
-        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, local));
-    }
-
-    std::unique_ptr<QWidget> m_Window;
+    TPickerWindow m_Window;
 };
 
 class MiniResourceBtnTest : public PickerWindowTest
@@ -51,7 +30,6 @@ class MiniResourceBtnTest : public PickerWindowTest
 protected:
     void SetUp() override
     {
-        PickerWindowTest::SetUp();
         m_Button = new TCVMiniResourceBtn(m_Window.get());
         m_Button->setGeometry(10, 10, 45, 30);
         m_Images.ImageSize = QSize(32, 32);
@@ -161,7 +139,6 @@ class PopupBtnTest : public PickerWindowTest
 protected:
     void SetUp() override
     {
-        PickerWindowTest::SetUp();
         m_Button = new TCVPopupBtn(m_Window.get());
         m_Button->setGeometry(100, 10, 30, 24);
         m_Button->OnShowPanel = [this](QObject*) { m_Events << QStringLiteral("show"); };

@@ -3,6 +3,7 @@
 
 #include "presets/PaperLib.h"
 #include "presets/PresetTestSupport.h"
+#include "PickerTestSupport.h"
 
 #include <QCursor>
 #include <QLabel>
@@ -28,8 +29,6 @@ protected:
         m_Library->Reload();
         ASSERT_EQ(m_Library->GetCount(), 5);
 
-        m_Window = std::make_unique<QWidget>();
-        m_Window->setGeometry(0, 0, 400, 300);
         m_Button = new TCVPaperSelectorBtn(m_Window.get());
         m_Button->setGeometry(10, 10, 45, 30);
         QStringList names;
@@ -47,22 +46,10 @@ protected:
             ASSERT_NE(bitmap, nullptr);
             bitmap->fill(QColor(0, 0, 255));
         };
-        m_Window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Window.get()));
+        m_Window.Show();
     }
 
-    void TearDown() override
-    {
-        m_Window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    void Click(QWidget* widget, const QPoint& local)
-    {
-        QWidget* top = widget->window();
-        QCursor::setPos(widget->mapToGlobal(local));
-        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, local));
-    }
+    void Click(QWidget* widget, const QPoint& local) { ClickWidget(widget, local); }
 
     void Open()
     {
@@ -77,7 +64,7 @@ protected:
     }
 
     std::unique_ptr<TCVPaperLibrary> m_Library;
-    std::unique_ptr<QWidget> m_Window;
+    TPickerWindow m_Window;
     TCVPaperSelectorBtn* m_Button = nullptr;
     std::vector<int> m_Selected;
     QObject* m_SelectSender = nullptr;
