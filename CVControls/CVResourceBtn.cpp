@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int32_t PopupMinHeight = 122;
 constexpr int32_t PopupMaxHeight = 2000;
 
 QSize ImageSizeOf(const TCVPresetImageList* images)
@@ -58,7 +57,7 @@ public:
         const QPoint p = option.rect.topLeft() - QPoint(1, 0);
         const QSize size = images->ImageSize;
         const int32_t d = size.width() / 6;
-        const QRect fill(p.x(), p.y(), m_List->width() - 17 - p.x(), size.height());
+        const QRect fill(p.x(), p.y(), m_List->width() - m_Button->ListRowFillLess() - p.x(), size.height());
         painter->fillRect(fill, ClassColorToQColor(active ? clActiveCaption : clWindow));
         painter->setPen(ClassColorToQColor(active ? clHighlightText : clWindowText));
         painter->setFont(m_List->font());
@@ -194,16 +193,34 @@ void TCVCustomResourceBtn::DrawPreview(QPainter& painter)
 {
     if (parentWidget() == nullptr || m_ListImageList == nullptr || !m_AllowPreviewRedraw)
         return;
+    DrawPreviewImage(painter);
+    if (m_PreviewFrame && !ThemeServicesEnabled()) {
+        painter.setPen(ClassColorToQColor(m_PreviewFrameColor));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(1, 1, width() - m_ButtonWidth - 3, height() - 3);
+    }
+}
+
+void TCVCustomResourceBtn::DrawOwnerPreview(QPainter& painter, const std::function<void(QObject*, QImage&)>& handler)
+{
+    if (!handler)
+        return;
+    const QSize size(std::max(1, width() - m_ButtonWidth - 2), std::max(1, height() - 2));
+    if (m_PreviewBuffer.size() != size) {
+        m_PreviewBuffer = QImage(size, QImage::Format_RGB32);
+        m_PreviewBuffer.fill(palette().color(QPalette::Window));
+    }
+    handler(this, m_PreviewBuffer);
+    painter.drawImage(1, 1, m_PreviewBuffer);
+}
+
+void TCVCustomResourceBtn::DrawPreviewImage(QPainter& painter)
+{
     const TCVPresetImageList& images = *m_ListImageList;
     const bool hasImage = m_ActiveItem >= 0 && size_t(m_ActiveItem) < images.Images.size();
     if (m_CustomPreviewDraw) {
-        if (OnCustomDrawPreview) {
-            const QSize size(std::max(1, width() - m_ButtonWidth - 2), std::max(1, height() - 2));
-            if (m_PreviewBuffer.size() != size)
-                m_PreviewBuffer = QImage(size, QImage::Format_RGB32);
-            OnCustomDrawPreview(this, m_PreviewBuffer);
-            painter.drawImage(1, 1, m_PreviewBuffer);
-        }
+        if (OnCustomDrawPreview)
+            DrawOwnerPreview(painter, [this](QObject*, QImage& buffer) { OnCustomDrawPreview(this, buffer); });
     } else if (m_PreviewStretchDraw) {
         if (!images.ImageSize.isEmpty()) {
             if (m_PreviewBuffer.size() != images.ImageSize)
@@ -220,11 +237,6 @@ void TCVCustomResourceBtn::DrawPreview(QPainter& painter)
                           (height() - images.ImageSize.height()) / 2 + m_PreviewOffset,
                           images.Images[size_t(m_ActiveItem)]);
     }
-    if (m_PreviewFrame && !ThemeServicesEnabled()) {
-        painter.setPen(ClassColorToQColor(m_PreviewFrameColor));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(1, 1, width() - m_ButtonWidth - 3, height() - 3);
-    }
 }
 
 void TCVCustomResourceBtn::ArrowClicked()
@@ -239,12 +251,14 @@ void TCVCustomResourceBtn::ArrowClicked()
 
 int32_t TCVCustomResourceBtn::PopupContentHeight() const
 {
-    return int32_t(m_Items.size()) * (ImageSizeOf(m_ListImageList).height() + 1) + 1 + 20;
+    return int32_t(m_Items.size()) * (ImageSizeOf(m_ListImageList).height() + 1) + 1 + ContentHeightExtra();
 }
 
 int32_t TCVCustomResourceBtn::AllowedPopupHeight(int32_t wanted) const
 {
-    return std::clamp(std::min(wanted, PopupContentHeight()), PopupMinHeight, PopupMaxHeight);
+    if (!PopupResizable())
+        return std::clamp(wanted, PopupMinimumHeight(), PopupMaxHeight);
+    return std::clamp(std::min(wanted, PopupContentHeight()), PopupMinimumHeight(), PopupMaxHeight);
 }
 
 void TCVCustomResourceBtn::DropDown()
@@ -258,21 +272,25 @@ void TCVCustomResourceBtn::DropDown()
     auto* popup = new TPopupForm(this);
     m_Popup = popup;
     popup->OnPaint = [this](QPainter& painter) { PaintPopup(painter); };
-    popup->OnMouseDown = [this](QMouseEvent* event) { PopupMouseDown(event); };
-    popup->OnMouseMove = [this](QMouseEvent* event) { PopupMouseMove(event); };
-    popup->OnMouseUp = [this](QMouseEvent* event) { PopupMouseUp(event); };
+    if (PopupResizable()) {
+        popup->OnMouseDown = [this](QMouseEvent* event) { PopupMouseDown(event); };
+        popup->OnMouseMove = [this](QMouseEvent* event) { PopupMouseMove(event); };
+        popup->OnMouseUp = [this](QMouseEvent* event) { PopupMouseUp(event); };
+    }
     popup->OnPressOutside = [this](const QPoint& global, Qt::MouseButton button) {
         PressOutsidePopup(global, button);
     };
     popup->OnClosedBySystem = [this] { ClosePopup(this); };
 
-    popup->setFixedWidth(m_PopupWidth);
-    popup->setMinimumHeight(PopupMinHeight);
+    const int32_t popupWidth = PopupWidthToOpen();
+    popup->setFixedWidth(popupWidth);
+    popup->setMinimumHeight(PopupMinimumHeight());
     popup->setMaximumHeight(PopupMaxHeight);
-    popup->resize(m_PopupWidth, AllowedPopupHeight(m_PopupHeight));
+    popup->resize(popupWidth, AllowedPopupHeight(m_PopupHeight));
     popup->move(mapToGlobal(QPoint(0, 2)) + QPoint(0, height() - 2));
 
     BuildContent();
+    ContentBuilt();
     popup->OnResize = [this] { PopupResized(); };
     SubscribePopupMessages(this, &MessageMethod<TCVCustomResourceBtn, &TCVCustomResourceBtn::ClosingMessage>);
     FitPopupToMonitor(popup);
@@ -291,7 +309,7 @@ void TCVCustomResourceBtn::BuildContent()
 {
     auto* panel = new QFrame(m_Popup);
     m_Panel = panel;
-    panel->setGeometry(8, 8, m_PopupWidth - 30, m_Popup->height() - 16);
+    panel->setGeometry(QRect(ListPanelOrigin(), QSize(m_Popup->width() - ListPanelWidthLess(), m_Popup->height() - ListPanelHeightLess())));
     panel->setAutoFillBackground(true);
     QPalette panelColours = panel->palette();
     panelColours.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
@@ -322,25 +340,30 @@ void TCVCustomResourceBtn::BuildContent()
         new TListReleaseFilter(list, [this](const QPoint& position) { ListMouseReleased(position); }));
 
     // A bar standing in for the list's own while every row fits.
-    auto* bar = new TCVGaugeBar(list);
-    m_GaugeBar = bar;
-    bar->SetKind(sbVertical);
-    bar->SetBorderStyle(bsNone);
-    bar->setEnabled(false);
+    if (HasGaugeBar()) {
+        auto* bar = new TCVGaugeBar(list);
+        m_GaugeBar = bar;
+        bar->SetKind(sbVertical);
+        bar->SetBorderStyle(bsNone);
+        bar->setEnabled(false);
+    }
+    BuildExtraContent();
     PopupResized();
 }
 
 void TCVCustomResourceBtn::PopupResized()
 {
-    if (m_Popup == nullptr || m_Panel == nullptr || m_List == nullptr || m_GaugeBar == nullptr)
+    if (m_Popup == nullptr || m_Panel == nullptr || m_List == nullptr)
         return;
-    m_Panel->resize(m_Panel->width(), m_Popup->height() - 16);
+    m_Panel->resize(m_Panel->width(), m_Popup->height() - ListPanelHeightLess());
     m_List->resize(m_List->width(), m_Panel->height() - 2);
+    m_Popup->update();
+    if (m_GaugeBar == nullptr)
+        return;
     m_GaugeBar->setGeometry(m_List->width() - 16, 0, 16, m_List->height());
     const int32_t rows = int32_t(m_Items.size()) * ImageSizeOf(m_ListImageList).height();
     m_GaugeBar->setVisible(rows <= m_List->height());
     m_GaugeBar->raise();
-    m_Popup->update();
 }
 
 void TCVCustomResourceBtn::ClosePopup(QObject* sender)
@@ -349,11 +372,16 @@ void TCVCustomResourceBtn::ClosePopup(QObject* sender)
         m_PopupHeight = m_Popup->height();
         UnsubscribePopupMessages(this, &MessageMethod<TCVCustomResourceBtn, &TCVCustomResourceBtn::ClosingMessage>);
         DestroyPopup();
-        if (OnHidePanel)
-            OnHidePanel(sender);
+        HidePanel(sender);
     }
     m_DroppedDown = false;
     RedrawPreview();
+}
+
+void TCVCustomResourceBtn::HidePanel(QObject* sender)
+{
+    if (OnHidePanel)
+        OnHidePanel(sender);
 }
 
 void TCVCustomResourceBtn::DestroyPopup()
@@ -401,8 +429,14 @@ void TCVCustomResourceBtn::ListSelectionChanged()
     if (row < 0)
         return;
     ++m_SelectionReentry;
-    m_ActiveItem = row;
-    m_List->viewport()->update();
+    try {
+        ListRowSelected(row);
+    } catch (...) {
+        --m_SelectionReentry;
+        throw;
+    }
+    if (m_List != nullptr)
+        m_List->viewport()->update();
     --m_SelectionReentry;
 }
 
@@ -411,7 +445,7 @@ void TCVCustomResourceBtn::ListMouseReleased(const QPoint& position)
     if (m_List == nullptr)
         return;
     try {
-        if (m_List->itemAt(position) != nullptr)
+        if (CloseOnListRelease() && m_List->itemAt(position) != nullptr)
             ClosePopup(this);
     } catch (...) {
         ClosePopup(this);
@@ -436,6 +470,8 @@ void TCVCustomResourceBtn::PaintPopup(QPainter& painter)
     const int32_t w = m_Popup->width();
     const int32_t h = m_Popup->height();
     DrawPopupFrame(painter, w, h);
+    if (!PopupResizable())
+        return;
     QStyleOptionSizeGrip grip;
     grip.initFrom(m_Popup);
     grip.rect = GripRect();

@@ -79,6 +79,8 @@ public:
 
     void DropDown();
     void ClosePopup(QObject* sender);
+    // How far short of the list's width a row's fill ends.
+    virtual int32_t ListRowFillLess() const { return 17; }
     // The tallest pop-up the items need: Count x (image height + 1) + 1 + 20.
     int32_t PopupContentHeight() const;
 
@@ -95,6 +97,40 @@ protected:
     void DrawPreview(QPainter& painter);
     // Asks for a repaint of the preview (and the child's) while redraws are allowed.
     void RedrawPreview();
+
+    // What the pickers built on this one change of the pop-up. The list's
+    // panel lies at ListPanelOrigin, pop-up width - 30 wide and pop-up height
+    // - ListPanelHeightLess high; ContentHeightExtra is what the pop-up needs
+    // besides the rows.
+    virtual int32_t PopupMinimumHeight() const { return 122; }
+    virtual QPoint ListPanelOrigin() const { return {8, 8}; }
+    virtual int32_t ListPanelHeightLess() const { return 16; }
+    virtual int32_t ContentHeightExtra() const { return 20; }
+    virtual int32_t ListPanelWidthLess() const { return 30; }
+    // The width of the pop-up about to open.
+    virtual int32_t PopupWidthToOpen() { return m_PopupWidth; }
+    // Whether the pop-up has the size grip, the resizing and the menu button
+    // (its height then capped by the content).
+    virtual bool PopupResizable() const { return true; }
+    virtual bool HasGaugeBar() const { return true; }
+    // Builds the controls above the list (the list exists already).
+    virtual void BuildExtraContent() {}
+    // Runs once the pop-up's content is complete, before it is shown.
+    virtual void ContentBuilt() {}
+    // The list reported row as selected (never re-entered): takes it directly.
+    virtual void ListRowSelected(int32_t row) { m_ActiveItem = row; }
+    // Whether a release over a list item closes the pop-up.
+    virtual bool CloseOnListRelease() const { return true; }
+    // Fires OnHidePanel after a closing (the pickers without one skip it).
+    virtual void HidePanel(QObject* sender);
+    // Paints the preview image (the frame and the child follow).
+    virtual void DrawPreviewImage(QPainter& painter);
+    // The preview as the owner paints it: the buffer, (Width - ButtonWidth - 2)
+    // x (Height - 2), handed to the handler and drawn at (1, 1); nothing
+    // without a handler.
+    void DrawOwnerPreview(QPainter& painter, const std::function<void(QObject*, QImage&)>& handler);
+    // Stores the active item as the list's own choice does (no permission asked).
+    void StoreActiveItem(int32_t value) { m_ActiveItem = value; }
 
 private:
     void ArrowClicked();
