@@ -106,11 +106,13 @@ void TCVPaintCoreGenericMethod::GenericDabRoutine(const TCVTipBuffer& mask, TCVP
     EndBlend();
 }
 
-void TCVPaintCoreGenericMethod::ReadOriginalRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
-                                                 uint8_t* destination, std::ptrdiff_t stride) const
+void ReadStrokeOriginalRect(const TCVPaintCoreLink* core, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                            uint8_t* destination, std::ptrdiff_t stride)
 {
-    TTileManager* layer = Core->GetLayerTiles();
-    TTileManager* backup = Core->GetStrokeBackupTiles();
+    if (core == nullptr)
+        return;
+    TTileManager* layer = core->GetLayerTiles();
+    TTileManager* backup = core->GetStrokeBackupTiles();
     if (layer == nullptr || right < left || bottom < top)
         return;
     const int32_t bpp = layer->BytesPerPixel;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,13 @@ struct TCVDabArea {
     uint8_t Flags = 0;
     const uint8_t* OpacityRow = nullptr;
 };
+
+// The stroke layer's pixels as they were before the stroke (tiles of the
+// stroke backup where present, else the layer's), for the inclusive
+// rectangle left..right x top..bottom in layer pixels, into destination (the
+// layer's bytes per pixel, rows stride bytes apart).
+void ReadStrokeOriginalRect(const TCVPaintCoreLink* core, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                            uint8_t* destination, std::ptrdiff_t stride);
 
 struct TCVPaintCoreSubMethod {
     QString Caption;  // translated German
@@ -91,7 +99,10 @@ public:
     // rectangle left..right x top..bottom in layer pixels, into destination
     // (the layer's bytes per pixel, rows stride bytes apart).
     void ReadOriginalRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t* destination,
-                          std::ptrdiff_t stride) const;
+                          std::ptrdiff_t stride) const
+    {
+        ReadStrokeOriginalRect(Core, left, top, right, bottom, destination, stride);
+    }
 
     int32_t Id = -1;
     TCVPaintCoreLink* Core;
