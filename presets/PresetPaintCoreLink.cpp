@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "operations/GradientRenderLib.h"
 #include "presets/CapturedLib.h"
+#include "presets/ColorManager.h"
+#include "presets/ColorSetLib.h"
+#include "presets/GradientLib.h"
 #include "presets/ImagestampLib.h"
 #include "presets/PaperLib.h"
 
@@ -69,4 +73,58 @@ TCVPresetPaintCoreLink& PresetPaintCoreLink()
 {
     static TCVPresetPaintCoreLink link;
     return link;
+}
+
+TRGBTriple TCVPresetPaintCoreColors::Foreground() const
+{
+    return ColorManager != nullptr ? ColorManager->Foreground() : TRGBTriple{0, 0, 0};
+}
+
+void TCVPresetPaintCoreColors::ForegroundHSL(float& hue, float& saturation, float& lightness) const
+{
+    hue = saturation = lightness = 0.0f;
+    if (ColorManager == nullptr)
+        return;
+    const TCVColorComponents& hsl = ColorManager->ForegroundHSL();
+    hue = hsl.C[0];
+    saturation = hsl.C[1];
+    lightness = hsl.C[2];
+}
+
+int32_t TCVPresetPaintCoreColors::ColorSetCount() const
+{
+    return ColorSetLibrary != nullptr ? ColorSetLibrary->GetCount() : 0;
+}
+
+TRGBTriple TCVPresetPaintCoreColors::ColorSetColor(int32_t index) const
+{
+    return ColorSetLibrary != nullptr ? ColorSetLibrary->GetColor(index) : TRGBTriple{0, 0, 0};
+}
+
+bool TCVPresetPaintCoreColors::RenderGradient(uint8_t* pixels, int32_t width, bool playback)
+{
+    if (pixels == nullptr || width <= 0)
+        return false;
+    if (playback)
+        return PlaybackGradient && PlaybackGradient(pixels, width);
+    TCVGradientItem* item = GradientLibrary != nullptr ? GradientLibrary->GetActiveItem() : nullptr;
+    if (item == nullptr || GradientSegmentCount(*item) == 0)
+        return false;
+    TCVGradientGeometry geometry;
+    GradientGeometry(item, 0, 0, 0, 0, 0, width, 1, geometry);
+    TCVGradientSegment* cache = nullptr;
+    for (int32_t i = 0; i < width; ++i, pixels += 3) {
+        const float position = width > 1 ? static_cast<float>(i) / static_cast<float>(width - 1) : 0.0f;
+        const uint32_t colour = GradientColorToColor(GradientColorAt(geometry, position, cache));
+        pixels[0] = static_cast<uint8_t>(colour);
+        pixels[1] = static_cast<uint8_t>(colour >> 8);
+        pixels[2] = static_cast<uint8_t>(colour >> 16);
+    }
+    return true;
+}
+
+TCVPresetPaintCoreColors& PresetPaintCoreColors()
+{
+    static TCVPresetPaintCoreColors colors;
+    return colors;
 }

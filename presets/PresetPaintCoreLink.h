@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "paintcore/PaintCore_PresetLink.h"
+#include "paintcore/PaintCore_ProgramLink.h"
 
 class TCVPresetPaintCoreLink : public TCVPaintCorePresets {
 public:
@@ -21,5 +22,22 @@ public:
     std::function<TCVPaintCoreStampSheet()> PlaybackStampSheet;
 };
 
-// The program's instance.
+// The colour libraries as the brush engine reads them: the colour manager's
+// foreground colour, the colour set and the active gradient.
+class TCVPresetPaintCoreColors : public TCVPaintCoreColorSources {
+public:
+    TRGBTriple Foreground() const override;
+    void ForegroundHSL(float& hue, float& saturation, float& lightness) const override;
+    int32_t ColorSetCount() const override;
+    TRGBTriple ColorSetColor(int32_t index) const override;
+    // The active gradient from start to end, left to right.
+    bool RenderGradient(uint8_t* pixels, int32_t width, bool playback) override;
+
+    // The gradient of recorded events being played back. Empty until event
+    // playback keeps one: playback then renders no gradient.
+    std::function<bool(uint8_t* pixels, int32_t width)> PlaybackGradient;
+};
+
+// The program's instances.
 TCVPresetPaintCoreLink& PresetPaintCoreLink();
+TCVPresetPaintCoreColors& PresetPaintCoreColors();

@@ -140,11 +140,13 @@ struct StrokePoint {
     float Pressure = 1.0f;
 };
 
-class PaintCoreStrokeFixture : public ::testing::Test {
-protected:
+// The paint core, its fakes and the stroke helpers, for test fixtures of
+// any base.
+class PaintCoreStrokeRig {
+public:
     static constexpr TFGEColor kBackground = PackARGB(30, 20, 10, 255);  // blue 10, green 20, red 30
 
-    void SetUp() override
+    void SetUpRig()
     {
         SetPaintCoreColorSources(&colors);
         SetPaintCorePresets(&presets);
@@ -159,7 +161,7 @@ protected:
         settings.Opacity = 255;
         settings.Size = 9;
     }
-    void TearDown() override
+    void TearDownRig()
     {
         core.reset();
         ViewUpdateHook = nullptr;
@@ -277,4 +279,10 @@ protected:
     FakeStrokeWindow window;
     TCVBrushSettings settings;
     std::vector<TFGERect> refreshed;
+};
+
+class PaintCoreStrokeFixture : public ::testing::Test, public PaintCoreStrokeRig {
+protected:
+    void SetUp() override { SetUpRig(); }
+    void TearDown() override { TearDownRig(); }
 };
