@@ -3,6 +3,7 @@
 #include "foundation/ProgressBarManager.h"
 #include "presets/PresetServices.h"
 #include "shell/MainFormUnit.h"
+#include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PluginWiring.h"
 #include "shell/SessionManager.h"
@@ -43,6 +44,7 @@ void AssignToolPopupMenus(TMainForm* form)
 void InstallShellWiring()
 {
     InstallPluginWiring();
+    InstallPaintCoreWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };
