@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/FGE_CompositeBlendHelper.h"
 #include "paintcore/PaintCore_BrushGenerator.h"
 #include "paintcore/PaintCore_CoreLink.h"
 #include "paintcore/PaintCore_Types.h"
@@ -92,8 +93,23 @@ public:
     // byte s give m * s / 255 where both are non-zero, and the selection
     // cursor moves on; without one the coverage is m. True when covered.
     // SampleMaskAdvance also moves the mask cursor.
-    bool SampleMaskAdvance(const uint8_t*& selection, const uint8_t*& mask, uint8_t& coverage) const;
-    bool SampleMask(const uint8_t*& selection, const uint8_t* mask, uint8_t& coverage) const;
+    bool SampleMaskAdvance(const uint8_t*& selection, const uint8_t*& mask, uint8_t& coverage) const
+    {
+        const bool covered = SampleMask(selection, mask, coverage);
+        ++mask;
+        return covered;
+    }
+    bool SampleMask(const uint8_t*& selection, const uint8_t* mask, uint8_t& coverage) const
+    {
+        const uint8_t m = *mask;
+        if (SelectionActive && selection != nullptr) {
+            const uint8_t s = *selection++;
+            coverage = (m != 0 && s != 0) ? Div255Table[m * s] : 0;
+            return coverage != 0;
+        }
+        coverage = m;
+        return m != 0;
+    }
 
     // The layer pixels as they were before the stroke, for the inclusive
     // rectangle left..right x top..bottom in layer pixels, into destination
