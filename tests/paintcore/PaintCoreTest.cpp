@@ -120,6 +120,35 @@ TEST_F(PaintCoreTest, TheDrawingThreadPaintsWhatTheHandlersPaint)
     }
 }
 
+TEST_F(PaintCoreTest, TipsRebuiltWhileAQueuedStrokePaintsAreTakenBetweenPoints)
+{
+    presets.Sheet = {nullptr, 8, 8, 8, 8, 1};
+    presets.SheetPixels.assign(8 * 8 * 4, 255);
+    for (int category : {kCircular, kImageStamp}) {
+        SCOPED_TRACE(category);
+        MakeLayer(64, 48);
+        Brush(category);
+        core->BeginStroke(&window, QStringLiteral("Pinselstrich"), 3, settings);
+        const int before = window.PaletteUpdates;
+        TCVPaintCorePointsHolder& holder = *core->PointsHolder;
+        holder.AddDown(5, 24, 1.0f);
+        holder.AddFirstMove(5, 24, 1.0f);
+        for (int i = 1; i < 300; ++i)
+            holder.AddMove(5 + i / 6, 24 + (i / 20) % 3, 1.0f);
+        holder.AddUp(55, 24, 1.0f);
+        TCVBrushSettings other = settings;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int k = 0; window.PaletteUpdates == before; ++k) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+            other.Size = static_cast<uint16_t>(5 + k % 9);
+            core->RequestTip(0, other);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        core->Generator->WaitIdle();
+        EXPECT_NE(INT32_MIN, PaintedBounds(Pixels()).Right);
+    }
+}
+
 TEST_F(PaintCoreTest, StrokeBracketsTheWindowAndRefreshesWhatItPainted)
 {
     Brush(kCircular);
