@@ -11,65 +11,18 @@
 #include <thread>
 #include <vector>
 
-#include "engine/CVLayers.h"
-#include "engine/FGE_Selection.h"
+#include "../tests/paintcore/PaintCoreStrokeFakes.h"
 #include "paintcore/PaintCore.h"
 #include "paintcore/PaintCore_PointsHolder.h"
-#include "paintcore/PaintCore_PresetLink.h"
-#include "paintcore/PaintCore_ProgramLink.h"
-#include "paintcore/PaintCore_WindowLink.h"
 
 #ifdef CORVENNA_BENCH_LIBMYPAINT
+extern "C" {
 #include <mypaint-fixed-tiled-surface.h>
 #include <mypaint-surface.h>
+}
 #endif
 
 namespace {
-
-class BenchWindow : public TCVPaintCoreWindow {
-public:
-    TCVLayer* ActiveLayer() override { return Layer; }
-    int32_t ActiveLayerIndex() override { return 0; }
-    TFGESelection* Selection() override { return &Sel; }
-    void GetDocumentSize(int32_t& width, int32_t& height) override
-    {
-        width = Layer->Bitmap()->Width();
-        height = Layer->Bitmap()->Height();
-    }
-    TRGBTriple PaperColor() override { return {255, 255, 255}; }
-    double ViewerScale() override { return 1.0; }
-    void SetViewerNoBackground(bool) override {}
-    void SetSelectionOutlineVisible(bool) override {}
-    void ExtendLayerToCanvas(int32_t) override {}
-    TCVPaintCoreUndoLink* UndoLink() override { return nullptr; }
-    void UpdatePalettes(int32_t, int32_t) override { ++Strokes; }
-    TCVLayer* Layer = nullptr;
-    TFGESelection Sel;
-    int Strokes = 0;
-};
-
-class BenchPresets : public TCVPaintCorePresets {
-public:
-    BenchPresets()
-    {
-        Captured.resize(64 * 64);
-        for (size_t i = 0; i < Captured.size(); ++i)
-            Captured[i] = static_cast<uint8_t>((i * 7) & 255);
-        Sheet.assign(64 * 64 * 4, 180);
-    }
-    void GetGrainRow(int32_t x, int32_t y, int32_t count, uint8_t* grain) const override
-    {
-        for (int32_t i = 0; i < count; ++i)
-            grain[i] = static_cast<uint8_t>((x + i) * 5 + y * 3);
-    }
-    void GetCapturedTip(uint32_t, bool, TCVTipBuffer& tip) const override
-    {
-        tip.Adopt(std::vector<uint8_t>(Captured), 64, 64);
-    }
-    TCVPaintCoreStampSheet GetStampSheet(bool) const override { return {Sheet.data(), 64, 64, 64, 64, 1}; }
-    std::vector<uint8_t> Captured;
-    std::vector<uint8_t> Sheet;
-};
 
 struct Rig {
     Rig(int32_t width, int32_t height)
@@ -79,12 +32,22 @@ struct Rig {
         static char* argv[] = {name};
         if (QCoreApplication::instance() == nullptr)
             new QCoreApplication(argc, argv);
+        // A 64 x 64 captured tip and stamp sheet.
+        presets.Captured.resize(64 * 64);
+        for (size_t i = 0; i < presets.Captured.size(); ++i)
+            presets.Captured[i] = static_cast<uint8_t>((i * 7) & 255);
+        presets.CapturedWidth = presets.CapturedHeight = 64;
+        presets.Sheet = {nullptr, 64, 64, 64, 64, 1};
+        presets.SheetPixels.assign(64 * 64 * 4, 180);
         SetPaintCorePresets(&presets);
+        SetPaintCoreColorSources(&colors);
         core = std::make_unique<TCVPaintCore>();
         window.Layer = layers.Add<TCVLayer>();
         window.Layer->Bitmap()->SetSize(width, height, pfRGBA);
         window.Layer->Bitmap()->FillRGBA(PackARGB(240, 230, 220, 255));
         window.Layer->SetLocation({0.0f, 0.0f, float(width), float(height)});
+        window.Width = width;
+        window.Height = height;
         InitBrushSettings(settings);
         settings.SizeController = csNone;
         settings.OpacityController = csNone;
@@ -92,6 +55,7 @@ struct Rig {
     ~Rig()
     {
         core.reset();
+        SetPaintCoreColorSources(nullptr);
         SetPaintCorePresets(nullptr);
     }
     static TCVPaintCorePoint Point(uint8_t kind, uint8_t flag, float x, float y)
@@ -121,10 +85,11 @@ struct Rig {
         core->PointUp(up);
     }
 
-    BenchPresets presets;
+    FakeStrokePresets presets;
+    FakeStrokeColors colors;
     std::unique_ptr<TCVPaintCore> core;
     TFGELayerCollection layers;
-    BenchWindow window;
+    FakeStrokeWindow window;
     TCVBrushSettings settings;
 };
 
@@ -223,7 +188,7 @@ void BM_QueuedStroke(benchmark::State& state)
     constexpr int kPoints = 2000;
     for (auto _ : state) {
         rig.core->BeginStroke(&rig.window, QStringLiteral("Pinselstrich"), 3, rig.settings);
-        const int before = rig.window.Strokes;
+        const int before = rig.window.PaletteUpdates;
         TCVPaintCorePointsHolder& holder = *rig.core->PointsHolder;
         std::thread producer([&] {
             holder.AddDown(100, 200, 1.0f);
@@ -232,7 +197,7 @@ void BM_QueuedStroke(benchmark::State& state)
                 holder.AddMove(100 + i, 200 + (i / 50) % 5, 1.0f);
             holder.AddUp(100 + kPoints - 1, 200, 1.0f);
         });
-        while (rig.window.Strokes == before)
+        while (rig.window.PaletteUpdates == before)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         producer.join();
     }

@@ -69,6 +69,18 @@ int32_t IndexOfKey(const std::vector<T*>& list, const QString& key)
     return -1;
 }
 
+// The object at index (clamped to the list) becomes current; then the
+// change event fires.
+template <typename T>
+void SelectByIndex(const std::vector<T*>& list, int32_t index, T*& current, const std::function<void(T*)>& changed)
+{
+    if (list.empty())
+        return;
+    current = list[static_cast<size_t>(std::clamp(index, 0, static_cast<int32_t>(list.size()) - 1))];
+    if (changed)
+        changed(current);
+}
+
 }  // namespace
 
 TCVPaintCore::TCVPaintCore()
@@ -170,25 +182,8 @@ TCVPaintCoreGenericMethod* TCVPaintCore::FindMethod(int32_t id)
     return nullptr;
 }
 
-void TCVPaintCore::SetCategoryIndex(int32_t index)
-{
-    if (Categories.empty())
-        return;
-    index = std::clamp(index, 0, GetCategoryCount() - 1);
-    Category = Categories[static_cast<size_t>(index)];
-    if (OnCategoryChange)
-        OnCategoryChange(Category);
-}
-
-void TCVPaintCore::SetMethodIndex(int32_t index)
-{
-    if (Methods.empty())
-        return;
-    index = std::clamp(index, 0, GetMethodCount() - 1);
-    Method = Methods[static_cast<size_t>(index)];
-    if (OnMethodChange)
-        OnMethodChange(Method);
-}
+void TCVPaintCore::SetCategoryIndex(int32_t index) { SelectByIndex(Categories, index, Category, OnCategoryChange); }
+void TCVPaintCore::SetMethodIndex(int32_t index) { SelectByIndex(Methods, index, Method, OnMethodChange); }
 
 void TCVPaintCore::SetSubmethodIndex(int32_t index)
 {

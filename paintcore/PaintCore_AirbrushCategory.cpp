@@ -1,6 +1,5 @@
 #include "paintcore/PaintCore_AirbrushCategory.h"
 
-#include "engine/FGE_CompositeBlendHelper.h"
 #include "foundation/LanguageManager.h"
 #include "paintcore/PaintCore_BrushMaskBuilder.h"
 #include "paintcore/PaintCore_GenericMethod.h"
@@ -74,17 +73,8 @@ void AirbrushDabRoutine(TCVPaintCoreGenericCategory& category, const TCVTipBuffe
             mask.Pixels + static_cast<std::ptrdiff_t>(area.MaskY + y - area.Top) * mask.Width + area.MaskX;
         for (int32_t i = 0; i < width; ++i, pixel += bpp) {
             uint8_t coverage;
-            if (selection != nullptr) {
-                const uint8_t s = *selection++;
-                if (m[i] == 0 || s == 0)
-                    continue;
-                coverage = Div255Table[m[i] * s];
-            } else {
-                if (m[i] == 0)
-                    continue;
-                coverage = m[i];
-            }
-            paint(color, pixel, opacity[coverage]);
+            if (TouchDabPixel(selection, m[i], coverage))
+                paint(color, pixel, opacity[coverage]);
         }
     }
     EndBlend();

@@ -92,16 +92,8 @@ void CoverWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& mask
             PaintCoreGrainRow(area.Left + category.LayerRect.Left, y + category.LayerRect.Top, width, grain.data());
         for (int32_t i = 0; i < width; ++i, pixel += bpp) {
             uint8_t a;
-            if (selection != nullptr) {
-                const uint8_t s = *selection++;
-                if (m[i] == 0 || s == 0)
-                    continue;
-                a = Div255Table[m[i] * s];
-            } else {
-                if (m[i] == 0)
-                    continue;
-                a = m[i];
-            }
+            if (!TouchDabPixel(selection, m[i], a))
+                continue;
             const uint8_t c = rule(a, WithGrain ? grain[i] : uint8_t(0));
             if (out != nullptr)
                 out[i] = c;

@@ -43,6 +43,21 @@ struct TCVDabArea {
 void ReadStrokeOriginalRect(const TCVPaintCoreLink* core, int32_t left, int32_t top, int32_t right, int32_t bottom,
                             uint8_t* destination, std::ptrdiff_t stride);
 
+// The touch test of one dab pixel with mask byte m. With a selection
+// (selection not null; it moves on by one byte) the pixel is touched when m
+// and the selection byte s are both non-zero, with the value t[m x s];
+// without one it is touched when m is, with the value m.
+inline bool TouchDabPixel(const uint8_t*& selection, uint8_t m, uint8_t& value)
+{
+    if (selection != nullptr) {
+        const uint8_t s = *selection++;
+        value = (m != 0 && s != 0) ? Div255Table[m * s] : 0;
+        return m != 0 && s != 0;
+    }
+    value = m;
+    return m != 0;
+}
+
 struct TCVPaintCoreSubMethod {
     QString Caption;  // translated German
     QString Key;      // English, stored in brush files
@@ -101,14 +116,10 @@ public:
     }
     bool SampleMask(const uint8_t*& selection, const uint8_t* mask, uint8_t& coverage) const
     {
-        const uint8_t m = *mask;
-        if (SelectionActive && selection != nullptr) {
-            const uint8_t s = *selection++;
-            coverage = (m != 0 && s != 0) ? Div255Table[m * s] : 0;
-            return coverage != 0;
-        }
-        coverage = m;
-        return m != 0;
+        if (SelectionActive && selection != nullptr)
+            return TouchDabPixel(selection, *mask, coverage) && coverage != 0;
+        const uint8_t* none = nullptr;
+        return TouchDabPixel(none, *mask, coverage);
     }
 
     // The layer pixels as they were before the stroke, for the inclusive
