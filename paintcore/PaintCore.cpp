@@ -257,15 +257,6 @@ void TCVPaintCore::BeginStroke(TCVPaintCoreWindow* form, const QString& caption,
     SetBrushSettings(settings);
 }
 
-void TCVPaintCore::ForgetWindow(TCVPaintCoreWindow* form)
-{
-    if (form == nullptr || form != Form)
-        return;
-    Form = nullptr;
-    Layer = nullptr;
-    UndoManager = nullptr;
-}
-
 void TCVPaintCore::PointDown(TCVPaintCorePoint& point)
 {
     if (Category == nullptr || Method == nullptr)

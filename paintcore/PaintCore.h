@@ -73,8 +73,6 @@ public:
     void PointDwell(TCVPaintCorePoint& point, uint8_t& done);
     void AbortStroke();
     void AirbrushTimer();
-    // A closing window is forgotten, so no later call reaches it.
-    void ForgetWindow(TCVPaintCoreWindow* form);
 
     // --- tip
     void BuildTipSync(uint8_t tag, const TCVBrushSettings& settings);

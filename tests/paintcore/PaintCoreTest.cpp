@@ -3,6 +3,7 @@
 #include "PaintCoreStrokeFixture.h"
 #include "paintcore/PaintCore_LowLevel.h"
 #include "paintcore/PaintCore_OpacityTables.h"
+#include "paintcore/PaintCore_SessionLink.h"
 #include "paintcore/PaintCore_Timer.h"
 
 namespace {
@@ -357,6 +358,41 @@ TEST_F(PaintCoreTest, TheAirbrushTimerRunsOnlyForContinuousCategories)
         EXPECT_FALSE(core->Timer->Enabled());
     }
     EXPECT_EQ(100, core->Timer->Interval());
+}
+
+class DragSession : public TCVPaintCoreSession {
+public:
+    bool PointerDragBusy() const override { return Busy; }
+    void SetPointerDragBusy(bool busy) override { Busy = busy; }
+    bool EventPlayback() const override { return false; }
+    bool Busy = false;
+};
+
+TEST_F(PaintCoreTest, TheTimerQueuesAMoveAtTheRestingPenWhileTheDragLasts)
+{
+    DragSession session;
+    SetPaintCoreSession(&session);
+    Brush(kAirbrush);
+    core->SetBrushSettings(settings);
+    core->Category->CurrentPoint.X = (12 << 16) + 0xC000;  // 12.75
+    core->Category->CurrentPoint.Y = (7 << 16) + 0x4000;   // 7.25
+    core->Category->CurrentPoint.Pressure = 0x8000;
+    core->AirbrushTimer();  // no drag: nothing
+    EXPECT_EQ(0, core->PointsHolder->Points->Count());
+    session.Busy = true;
+    core->AirbrushTimer();
+    SetPaintCoreSession(nullptr);
+    ASSERT_EQ(1, core->PointsHolder->Points->Count());
+    TCVPaintCorePoint queued;
+    core->PointsHolder->Points->ForEach([&](TCVPaintCorePoint& p) {
+        queued = p;
+        return false;
+    });
+    core->PointsHolder->Clear();
+    EXPECT_EQ(pfTimerMove, queued.Flag);
+    EXPECT_EQ(13 << 16, queued.X);
+    EXPECT_EQ(7 << 16, queued.Y);
+    EXPECT_EQ(0x8000, queued.Pressure);
 }
 
 TEST_F(PaintCoreTest, TipRequestsWaitForTheRunningApplication)
