@@ -80,8 +80,12 @@ public:
     // The document's paper colour (blue, green, red).
     virtual TRGBTriple GetPaperColor() const = 0;
 
-    // The current brush tip.
-    virtual TCVBrushTip* GetTip() = 0;
+    // The current brush tip; it stays valid until the next stroke point.
+    virtual const TCVBrushTip* GetTip() = 0;
+    // Set at stroke begin when per-dab tip transforms take the nearest
+    // pixel instead of resampling.
+    virtual bool GetHardTip() const = 0;
+    virtual void SetHardTip(bool value) = 0;
     // The current category, or null.
     virtual TCVPaintCoreGenericCategory* GetCategory() const = 0;
 

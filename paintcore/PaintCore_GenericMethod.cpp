@@ -63,27 +63,6 @@ void GetSubmethodCaptions(const TCVPaintCoreGenericMethod& method, QStringList& 
         list.append(submethod.Caption);
 }
 
-bool TCVPaintCoreGenericMethod::SampleMask(const uint8_t*& selection, const uint8_t* mask,
-                                           uint8_t& coverage) const
-{
-    const uint8_t m = *mask;
-    if (SelectionActive && selection != nullptr) {
-        const uint8_t s = *selection++;
-        coverage = (m != 0 && s != 0) ? Div255Table[m * s] : 0;
-        return coverage != 0;
-    }
-    coverage = m;
-    return m != 0;
-}
-
-bool TCVPaintCoreGenericMethod::SampleMaskAdvance(const uint8_t*& selection, const uint8_t*& mask,
-                                                  uint8_t& coverage) const
-{
-    const bool covered = SampleMask(selection, mask, coverage);
-    ++mask;
-    return covered;
-}
-
 void TCVPaintCoreGenericMethod::GenericDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory&,
                                                   TCVDabArea& area)
 {
@@ -106,11 +85,13 @@ void TCVPaintCoreGenericMethod::GenericDabRoutine(const TCVTipBuffer& mask, TCVP
     EndBlend();
 }
 
-void TCVPaintCoreGenericMethod::ReadOriginalRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
-                                                 uint8_t* destination, std::ptrdiff_t stride) const
+void ReadStrokeOriginalRect(const TCVPaintCoreLink* core, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                            uint8_t* destination, std::ptrdiff_t stride)
 {
-    TTileManager* layer = Core->GetLayerTiles();
-    TTileManager* backup = Core->GetStrokeBackupTiles();
+    if (core == nullptr)
+        return;
+    TTileManager* layer = core->GetLayerTiles();
+    TTileManager* backup = core->GetStrokeBackupTiles();
     if (layer == nullptr || right < left || bottom < top)
         return;
     const int32_t bpp = layer->BytesPerPixel;

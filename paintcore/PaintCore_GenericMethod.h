@@ -6,9 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "engine/FGE_CompositeBlendHelper.h"
 #include "paintcore/PaintCore_BrushGenerator.h"
 #include "paintcore/PaintCore_CoreLink.h"
 #include "paintcore/PaintCore_Types.h"
@@ -33,6 +35,28 @@ struct TCVDabArea {
     uint8_t Flags = 0;
     const uint8_t* OpacityRow = nullptr;
 };
+
+// The stroke layer's pixels as they were before the stroke (tiles of the
+// stroke backup where present, else the layer's), for the inclusive
+// rectangle left..right x top..bottom in layer pixels, into destination (the
+// layer's bytes per pixel, rows stride bytes apart).
+void ReadStrokeOriginalRect(const TCVPaintCoreLink* core, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                            uint8_t* destination, std::ptrdiff_t stride);
+
+// The touch test of one dab pixel with mask byte m. With a selection
+// (selection not null; it moves on by one byte) the pixel is touched when m
+// and the selection byte s are both non-zero, with the value t[m x s];
+// without one it is touched when m is, with the value m.
+inline bool TouchDabPixel(const uint8_t*& selection, uint8_t m, uint8_t& value)
+{
+    if (selection != nullptr) {
+        const uint8_t s = *selection++;
+        value = (m != 0 && s != 0) ? Div255Table[m * s] : 0;
+        return m != 0 && s != 0;
+    }
+    value = m;
+    return m != 0;
+}
 
 struct TCVPaintCoreSubMethod {
     QString Caption;  // translated German
@@ -84,14 +108,28 @@ public:
     // byte s give m * s / 255 where both are non-zero, and the selection
     // cursor moves on; without one the coverage is m. True when covered.
     // SampleMaskAdvance also moves the mask cursor.
-    bool SampleMaskAdvance(const uint8_t*& selection, const uint8_t*& mask, uint8_t& coverage) const;
-    bool SampleMask(const uint8_t*& selection, const uint8_t* mask, uint8_t& coverage) const;
+    bool SampleMaskAdvance(const uint8_t*& selection, const uint8_t*& mask, uint8_t& coverage) const
+    {
+        const bool covered = SampleMask(selection, mask, coverage);
+        ++mask;
+        return covered;
+    }
+    bool SampleMask(const uint8_t*& selection, const uint8_t* mask, uint8_t& coverage) const
+    {
+        if (SelectionActive && selection != nullptr)
+            return TouchDabPixel(selection, *mask, coverage) && coverage != 0;
+        const uint8_t* none = nullptr;
+        return TouchDabPixel(none, *mask, coverage);
+    }
 
     // The layer pixels as they were before the stroke, for the inclusive
     // rectangle left..right x top..bottom in layer pixels, into destination
     // (the layer's bytes per pixel, rows stride bytes apart).
     void ReadOriginalRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint8_t* destination,
-                          std::ptrdiff_t stride) const;
+                          std::ptrdiff_t stride) const
+    {
+        ReadStrokeOriginalRect(Core, left, top, right, bottom, destination, stride);
+    }
 
     int32_t Id = -1;
     TCVPaintCoreLink* Core;

@@ -18,6 +18,7 @@
 #include "presets/PresetServices.h"
 #include "shell/MainFormUnit.h"
 #include "shell/FatalErrorFormUnit.h"
+#include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PluginWiring.h"
 #include "shell/PrintCommands.h"
@@ -190,6 +191,7 @@ void InstallShellWiring()
     InstallPresetWiring();
     InstallPrintCommands();
     InstallFatalErrorForm();
+    InstallPaintCoreWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };

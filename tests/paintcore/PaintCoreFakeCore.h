@@ -65,7 +65,9 @@ public:
         height = DocumentHeight;
     }
     TRGBTriple GetPaperColor() const override { return Paper; }
-    TCVBrushTip* GetTip() override { return &Tip; }
+    const TCVBrushTip* GetTip() override { return &Tip; }
+    bool GetHardTip() const override { return HardTip; }
+    void SetHardTip(bool value) override { HardTip = value; }
     TCVPaintCoreGenericCategory* GetCategory() const override { return Category; }
     TCVPaintCoreUndo* GetUndo() override { return Undo; }
     TCVPaintCoreClone* GetClone() override { return Clone; }
@@ -103,6 +105,7 @@ public:
     int32_t DocumentHeight = 100;
     TRGBTriple Paper{255, 255, 255};
     TCVBrushTip Tip;
+    bool HardTip = false;
     TCVPaintCoreGenericCategory* Category = nullptr;
     TCVPaintCoreUndo* Undo = nullptr;
     TCVPaintCoreClone* Clone = nullptr;
