@@ -18,6 +18,7 @@
 #include "presets/PresetServices.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
+#include "shell/PaletteWiring.h"
 #include "shell/PluginWiring.h"
 #include "shell/PrintCommands.h"
 #include "shell/SessionManager.h"
@@ -188,6 +189,7 @@ void InstallShellWiring()
     InstallPluginWiring();
     InstallPresetWiring();
     InstallPrintCommands();
+    InstallPaletteWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };
