@@ -1,6 +1,7 @@
 #include "palettes/CVPaletteForm.h"
 
 #include "CVControls/CVControlsLib.h"
+#include "CVControls/CVSizeGrip.h"
 #include "foundation/CVUtilsLib.h"
 #include "palettes/CVPaletteFormMgr.h"
 
@@ -312,26 +313,5 @@ void TCVCustomPaletteForm::PaintCaption(QPainter& painter)
 
 void TCVCustomPaletteForm::PaintSizeGrip(QPainter& painter)
 {
-    const QRect box = SizeGripRect();
-    if (ThemeServicesEnabled()) {
-        QStyleOptionSizeGrip option;
-        option.initFrom(this);
-        option.rect = box;
-        option.corner = Qt::BottomRightCorner;
-        style()->drawControl(QStyle::CE_SizeGrip, &option, &painter, this);
-        return;
-    }
-    // Three diagonal ridges toward the bottom-right corner.
-    const QColor light = ClassColorToQColor(clBtnHighlight);
-    const QColor dark = ClassColorToQColor(clBtnShadow);
-    const int32_t right = box.left() + box.width() - 1;
-    const int32_t bottom = box.top() + box.height() - 1;
-    for (int32_t step = 0; step < 3; ++step) {
-        const int32_t offset = 4 + step * 4;
-        painter.setPen(light);
-        painter.drawLine(right - offset, bottom, right, bottom - offset);
-        painter.setPen(dark);
-        painter.drawLine(right - offset + 1, bottom, right, bottom - offset + 1);
-        painter.drawLine(right - offset + 2, bottom, right, bottom - offset + 2);
-    }
+    DrawSizeGrip(painter, SizeGripRect(), this);
 }
