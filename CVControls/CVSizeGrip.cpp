@@ -22,16 +22,14 @@ void TCVSizeGrip::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
-void TCVSizeGrip::paintEvent(QPaintEvent*)
+void DrawSizeGrip(QPainter& painter, const QRect& grip, const QWidget* widget)
 {
-    QPainter painter(this);
-    const QRect grip(0, 0, 16, 16);
     if (ThemeServicesEnabled()) {
         QStyleOptionSizeGrip option;
-        option.initFrom(this);
+        option.initFrom(widget);
         option.rect = grip;
         option.corner = Qt::BottomRightCorner;
-        style()->drawControl(QStyle::CE_SizeGrip, &option, &painter, this);
+        widget->style()->drawControl(QStyle::CE_SizeGrip, &option, &painter, widget);
         return;
     }
     // The plain grip: three diagonal ridges toward the bottom-right corner,
@@ -47,4 +45,10 @@ void TCVSizeGrip::paintEvent(QPaintEvent*)
         painter.drawLine(right - start + 1, bottom, right, bottom - start + 1);
         painter.drawLine(right - start + 2, bottom, right, bottom - start + 2);
     }
+}
+
+void TCVSizeGrip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    DrawSizeGrip(painter, QRect(0, 0, 16, 16), this);
 }

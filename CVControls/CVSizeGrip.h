@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QPainter;
+
 class TCVSizeGrip : public QWidget
 {
     Q_OBJECT
@@ -22,3 +24,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 };
+
+// The grip's face over the rectangle: the style's size grip while themes are
+// on, else three diagonal ridges toward the bottom-right corner.
+void DrawSizeGrip(QPainter& painter, const QRect& grip, const QWidget* widget);

@@ -20,6 +20,7 @@
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
+#include "shell/PaletteWiring.h"
 #include "shell/PluginWiring.h"
 #include "shell/PrintCommands.h"
 #include "shell/SessionManager.h"
@@ -192,6 +193,7 @@ void InstallShellWiring()
     InstallPrintCommands();
     InstallFatalErrorForm();
     InstallPaintCoreWiring();
+    InstallPaletteWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };
