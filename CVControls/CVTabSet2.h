@@ -9,6 +9,7 @@
 #include "CVControls/CVControlsLib.h"
 
 #include <QFont>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -18,7 +19,6 @@
 #include <memory>
 #include <vector>
 
-class QMenu;
 class QPainter;
 struct TCVPresetImageList;
 class TCVTabSet2;
