@@ -11,6 +11,7 @@
 #include "foundation/PreferencesManager.h"
 #include "foundation/ProgressBarManager.h"
 #include "paintcore/PaintCore_SessionLink.h"
+#include "shell/MenuShortcutManager.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellWiring.h"
 #include "tools/CursorLib.h"
@@ -94,7 +95,7 @@ std::array<TProcessManagerSlot, ProcessManagerCount> MakeSlots()
         {"plug-ins", {}, {}},
         {"colours", {}, {}},
         {"colour set", {}, {}},
-        {"keyboard shortcuts", {}, {}},
+        {"keyboard shortcuts", CreateMenuShortcutManager, FreeMenuShortcutManager},
         {"DDE server", {}, {}},
         {"paint core", {}, {}},
         {"brush library", {}, {}},
