@@ -12,6 +12,7 @@
 #include "presets/PresetServices.h"
 #include "shell/CVMenus.h"
 #include "shell/MainFormUnit.h"
+#include "shell/MenuShortcutEditorFormUnit.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
 #include "tools/ToolManager.h"
@@ -234,7 +235,7 @@ bool ParseShortcutData(const QByteArray& data, TCVShortcutList& list, QString& e
     for (int32_t i = 0; i < count; ++i) {
         const uchar* item = bytes + ShortcutFileHeadSize + int64_t(i) * ShortcutFileItemSize;
         TCVShortcutItem entry;
-        entry.Kind = item[0] <= skCustomCommand ? item[0] : skMenuCommand;
+        entry.Kind = item[0] <= skCustomCommand ? uint8_t(item[0]) : uint8_t(skMenuCommand);
         entry.Id = qFromLittleEndian<int32_t>(item + 1);
         entry.Key = qFromLittleEndian<uint16_t>(item + 5);
         entry.Modifiers = qFromLittleEndian<uint16_t>(item + 7);
@@ -253,7 +254,7 @@ QByteArray ShortcutDataOf(const TCVShortcutList& list)
     qToLittleEndian<int32_t>(int32_t(list.size()), bytes + 4);
     uchar* item = bytes + ShortcutFileHeadSize;
     for (const TCVShortcutItem& entry : list) {
-        item[0] = entry.Kind <= skCustomCommand ? entry.Kind : skMenuCommand;
+        item[0] = entry.Kind <= skCustomCommand ? entry.Kind : uint8_t(skMenuCommand);
         qToLittleEndian<int32_t>(entry.Id, item + 1);
         qToLittleEndian<uint16_t>(entry.Key, item + 5);
         qToLittleEndian<uint16_t>(entry.Modifiers, item + 7);
@@ -595,6 +596,7 @@ void CreateMenuShortcutManager()
         if (MainForm != nullptr)
             MenuShortcutManager->ApplyToMainMenu(MainForm->MainMenu());
     };
+    units.ShortcutEditorCommand = [](TMainForm* form) { RunMenuShortcutEditor(form, form->MainMenu()); };
     if (ShortcutKeyFilter == nullptr && QCoreApplication::instance() != nullptr) {
         ShortcutKeyFilter = new TCVShortcutKeyFilter(QCoreApplication::instance());
         QCoreApplication::instance()->installEventFilter(ShortcutKeyFilter);
@@ -609,6 +611,7 @@ void FreeMenuShortcutManager()
     units.RegisterCustomCommand = nullptr;
     units.LoadShortcuts = nullptr;
     units.ApplyShortcutsToMainMenu = nullptr;
+    units.ShortcutEditorCommand = nullptr;
     PresetServices.RegisterCustomCommand = nullptr;
     delete ShortcutKeyFilter;
     ShortcutKeyFilter = nullptr;
