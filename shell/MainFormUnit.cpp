@@ -582,6 +582,7 @@ void TMainForm::ConnectMenuCommands()
     on("MenuNewGuide", [this] { MenuNewGuideClick(); });
     on("MenuHelpContent", [this] { MenuHelpContentClick(); });
     on("MenuHelpIndex", [this] { MenuHelpIndexClick(); });
+    on("MenuShortcutsEditor", [this] { SeamRun(ShellSeams.Units.ShortcutEditorCommand, this); });
     // Handed to the palettes (nothing while the palette does not exist). The
     // zoom hooks are the steps to the next larger and next smaller zoom (the
     // navigator's zoom-out and zoom-in buttons respectively).

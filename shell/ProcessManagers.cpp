@@ -20,6 +20,7 @@
 #include "presets/ImagestampLib.h"
 #include "presets/PaperLib.h"
 #include "presets/PresetPreviewCacheLib.h"
+#include "shell/MenuShortcutManager.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellWiring.h"
 #include "tools/CursorLib.h"
@@ -71,7 +72,7 @@ std::array<TProcessManagerSlot, ProcessManagerCount> MakeSlots()
         {"plug-ins", {}, {}},
         GlobalSlot("colours", ColorManager),
         GlobalSlot("colour set", ColorSetLibrary),
-        {"keyboard shortcuts", {}, {}},
+        {"keyboard shortcuts", CreateMenuShortcutManager, FreeMenuShortcutManager},
         {"DDE server", {}, {}},
         {"paint core", {}, {}},
         {"brush library", {}, {}},

@@ -213,6 +213,8 @@ struct TShellUnitSeams
     std::function<void(int32_t index, const QString& name, std::function<void()> handler)> RegisterCustomCommand;
     std::function<void()> LoadShortcuts;
     std::function<void()> ApplyShortcutsToMainMenu;
+    // The Edit menu's keyboard-shortcut editor command.
+    std::function<void(TMainForm*)> ShortcutEditorCommand;
     std::function<void()> ProcessResetSwitches;
     std::function<void()> ResetProfileIfShiftHeld;
     std::function<void()> EnableFileDrop;

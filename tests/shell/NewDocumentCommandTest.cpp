@@ -49,6 +49,7 @@ TEST(NewDocumentCommandTest, FileNewCreatesAWindowOfTheChosenSizeAndPaper)
     TCVPreferences& options = *PreferencesManager->GetPreferences();
     options.CheckScreenResolution = options.CheckScreenDepth = options.CheckTotalRam = false;
     options.CheckSystemFonts = options.CheckDriveFreeSpace = false;
+    options.CheckForRequiredFiles = false; // no factory shortcut set in this program folder
     {
         auto form = std::make_unique<TMainForm>();
         form->show();
