@@ -345,9 +345,12 @@ bool TCVCustomLayerSelector::ListMouseRelease(QMouseEvent* event)
         return false;
     TCVSelectorItem* row = m_ListView->RowAt(event->position().toPoint());
     if (row != nullptr) {
+        // The owner's handler may rebuild the list (a visibility click does):
+        // the row is focused again by its place, never through the old item.
+        const int place = m_ListView->row(row);
         if (OnListViewMouseUp)
             OnListViewMouseUp(this, row, m_ListView->CursorPos());
-        FocusListItem(row);
+        FocusListItem(place >= 0 && place < m_ListView->count() ? m_ListView->item(place) : nullptr);
     }
     return false;
 }

@@ -208,7 +208,14 @@ void TCVSelectorListView::ScrollDownBy(int32_t pixels)
 
 bool TCVSelectorListView::HoldsItem(const TCVSelectorItem* item) const
 {
-    return item != nullptr && item->listWidget() == this && row(item) >= 0;
+    // Compares pointers only: an owner's handler may have rebuilt the rows,
+    // and a row pointer taken before must not be read again.
+    if (item == nullptr)
+        return false;
+    for (int i = 0; i < count(); ++i)
+        if (this->item(i) == item)
+            return true;
+    return false;
 }
 
 void TCVSelectorListView::keyboardSearch(const QString&)

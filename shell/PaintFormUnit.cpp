@@ -267,7 +267,7 @@ void TPaintForm::FormCreate()
         return item != nullptr ? item->Mask.get() : nullptr;
     };
     m_EventHolder = SeamCall<TCVEventHolder*>(ShellSeams.History.CreateEventHolder, nullptr);
-    m_PrintSettings = SeamCall<TCVPrintSettings*>(ShellSeams.Files.CreatePrintSettings, nullptr);
+    m_PrintSettings = std::make_unique<TCVPrintSettings>();
 }
 
 void TPaintForm::FreeMembers()
@@ -287,8 +287,7 @@ void TPaintForm::FreeMembers()
     }
     if (TCVEventHolder* events = std::exchange(m_EventHolder, nullptr))
         SeamRun(ShellSeams.History.FreeEventHolder, events);
-    if (TCVPrintSettings* print = std::exchange(m_PrintSettings, nullptr))
-        SeamRun(ShellSeams.Files.FreePrintSettings, print);
+    m_PrintSettings.reset();
 }
 
 QMdiSubWindow* TPaintForm::SubWindow() const

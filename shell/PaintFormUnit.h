@@ -10,6 +10,7 @@
 // reach it through the interfaces it implements (the tools' document window,
 // the history's window access and the operations' document context).
 
+#include "files/CVPrintSettings.h"
 #include "foundation/ColorConversionLib.h"
 #include "history/DocumentWindowAccess.h"
 #include "operations/PaintFormHelper.h"
@@ -132,7 +133,7 @@ public:
     TCVDDocumentAccess* FileAccess() const;
 
     TCVEventHolder* EventHolder() const { return m_EventHolder; }
-    TCVPrintSettings* PrintSettings() const { return m_PrintSettings; }
+    TCVPrintSettings* PrintSettings() const { return m_PrintSettings.get(); }
 
     bool TemporaryToolActive() const { return TemporaryTool.InUse; }
 
@@ -190,7 +191,8 @@ private:
     std::unique_ptr<TCVUndoRedoManager> m_UndoManager;
     std::unique_ptr<TCVSelectionHolder> m_SelectionHolder;
     TCVEventHolder* m_EventHolder = nullptr;
-    TCVPrintSettings* m_PrintSettings = nullptr;
+    // Every document window keeps its own print settings.
+    std::unique_ptr<TCVPrintSettings> m_PrintSettings;
     QStatusBar* m_StatusBar = nullptr;
     QLineEdit* m_ZoomEdit = nullptr;
     QLabel* m_InfoPanel = nullptr;

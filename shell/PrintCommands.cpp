@@ -16,8 +16,6 @@ constexpr TCursor MoveCursorId = 9998;
 
 void InstallPrintCommands()
 {
-    ShellSeams.Files.CreatePrintSettings = [] { return new TCVPrintSettings {}; };
-    ShellSeams.Files.FreePrintSettings = [](TCVPrintSettings* settings) { delete settings; };
     ImagePrintServices.DisableInterface = [] {
         if (MainForm != nullptr)
             MainForm->DisableInterface();

@@ -96,8 +96,6 @@ struct TShellFileSeams
     std::function<void()> ClipboardStartViewer;
     std::function<void()> ClipboardStopViewer;
     std::function<void()> ClipboardClear;
-    std::function<TCVPrintSettings*()> CreatePrintSettings;
-    std::function<void(TCVPrintSettings*)> FreePrintSettings;
     // The main window's Save command on the window; the answer after it is
     // the window's change flags.
     std::function<void(TPaintForm*)> SaveCommand;

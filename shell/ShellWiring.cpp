@@ -292,13 +292,10 @@ void InstallShellWiring()
             SessionManager->FileMRU()->Load();
     };
 
-    // The document files: their error message and wait cursor; every
-    // document window has its print settings.
+    // The document files: their error message and wait cursor.
     CVDSaveHooks.ShowFileError = [](int32_t code, const QString& name) { ShowFileError(code, name); };
     CVDSaveHooks.BeginWaitCursor = [] { BeginWaitCursor(); };
     CVDSaveHooks.EndWaitCursor = [] { EndWaitCursor(); };
-    ShellSeams.Files.CreatePrintSettings = [] { return new TCVPrintSettings(); };
-    ShellSeams.Files.FreePrintSettings = [](TCVPrintSettings* settings) { delete settings; };
 
     // A closing document window's save question runs the Save command.
     ShellSeams.Files.SaveCommand = [](TPaintForm*) {
