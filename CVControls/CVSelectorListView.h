@@ -153,6 +153,8 @@ protected:
 
     TCVSelectorListView* m_ListView;
     TCVGaugeBar* m_GaugeBar;
+    // What the frame is filled with behind the list.
+    TClassColor m_BackColor = clBtnFace;
     std::vector<QImage> m_Thumbnails;
     QImage m_PreviewBitmap;
     int32_t m_ThumbnailSize = 34;
