@@ -84,12 +84,7 @@ void TCVCustomPresetSelector::UpdateRowHeight()
 
 void TCVCustomPresetSelector::DrawRow(QPainter& painter, TCVSelectorItem* item, const QRect& rect)
 {
-    if (m_UpdateCount > 0 || item == nullptr)
-        return;
-    bool allowDrawing = true;
-    if (OnListViewAllowDrawing)
-        OnListViewAllowDrawing(allowDrawing);
-    if (!allowDrawing || !OnListViewDrawItem)
+    if (item == nullptr || !RowDrawingAllowed(OnListViewAllowDrawing) || !OnListViewDrawItem)
         return;
     TCustomDrawState state = 0;
     if (item->isSelected())

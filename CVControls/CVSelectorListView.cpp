@@ -397,6 +397,16 @@ void TCVSelectorBase::UpdateGauge()
     m_GaugeBar->raise();
 }
 
+bool TCVSelectorBase::RowDrawingAllowed(const std::function<void(bool& allowDrawing)>& ask) const
+{
+    if (m_UpdateCount > 0)
+        return false;
+    bool allowDrawing = true;
+    if (ask)
+        ask(allowDrawing);
+    return allowDrawing;
+}
+
 void TCVSelectorBase::UpdateRowCursor(const QPoint& position)
 {
     if (m_ListView->RowAt(position) != nullptr)
