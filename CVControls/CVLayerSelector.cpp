@@ -222,12 +222,7 @@ void TCVCustomLayerSelector::BuildRows()
 
 void TCVCustomLayerSelector::DrawRow(QPainter& painter, TCVSelectorItem* item, const QRect& rowRect)
 {
-    if (m_UpdateCount > 0)
-        return;
-    bool allowDrawing = true;
-    if (OnListViewAllowDrawing)
-        OnListViewAllowDrawing(allowDrawing);
-    if (!allowDrawing || !OnListViewDrawItem)
+    if (!RowDrawingAllowed(OnListViewAllowDrawing) || !OnListViewDrawItem)
         return;
     TCVLayerSelectorDrawingItemResult attributes;
     OnListViewDrawItem(item, attributes);

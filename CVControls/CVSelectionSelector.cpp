@@ -105,12 +105,7 @@ void TCVCustomSelectionSelector::BuildRows()
 
 void TCVCustomSelectionSelector::DrawRow(QPainter& painter, TCVSelectorItem* item, const QRect& rowRect)
 {
-    if (m_UpdateCount > 0 || item == nullptr)
-        return;
-    bool allowDrawing = true;
-    if (OnListViewAllowDrawing)
-        OnListViewAllowDrawing(allowDrawing);
-    if (!allowDrawing || !OnListViewDrawItem)
+    if (item == nullptr || !RowDrawingAllowed(OnListViewAllowDrawing) || !OnListViewDrawItem)
         return;
     bool active = false;
     OnListViewDrawItem(item, active);

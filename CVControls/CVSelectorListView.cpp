@@ -362,7 +362,7 @@ void TCVSelectorBase::SetFrameColor(TClassColor colour)
 void TCVSelectorBase::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), ClassColorToQColor(clBtnFace));
+    painter.fillRect(rect(), ClassColorToQColor(m_BackColor));
     painter.setPen(ClassColorToQColor(m_FrameColor));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(0, 0, width() - 1, height() - 1);
@@ -404,12 +404,23 @@ void TCVSelectorBase::UpdateGauge()
     m_GaugeBar->raise();
 }
 
+bool TCVSelectorBase::RowDrawingAllowed(const std::function<void(bool& allowDrawing)>& ask) const
+{
+    if (m_UpdateCount > 0)
+        return false;
+    bool allowDrawing = true;
+    if (ask)
+        ask(allowDrawing);
+    return allowDrawing;
+}
+
 void TCVSelectorBase::UpdateRowCursor(const QPoint& position)
 {
     if (m_ListView->RowAt(position) != nullptr)
         m_ListView->viewport()->setCursor(cursor());
     else
-        m_ListView->viewport()->unsetCursor();
+        // The plain arrow: an unset cursor would inherit the selector's own.
+        m_ListView->viewport()->setCursor(Qt::ArrowCursor);
 }
 
 void TCVSelectorBase::ListDoubleClick()

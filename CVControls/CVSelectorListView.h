@@ -148,11 +148,16 @@ protected:
     // Starts a thumbnail rebuild: the list emptied, the preview bitmap sized.
     void BeginThumbnails();
     void UpdateGauge();
+    // Whether a row may be drawn: never while the update counter is raised,
+    // else as the owner's permission handler (asked starting true) leaves it.
+    bool RowDrawingAllowed(const std::function<void(bool& allowDrawing)>& ask) const;
     // The list view's cursor: the selector's over a row, the default elsewhere.
     void UpdateRowCursor(const QPoint& position);
 
     TCVSelectorListView* m_ListView;
     TCVGaugeBar* m_GaugeBar;
+    // What the frame is filled with behind the list.
+    TClassColor m_BackColor = clBtnFace;
     std::vector<QImage> m_Thumbnails;
     QImage m_PreviewBitmap;
     int32_t m_ThumbnailSize = 34;
