@@ -410,6 +410,7 @@ void TCVPreferencesManager::LoadAll()
     p.ImageViewUseLevels = flag("ImageViewUseLevels", d.ImageViewUseLevels);
     p.ImageViewOversize = flag("ImageViewOversize", d.ImageViewOversize);
     p.UsePaggingThread = flag("UsePaggingThread", d.UsePaggingThread);
+    p.ReportScrambleKey = static_cast<uint8_t>(num("ReportScrambleKey", d.ReportScrambleKey, 1, 255));
 }
 
 void TCVPreferencesManager::SaveAll()

@@ -86,6 +86,9 @@ struct TCVPreferences
     bool ImageViewUseLevels = true;
     bool ImageViewOversize = true;
     bool UsePaggingThread = true;
+    // The one-byte key of the crash report's scrambled error data; the
+    // report server reads the data with the same key.
+    uint8_t ReportScrambleKey = 0xA7;
 };
 
 // The abstract store: keys named by backslash paths, values by name.

@@ -176,6 +176,12 @@ uint8_t ReportCharacterCode(uint8_t c)
     return 63;
 }
 
+uint8_t ReportScrambleKey()
+{
+    return PreferencesManager != nullptr ? PreferencesManager->GetPreferences()->ReportScrambleKey
+                                         : TCVPreferences().ReportScrambleKey;
+}
+
 QByteArray ScrambleReportBytes(const QByteArray& text)
 {
     const bool at = text.size() >= 2 && text.at(0) == '@';
@@ -191,10 +197,11 @@ QByteArray ScrambleReportBytes(const QByteArray& text)
     }
     QByteArray out;
     if (!plain) {
+        const uint8_t key = ReportScrambleKey();
         out.append(char(1));
         for (const char ch : text) {
             const uint8_t c = static_cast<uint8_t>(ch);
-            out.append(char(c == ReportScrambleKey ? c : c ^ ReportScrambleKey));
+            out.append(char(c == key ? c : c ^ key));
         }
         return out;
     }

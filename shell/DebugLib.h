@@ -50,9 +50,10 @@ QString ScrambleReportLineAnsi(const QByteArray& line);
 // The scrambled bytes themselves (before the hexadecimal text).
 QByteArray ScrambleReportBytes(const QByteArray& line);
 
-// The one-byte key of the XOR form and the 6-bit code of a character of the
-// packed form (0 for the terminator); the report server uses the same.
-inline constexpr uint8_t ReportScrambleKey = 0xA7;
+// The one-byte key of the XOR form (the option ReportScrambleKey) and the
+// 6-bit code of a character of the packed form (0 for the terminator); the
+// report server uses the same.
+uint8_t ReportScrambleKey();
 uint8_t ReportCharacterCode(uint8_t character);
 
 // The collectors of the report.

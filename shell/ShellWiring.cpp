@@ -18,6 +18,8 @@
 #include "presets/PresetServices.h"
 #include "shell/MainFormUnit.h"
 #include "shell/FatalErrorFormUnit.h"
+#include "shell/HTMLHelpLib.h"
+#include "shell/PluginAboutFormUnit.h"
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PaletteWiring.h"
@@ -192,6 +194,8 @@ void InstallShellWiring()
     InstallPresetWiring();
     InstallPrintCommands();
     InstallFatalErrorForm();
+    InstallPluginAboutForm();
+    InstallHTMLHelp();
     InstallPaintCoreWiring();
     InstallPaletteWiring();
     TShellToolSeams& tools = ShellSeams.Tools;

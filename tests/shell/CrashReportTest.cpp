@@ -36,9 +36,10 @@ QString DecodeScrambled(const QString& hex)
         return QStringLiteral("<empty>");
     if (uint8_t(bytes[0]) == 1) {
         QByteArray text;
+        const uint8_t key = ReportScrambleKey();
         for (qsizetype i = 1; i < bytes.size(); ++i) {
             const uint8_t c = uint8_t(bytes[i]);
-            text.append(char(c == ReportScrambleKey ? c : c ^ ReportScrambleKey));
+            text.append(char(c == key ? c : c ^ key));
         }
         return QString::fromLatin1(text);
     }
@@ -110,8 +111,30 @@ TEST(ReportScramble, PackedAndXorFormsDecodeToTheLine)
     EXPECT_EQ(ScrambleReportBytes("0"), QByteArray::fromHex("010000"));
     EXPECT_EQ(ScrambleReportBytes("abc"), QByteArray::fromHex("a57902"));
     // A byte equal to the key stays as it is.
-    EXPECT_EQ(ScrambleReportBytes(QByteArray("a ") + char(ReportScrambleKey)),
-              QByteArray::fromHex("01c687") + char(ReportScrambleKey));
+    EXPECT_EQ(ScrambleReportBytes(QByteArray("a ") + char(0xA7)), QByteArray::fromHex("01c687a7"));
+}
+
+TEST(ReportScramble, KeyComesFromTheOptionsStore)
+{
+    TCVPreferencesManager options;
+    TCVPreferencesManager* saved = PreferencesManager;
+    PreferencesManager = &options;
+    struct Case { int32_t stored; bool write; QByteArray expected; };
+    const Case cases[] = {
+        {0, false, QByteArray::fromHex("01c687a7")},   // nothing stored: the default key 0xA7
+        {0x5A, true, QByteArray::fromHex("013b7afd")}, // a stored key
+        {0, true, QByteArray::fromHex("016021a6")},    // out of range: clamped to 1
+    };
+    for (const Case& c : cases) {
+        if (c.write)
+            options.WriteInteger(QStringLiteral("Settings"), QStringLiteral("ReportScrambleKey"), c.stored);
+        options.LoadAll();
+        EXPECT_EQ(ScrambleReportBytes(QByteArray("a ") + char(0xA7)), c.expected) << c.stored;
+        EXPECT_EQ(DecodeScrambled(ScrambleReportLine(QStringLiteral("Child Count:\t\t2"))),
+                  QStringLiteral("Child Count:\t\t2"));
+    }
+    options.WriteInteger(QStringLiteral("Settings"), QStringLiteral("ReportScrambleKey"), 0xA7);
+    PreferencesManager = saved;
 }
 
 TEST(ReportFile, ContainerHoldsTheLinesAndTheEventDump)
