@@ -105,6 +105,10 @@ TCVCustomResourceBtn::TCVCustomResourceBtn(QWidget* parent) : QFrame(parent), m_
 
 TCVCustomResourceBtn::~TCVCustomResourceBtn()
 {
+    // A button being destroyed closes its pop-up without telling its owner,
+    // which may be going away itself; nor does it redraw a child picker.
+    OnHidePanel = nullptr;
+    m_ChildResourceBtn = nullptr;
     ClosePopup(this);
 }
 

@@ -362,3 +362,15 @@ TEST_F(ResourceBtnTest, PreviewShowsTheActiveItemAndThePopupItsFrameAndRows)
 }
 
 } // namespace
+
+// A button destroyed while its pop-up is open closes it without telling its
+// owner, which may be going away itself.
+TEST_F(ResourceBtnTest, DestroyingTheButtonWithItsPopupOpenFiresNoHideEvent)
+{
+    Open();
+    ASSERT_TRUE(m_Button->DroppedDown());
+    delete m_Button;
+    m_Button = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(m_Hidden, 0);
+}
