@@ -232,6 +232,26 @@ void ReadEventListBlock(TCVDInput& Stream, std::vector<TCVDEventRecord>& Records
     }
 }
 
+// The head of a pixel or mask block; the rows follow.
+struct TPixelBlockHead {
+    int32_t Index;
+    uint8_t Code;
+    uint8_t Compression;
+    uint32_t RawSize;
+    uint8_t RowsPerPacket;
+};
+
+TPixelBlockHead ReadPixelBlockHead(TCVDInput& Input)
+{
+    TPixelBlockHead head;
+    head.Index = Input.I32();
+    head.Code = Input.U8();
+    head.Compression = Input.U8();
+    head.RawSize = Input.U32();
+    head.RowsPerPacket = Input.U8();
+    return head;
+}
+
 void ReadLegacyPixelRows(TCVDInput& Stream, TFGEBitmap* Target, bool Coded, const std::function<void()>& Progress)
 {
     const int32_t width = Target->Width();
@@ -752,11 +772,7 @@ void TCVDv5Reader::ReadLayerPixels(uint32_t Size)
 {
     (void)Size;
     TCVDInput& input = Input();
-    const int32_t index = input.I32();
-    const uint8_t code = input.U8();
-    const uint8_t compression = input.U8();
-    const uint32_t rawSize = input.U32();
-    const uint8_t rowsPerPacket = input.U8();
+    const auto [index, code, compression, rawSize, rowsPerPacket] = ReadPixelBlockHead(input);
     if (rawSize == 0)
         return;
     TCVLayer* layer = TableLayer(index);
@@ -840,11 +856,7 @@ void TCVDv5Reader::ReadSelectionMask(uint32_t Size)
 {
     (void)Size;
     TCVDInput& input = Input();
-    const int32_t index = input.I32();
-    const uint8_t code = input.U8();
-    const uint8_t compression = input.U8();
-    const uint32_t rawSize = input.U32();
-    const uint8_t rowsPerPacket = input.U8();
+    const auto [index, code, compression, rawSize, rowsPerPacket] = ReadPixelBlockHead(input);
     if (rawSize == 0)
         return;
     TCVSelectionHolderItem* item = Doc()->SelectionHolder()->GetItem(index);
