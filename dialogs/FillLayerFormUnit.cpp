@@ -2,7 +2,6 @@
 
 #include "engine/AreaIteratorLib.h"
 #include "foundation/LanguageManager.h"
-#include "foundation/ui/FormPlacement.h"
 #include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/GUIHelpersLib.h"
 #include "history/DocumentWindowAccess.h"

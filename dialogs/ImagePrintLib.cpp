@@ -2,7 +2,7 @@
 
 #include "dialogs/PrintPreviewFormUnit.h"
 #include "foundation/LanguageManager.h"
-#include "foundation/ui/FormPlacement.h"
+#include "foundation/ui/GUIHelpersLib.h"
 #include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/MessageDialogs.h"
 

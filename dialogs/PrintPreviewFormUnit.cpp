@@ -8,7 +8,6 @@
 #include "foundation/PreferencesManager.h"
 #include "foundation/UnitConversionLib.h"
 #include "foundation/ui/ErrorDialogs.h"
-#include "foundation/ui/FormPlacement.h"
 #include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/GUIHelpersLib.h"
 #include "operations/ImageRenderLib.h"

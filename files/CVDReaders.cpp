@@ -232,6 +232,26 @@ void ReadEventListBlock(TCVDInput& Stream, std::vector<TCVDEventRecord>& Records
     }
 }
 
+// The head of a pixel or mask block; the rows follow.
+struct TPixelBlockHead {
+    int32_t Index;
+    uint8_t Code;
+    uint8_t Compression;
+    uint32_t RawSize;
+    uint8_t RowsPerPacket;
+};
+
+TPixelBlockHead ReadPixelBlockHead(TCVDInput& Input)
+{
+    TPixelBlockHead head;
+    head.Index = Input.I32();
+    head.Code = Input.U8();
+    head.Compression = Input.U8();
+    head.RawSize = Input.U32();
+    head.RowsPerPacket = Input.U8();
+    return head;
+}
+
 void ReadLegacyPixelRows(TCVDInput& Stream, TFGEBitmap* Target, bool Coded, const std::function<void()>& Progress)
 {
     const int32_t width = Target->Width();
@@ -402,6 +422,31 @@ void TCVDGenericReader::ReadImpastoLighting(TCVDBytes& Block, bool ShownIsFlagBy
     context->EndUpdate();
 }
 
+void TCVDGenericReader::ReadGuideEntries(TCVDBytes& Block, int64_t Count, bool Shown)
+{
+    if (Count * 5 > Block.Left())
+        BadSize("more guides than the block holds");
+    if (Count == 0)
+        return;
+    for (int64_t i = 0; i < Count; ++i) {
+        const uint8_t kind = Block.U8();
+        const int32_t position = Block.I32();
+        if (kind == kGuideVertical || kind == kGuideHorizontal)
+            Doc()->AddGuide(position, kind);
+    }
+    Doc()->SetGuidesVisible(Shown);
+}
+
+void TCVDGenericReader::ApplyStoredFont(TCVTextLayer* Text, const QString& Font)
+{
+    bool missing = false;
+    Text->SetFontName(ResolveFont(Font, missing));
+    if (missing) {
+        AddMissingFont(Font);
+        Text->SetWarningMark(true);
+    }
+}
+
 bool TCVDGenericReader::LoadBlocks()
 {
     // The view's update bracket opened here stays open: whoever shows the
@@ -532,24 +577,15 @@ void TCVDv5Reader::ReadBlock(uint32_t Id, uint32_t Size)
         Doc()->SetPaperColor(colour);
         return;
     }
-    case kBlockLayerHeader: {
-        const QByteArray data = payload(527, true);
-        TCVDBytes block(data);
-        ReadLayerHeader(block);
+    case kBlockLayerHeader:
+        ReadPayloadWith(Size, 527, true, &TCVDv5Reader::ReadLayerHeader);
         return;
-    }
-    case kBlockBitmapGeometry: {
-        const QByteArray data = payload(22, true);
-        TCVDBytes block(data);
-        ReadGeometry(block);
+    case kBlockBitmapGeometry:
+        ReadPayloadWith(Size, 22, true, &TCVDv5Reader::ReadGeometry);
         return;
-    }
-    case kBlockTextLayer: {
-        const QByteArray data = payload(541, false);
-        TCVDBytes block(data);
-        ReadTextLayer(block);
+    case kBlockTextLayer:
+        ReadPayloadWith(Size, 541, false, &TCVDv5Reader::ReadTextLayer);
         return;
-    }
     case kBlockGroup: {
         TCVDBytes block(payload(6, true));
         const int32_t index = block.I32();
@@ -582,35 +618,23 @@ void TCVDv5Reader::ReadBlock(uint32_t Id, uint32_t Size)
             BadSize("pixel block too small");
         ReadLayerPixels(Size);
         return;
-    case kBlockGuides: {
-        const QByteArray data = payload(3, false);
-        TCVDBytes block(data);
-        ReadGuides(block);
+    case kBlockGuides:
+        ReadPayloadWith(Size, 3, false, &TCVDv5Reader::ReadGuides);
         return;
-    }
-    case kBlockImpasto: {
-        const QByteArray data = payload(21, true);
-        TCVDBytes block(data);
-        ReadImpasto(block);
+    case kBlockImpasto:
+        ReadPayloadWith(Size, 21, true, &TCVDv5Reader::ReadImpasto);
         return;
-    }
-    case kBlockStoredSelections: {
-        const QByteArray data = payload(4, false);
-        TCVDBytes block(data);
-        ReadStoredSelections(block);
+    case kBlockStoredSelections:
+        ReadPayloadWith(Size, 4, false, &TCVDv5Reader::ReadStoredSelections);
         return;
-    }
     case kBlockSelectionMask:
         if (Size < kPixelHeadSize)
             BadSize("pixel block too small");
         ReadSelectionMask(Size);
         return;
-    case kBlockPrintSettings: {
-        const QByteArray data = payload(19, true);
-        TCVDBytes block(data);
-        ReadPrintSettings(block);
+    case kBlockPrintSettings:
+        ReadPayloadWith(Size, 19, true, &TCVDv5Reader::ReadPrintSettings);
         return;
-    }
     case kBlockEventList:
         if (Size < 5)
             BadSize("event list too small");
@@ -736,12 +760,7 @@ void TCVDv5Reader::ReadTextLayer(TCVDBytes& block)
         text->SetLocation(FloatRect(left, top, width, height));
         text->Bitmap()->SetSize(int32_t(width), int32_t(height), pfRGBA);
     }
-    bool missing = false;
-    text->SetFontName(ResolveFont(font, missing));
-    if (missing) {
-        AddMissingFont(font);
-        text->SetWarningMark(true);
-    }
+    ApplyStoredFont(text, font);
     text->SetFontSize(size);
     text->SetFontStyle(style > 3 ? 0 : style);
     text->SetAntiAliased(antiAliased ? 1 : 0);
@@ -753,11 +772,7 @@ void TCVDv5Reader::ReadLayerPixels(uint32_t Size)
 {
     (void)Size;
     TCVDInput& input = Input();
-    const int32_t index = input.I32();
-    const uint8_t code = input.U8();
-    const uint8_t compression = input.U8();
-    const uint32_t rawSize = input.U32();
-    const uint8_t rowsPerPacket = input.U8();
+    const auto [index, code, compression, rawSize, rowsPerPacket] = ReadPixelBlockHead(input);
     if (rawSize == 0)
         return;
     TCVLayer* layer = TableLayer(index);
@@ -782,17 +797,7 @@ void TCVDv5Reader::ReadGuides(TCVDBytes& block)
 {
     const uint16_t count = block.U16();
     const uint8_t shown = block.U8();
-    if (int64_t(count) * 5 > block.Left())
-        BadSize("more guides than the block holds");
-    if (count == 0)
-        return;
-    for (uint16_t i = 0; i < count; ++i) {
-        const uint8_t kind = block.U8();
-        const int32_t position = block.I32();
-        if (kind == kGuideVertical || kind == kGuideHorizontal)
-            Doc()->AddGuide(position, kind);
-    }
-    Doc()->SetGuidesVisible(shown != 0);
+    ReadGuideEntries(block, count, shown != 0);
 }
 
 void TCVDv5Reader::ReadImpasto(TCVDBytes& block)
@@ -851,11 +856,7 @@ void TCVDv5Reader::ReadSelectionMask(uint32_t Size)
 {
     (void)Size;
     TCVDInput& input = Input();
-    const int32_t index = input.I32();
-    const uint8_t code = input.U8();
-    const uint8_t compression = input.U8();
-    const uint32_t rawSize = input.U32();
-    const uint8_t rowsPerPacket = input.U8();
+    const auto [index, code, compression, rawSize, rowsPerPacket] = ReadPixelBlockHead(input);
     if (rawSize == 0)
         return;
     TCVSelectionHolderItem* item = Doc()->SelectionHolder()->GetItem(index);
@@ -978,53 +979,35 @@ void TCVDv4LegacyReader::ReadBlock(uint32_t Id, uint32_t Size)
                                                                               std::numeric_limits<int32_t>::max())));
         return;
     }
-    case kLegacyLayer: {
-        const QByteArray data = payload(61, true);
-        TCVDBytes block(data);
-        ReadLayer(block);
+    case kLegacyLayer:
+        ReadPayloadWith(Size, 61, true, &TCVDv4LegacyReader::ReadLayer);
         return;
-    }
-    case kLegacyGroup: {
-        const QByteArray data = payload(58, true);
-        TCVDBytes block(data);
-        ReadGroup(block);
+    case kLegacyGroup:
+        ReadPayloadWith(Size, 58, true, &TCVDv4LegacyReader::ReadGroup);
         return;
-    }
     case kLegacyPixels:
         if (Size < 16)
             BadSize("pixel block too small");
         ReadPixels();
         return;
-    case kLegacyTextLayer: {
-        const QByteArray data = payload(101, false);
-        TCVDBytes block(data);
-        ReadTextLayer(block);
+    case kLegacyTextLayer:
+        ReadPayloadWith(Size, 101, false, &TCVDv4LegacyReader::ReadTextLayer);
         return;
-    }
-    case kLegacyGuides: {
-        const QByteArray data = payload(5, false);
-        TCVDBytes block(data);
-        ReadGuides(block);
+    case kLegacyGuides:
+        ReadPayloadWith(Size, 5, false, &TCVDv4LegacyReader::ReadGuides);
         return;
-    }
-    case kLegacyPrintSettings: {
-        const QByteArray data = payload(44, true);
-        TCVDBytes block(data);
-        ReadPrintSettings(block);
+    case kLegacyPrintSettings:
+        ReadPayloadWith(Size, 44, true, &TCVDv4LegacyReader::ReadPrintSettings);
         return;
-    }
     case kLegacySelectionsShort:
     case kLegacySelectionsWide:
         if (Size < 8)
             BadSize("selection block too small");
         ReadSelections(Id == kLegacySelectionsWide);
         return;
-    case kLegacyImpasto: {
-        const QByteArray data = payload(21, true);
-        TCVDBytes block(data);
-        ReadImpasto(block);
+    case kLegacyImpasto:
+        ReadPayloadWith(Size, 21, true, &TCVDv4LegacyReader::ReadImpasto);
         return;
-    }
     case kLegacyRelief:
         if (Size < 8)
             BadSize("relief block too small");
@@ -1051,12 +1034,9 @@ void TCVDv4LegacyReader::ReadBlock(uint32_t Id, uint32_t Size)
         FActive->SetColorLabel(LabelValue(red, green, blue));
         return;
     }
-    case kLegacyTextLines: {
-        const QByteArray data = payload(1, false);
-        TCVDBytes block(data);
-        ReadTextLines(block);
+    case kLegacyTextLines:
+        ReadPayloadWith(Size, 1, false, &TCVDv4LegacyReader::ReadTextLines);
         return;
-    }
     case kLegacyFontName: {
         TCVDBytes block(payload(200, true));
         ReadFontName(block);
@@ -1184,12 +1164,7 @@ void TCVDv4LegacyReader::ReadTextLayer(TCVDBytes& block)
         return;
     }
     text->SetLocation(FloatRect(x, y, 0, 0));
-    bool missing = false;
-    text->SetFontName(ResolveFont(font, missing));
-    if (missing) {
-        AddMissingFont(font);
-        text->SetWarningMark(true);
-    }
+    ApplyStoredFont(text, font);
     text->SetFontSize(static_cast<int32_t>(std::nearbyint(double(size) * 1.35)));
     static constexpr uint8_t kStyles[4] = {0, 2, 1, 3};  // stored: italic 1, bold 2
     text->SetFontStyle(style < 4 ? kStyles[style] : 0);
@@ -1206,17 +1181,9 @@ void TCVDv4LegacyReader::ReadGuides(TCVDBytes& block)
 {
     const int32_t count = block.I32();
     const uint8_t shown = block.U8();
-    if (count < 0 || int64_t(count) * 5 > block.Left())
+    if (count < 0)
         BadSize("more guides than the block holds");
-    if (count == 0)
-        return;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint8_t kind = block.U8();
-        const int32_t position = block.I32();
-        if (kind == kGuideVertical || kind == kGuideHorizontal)
-            Doc()->AddGuide(position, kind);
-    }
-    Doc()->SetGuidesVisible(shown == 255);
+    ReadGuideEntries(block, count, shown == 255);
 }
 
 void TCVDv4LegacyReader::ReadPrintSettings(TCVDBytes& block)

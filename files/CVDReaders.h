@@ -21,6 +21,7 @@
 
 class QIODevice;
 class TCVLayer;
+class TCVTextLayer;
 class TFGEBitmap;
 
 // Error set elements (bit n = element n).
@@ -105,6 +106,20 @@ protected:
     QString ResolveFont(const QString& Stored, bool& Missing);
     // The relief lighting: light 0 and 1, coefficients 3, 1 and 2, shown.
     void ReadImpastoLighting(TCVDBytes& Block, bool ShownIsFlagByte);
+    // Reads a block's payload (exactly, or at least, Expected bytes) and hands
+    // it to the reader's routine for that block.
+    template <class TReader>
+    void ReadPayloadWith(uint32_t Size, uint32_t Expected, bool Exact, void (TReader::*Read)(TCVDBytes&))
+    {
+        TCVDBytes block(ReadPayload(Size, Expected, Exact));
+        (static_cast<TReader*>(this)->*Read)(block);
+    }
+    // Count guides of a kind byte and a position each; known kinds are added,
+    // and the shown state is set when there is any guide.
+    void ReadGuideEntries(TCVDBytes& Block, int64_t Count, bool Shown);
+    // The text layer's font resolved as ResolveFont does; a missing font is
+    // listed and marks the layer.
+    void ApplyStoredFont(TCVTextLayer* Text, const QString& Font);
 
     uint8_t FFlags = 0;
     uint8_t FHeader[kCVDHeaderSize] = {};

@@ -58,22 +58,14 @@ void TCVCapturedLibrary::LoadTip(int32_t index, TCVTipBuffer& buffer) const
         return;
     buffer = TCVTipBuffer();
     const TCVCapturedItem* item = GetCapturedItem(index);
-    if (item == nullptr || !QFileInfo::exists(item->FileName))
-        return;
-    try {
-        QFile file(item->FileName);
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        TCVPresetStream stream(file, item->FileName);
-        stream.Seek(item->Offset);
+    // A file changed since it was listed leaves the buffer empty.
+    ReadPresetItemData(item, [&](TCVPresetStream& stream) {
         const int64_t size = static_cast<int64_t>(item->Width) * item->Height;
         stream.Require(size, "tip coverage");
         std::vector<uint8_t> pixels(static_cast<size_t>(size));
         stream.Read(pixels.data(), size);
         buffer.Adopt(std::move(pixels), item->Width, item->Height);
-    } catch (const std::exception&) {
-        // The file changed since it was listed: the buffer stays empty.
-    }
+    });
 }
 
 uint32_t TCVCapturedLibrary::GetItemId(int32_t index) const
@@ -85,19 +77,12 @@ uint32_t TCVCapturedLibrary::GetItemId(int32_t index) const
 
 std::unique_ptr<TCVCapturedItem> TCVCapturedLibrary::CreateItem(const QString& name, int32_t width, int32_t height)
 {
-    auto item = std::make_unique<TCVCapturedItem>();
-    item->Name = name;
-    item->Width = width;
-    item->Height = height;
-    return item;
+    return CreateGreyItem<TCVCapturedItem>(name, width, height);
 }
 
 bool TCVCapturedLibrary::AddItem(std::unique_ptr<TCVCapturedItem> item, const uint8_t* pixels)
 {
-    if (!item || item->Width < 1 || item->Height < 1 || pixels == nullptr)
-        return false;
-    const QByteArray bytes = GreyItemBytes(item->Name, item->Width, item->Height, pixels);
-    return AddItemToUserFile(std::move(item), bytes, 8 + PresetNameFieldSize);
+    return AddGreyItemToUserFile(std::move(item), pixels);
 }
 
 bool TCVCapturedLibrary::AddFromSelection(const QString& name, void* documentWindow)

@@ -234,6 +234,22 @@ QImage CreateGreyWorkBitmap(const QSize& size)
     return bitmap;
 }
 
+void ReadPresetItemData(const TCVPresetItem* item, const std::function<void(TCVPresetStream& stream)>& read)
+{
+    if (item == nullptr || !QFileInfo::exists(item->FileName))
+        return;
+    try {
+        QFile file(item->FileName);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        TCVPresetStream stream(file, item->FileName);
+        stream.Seek(item->Offset);
+        read(stream);
+    } catch (const std::exception&) {
+        // The file changed since it was listed.
+    }
+}
+
 // ---- TCVGenericPresetLibrary
 
 TCVGenericPresetLibrary::TCVGenericPresetLibrary(const TCVPresetKind& kind) : m_Kind(kind) {}
@@ -332,6 +348,14 @@ bool TCVGenericPresetLibrary::AddItemToUserFile(std::unique_ptr<TCVPresetItem> i
         m_LastError = QString::fromUtf8(e.what());
         return false;
     }
+}
+
+bool TCVGenericPresetLibrary::AddGreyItemToUserFile(std::unique_ptr<TCVGreyPresetItem> item, const uint8_t* pixels)
+{
+    if (!item || item->Width < 1 || item->Height < 1 || pixels == nullptr)
+        return false;
+    const QByteArray bytes = GreyItemBytes(item->Name, item->Width, item->Height, pixels);
+    return AddItemToUserFile(std::move(item), bytes, 8 + PresetNameFieldSize);
 }
 
 void TCVGenericPresetLibrary::SetActiveIndex(int32_t index)

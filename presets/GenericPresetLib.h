@@ -140,6 +140,22 @@ class TCVPresetStream;
 void ReadGreyItemHead(TCVPresetStream& stream, TCVGreyPresetItem& item, const char* what);
 // An 8-bit bitmap with the grey palette, white.
 QImage CreateGreyWorkBitmap(const QSize& size);
+// A new grey item of the kind's item type, not yet in any file.
+template <class TItem>
+std::unique_ptr<TItem> CreateGreyItem(const QString& name, int32_t width, int32_t height)
+{
+    auto item = std::make_unique<TItem>();
+    item->Name = name;
+    item->Width = width;
+    item->Height = height;
+    return item;
+}
+
+// Opens the item's library file at the item's data and lets read take it
+// from there. Nothing happens when there is no item or its file is gone or
+// cannot be opened; a read that fails because the file changed since it was
+// listed ends quietly, keeping what read has stored so far.
+void ReadPresetItemData(const TCVPresetItem* item, const std::function<void(TCVPresetStream& stream)>& read);
 
 // One preview per item, in item order, all of one size.
 struct TCVPresetImageList
@@ -228,6 +244,9 @@ protected:
     // tag or version is left alone (true). bytes is the item in the kind's
     // layout, its data beginning at dataStart.
     bool AddItemToUserFile(std::unique_ptr<TCVPresetItem> item, const QByteArray& bytes, int32_t dataStart);
+    // The same for a grey item with its width x height pixels; false for an
+    // item without pixels or of no size.
+    bool AddGreyItemToUserFile(std::unique_ptr<TCVGreyPresetItem> item, const uint8_t* pixels);
     void SetActiveIndexField(int32_t index) { m_ActiveIndex = index; }
     void SetLastError(const QString& text) { m_LastError = text; }
     // Whether the file starts with this kind's tag and version; the header is

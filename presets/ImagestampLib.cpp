@@ -223,14 +223,8 @@ void TCVImageStampLibrary::LoadSheet(int32_t index, TCVStampSheet& sheet) const
 {
     sheet.Release();
     const TCVImageStampItem* item = GetStampItem(index);
-    if (item == nullptr || !QFileInfo::exists(item->FileName))
-        return;
-    try {
-        QFile file(item->FileName);
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        TCVPresetStream stream(file, item->FileName);
-        stream.Seek(item->Offset);
+    // A file changed since it was listed leaves the sheet with what it has.
+    ReadPresetItemData(item, [&](TCVPresetStream& stream) {
         sheet.Width = item->SheetWidth;
         sheet.Height = item->SheetHeight;
         sheet.FrameHeight = item->FrameHeight;
@@ -241,9 +235,7 @@ void TCVImageStampLibrary::LoadSheet(int32_t index, TCVStampSheet& sheet) const
         stream.Require(size, "stamp pixels");
         sheet.Pixels.resize(static_cast<size_t>(size));
         stream.Read(sheet.Pixels.data(), size);
-    } catch (const std::exception&) {
-        // The file changed since it was listed: the sheet keeps what it has.
-    }
+    });
 }
 
 QByteArray TCVImageStampLibrary::ItemBytes(const TCVImageStampItem& item, const uint8_t* pixels)

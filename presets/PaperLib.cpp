@@ -190,14 +190,8 @@ void TCVPaperLibrary::LoadPaper(int32_t index, TCVPresetPixelBuffer& buffer, boo
         return;
     buffer.Release();
     const TCVPaperItem* item = GetPaperItem(index);
-    if (item == nullptr || !QFileInfo::exists(item->FileName))
-        return;
-    try {
-        QFile file(item->FileName);
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        TCVPresetStream stream(file, item->FileName);
-        stream.Seek(item->Offset);
+    // A file changed since it was listed leaves the buffer with what it has.
+    ReadPresetItemData(item, [&](TCVPresetStream& stream) {
         const int64_t size = static_cast<int64_t>(item->Width) * item->Height;
         stream.Require(size, "paper pixels");
         buffer.Pixels.resize(static_cast<size_t>(size));
@@ -206,26 +200,17 @@ void TCVPaperLibrary::LoadPaper(int32_t index, TCVPresetPixelBuffer& buffer, boo
         buffer.Height = item->Height;
         if (!raw)
             PreparePixels(buffer);
-    } catch (const std::exception&) {
-        // The file changed since it was listed: the buffer keeps what it has.
-    }
+    });
 }
 
 std::unique_ptr<TCVPaperItem> TCVPaperLibrary::CreateItem(const QString& name, int32_t width, int32_t height)
 {
-    auto item = std::make_unique<TCVPaperItem>();
-    item->Name = name;
-    item->Width = width;
-    item->Height = height;
-    return item;
+    return CreateGreyItem<TCVPaperItem>(name, width, height);
 }
 
 bool TCVPaperLibrary::AddItem(std::unique_ptr<TCVPaperItem> item, const uint8_t* pixels)
 {
-    if (!item || item->Width < 1 || item->Height < 1 || pixels == nullptr)
-        return false;
-    const QByteArray bytes = GreyItemBytes(item->Name, item->Width, item->Height, pixels);
-    return AddItemToUserFile(std::move(item), bytes, 8 + PresetNameFieldSize);
+    return AddGreyItemToUserFile(std::move(item), pixels);
 }
 
 bool TCVPaperLibrary::AddFromSelection(const QString& name, void* documentWindow)

@@ -4,7 +4,7 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
 #include "foundation/ui/ErrorDialogs.h"
-#include "foundation/ui/FormPlacement.h"
+#include "foundation/ui/GUIHelpersLib.h"
 #include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "platform/VirtualKeys.h"
@@ -175,7 +175,7 @@ TMenuShortcutEditorForm::TMenuShortcutEditorForm(QMenuBar* menu, QWidget* parent
     // Form creation.
     TranslateForm(this);
     if (PreferencesManager != nullptr) {
-        TCVPlacedWidget placed(this);
+        TCVWidgetPlacedWindow placed(this);
         PreferencesManager->LoadFormPosition(placed, PositionName);
     }
     CopyCurrentSet();
@@ -193,7 +193,7 @@ TMenuShortcutEditorForm::~TMenuShortcutEditorForm() = default;
 void TMenuShortcutEditorForm::done(int result)
 {
     if (PreferencesManager != nullptr) {
-        TCVPlacedWidget placed(this);
+        TCVWidgetPlacedWindow placed(this);
         PreferencesManager->SaveFormPosition(placed, PositionName);
     }
     QDialog::done(result);

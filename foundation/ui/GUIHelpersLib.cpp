@@ -104,10 +104,31 @@ int32_t TCVWidgetPlacedWindow::Top() const { return m_Window->y(); }
 int32_t TCVWidgetPlacedWindow::Left() const { return m_Window->x(); }
 int32_t TCVWidgetPlacedWindow::ClientWidth() const { return m_Window->width(); }
 int32_t TCVWidgetPlacedWindow::ClientHeight() const { return m_Window->height(); }
-void TCVWidgetPlacedWindow::SetTop(int32_t value) { m_Window->move(m_Window->x(), value); }
-void TCVWidgetPlacedWindow::SetLeft(int32_t value) { m_Window->move(value, m_Window->y()); }
-void TCVWidgetPlacedWindow::SetClientWidth(int32_t value) { m_Window->resize(value, m_Window->height()); }
-void TCVWidgetPlacedWindow::SetClientHeight(int32_t value) { m_Window->resize(m_Window->width(), value); }
+
+void TCVWidgetPlacedWindow::SetTop(int32_t value)
+{
+    if (value != Top())
+        m_Window->move(m_Window->x(), value);
+}
+
+void TCVWidgetPlacedWindow::SetLeft(int32_t value)
+{
+    if (value != Left())
+        m_Window->move(value, m_Window->y());
+}
+
+void TCVWidgetPlacedWindow::SetClientWidth(int32_t value)
+{
+    if (value != ClientWidth())
+        m_Window->resize(value, m_Window->height());
+}
+
+void TCVWidgetPlacedWindow::SetClientHeight(int32_t value)
+{
+    if (value != ClientHeight())
+        m_Window->resize(m_Window->width(), value);
+}
+
 bool TCVWidgetPlacedWindow::IsMaximized() const { return m_Window->windowState() & Qt::WindowMaximized; }
 
 void TCVWidgetPlacedWindow::SetMaximized()
@@ -118,6 +139,22 @@ void TCVWidgetPlacedWindow::SetMaximized()
 int32_t TCVWidgetPlacedWindow::MonitorCount() const { return GetMonitorCount(); }
 int32_t TCVWidgetPlacedWindow::MonitorIndex() const { return GetMonitorIndexOfWindow(m_Window); }
 void TCVWidgetPlacedWindow::MoveToMonitor(int32_t index) { MoveWindowToMonitor(m_Window, index, false); }
+
+void LoadDialogPosition(QWidget* window, const QString& name)
+{
+    if (PreferencesManager == nullptr || window == nullptr)
+        return;
+    TCVWidgetPlacedWindow placed(window);
+    PreferencesManager->LoadFormPosition(placed, name);
+}
+
+void SaveDialogPosition(QWidget* window, const QString& name)
+{
+    if (PreferencesManager == nullptr || window == nullptr)
+        return;
+    const TCVWidgetPlacedWindow placed(window);
+    PreferencesManager->SaveFormPosition(placed, name);
+}
 
 QString WithQtLineBreaks(const QString& text)
 {

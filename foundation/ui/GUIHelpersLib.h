@@ -52,6 +52,8 @@ public:
     int32_t Left() const override;
     int32_t ClientWidth() const override;
     int32_t ClientHeight() const override;
+    // A value equal to the current one leaves the window where the window
+    // system would put it.
     void SetTop(int32_t value) override;
     void SetLeft(int32_t value) override;
     void SetClientWidth(int32_t value) override;
@@ -65,6 +67,11 @@ public:
 private:
     QWidget* m_Window;
 };
+
+// Top and Left of the window from, and to, "Dialogs\" plus the name; nothing
+// without the options manager.
+void LoadDialogPosition(QWidget* window, const QString& name);
+void SaveDialogPosition(QWidget* window, const QString& name);
 
 // ---- Texts
 
