@@ -33,6 +33,7 @@ class QToolButton;
 class TFGEDocument;
 class TFGERotableImageViewer;
 class TMainForm;
+class TCVDDocument;
 
 // The paper colour is the history's record (blue, green, red); these convert
 // it to and from the class-library packing 0xBBGGRR and to the colour a
@@ -101,7 +102,14 @@ public:
     // The operations' document context: the document, the view's
     // projection, relief lighting and selection, the name counters, the
     // view's update bracket and the saved selections.
-    TCVDocumentContext* Context() { return &m_Context; }
+    // The view makes a new projection when the document changes size, so the
+    // context takes the view's current one each time it is handed out.
+    TCVDocumentContext* Context();
+
+    // Takes over a document built aside (a file read into it): its layers,
+    // relief lighting, name counters, guides, saved selections and print
+    // settings replace the window's empty document.
+    void AdoptDocument(TCVDDocument& source);
 
     // The close handler has run.
     bool Closed() const { return m_Closed; }
