@@ -3,6 +3,7 @@
 #include "CVControls/CVControlsLib.h"
 
 #include "engine/AreaIteratorLib.h"
+#include "files/plugins/PluginFileHandler.h"
 #include "engine/FGE_MemoryManager.h"
 #include "engine/FGE_Types.h"
 #include "engine/viewer/FGE_GridOverlay.h"
@@ -563,6 +564,7 @@ void TMainForm::ConnectMenuCommands()
         if (m_FullScreen.On)
             ToggleFullScreen();
     });
+    on("MenuOpen", [this] { MenuOpenClick(); });
     on("MenuSave", [this] { MenuSaveClick(); });
     on("MenuSaveAs", [this] { MenuSaveAsClick(); });
     on("MenuIterativeSave", [this] { MenuIterativeSaveClick(); });
@@ -1195,20 +1197,19 @@ void AddRecentFile(const QString& path)
 void SaveDocumentAs(TPaintForm* window, const QString& fileName)
 {
     SeamRun(ShellSeams.Tools.BeginWaitCursor);
+    // The saver may have changed the extension's letter case: the window
+    // carries the name that was written.
     if (SeamCall(ShellSeams.Files.SaveImageFile, false, window, fileName))
-        AddRecentFile(fileName);
+        AddRecentFile(GetDocumentFileName(window).isEmpty() ? fileName : GetDocumentFileName(window));
 }
 
 bool RunPlatformSaveDialog(QString& fileName, int32_t filterIndex, const QString& folder)
 {
-    const QStringList parts = SeamCall(ShellSeams.Files.SaveDialogFilter, QString()).split(QLatin1Char('|'));
-    QStringList filters;
-    for (qsizetype pair = 0; pair * 2 + 1 < parts.size(); ++pair)
-        filters << parts.at(pair * 2) + QStringLiteral(" (") + parts.at(pair * 2 + 1).split(QLatin1Char(';')).join(QLatin1Char(' '))
-                       + QLatin1Char(')');
+    const QString filter = DialogFilterToQt(SeamCall(ShellSeams.Files.SaveDialogFilter, QString()));
+    const QStringList filters = filter.split(QStringLiteral(";;"));
     QString selected = filterIndex >= 1 && filterIndex <= filters.size() ? filters.at(filterIndex - 1) : QString();
     const QString chosen = QFileDialog::getSaveFileName(MainForm, QString(), QDir(folder).filePath(fileName),
-                                                        filters.join(QStringLiteral(";;")), &selected);
+                                                        filter, &selected);
     if (chosen.isEmpty())
         return false;
     fileName = chosen;
@@ -1216,6 +1217,20 @@ bool RunPlatformSaveDialog(QString& fileName, int32_t filterIndex, const QString
 }
 
 } // namespace
+
+void TMainForm::MenuOpenClick()
+{
+    RunCommand([this] {
+        QStringList files;
+        const QString folder = Options() != nullptr ? Options()->DefaultOpenDir : QString();
+        if (!SeamCall(ShellSeams.Files.RunOpenDialog, false, files, folder))
+            return;
+        SeamRun(ShellSeams.Tools.BeginWaitCursor);
+        for (const QString& file : files)
+            if (SeamCall(ShellSeams.Files.OpenImageFile, false, file))
+                AddRecentFile(file);
+    });
+}
 
 void TMainForm::MenuSaveClick()
 {

@@ -107,6 +107,7 @@ public:
     bool HasOpenLock() const { return m_OpenLock != nullptr; }
 
     // File commands.
+    void MenuOpenClick();
     void MenuSaveClick();
     void MenuSaveAsClick();
     void MenuIterativeSaveClick();

@@ -1,5 +1,8 @@
 #include "shell/PaintFormUnit.h"
 
+#include "files/CVDDocument.h"
+#include "engine/FGE_Impasto.h"
+
 #include "engine/FGE_Document.h"
 #include "engine/FGE_ImageProjection.h"
 #include "engine/FGE_Impasto.h"
@@ -750,6 +753,58 @@ void TPaintForm::keyReleaseEvent(QKeyEvent* event)
 }
 
 // ---- Creation
+
+void TPaintForm::AdoptDocument(TCVDDocument& source)
+{
+    std::unique_ptr<TFGEDocument> document = source.TakeDocument();
+    if (document == nullptr)
+        return;
+    TFGERotableImageViewer* viewer = m_Viewer;
+    viewer->BeginUpdate();
+    viewer->SetDocument(nullptr);
+    m_Document = std::move(document);
+    viewer->SetDocument(m_Document.get());
+    m_Context.Document = m_Document.get();
+    m_Context.Projection = viewer->Projection();
+    m_Context.Selection = viewer->Selection();
+    m_Context.LayerCounter = source.Context()->LayerCounter;
+    m_Context.GroupCounter = source.Context()->GroupCounter;
+    if (const TFGEImpasto* lighting = source.Impasto(); lighting != nullptr && viewer->Impasto() != nullptr) {
+        TFGEImpasto* impasto = viewer->Impasto();
+        impasto->BeginUpdate();
+        impasto->SetLight(0, lighting->GetLight(0));
+        impasto->SetLight(1, lighting->GetLight(1));
+        for (int index : {1, 2, 3})
+            impasto->SetCoefficient(index, lighting->GetCoefficient(index));
+        impasto->Enabled = lighting->Enabled;
+        impasto->EndUpdate();
+        impasto->RebuildTables();
+    }
+    m_Context.Impasto = viewer->Impasto();
+    m_PaperColor = source.PaperColor();
+    m_Guides.clear();
+    for (const TCVDGuide& guide : source.Guides())
+        m_Guides.push_back({guide.Kind, guide.Position});
+    m_GuidesVisible = source.AreGuidesVisible();
+    TCVSelectionHolder* stored = source.SelectionHolder();
+    for (int32_t i = 0; i < stored->Count(); ++i) {
+        TCVSelectionHolderItem* from = stored->GetItem(i);
+        TCVSelectionHolderItem* to = m_SelectionHolder->NewItem();
+        to->Name = from->Name;
+        to->Mask = std::move(from->Mask);
+        to->Rect = from->Rect;
+        to->Id = from->Id;
+    }
+    m_SelectionHolder->SetActiveIndex(stored->ActiveIndex());
+    m_SelectionHolder->SetNameCounter(stored->NameCounter());
+    if (m_PrintSettings != nullptr)
+        *m_PrintSettings = *source.PrintSettings();
+    viewer->InvalidateViewportCache();
+    viewer->UpdateScrollBarBounds();
+    viewer->EndUpdate();
+    UpdateZoomEdit(this, true);
+    UpdateDocumentInfoText(this);
+}
 
 void RestoreMaximizedDocuments(TMainForm* mainWindow)
 {

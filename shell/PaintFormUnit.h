@@ -36,6 +36,7 @@ class TFGEDocument;
 class TFGERotableImageViewer;
 class TMainForm;
 class TCVDDocumentAccess;
+class TCVDDocument;
 
 // The paper colour is the history's record (blue, green, red); these convert
 // it to and from the class-library packing 0xBBGGRR and to the colour a
@@ -101,6 +102,11 @@ public:
     // projection when the document changes size, so the context is brought
     // up to date each time it is handed out.
     TCVDocumentContext* Context();
+
+    // Takes over a document built aside (a file read into it): its layers,
+    // relief lighting, name counters, guides, saved selections and print
+    // settings replace the window's empty document.
+    void AdoptDocument(TCVDDocument& source);
 
     // The close handler has run.
     bool Closed() const { return m_Closed; }

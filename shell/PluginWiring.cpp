@@ -4,6 +4,7 @@
 #include "files/plugins/PluginServices.h"
 #include "files/plugins/StringBufferManager.h"
 #include "foundation/ui/ErrorDialogs.h"
+#include "shell/FileWiring.h"
 #include "shell/ProcessManagers.h"
 #include "shell/ShellSeams.h"
 #include "shell/StartupSequence.h"
@@ -35,6 +36,7 @@ void InitPluginHost(TMainForm*)
         throw;
     }
     manager->LoadPlugins();
+    FillDocumentDialogFilters();
     manager->SetRegistrationOpen(0);
 }
 
@@ -65,4 +67,5 @@ void InstallPluginWiring()
     PluginServices.ShowFileError = [](int32_t code, const QString& fileName) { ShowFileError(code, fileName); };
     PluginServices.SetSplashStatusText = SetSplashStatusText;
     PluginServices.ReportCallbackError = ReportCallbackError;
+    InstallFileWiring();
 }

@@ -14,6 +14,7 @@
 #include "foundation/ColorConversionLib.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -105,6 +106,10 @@ struct TShellFileSeams
     // The document save dialog's filter ("description|*.a;*.b|..."), filled
     // by the plug-in host.
     std::function<QString()> SaveDialogFilter;                               // empty
+    // The document open dialog's filter, the all-formats entry first.
+    std::function<QString()> OpenDialogFilter;                               // empty
+    // Runs the document open dialog in the start folder; false when cancelled.
+    std::function<bool(QStringList& fileNames, const QString& folder)> RunOpenDialog;
     // Runs the document save dialog with the name, filter index and start
     // folder; false when cancelled (a file dialog of the platform by default).
     std::function<bool(QString& fileName, int32_t filterIndex, const QString& folder)> RunSaveDialog;

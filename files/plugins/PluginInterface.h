@@ -213,6 +213,106 @@ typedef void (*CVColorSelectorGetCurrentColorFunc)(uint8_t* colorRecord);
 typedef int32_t (*CVColorSelectorSetCurrentColorFunc)(int32_t color);
 typedef const CVChar16* (*CVColorSelectorGetCaptionFunc)(void);
 
+
+/* Sizes and colours handed back through a result record. */
+#pragma pack(push, 8)
+typedef struct CVPluginSize {
+    int32_t Width;
+    int32_t Height;
+} CVPluginSize;
+typedef struct CVPluginColor {
+    uint8_t Blue;
+    uint8_t Green;
+    uint8_t Red;
+} CVPluginColor;
+#pragma pack(pop)
+CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginSize) == 8, "size record: 8 bytes");
+CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginColor) == 3, "colour record: 3 bytes");
+
+/* Block 1002, dialogs. Error keys: "ERRORMESSAGE_UNKNOWNERROR",
+   "ERRORMESSAGE_READERROR", "ERRORMESSAGE_WRITEERROR",
+   "ERRORMESSAGE_SAVELAYERWARNING"; any other text is shown as it is. */
+enum { CV_DIALOG_ABOUT = 1, CV_DIALOG_ERROR = 2 };
+typedef int32_t (*CVDialogAboutFunc)(const CVChar16* title, const CVChar16* notice, const CVChar16* text);
+typedef int32_t (*CVDialogErrorFunc)(const CVChar16* text);
+
+/* Block 1007, documents, and the document handle. */
+enum { CV_DOCUMENT_GET = 1, CV_DOCUMENT_GET_ACTIVE = 2, CV_DOCUMENT_CREATE_NEW = 3, CV_DOCUMENT_GET_COUNT = 4 };
+/* CreateNew types: 0 an opaque document with a background, 1 and 2 a
+   transparent first layer. */
+typedef void* (*CVDocumentGetFunc)(int32_t index);
+typedef void* (*CVDocumentGetActiveFunc)(void);
+typedef void* (*CVDocumentCreateNewFunc)(const CVChar16* name, int32_t width, int32_t height, int32_t type);
+typedef int32_t (*CVDocumentGetCountFunc)(void);
+enum {
+    CV_DOCUMENT_HANDLE_GET_SIZE = 1,
+    CV_DOCUMENT_HANDLE_GET_FILE_NAME,
+    CV_DOCUMENT_HANDLE_SET_FILE_NAME,
+    CV_DOCUMENT_HANDLE_GET_MODIFIED,
+    CV_DOCUMENT_HANDLE_SET_MODIFIED,
+    CV_DOCUMENT_HANDLE_GET_PAPER_COLOR,
+    CV_DOCUMENT_HANDLE_SET_PAPER_COLOR,
+    CV_DOCUMENT_HANDLE_GET_DPI,
+    CV_DOCUMENT_HANDLE_SET_DPI,
+    CV_DOCUMENT_HANDLE_REPAINT,
+    CV_DOCUMENT_HANDLE_CLOSE,
+    CV_DOCUMENT_HANDLE_GET_IDENT_ID,
+    CV_DOCUMENT_HANDLE_OPERATIONS = 12
+};
+typedef void (*CVDocumentGetSizeFunc)(CVPluginSize* result, const void* handle);
+typedef const CVChar16* (*CVDocumentGetFileNameFunc)(const void* handle);
+typedef uint8_t (*CVDocumentSetFileNameFunc)(const void* handle, const CVChar16* name);
+typedef int32_t (*CVDocumentGetIntFunc)(const void* handle);
+typedef int32_t (*CVDocumentSetIntFunc)(const void* handle, int32_t value);
+typedef void (*CVDocumentGetPaperColorFunc)(CVPluginColor* result, const void* handle);
+
+/* Block 1011, files: the file the running loader reads or saver writes. */
+enum { CV_FILE_GET_FILE_NAME = 1 };
+typedef const CVChar16* (*CVFileGetFileNameFunc)(void);
+
+/* Block 1008, layers (Get, GetActive and GetCount are served), and the
+   layer handle; a slot the host does not serve is NULL. */
+enum { CV_LAYER_GET = 1, CV_LAYER_GET_ACTIVE = 2, CV_LAYER_SET_ACTIVE = 3, CV_LAYER_CREATE_NEW = 4, CV_LAYER_GET_COUNT = 5 };
+typedef void* (*CVLayerGetFunc)(const void* document, int32_t index);
+typedef void* (*CVLayerGetActiveFunc)(const void* document);
+typedef int32_t (*CVLayerGetCountFunc)(const void* document);
+enum { CV_LAYER_HANDLE_GET_NAME = 1, CV_LAYER_HANDLE_GET_STYLE = 13, CV_LAYER_HANDLE_OPERATIONS = 27 };
+typedef const CVChar16* (*CVLayerGetNameFunc)(const void* handle);
+typedef int32_t (*CVLayerGetStyleFunc)(const void* handle);
+
+/* Block 1009, pixel data, and the data-access handle. Colour formats: 0 grey
+   or mask (1 byte), 1 RGB (3 bytes blue, green, red), 2 BGRA (4 bytes), 3
+   relief (3 bytes). Buffers hold whole rows, columns or rectangles without
+   padding. */
+enum {
+    CV_DATA_GET_LAYER_DATA = 1,
+    CV_DATA_GET_SELECTION_DATA = 2,
+    CV_DATA_GET_IMAGE_DATA = 3,
+    CV_DATA_GET_SELECTION_CHANNEL_DATA = 4
+};
+/* GetImageData flags: bit 0 the view's own projection, bit 1 BGRA on
+   transparency (else RGB on the paper colour). */
+typedef void* (*CVDataGetLayerDataFunc)(const void* layer, int32_t which);
+typedef void* (*CVDataGetSelectionDataFunc)(const void* document);
+typedef void* (*CVDataGetImageDataFunc)(const void* document, int32_t flags);
+enum {
+    CV_DATA_HANDLE_GET_SIZE = 1,
+    CV_DATA_HANDLE_GET_COLOR_FORMAT,
+    CV_DATA_HANDLE_GET_BPP,
+    CV_DATA_HANDLE_GET_ROW,
+    CV_DATA_HANDLE_SET_ROW,
+    CV_DATA_HANDLE_GET_COL,
+    CV_DATA_HANDLE_SET_COL,
+    CV_DATA_HANDLE_GET_AREA,
+    CV_DATA_HANDLE_SET_AREA,
+    CV_DATA_HANDLE_OPERATIONS = 9
+};
+typedef void (*CVDataGetSizeFunc)(CVPluginSize* result, const void* handle);
+typedef int32_t (*CVDataGetIntFunc)(const void* handle);
+typedef int32_t (*CVDataLineFunc)(const void* handle, int32_t position, void* buffer);
+typedef int32_t (*CVDataAreaFunc)(const void* handle, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                  void* buffer);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,6 +1,12 @@
 #include "files/plugins/PluginManager.h"
 
+#include "files/plugins/FileOpenSaveLib.h"
 #include "files/plugins/PluginCollector.h"
+#include "files/plugins/PluginDataAccessBlock.h"
+#include "files/plugins/PluginDialogBlock.h"
+#include "files/plugins/PluginDocumentBlock.h"
+#include "files/plugins/PluginLayerBlock.h"
+#include "files/plugins/PluginRegisterBlock.h"
 #include "files/plugins/PluginLoader.h"
 #include "files/plugins/PluginServices.h"
 #include "foundation/AppEnvironment.h"
@@ -9,13 +15,14 @@
 #include "foundation/FileHelpers.h"
 #include "foundation/HashLib.h"
 #include "foundation/PreferencesManager.h"
+#include "history/UndoRedoItem.h"
 
 #include <QFileInfo>
 
 #include <cstdlib>
 
-CVPluginMainFunc NativeFormatLoadEntry = nullptr;
-CVPluginMainFunc NativeFormatSaveEntry = nullptr;
+CVPluginMainFunc NativeFormatLoadEntry = &LoadNativeDocumentEntry;
+CVPluginMainFunc NativeFormatSaveEntry = &SaveNativeDocumentEntry;
 
 TCVPluginManager* PluginManager = nullptr;
 
@@ -25,6 +32,25 @@ std::map<int32_t, TCVPluginBlockBuilder>& PluginHostBlockBuilders()
     return builders;
 }
 
+void AddStandardHostBlockBuilders()
+{
+    const std::pair<int32_t, CVPluginBlockHeader* (*)()> builders[] = {
+        {CV_BLOCK_REGISTRATION, &BuildRegistrationBlock}, {CV_BLOCK_DIALOGS, &BuildDialogBlock},
+        {CV_BLOCK_COLOR_SELECTOR, &BuildColorSelectorBlock}, {CV_BLOCK_DOCUMENT, &BuildDocumentBlock},
+        {CV_BLOCK_LAYER, &BuildLayerBlock}, {CV_BLOCK_DATA_ACCESS, &BuildDataAccessBlock},
+        {CV_BLOCK_FILE, &BuildFileBlock},
+    };
+    for (const auto& [id, build] : builders)
+        PluginHostBlockBuilders().try_emplace(id, build);
+}
+
+TCVPluginUndoItem::TCVPluginUndoItem(const QString& caption)
+    : Caption(caption), UndoItem(std::make_unique<TCVUndoRedoItem>())
+{
+}
+
+TCVPluginUndoItem::~TCVPluginUndoItem() = default;
+
 TCVPluginManager::TCVPluginManager()
     : m_BlockHolder(std::make_unique<TCVPluginBlockHolder>()),
       m_ObjectCollector(std::make_unique<TCVPluginObjectCollector>())
@@ -33,6 +59,7 @@ TCVPluginManager::TCVPluginManager()
 
 TCVPluginManager::~TCVPluginManager()
 {
+    m_UndoItem.reset();
     m_ObjectCollector.reset();
     m_BlockHolder.reset();
     m_Plugins.Clear();
@@ -69,8 +96,14 @@ QStringList TCVPluginManager::PluginFolders() const
     return QStringList {ProgramFolder()} + ScanFolders();
 }
 
+void TCVPluginManager::SetUndoItem(std::unique_ptr<TCVPluginUndoItem> item)
+{
+    m_UndoItem = std::move(item);
+}
+
 void TCVPluginManager::RegisterHostBlocks()
 {
+    AddStandardHostBlockBuilders();
     for (int32_t id : PluginHostBlockOrder) {
         const auto builder = PluginHostBlockBuilders().find(id);
         if (builder == PluginHostBlockBuilders().end() || !builder->second)
@@ -126,6 +159,24 @@ int32_t TCVPluginManager::AddPlugin(std::unique_ptr<TCVPluginItem> item)
     if (m_CurrentCache != nullptr)
         m_CurrentCache->AppendItem(added);
     return index;
+}
+
+bool TCVPluginManager::AddFileLoader(const TCVPluginItem& item)
+{
+    if (m_RegistrationOpen != 1)
+        return false;
+    m_FileHandler.AddFormat(item.Name, item.MenuPathOrExtensions, TCVPluginFileHandler::fdReadable,
+                            m_Plugins.GetCount() - 1);
+    return true;
+}
+
+bool TCVPluginManager::AddFileSaver(const TCVPluginItem& item)
+{
+    if (m_RegistrationOpen != 1)
+        return false;
+    m_FileHandler.AddFormat(item.Name, item.MenuPathOrExtensions, TCVPluginFileHandler::fdWritable,
+                            m_Plugins.GetCount() - 1);
+    return true;
 }
 
 void TCVPluginManager::RegisterInternalPlugins()

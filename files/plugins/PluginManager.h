@@ -7,6 +7,7 @@
 
 #include "files/plugins/PluginBlockHolder.h"
 #include "files/plugins/PluginDB.h"
+#include "files/plugins/PluginFileHandler.h"
 #include "files/plugins/PluginObjectCollector.h"
 
 #include <QString>
@@ -19,6 +20,18 @@
 #include <mutex>
 
 class TCVPluginCacheAccess;
+class TCVUndoRedoItem;
+
+// The undo data a plug-in run records through the host blocks, with the
+// caption of the step it becomes.
+struct TCVPluginUndoItem
+{
+    QString Caption;
+    std::unique_ptr<TCVUndoRedoItem> UndoItem;
+
+    explicit TCVPluginUndoItem(const QString& caption);
+    ~TCVPluginUndoItem();
+};
 
 // Builders of the host's call tables by block id; each returns a table made by
 // NewPluginBlockTable. A block whose unit is not part of the program has no
@@ -31,9 +44,14 @@ inline constexpr int32_t PluginHostBlockOrder[] = {1000, 1001, 1002, 1003, 1004,
                                                    4002, 1011, 1012, 1013, 4003, 4004, 4005, 4006, 1014, 4007, 4008};
 
 // The entry routines of the native-format loader and saver (the internal
-// items 0 and 1); empty until the native file routines are wired.
+// items 0 and 1): LoadNativeDocumentEntry and SaveNativeDocumentEntry.
 extern CVPluginMainFunc NativeFormatLoadEntry;
 extern CVPluginMainFunc NativeFormatSaveEntry;
+
+// The host's own blocks (registration, colour selector, dialogs, documents,
+// layers, pixel data, files) as builders; RegisterHostBlocks adds each whose
+// id has no builder yet.
+void AddStandardHostBlockBuilders();
 
 class TCVPluginManager
 {
@@ -44,6 +62,11 @@ public:
     TCVPluginManager& operator=(const TCVPluginManager&) = delete;
 
     TCVPluginDB& Plugins() { return m_Plugins; }
+    TCVPluginFileHandler& FileHandler() { return m_FileHandler; }
+    // The undo data of the running plug-in; at most one exists.
+    TCVPluginUndoItem* UndoItem() const { return m_UndoItem.get(); }
+    void SetUndoItem(std::unique_ptr<TCVPluginUndoItem> item);
+    std::unique_ptr<TCVPluginUndoItem> TakeUndoItem() { return std::move(m_UndoItem); }
     uint8_t RegistrationOpen() const { return m_RegistrationOpen; }
     void SetRegistrationOpen(uint8_t open) { m_RegistrationOpen = open; }
     int32_t LastFilter() const { return m_LastFilter; }
@@ -80,11 +103,17 @@ public:
 
     // Adds a registered item while registration is open: its index, -1 when closed.
     int32_t AddPlugin(std::unique_ptr<TCVPluginItem> item);
+    // The last list item enters the file-format table as readable or
+    // writable; false (nothing added) while registration is closed.
+    bool AddFileLoader(const TCVPluginItem& item);
+    bool AddFileSaver(const TCVPluginItem& item);
     // The native-format loader and saver as items 0 and 1.
     void RegisterInternalPlugins();
 
 private:
     TCVPluginDB m_Plugins;
+    TCVPluginFileHandler m_FileHandler;
+    std::unique_ptr<TCVPluginUndoItem> m_UndoItem;
     uint8_t m_RegistrationOpen = 1;
     int32_t m_LastFilter = -1;
     uint8_t m_ChangeFlags = 0;

@@ -34,6 +34,16 @@ public:
     CVPluginHandleHeader* AddBlock(CVPluginHandleHeader* record) { return AddTaggedBlock(0, record); }
     CVPluginHandleHeader* AddTaggedBlock(int32_t tag, CVPluginHandleHeader* record);
 
+    // Whether the record is one collected with that tag (a plug-in hands back
+    // only what the host gave it).
+    bool HoldsBlock(const CVPluginHandleHeader* record, int32_t tag) const
+    {
+        for (const TBlock& block : m_Blocks)
+            if (block.Record == record)
+                return block.Tag == tag;
+        return false;
+    }
+
     // Takes over an object and returns it.
     template<class T>
     T* AddObject(std::unique_ptr<T> object)

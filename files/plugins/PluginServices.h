@@ -14,6 +14,9 @@
 #include <vector>
 
 struct TCVPluginItem;
+class TCVDDocument;
+class TCVDocumentContext;
+class TCVDocumentWindowAccess;
 
 // One item as the plug-in cache stores it: enough to register the plug-in
 // again without loading its library.
@@ -53,6 +56,67 @@ struct TCVPluginServices
     // Opens the old plug-in cache and starts the new one; empty until the
     // cache exists (then every library registers anew).
     std::function<std::unique_ptr<TCVPluginCacheAccess>()> CreatePluginCache;
+
+    // ---- the main window and its command frame
+    std::function<void()> BeginCommand;
+    std::function<void()> EndCommand;
+    std::function<void()> DisableInterface;
+    std::function<void()> EnableInterface;
+    std::function<void()> ProcessMessages;
+    std::function<void()> ShowCommandError;
+    std::function<void()> BeginWaitCursor;
+    std::function<void()> EndWaitCursor;
+    std::function<void()> ResetWaitCursor;
+    std::function<void()> EndProgress;
+    std::function<bool()> IsPlayingEvents;                                // false
+    // The notification dialog owned by the main window, modal; icon 0
+    // information, 1 error.
+    std::function<void(const QString& caption, const QString& text, int32_t icon)> ShowNotification;
+    // An error message box with an OK button.
+    std::function<void(const QString& text)> ShowErrorMessage;
+    // A warning with Yes and No; true for Yes (false when not set).
+    std::function<bool(const QString& text)> AskWarningYesNo;
+    std::function<void(const QString& title, const QString& notice, const QString& text)> ShowPluginAboutBox;
+    // The plug-in menus (a filter's item, an about entry); empty until the
+    // plug-in menus exist: no menu item is made.
+    std::function<void(const QString& menuPath, const QString& caption, int32_t pluginIndex)> AddPluginMenuItem;
+    // The selection palette's check of the selection.
+    std::function<void()> ValidateSelection;
+    // A plug-in run as a recorded event (index, run profile); empty until
+    // event recording exists.
+    std::function<void(int32_t pluginIndex, uint16_t profile)> RecordPluginRun;
+    // The load event of a freshly opened document; empty until event
+    // recording exists.
+    std::function<void(TCVDocumentWindowAccess* window)> RecordLoadEvent;
+    // The colour selector's working colour (0x00RRGGBB) and caption.
+    std::function<uint32_t()> GetSelectorColor;
+    std::function<void(uint32_t colour)> SetSelectorColor;
+    std::function<QString()> GetSelectorCaption;
+
+    // ---- the document windows
+    std::function<int32_t()> DocumentCount;                               // 0
+    // By position in the main window's order.
+    std::function<TCVDocumentWindowAccess*(int32_t index)> DocumentAt;    // nullptr
+    std::function<TCVDocumentWindowAccess*()> ActiveDocument;             // nullptr
+    std::function<TCVDocumentContext*(TCVDocumentWindowAccess*)> DocumentContext;
+    std::function<QString(TCVDocumentWindowAccess*)> DocumentFileName;
+    std::function<void(TCVDocumentWindowAccess*, const QString&)> SetDocumentFileName;
+    std::function<void(TCVDocumentWindowAccess*)> BringToFront;
+    // Closes the window as the user would (the save question included).
+    std::function<void(TCVDocumentWindowAccess*)> CloseDocument;
+    std::function<void(TCVDocumentWindowAccess*, int32_t mode)> RefreshView;
+    std::function<void(TCVDocumentWindowAccess*, uint8_t palettes, uint8_t detail)> UpdatePalettes;
+    // CreateDocumentWindow: first-layer kind 2 a background in the paper
+    // colour, 3 a transparent layer; nullptr when it failed.
+    std::function<TCVDocumentWindowAccess*(const QString& name, int32_t width, int32_t height, int32_t firstLayerKind,
+                                           const QString& historyCaption, int32_t resolution)>
+        CreateDocument;
+    // A document read from a file becomes a new active window named after
+    // the file; nullptr when it could not be made.
+    std::function<TCVDocumentWindowAccess*(std::unique_ptr<TCVDDocument> document, const QString& fileName)>
+        AdoptDocument;
+    std::function<void()> CountOpenedDocument;
+    std::function<QString()> MakeUntitledName;
 };
 
 extern TCVPluginServices PluginServices;
@@ -60,3 +124,24 @@ extern TCVPluginServices PluginServices;
 void PluginShowFileError(int32_t code, const QString& fileName);
 void PluginSetSplashStatusText(const QString& text);
 void PluginReportCallbackError(const QString& text);
+
+// Runs a host block operation: an escaping error is reported under the
+// operation's error name and the failure value returned.
+template<class R, class F>
+R GuardedPluginCall(const char* errorName, R failure, F&& body)
+{
+    try {
+        return body();
+    } catch (...) {
+        PluginReportCallbackError(QString::fromLatin1(errorName));
+        return failure;
+    }
+}
+
+// A zero-terminated text handed in by a plug-in; a null text gives a null
+// QString. Texts longer than the limit (no terminator within it) are refused:
+// ok becomes false.
+QString PluginText16(const uint16_t* text, bool& ok, int32_t limit = 32767);
+QByteArray PluginText8(const char* text, bool& ok, int32_t limit = 255);
+// A text returned to a plug-in, in the string ring; nullptr without a ring.
+const uint16_t* PluginReturnText(const QString& text);

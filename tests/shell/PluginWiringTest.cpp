@@ -74,7 +74,11 @@ TEST_F(PluginWiringTest, TheStartUpStepLoadsTheBuiltLibrariesAndClosesRegistrati
     RunPluginStep();
     EXPECT_TRUE(m_Failures.isEmpty());
     EXPECT_EQ(PluginManager->RegistrationOpen(), 0);
-    EXPECT_EQ(PluginManager->Plugins().GetCount(), 2); // the internal entries
+    // The internal entries, the dialog manager and the standard library with
+    // its loaders and savers.
+    EXPECT_EQ(PluginManager->Plugins().GetItem(2)->Id, QByteArray("VELLUMKIT_DIALOG_MANAGER"));
+    EXPECT_EQ(PluginManager->Plugins().GetItem(3)->Id, QByteArray("CORVENNA_STANDARD_LIBRARY"));
+    EXPECT_GE(PluginManager->Plugins().IndexOfId("CORVENNA_PNG_SAVER"), 4);
 }
 
 TEST_F(PluginWiringTest, ALibraryThatFailsToLoadEndsTheStartWithError20)

@@ -1,0 +1,25 @@
+#pragma once
+
+// Block 1007 (the open document windows and document handles) and block
+// 1011 (the file of the running loader or saver). A handle names its window
+// by document id, so a window closed during the call is simply not found.
+
+#include "files/plugins/PluginInterface.h"
+
+#include <cstdint>
+
+class TCVDocumentContext;
+class TCVDocumentWindowAccess;
+
+// Tags of the handle records the host collects.
+enum : int32_t { kDocumentHandleTag = 1, kLayerHandleTag = 2, kDataAccessHandleTag = 3 };
+
+CVPluginBlockHeader* BuildDocumentBlock();
+CVPluginBlockHeader* BuildFileBlock();
+
+// A collected document handle for the window; nullptr for none.
+void* NewPluginDocumentHandle(TCVDocumentWindowAccess* window);
+// The window a document handle stands for; nullptr when it is gone.
+TCVDocumentWindowAccess* PluginHandleWindow(const void* handle);
+TCVDocumentWindowAccess* FindPluginDocumentWindow(int32_t documentId);
+TCVDocumentContext* PluginWindowContext(TCVDocumentWindowAccess* window);

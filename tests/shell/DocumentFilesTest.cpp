@@ -1,0 +1,274 @@
+#include "ShellTestSupport.h"
+
+#include "engine/CVLayers.h"
+#include "engine/FGE_Bitmap.h"
+#include "engine/FGE_Document.h"
+#include "engine/FGE_TileTypes.h"
+#include "files/CVDWriters.h"
+#include "history/UndoRedoManager.h"
+#include "files/plugins/FileOpenSaveLib.h"
+#include "files/plugins/PluginManager.h"
+#include "files/plugins/PluginServices.h"
+#include "files/plugins/StringBufferManager.h"
+#include "operations/PaintFormHelper.h"
+#include "shell/FileWiring.h"
+#include "shell/PluginWiring.h"
+
+#include <QImage>
+
+// The main window with the real plug-in host and the two built libraries:
+// files are opened and saved through the File menu's commands.
+class DocumentFilesTest : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        CreateStringBufferManager();
+        PluginManager = new TCVPluginManager();
+        InstallPluginWiring();
+        PluginServices.ShowFileError = [this](int32_t code, const QString& name) {
+            m_Messages << QStringLiteral("%1 %2").arg(code).arg(name);
+        };
+        PluginServices.ShowErrorMessage = [this](const QString& text) { m_Messages << text; };
+        CVDSaveHooks.ShowFileError = PluginServices.ShowFileError;
+        ShellSeams.Files.RunSaveDialog = [this](QString& name, int32_t, const QString&) {
+            name = m_Chosen;
+            return true;
+        };
+        ShellSeams.Files.RunOpenDialog = [this](QStringList& names, const QString&) {
+            names = {m_Chosen};
+            return true;
+        };
+        QDir().mkpath(AppEnvironment.ProgramFolder);
+        for (const QString& name : {DialogManagerLibraryName, StandardPluginLibraryName})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(CORVENNA_PROGRAM_DIR "/") + name,
+                                    AppEnvironment.ProgramFolder + QLatin1Char('/') + name));
+        InitPluginHost(m_Form.get());
+        m_Files = m_Home.filePath(QStringLiteral("files")) + QLatin1Char('/');
+        QDir().mkpath(m_Files);
+    }
+    void TearDown() override
+    {
+        for (TPaintForm* window : m_Form->DocumentWindows())
+            window->CloseDocument(true);
+        QCoreApplication::processEvents();
+        PluginManager->UnloadPlugins();
+        delete PluginManager;
+        PluginManager = nullptr;
+        FreeStringBufferManager();
+        PluginServices = TCVPluginServices {};
+        CVDSaveHooks = TCVDSaveHooks {};
+        ActiveCVDDocumentHook = nullptr;
+        ShellFixture::TearDown();
+    }
+
+    // A document with a transparent layer over the background; the layer
+    // holds a half-transparent red square.
+    TPaintForm* PaintedDocument()
+    {
+        TPaintForm* window = NewDocument(40, 30);
+        TCVDocumentContext* context = window->Context();
+        AddBitmapLayer(context, QStringLiteral("Farbe"), 40, 30, pfRGBA, 0, -1, 255, 0, bmBlend, false);
+        const uint8_t pixel[4] = {0, 0, 255, 128};
+        std::vector<uint8_t> square(10 * 10 * 4);
+        for (size_t i = 0; i < square.size(); i += 4)
+            std::memcpy(&square[i], pixel, 4);
+        TileManagerWriteRect(GetLayer(context, 1)->Bitmap()->TileManager(), 5, 5, 14, 14, square.data(), 40);
+        MarkDocumentModified(window, 3);
+        return window;
+    }
+    uint32_t PixelOf(TPaintForm* window, int32_t layer, int32_t x, int32_t y)
+    {
+        uint8_t bytes[4] = {0, 0, 0, 0};
+        TFGEBitmap* bitmap = GetLayer(window->Context(), layer)->Bitmap();
+        TileManagerReadRect(bitmap->TileManager(), x, y, x, y, bytes, bitmap->BytesPerPixel());
+        return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16
+               | uint32_t(bitmap->BytesPerPixel() == 4 ? bytes[3] : 255) << 24;
+    }
+    void SaveAs(const QString& name)
+    {
+        m_Chosen = name;
+        m_Form->MenuSaveAsClick();
+    }
+    TPaintForm* Open(const QString& name)
+    {
+        m_Chosen = name;
+        m_Form->MenuOpenClick();
+        return GetActiveDocumentForm();
+    }
+
+    QString m_Files;
+    QString m_Chosen;
+    QStringList m_Messages;
+};
+
+TEST_F(DocumentFilesTest, ALayeredDocumentSavedAsCvdOpensAgainWithItsLayersAndRecentFiles)
+{
+    TPaintForm* original = PaintedDocument();
+    SaveAs(m_Files + QStringLiteral("Bild.CVD"));
+    // The extension is lower-cased (UseLowerFileExt) and the window carries the name.
+    const QString saved = m_Files + QStringLiteral("Bild.cvd");
+    ASSERT_TRUE(QFileInfo::exists(saved)) << m_Messages.join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(original->FileName(), saved);
+    EXPECT_EQ(IsDocumentModified(original), 0);
+    original->CloseDocument(true);
+    QCoreApplication::processEvents();
+
+    TPaintForm* reopened = Open(saved);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(m_Form->DocumentWindows().size(), 1);
+    EXPECT_EQ(reopened->FileName(), saved);
+    ASSERT_EQ(GetLayerCount(reopened->Context()), 2);
+    EXPECT_EQ(GetLayer(reopened->Context(), 1)->Name(), QStringLiteral("Farbe"));
+    EXPECT_EQ(PixelOf(reopened, 1, 7, 7), 0x80FF0000u);
+    EXPECT_EQ(PixelOf(reopened, 1, 20, 20) >> 24, 0u);
+    EXPECT_EQ(PixelOf(reopened, 0, 20, 20), 0xFFFFFFFFu);
+    EXPECT_EQ(IsDocumentModified(reopened), 0);
+    ASSERT_GE(SessionManager->FileMRU()->Count(), 1);
+    EXPECT_EQ(SessionManager->FileMRU()->Item(SessionManager->FileMRU()->Count() - 1), saved);
+    EXPECT_TRUE(m_Messages.isEmpty()) << m_Messages.join(QLatin1Char(';')).toStdString();
+}
+
+TEST_F(DocumentFilesTest, PngKeepsTransparencyThroughTheStandardLibrary)
+{
+    // A document without background: the PNG keeps the alpha channel.
+    TPaintForm* window = CreateDocumentWindow(m_Form.get(), MakeUntitledName(), 40, false, QStringLiteral("Neu"),
+                                              WhitePaperColor, 3, 72, 30);
+    const uint8_t pixel[4] = {0, 0, 255, 128};
+    TileManagerWriteRect(GetLayer(window->Context(), 0)->Bitmap()->TileManager(), 5, 5, 5, 5, pixel, 4);
+    MarkDocumentModified(window, 3);
+    SaveAs(m_Files + QStringLiteral("alpha.png"));
+    const QString saved = m_Files + QStringLiteral("alpha.png");
+    const QImage written(saved);
+    ASSERT_FALSE(written.isNull()) << m_Messages.join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(written.size(), QSize(40, 30));
+    EXPECT_EQ(written.pixel(5, 5), qRgba(255, 0, 0, 128));
+    EXPECT_EQ(qAlpha(written.pixel(20, 20)), 0);
+    EXPECT_EQ(IsDocumentModified(window), 0);
+    window->CloseDocument(true);
+    QCoreApplication::processEvents();
+
+    TPaintForm* reopened = Open(saved);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->FileName(), saved);
+    ASSERT_EQ(GetLayerCount(reopened->Context()), 1);
+    EXPECT_EQ(GetLayer(reopened->Context(), 0)->Bitmap()->Format(), pfRGBA);
+    EXPECT_EQ(PixelOf(reopened, 0, 5, 5), 0x80FF0000u);
+    EXPECT_EQ(reopened->UndoManager()->GetStep(0)->Caption, QStringLiteral("Öffnen"));
+    EXPECT_EQ(IsDocumentModified(reopened), 0);
+}
+
+TEST_F(DocumentFilesTest, AnOpaqueJpegOpensOnABackgroundLayer)
+{
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(qRgb(0, 0, 255));
+    ASSERT_TRUE(image.save(m_Files + QStringLiteral("blue.jpg"), "jpeg", 100));
+    TPaintForm* window = Open(m_Files + QStringLiteral("blue.jpg"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(HasBackgroundLayer(window->Context()));
+    // Blue in the low byte of the engine's packing; JPEG leaves a little noise.
+    const uint32_t pixel = PixelOf(window, 0, 8, 6);
+    EXPECT_GE(pixel & 0xFFu, 0xF0u);
+    EXPECT_LE((pixel >> 8) & 0xFFu, 8u);
+    EXPECT_LE((pixel >> 16) & 0xFFu, 8u);
+}
+
+TEST_F(DocumentFilesTest, AnOpenFileComesToTheFrontAndIsNotReadAgain)
+{
+    TPaintForm* first = PaintedDocument();
+    SaveAs(m_Files + QStringLiteral("a.cvd"));
+    TPaintForm* second = NewDocument();
+    ASSERT_EQ(GetActiveDocumentForm(), second);
+    // Changed on disk: still not read again.
+    QFile::resize(m_Files + QStringLiteral("a.cvd"), 10);
+    EXPECT_EQ(Open(m_Files + QStringLiteral("a.cvd")), first);
+    EXPECT_EQ(m_Form->DocumentWindows().size(), 2);
+    EXPECT_TRUE(m_Messages.isEmpty());
+}
+
+TEST_F(DocumentFilesTest, FilesAreMatchedByTheirLastExtensionOnly)
+{
+    TPaintForm* window = PaintedDocument();
+    SaveAs(m_Files + QStringLiteral("picture.tar.cvd"));
+    window->CloseDocument(true);
+    QCoreApplication::processEvents();
+    struct Case
+    {
+        const char* name;
+        bool opens;
+        const char* message;
+    };
+    QFile::copy(m_Files + QStringLiteral("picture.tar.cvd"), m_Files + QStringLiteral("noextension"));
+    QFile::copy(m_Files + QStringLiteral("picture.tar.cvd"), m_Files + QStringLiteral("dotted.dir/file"));
+    QDir().mkpath(m_Files + QStringLiteral("dotted.cvd"));
+    QFile::copy(m_Files + QStringLiteral("picture.tar.cvd"), m_Files + QStringLiteral("dotted.cvd/plain"));
+    const Case cases[] = {
+        {"picture.tar.cvd", true, ""},
+        {"noextension", false, "noextension"},
+        {"dotted.cvd/plain", false, "plain"},
+        {"missing.cvd", false, "10009 missing.cvd"},
+    };
+    for (const Case& c : cases) {
+        m_Messages.clear();
+        const int before = int(m_Form->DocumentWindows().size());
+        m_Chosen = m_Files + QString::fromLatin1(c.name);
+        m_Form->MenuOpenClick();
+        EXPECT_EQ(int(m_Form->DocumentWindows().size()), before + (c.opens ? 1 : 0)) << c.name;
+        if (*c.message != 0) {
+            ASSERT_EQ(m_Messages.size(), 1) << c.name;
+            EXPECT_TRUE(m_Messages.first().contains(QString::fromLatin1(c.message))) << c.name;
+        }
+    }
+    EXPECT_EQ(FileExtensionKey(QStringLiteral("/a.b/c")), QString());
+    EXPECT_EQ(FileExtensionKey(QStringLiteral("/x/Bild.TiF")), QStringLiteral("TIF"));
+}
+
+TEST_F(DocumentFilesTest, AnotherLetterCaseIsAnotherFile)
+{
+    TPaintForm* first = PaintedDocument();
+    SaveAs(m_Files + QStringLiteral("a.cvd"));
+    QFile::copy(m_Files + QStringLiteral("a.cvd"), m_Files + QStringLiteral("A.cvd"));
+    TPaintForm* other = Open(m_Files + QStringLiteral("A.cvd"));
+    EXPECT_NE(other, first);
+    EXPECT_EQ(m_Form->DocumentWindows().size(), 2);
+}
+
+TEST_F(DocumentFilesTest, AFailedSaveKeepsTheOldFileAndTheModifiedState)
+{
+    TPaintForm* window = PaintedDocument();
+    const QString target = m_Files + QStringLiteral("locked/old.png");
+    QDir().mkpath(m_Files + QStringLiteral("locked"));
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old contents");
+    old.close();
+    QFile::setPermissions(m_Files + QStringLiteral("locked"), QFile::ReadOwner | QFile::ExeOwner);
+    if (QFileInfo(m_Files + QStringLiteral("locked")).isWritable())
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    SaveAs(target);
+    QFile::setPermissions(m_Files + QStringLiteral("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile check(target);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), QByteArray("old contents"));
+    EXPECT_NE(IsDocumentModified(window), 0);
+    EXPECT_NE(window->FileName(), target);
+    EXPECT_EQ(m_Messages.size(), 1);
+}
+
+TEST_F(DocumentFilesTest, TheStandardFormatsEnterBothDialogFilters)
+{
+    const QString open = DocumentOpenDialogFilter();
+    const QString save = DocumentSaveDialogFilter();
+    // Every readable format goes in front of the native one in the all-formats entry.
+    const QString allFormats = open.section(QLatin1Char('|'), 1, 1);
+    EXPECT_TRUE(allFormats.contains(QStringLiteral("*.PNG;"))) << open.toStdString();
+    EXPECT_TRUE(allFormats.endsWith(QStringLiteral(";*.cvd"))) << open.toStdString();
+    EXPECT_TRUE(open.contains(QStringLiteral("|JPEG|*.JPG;*.JPEG;*.JPE"))) << open.toStdString();
+    EXPECT_TRUE(save.contains(QStringLiteral("|PNG|*.PNG"))) << save.toStdString();
+    // The native format stays first and is matched by its own items 0 and 1.
+    EXPECT_EQ(FindFileFormatPlugin(QStringLiteral("CVD"), CV_KIND_FILE_LOADER), 0);
+    EXPECT_EQ(FindFileFormatPlugin(QStringLiteral("CVD"), CV_KIND_FILE_SAVER), 1);
+    EXPECT_GE(FindFileFormatPlugin(QStringLiteral("JPE"), CV_KIND_FILE_LOADER), 2);
+    EXPECT_EQ(FindFileFormatPlugin(QStringLiteral("XYZ"), CV_KIND_FILE_LOADER), -1);
+}
