@@ -782,10 +782,10 @@ void TPaintForm::AdoptDocument(TCVDDocument& source)
     }
     m_Context.Impasto = viewer->Impasto();
     m_PaperColor = source.PaperColor();
-    m_Guides.clear();
+    ClearGuides();
     for (const TCVDGuide& guide : source.Guides())
-        m_Guides.push_back({guide.Kind, guide.Position});
-    m_GuidesVisible = source.AreGuidesVisible();
+        AddGuide(guide.Position, guide.Kind);
+    SetGuidesVisible(source.AreGuidesVisible());
     TCVSelectionHolder* stored = source.SelectionHolder();
     for (int32_t i = 0; i < stored->Count(); ++i) {
         TCVSelectionHolderItem* from = stored->GetItem(i);
