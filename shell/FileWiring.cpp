@@ -28,38 +28,6 @@ TPaintForm* FormOf(TCVDocumentWindowAccess* window)
     return dynamic_cast<TPaintForm*>(window);
 }
 
-// The writer's view of a document window: the window's own document and
-// properties; the recorded events the window keeps for its file.
-class TPaintFormFileAccess : public TCVDDocumentAccess
-{
-public:
-    explicit TPaintFormFileAccess(TPaintForm* form) : m_Form(form) {}
-    TCVDocumentContext* Context() override { return m_Form->Context(); }
-    TCVSelectionHolder* SelectionHolder() override { return m_Form->SelectionHolder(); }
-    TCVPaperColor PaperColor() override { return m_Form->PaperColor(); }
-    void SetPaperColor(const TCVPaperColor& colour) override { m_Form->SetPaperColor(colour); }
-    int32_t GetGuideCount() override { return m_Form->GetGuideCount(); }
-    uint8_t GetGuideKind(int32_t index) override { return m_Form->GetGuideKind(index); }
-    int32_t GetGuidePosition(int32_t index) override { return m_Form->GetGuidePosition(index); }
-    void AddGuide(int32_t position, uint8_t kind) override { m_Form->AddGuide(position, kind); }
-    bool AreGuidesVisible() override { return m_Form->GuidesVisible(); }
-    void SetGuidesVisible(bool visible) override { m_Form->SetGuidesVisible(visible); }
-    TCVPrintSettings* PrintSettings() override { return m_Form->PrintSettings(); }
-    std::vector<TCVDEventRecord>* EventRecords() override { return &m_Events; }
-    int32_t DocumentId() override { return m_Form->DocumentId(); }
-
-private:
-    TPaintForm* m_Form;
-    // No event recording yet: a window writes no events.
-    std::vector<TCVDEventRecord> m_Events;
-};
-
-std::unique_ptr<TPaintFormFileAccess>& ActiveFileAccess()
-{
-    static std::unique_ptr<TPaintFormFileAccess> access;
-    return access;
-}
-
 void ShowError(const QString& text)
 {
     MessageDlg(text, mtError, Btn(mbOK));
@@ -187,13 +155,7 @@ void InstallFileWiring()
     s.CountOpenedDocument = CountOpenedFile;
     s.MakeUntitledName = MakeUntitledName;
 
-    ActiveCVDDocumentHook = []() -> TCVDDocumentAccess* {
-        TPaintForm* form = GetActiveDocumentForm();
-        if (form == nullptr)
-            return nullptr;
-        ActiveFileAccess() = std::make_unique<TPaintFormFileAccess>(form);
-        return ActiveFileAccess().get();
-    };
+    // The active window's view for the writer is set by the main window.
     CVDSaveHooks.CurrentFileName = [] { return PluginManager != nullptr ? PluginManager->CurrentFileName() : QString(); };
     CVDSaveHooks.ShowFileError = [](int32_t code, const QString& name) { ShowFileError(code, name); };
     CVDSaveHooks.BeginWaitCursor = [] { SeamRun(ShellSeams.Tools.BeginWaitCursor); };

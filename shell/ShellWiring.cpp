@@ -296,10 +296,6 @@ void InstallShellWiring()
             SessionManager->FileMRU()->Load();
     };
 
-    // The document files: their error message and wait cursor.
-    CVDSaveHooks.ShowFileError = [](int32_t code, const QString& name) { ShowFileError(code, name); };
-    CVDSaveHooks.BeginWaitCursor = [] { BeginWaitCursor(); };
-    CVDSaveHooks.EndWaitCursor = [] { EndWaitCursor(); };
 
     // A closing document window's save question runs the Save command.
     ShellSeams.Files.SaveCommand = [](TPaintForm*) {
