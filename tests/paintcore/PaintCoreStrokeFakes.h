@@ -20,7 +20,8 @@ public:
         width = Width;
         height = Height;
     }
-    TRGBTriple PaperColor() override { return {255, 255, 255}; }
+    TRGBTriple PaperColor() override { return Paper; }
+    TRGBTriple Paper{255, 255, 255};
     double ViewerScale() override { return 1.0; }
     void SetViewerNoBackground(bool value) override { NoBackground = value; }
     void SetSelectionOutlineVisible(bool visible) override { OutlineVisible = visible; }
@@ -49,11 +50,13 @@ public:
 class FakeStrokeColors : public TCVPaintCoreColorSources {
 public:
     TRGBTriple Foreground() const override { return Color; }
+    TRGBTriple Background() const override { return BackgroundColor; }
     void ForegroundHSL(float& h, float& s, float& l) const override { h = s = l = 0; }
     int32_t ColorSetCount() const override { return 0; }
     TRGBTriple ColorSetColor(int32_t) const override { return {}; }
     bool RenderGradient(uint8_t*, int32_t, bool) override { return false; }
     TRGBTriple Color{200, 100, 50};  // blue, green, red
+    TRGBTriple BackgroundColor{255, 255, 255};
 };
 
 class FakeStrokePresets : public TCVPaintCorePresets {

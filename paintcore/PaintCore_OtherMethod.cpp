@@ -1,0 +1,250 @@
+#include "paintcore/PaintCore_OtherMethod.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "foundation/LanguageManager.h"
+#include "paintcore/PaintCore_LowLevel.h"
+
+const std::array<uint8_t, 256> GrainShift = [] {
+    std::array<uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i)
+        table[static_cast<size_t>(i)] = static_cast<uint8_t>(std::max(0, i - 110));
+    return table;
+}();
+
+namespace {
+
+using R = TCVPaintCoreGenericMethod::TDabRoutine;
+using M = TCVPaintCoreOtherMethod;
+
+struct TEffectSubmethod {
+    const char* Caption;
+    const char* Key;
+    R Routine;
+    const M::TKernel* Kernel;
+};
+
+const TEffectSubmethod kSubmethods[8] = {
+    {"Abdunkeln", "Darken Other", static_cast<R>(&M::DarkenDabRoutine), &M::KernelNone},
+    {"Aufhellen", "Lighten Other", static_cast<R>(&M::LightenDabRoutine), &M::KernelNone},
+    {"Scharfzeichnen", "Sharpen Other", static_cast<R>(&M::ConvolveDabRoutine), &M::KernelSharpen},
+    {"Weichzeichnen", "Blur Other", static_cast<R>(&M::ConvolveDabRoutine), &M::KernelBlur},
+    {"Struktur hinzufügen", "Add Grain Other", static_cast<R>(&M::AddGrainDabRoutine), &M::KernelNone},
+    {"Differenz", "Difference Other", static_cast<R>(&M::DifferenceDabRoutine), &M::KernelNone},
+    {"Sättigung verringern", "Reduce Saturation Other", static_cast<R>(&M::ReduceSaturationDabRoutine),
+     &M::KernelNone},
+    {"Kontrast anheben", "Add Contrast Other", static_cast<R>(&M::AddContrastDabRoutine), &M::KernelNone},
+};
+
+// The stroke-start pixels of the area, zero where the layer had no tile.
+std::vector<uint8_t> StrokeStart(const TCVPaintCoreGenericMethod& method, const TCVDabArea& area)
+{
+    const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(area.Right - area.Left) * area.BytesPerPixel;
+    std::vector<uint8_t> start(static_cast<size_t>(std::max<std::ptrdiff_t>(stride, 0)) *
+                                   static_cast<size_t>(std::max(area.Bottom - area.Top, 0)),
+                               0);
+    if (!start.empty())
+        method.ReadOriginalRect(area.Left, area.Top, area.Right - 1, area.Bottom - 1, start.data(), stride);
+    return start;
+}
+
+bool Usable(const TCVDabArea& area)
+{
+    return area.Right > area.Left && area.Bottom > area.Top && (area.BytesPerPixel == 3 || area.BytesPerPixel == 4);
+}
+
+// Paints the colour effect(s) of each touched pixel's stroke-start pixel s
+// at OpacityRow[coverage]; on 4 bytes a pixel, only where s has alpha
+// unless keepAlpha, which paints everywhere and then gives the pixel s's
+// alpha.
+template <typename Effect>
+void StartPixelEffect(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& mask,
+                      TCVPaintCoreGenericCategory& category, TCVDabArea& area, bool keepAlpha, Effect&& effect)
+{
+    if (!Usable(area))
+        return;
+    const std::vector<uint8_t> start = StrokeStart(method, area);
+    const uint8_t* opacity = area.OpacityRow;
+    const int32_t bpp = area.BytesPerPixel;
+    const TCVBlendPixelProc paint = bpp == 4 ? CurPaintColor32 : CurPaintColor24;
+    CoverageWalk<crPlain>(method, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t index) {
+        const uint8_t* s = start.data() + index * static_cast<size_t>(bpp);
+        if (bpp == 4 && !keepAlpha && s[3] == 0)
+            return;
+        uint8_t x[3];
+        effect(s, x);
+        paint(x, pixel, opacity[c]);
+        if (bpp == 4 && keepAlpha)
+            pixel[3] = s[3];
+    });
+}
+
+}  // namespace
+
+void TCVPaintCoreOtherMethod::RegisterCaption()
+{
+    Caption = TranslateText(QStringLiteral("Sonstige"));
+    Key = QStringLiteral("Other");
+}
+
+void TCVPaintCoreOtherMethod::RegisterSubmethods()
+{
+    TCVPaintCoreGenericMethod::RegisterSubmethods();
+    for (const TEffectSubmethod& entry : kSubmethods)
+        AddSubmethod(TranslateText(QString::fromUtf8(entry.Caption)), QString::fromLatin1(entry.Key), 0);
+    DabRoutine = kSubmethods[0].Routine;
+    Kernel = KernelNone;
+}
+
+void TCVPaintCoreOtherMethod::SelectSubmethod(int32_t index)
+{
+    if (index == Submethod)
+        return;
+    Submethod = index;
+    if (index < 0 || index > 7)
+        return;
+    DabRoutine = kSubmethods[index].Routine;
+    Kernel = *kSubmethods[index].Kernel;
+}
+
+uint32_t TCVPaintCoreOtherMethod::GetCapabilities(uint32_t categoryCapabilities)
+{
+    return categoryCapabilities & ~((1u << 3) | (1u << 4) | (1u << 5) | (1u << 21));
+}
+
+void TCVPaintCoreOtherMethod::DarkenDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
+                                               TCVDabArea& area)
+{
+    const uint8_t* curve = GetDarkenRow(category.WorkingSettings->Opacity);
+    StartPixelEffect(*this, mask, category, area, true, [curve](const uint8_t* s, uint8_t* x) {
+        x[0] = curve[s[0]];
+        x[1] = curve[s[1]];
+        x[2] = curve[s[2]];
+    });
+}
+
+void TCVPaintCoreOtherMethod::LightenDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
+                                                TCVDabArea& area)
+{
+    const uint8_t* curve = GetLightenRow(category.WorkingSettings->Opacity);
+    StartPixelEffect(*this, mask, category, area, true, [curve](const uint8_t* s, uint8_t* x) {
+        x[0] = curve[s[0]];
+        x[1] = curve[s[1]];
+        x[2] = curve[s[2]];
+    });
+}
+
+void TCVPaintCoreOtherMethod::DifferenceDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
+                                                   TCVDabArea& area)
+{
+    if (PaintColor == nullptr)
+        return;
+    const uint8_t* P = PaintColor;
+    StartPixelEffect(*this, mask, category, area, false, [P](const uint8_t* s, uint8_t* x) {
+        for (int k = 0; k < 3; ++k)
+            x[k] = static_cast<uint8_t>(std::abs(s[k] - P[k]));
+    });
+}
+
+void TCVPaintCoreOtherMethod::AddContrastDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
+                                                    TCVDabArea& area)
+{
+    StartPixelEffect(*this, mask, category, area, false, [](const uint8_t* s, uint8_t* x) {
+        x[0] = ContrastRamp[s[0]];
+        x[1] = ContrastRamp[s[1]];
+        x[2] = ContrastRamp[s[2]];
+    });
+}
+
+void TCVPaintCoreOtherMethod::ReduceSaturationDabRoutine(const TCVTipBuffer& mask,
+                                                         TCVPaintCoreGenericCategory& category, TCVDabArea& area)
+{
+    if (!Usable(area))
+        return;
+    const uint8_t* opacity = area.OpacityRow;
+    const bool four = area.BytesPerPixel == 4;
+    const TCVBlendPixelProc paint = four ? CurPaintColor32 : CurPaintColor24;
+    CoverageWalk<crPlain>(*this, mask, category, area, [&](uint8_t* q, uint8_t c, size_t) {
+        if (four && q[3] == 0)
+            return;
+        const uint8_t g = ReducedSaturationGrey(q);
+        const uint8_t x[3] = {g, g, g};
+        paint(x, q, opacity[c]);
+    });
+}
+
+void TCVPaintCoreOtherMethod::AddGrainDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
+                                                 TCVDabArea& area)
+{
+    if (!Usable(area) || mask.Pixels == nullptr)
+        return;
+    static const uint8_t black[3] = {0, 0, 0};
+    const TCVBlendPixelProc paint = area.BytesPerPixel == 4 ? CurPaintColor32 : CurPaintColor24;
+    uint8_t* writable = mask.Storage.empty() ? nullptr : const_cast<uint8_t*>(mask.Pixels);
+    const int32_t width = area.Right - area.Left;
+    std::vector<uint8_t> grain(static_cast<size_t>(width));
+    const uint8_t* selection = SelectionActive ? area.Selection : nullptr;
+    const uint8_t* opacity = area.OpacityRow;
+    const int32_t bpp = area.BytesPerPixel;
+    uint8_t* pixel = area.Pixels;
+    for (int32_t y = area.Top; y < area.Bottom; ++y) {
+        const std::ptrdiff_t maskRow =
+            static_cast<std::ptrdiff_t>(area.MaskY + y - area.Top) * mask.Width + area.MaskX;
+        const uint8_t* m = mask.Pixels + maskRow;
+        uint8_t* out = writable != nullptr ? writable + maskRow : nullptr;
+        PaintCoreGrainRow(area.Left + category.LayerRect.Left, y + category.LayerRect.Top, width, grain.data());
+        for (int32_t i = 0; i < width; ++i, pixel += bpp) {
+            uint8_t a;
+            if (!TouchDabPixel(selection, m[i], a))
+                continue;
+            const uint8_t c = Div255Table[a * GrainShift[grain[i]]];
+            if (out != nullptr)
+                out[i] = c;
+            if (c != 0)
+                paint(black, pixel, opacity[c]);
+        }
+    }
+    EndBlend();
+}
+
+void TCVPaintCoreOtherMethod::ConvolveDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
+                                                 TCVDabArea& area)
+{
+    if (!Usable(area))
+        return;
+    const std::vector<uint8_t> start = StrokeStart(*this, area);
+    const int32_t width = area.Right - area.Left, height = area.Bottom - area.Top;
+    const int32_t bpp = area.BytesPerPixel;
+    const int32_t channels = bpp;  // the alpha is convolved too
+    const TKernel kernel = Kernel;
+    const int32_t divisor = kernel[9] != 0 ? kernel[9] : 1;
+    const uint8_t* opacity = area.OpacityRow;
+    CoverageWalk<crPlain>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t index) {
+        const int32_t x = static_cast<int32_t>(index % static_cast<size_t>(width));
+        const int32_t y = static_cast<int32_t>(index / static_cast<size_t>(width));
+        int32_t sum[4] = {0, 0, 0, 0};
+        int k = 0;
+        for (int32_t dy = -1; dy <= 1; ++dy) {
+            const int32_t row = std::clamp(y + dy, 0, height - 1);
+            for (int32_t dx = -1; dx <= 1; ++dx, ++k) {
+                const int32_t column = std::clamp(x + dx, 0, width - 1);
+                const uint8_t* s = start.data() + (static_cast<size_t>(row) * width + column) * bpp;
+                for (int32_t ch = 0; ch < channels; ++ch)
+                    sum[ch] += kernel[k] * s[ch];
+            }
+        }
+        uint8_t v[4];
+        for (int32_t ch = 0; ch < channels; ++ch)
+            v[ch] = static_cast<uint8_t>(std::clamp(sum[ch] / divisor, 0, 255));
+        if (bpp == 3) {
+            CurPaintColor24(v, pixel, opacity[c]);
+        } else if (v[3] != 0) {
+            CurCompositePixel32(v, pixel, opacity[c]);
+        } else {
+            std::memset(pixel, 0, 4);
+        }
+    });
+}
