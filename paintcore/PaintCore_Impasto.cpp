@@ -182,11 +182,15 @@ void TCVPaintCoreImpasto::ApplyNormals(const uint8_t* mask, TCVDabArea& area)
             for (int k = 0; k < 6; ++k) {
                 const int32_t xx = std::clamp(mx + KernelX[k].Dx, 0, w - 1);
                 const int32_t xy = std::clamp(my + KernelX[k].Dy, 0, h - 1);
-                gx += heights[static_cast<std::ptrdiff_t>(xy) * w + xx] / 255.0f * KernelX[k].Weight;
+                gx += heights[static_cast<std::ptrdiff_t>(xy) * w + xx] * KernelX[k].Weight;
                 const int32_t yx = std::clamp(mx + KernelY[k].Dx, 0, w - 1);
                 const int32_t yy = std::clamp(my + KernelY[k].Dy, 0, h - 1);
-                gy += heights[static_cast<std::ptrdiff_t>(yy) * w + yx] / 255.0f * KernelY[k].Weight;
+                gy += heights[static_cast<std::ptrdiff_t>(yy) * w + yx] * KernelY[k].Weight;
             }
+            // Summed over whole heights and scaled once: a flat buffer gives
+            // exactly 0 (the per-term scaling leaves rounding residue).
+            gx /= 255.0f;
+            gy /= 255.0f;
             float nx = -gx * sign, ny = -gy * sign;
             const float l = std::sqrt(nx * nx + ny * ny + 1.0f);
             if (l != 0.0f) {
