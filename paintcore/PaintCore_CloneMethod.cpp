@@ -72,26 +72,18 @@ void TCVPaintCoreCloneMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
     if (clone == nullptr || area.Right <= area.Left)
         return;
     const uint8_t* opacity = area.OpacityRow;
-    const size_t width = static_cast<size_t>(area.Right - area.Left);
-    const auto position = [&](size_t index, int32_t& x, int32_t& y) {
-        x = area.Left + static_cast<int32_t>(index % width);
-        y = area.Top + static_cast<int32_t>(index / width);
-    };
+    const int32_t left = area.Left, top = area.Top;
     if (area.BytesPerPixel == 3) {
-        CoverageWalk<Rule>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t index) {
-            int32_t x, y;
-            position(index, x, y);
+        CoverageWalk<Rule>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t, int32_t x, int32_t y) {
             // A transparent source pixel shows the target's own colour.
             uint8_t source[3] = {pixel[0], pixel[1], pixel[2]};
-            if (clone->CallColorRoutine(x, y, source))
+            if (clone->CallColorRoutine(left + x, top + y, source))
                 CurPaintColor24(source, pixel, opacity[c]);
         });
     } else {
-        CoverageWalk<Rule>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t index) {
-            int32_t x, y;
-            position(index, x, y);
+        CoverageWalk<Rule>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t, int32_t x, int32_t y) {
             uint8_t source[4];
-            if (clone->CallPixelRoutine(x, y, source))
+            if (clone->CallPixelRoutine(left + x, top + y, source))
                 CurCompositePixel32(source, pixel, opacity[c]);
         });
     }

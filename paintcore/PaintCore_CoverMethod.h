@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "engine/FGE_CompositeBlendHelper.h"
@@ -68,7 +69,8 @@ inline constexpr TCVCoverageSubmethod CoverageSubmethods[6] = {
 // grain of each row at the pixels' document positions. Every touched pixel
 // gets its coverage by the rule; the grainy rules write it into the mask
 // byte (when the mask is the dab's own) and a non-zero coverage c calls
-// apply(pixel, c, index), index counting the area's pixels row by row.
+// apply(pixel, c, index), index counting the area's pixels row by row, or
+// apply(pixel, c, index, column, row) with the pixel's offsets in the area.
 // Layers of other than 3 or 4 bytes a pixel are left alone.
 template <TCVCoverageRule Rule, typename Apply>
 void CoverageWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& mask,
@@ -111,8 +113,12 @@ void CoverageWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& m
                 c = CoverageRules::GrainyHard(threshold, grain[i], a);
             if (out != nullptr)
                 out[i] = c;
-            if (c != 0)
-                apply(pixel, c, index);
+            if (c != 0) {
+                if constexpr (std::is_invocable_v<Apply, uint8_t*, uint8_t, size_t, int32_t, int32_t>)
+                    apply(pixel, c, index, i, y - area.Top);
+                else
+                    apply(pixel, c, index);
+            }
         }
     }
     EndBlend();

@@ -130,13 +130,13 @@ void TCVPaintCoreEraserMethod::GrainyDabRoutine(const TCVTipBuffer& mask, TCVPai
     std::vector<uint8_t> grain(static_cast<size_t>(width));
     const TCVBlendPixelProc paint = area.BytesPerPixel == 4 ? CurPaintColor32 : CurPaintColor24;
     const uint8_t* opacity = area.OpacityRow;
-    int32_t grainRow = area.Top - 1;
-    CoverageWalk<crPlain>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t index) {
-        const int32_t y = area.Top + static_cast<int32_t>(index / static_cast<size_t>(width));
+    int32_t grainRow = -1;
+    CoverageWalk<crPlain>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t, int32_t x, int32_t y) {
         if (y != grainRow) {
-            PaintCoreGrainRow(area.Left + category.LayerRect.Left, y + category.LayerRect.Top, width, grain.data());
+            PaintCoreGrainRow(area.Left + category.LayerRect.Left, area.Top + y + category.LayerRect.Top, width,
+                              grain.data());
             grainRow = y;
         }
-        paint(colors[grain[index % static_cast<size_t>(width)]], pixel, opacity[c]);
+        paint(colors[grain[static_cast<size_t>(x)]], pixel, opacity[c]);
     });
 }

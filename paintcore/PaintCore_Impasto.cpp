@@ -170,25 +170,36 @@ void TCVPaintCoreImpasto::ApplyNormals(const uint8_t* mask, TCVDabArea& area)
     const int32_t w = HeightWidth, h = HeightHeight;
     const uint8_t* heights = HeightBuffer.data();
     const float sign = static_cast<float>(Sign);
+    // The kernels' offsets are -1..1: the clamped columns of each mask
+    // column for the three offsets, made once per dab.
+    const int32_t columns = area.Right - area.Left;
+    std::vector<int32_t> clampedColumns(static_cast<size_t>(columns) * 3);
+    for (int32_t i = 0; i < columns; ++i)
+        for (int32_t d = -1; d <= 1; ++d)
+            clampedColumns[static_cast<size_t>(i) * 3 + (d + 1)] = std::clamp(area.MaskX + i + d, 0, w - 1);
     uint8_t* relief = area.Relief;
     for (int32_t y = area.Top; y < area.Bottom; ++y) {
         const int32_t my = area.MaskY + y - area.Top;
-        for (int32_t x = area.Left; x < area.Right; ++x, relief += bpp) {
-            const int32_t mx = area.MaskX + x - area.Left;
-            const uint8_t m = mask[static_cast<std::ptrdiff_t>(my) * w + mx];
+        // Each kernel item's row, clamped.
+        const uint8_t* rowX[6];
+        const uint8_t* rowY[6];
+        for (int k = 0; k < 6; ++k) {
+            rowX[k] = heights + static_cast<std::ptrdiff_t>(std::clamp(my + KernelX[k].Dy, 0, h - 1)) * w;
+            rowY[k] = heights + static_cast<std::ptrdiff_t>(std::clamp(my + KernelY[k].Dy, 0, h - 1)) * w;
+        }
+        const uint8_t* maskRow = mask + static_cast<std::ptrdiff_t>(my) * w + area.MaskX;
+        for (int32_t i = 0; i < columns; ++i, relief += bpp) {
+            const uint8_t m = maskRow[i];
             if (m == 0)
                 continue;
+            const int32_t* column = &clampedColumns[static_cast<size_t>(i) * 3 + 1];
+            // Summed over whole heights and scaled once: a flat buffer gives
+            // exactly 0 (scaling each term leaves rounding residue).
             float gx = 0.0f, gy = 0.0f;
             for (int k = 0; k < 6; ++k) {
-                const int32_t xx = std::clamp(mx + KernelX[k].Dx, 0, w - 1);
-                const int32_t xy = std::clamp(my + KernelX[k].Dy, 0, h - 1);
-                gx += heights[static_cast<std::ptrdiff_t>(xy) * w + xx] * KernelX[k].Weight;
-                const int32_t yx = std::clamp(mx + KernelY[k].Dx, 0, w - 1);
-                const int32_t yy = std::clamp(my + KernelY[k].Dy, 0, h - 1);
-                gy += heights[static_cast<std::ptrdiff_t>(yy) * w + yx] * KernelY[k].Weight;
+                gx += rowX[k][column[KernelX[k].Dx]] * KernelX[k].Weight;
+                gy += rowY[k][column[KernelY[k].Dx]] * KernelY[k].Weight;
             }
-            // Summed over whole heights and scaled once: a flat buffer gives
-            // exactly 0 (the per-term scaling leaves rounding residue).
             gx /= 255.0f;
             gy /= 255.0f;
             float nx = -gx * sign, ny = -gy * sign;
@@ -200,8 +211,9 @@ void TCVPaintCoreImpasto::ApplyNormals(const uint8_t* mask, TCVDabArea& area)
             const int32_t a = (m * Depth) >> 8;
             if (a <= 0)
                 continue;
-            const int32_t n0 = static_cast<int32_t>(std::nearbyint((nx + 1.0f) * 127.5f));
-            const int32_t n1 = static_cast<int32_t>(std::nearbyint((ny + 1.0f) * 127.5f));
+            // Rounded half to even (the default rounding mode).
+            const int32_t n0 = static_cast<int32_t>(std::lrintf((nx + 1.0f) * 127.5f));
+            const int32_t n1 = static_cast<int32_t>(std::lrintf((ny + 1.0f) * 127.5f));
             if (a < 255) {
                 relief[0] = Div255Table[a * n0 + (255 - a) * relief[0]];
                 relief[1] = Div255Table[a * n1 + (255 - a) * relief[1]];

@@ -1,6 +1,7 @@
 #include "paintcore/PaintCore_OtherMethod.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -210,41 +211,67 @@ void TCVPaintCoreOtherMethod::AddGrainDabRoutine(const TCVTipBuffer& mask, TCVPa
     EndBlend();
 }
 
+namespace {
+
+// The kernel over the stroke-start pixels, the alpha convolved too on 4
+// bytes a pixel (Bpp).
+template <int Bpp>
+void Convolve(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& mask,
+              TCVPaintCoreGenericCategory& category, TCVDabArea& area, const TCVPaintCoreOtherMethod::TKernel& kernel)
+{
+    const std::vector<uint8_t> start = StrokeStart(method, area);
+    const int32_t width = area.Right - area.Left, height = area.Bottom - area.Top;
+    const int32_t divisor = kernel[9] != 0 ? kernel[9] : 1;
+    // Division truncating toward zero; a power-of-two divisor (every kernel
+    // here) by a shift with the negative sums biased up.
+    int32_t shift = -1;
+    if (divisor > 0 && (divisor & (divisor - 1)) == 0)
+        shift = std::countr_zero(static_cast<uint32_t>(divisor));
+    const auto divide = [divisor, shift](int32_t sum) {
+        const int32_t v = shift < 0 ? sum / divisor : (sum + (sum < 0 ? divisor - 1 : 0)) >> shift;
+        return static_cast<uint8_t>(std::clamp(v, 0, 255));
+    };
+    const uint8_t* opacity = area.OpacityRow;
+    const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(width) * Bpp;
+    int32_t weights[9];
+    std::copy(kernel.begin(), kernel.begin() + 9, weights);
+    CoverageWalk<crPlain>(method, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t, int32_t x, int32_t y) {
+        // The neighbours, clamped into the area.
+        const uint8_t* rows[3] = {start.data() + std::max(y - 1, 0) * stride, start.data() + y * stride,
+                                  start.data() + std::min(y + 1, height - 1) * stride};
+        const std::ptrdiff_t columns[3] = {std::max(x - 1, 0) * Bpp, static_cast<std::ptrdiff_t>(x) * Bpp,
+                                           std::min(x + 1, width - 1) * Bpp};
+        // Separate accumulators: a summed array would go through memory.
+        int32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col) {
+                const uint8_t* s = rows[r] + columns[col];
+                const int32_t weight = weights[r * 3 + col];
+                s0 += weight * s[0];
+                s1 += weight * s[1];
+                s2 += weight * s[2];
+                if constexpr (Bpp == 4)
+                    s3 += weight * s[3];
+            }
+        uint8_t v[4] = {divide(s0), divide(s1), divide(s2), divide(s3)};
+        if constexpr (Bpp == 3)
+            CurPaintColor24(v, pixel, opacity[c]);
+        else if (v[3] != 0)
+            CurCompositePixel32(v, pixel, opacity[c]);
+        else
+            std::memset(pixel, 0, 4);
+    });
+}
+
+}  // namespace
+
 void TCVPaintCoreOtherMethod::ConvolveDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
                                                  TCVDabArea& area)
 {
     if (!Usable(area))
         return;
-    const std::vector<uint8_t> start = StrokeStart(*this, area);
-    const int32_t width = area.Right - area.Left, height = area.Bottom - area.Top;
-    const int32_t bpp = area.BytesPerPixel;
-    const int32_t channels = bpp;  // the alpha is convolved too
-    const TKernel kernel = Kernel;
-    const int32_t divisor = kernel[9] != 0 ? kernel[9] : 1;
-    const uint8_t* opacity = area.OpacityRow;
-    CoverageWalk<crPlain>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t index) {
-        const int32_t x = static_cast<int32_t>(index % static_cast<size_t>(width));
-        const int32_t y = static_cast<int32_t>(index / static_cast<size_t>(width));
-        int32_t sum[4] = {0, 0, 0, 0};
-        int k = 0;
-        for (int32_t dy = -1; dy <= 1; ++dy) {
-            const int32_t row = std::clamp(y + dy, 0, height - 1);
-            for (int32_t dx = -1; dx <= 1; ++dx, ++k) {
-                const int32_t column = std::clamp(x + dx, 0, width - 1);
-                const uint8_t* s = start.data() + (static_cast<size_t>(row) * width + column) * bpp;
-                for (int32_t ch = 0; ch < channels; ++ch)
-                    sum[ch] += kernel[k] * s[ch];
-            }
-        }
-        uint8_t v[4];
-        for (int32_t ch = 0; ch < channels; ++ch)
-            v[ch] = static_cast<uint8_t>(std::clamp(sum[ch] / divisor, 0, 255));
-        if (bpp == 3) {
-            CurPaintColor24(v, pixel, opacity[c]);
-        } else if (v[3] != 0) {
-            CurCompositePixel32(v, pixel, opacity[c]);
-        } else {
-            std::memset(pixel, 0, 4);
-        }
-    });
+    if (area.BytesPerPixel == 3)
+        Convolve<3>(*this, mask, category, area, Kernel);
+    else
+        Convolve<4>(*this, mask, category, area, Kernel);
 }

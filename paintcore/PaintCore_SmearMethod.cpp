@@ -38,12 +38,10 @@ void TCVPaintCoreSmearMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
     const TCVSmearBuffer& buffer = smear->ColorBuffer;
     const int32_t bpp = area.BytesPerPixel;
     if (!buffer.Pixels.empty() && buffer.BytesPerPixel == bpp) {
-        const size_t width = static_cast<size_t>(area.Right - area.Left);
         const int64_t count = static_cast<int64_t>(buffer.Width) * buffer.Height;
-        // The source pixel for the area pixel index, or null outside the buffer.
-        const auto source = [&](size_t index) -> const uint8_t* {
-            const int32_t f = static_cast<int32_t>(index / width);
-            const int32_t column = smear->MarginX + static_cast<int32_t>(index % width);
+        // The source pixel at the area offsets (x, f), or null outside the buffer.
+        const auto source = [&](int32_t x, int32_t f) -> const uint8_t* {
+            const int32_t column = smear->MarginX + x;
             if (f >= buffer.Height || column < 0 || column >= buffer.Width)
                 return nullptr;
             const int64_t i = column + static_cast<int64_t>(buffer.Width) * (f + smear->MarginY);
@@ -53,8 +51,8 @@ void TCVPaintCoreSmearMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
         };
         const uint8_t* opacity = area.OpacityRow;
         if (bpp == 3) {
-            CoverageWalk<Rule>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t index) {
-                const uint8_t* s = source(index);
+            CoverageWalk<Rule>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t, int32_t column, int32_t f) {
+                const uint8_t* s = source(column, f);
                 if (s == nullptr)
                     return;
                 uint8_t x[3] = {pixel[0], pixel[1], pixel[2]};
@@ -62,8 +60,8 @@ void TCVPaintCoreSmearMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
                 CurPaintColor24(x, pixel, opacity[c]);
             });
         } else {
-            CoverageWalk<Rule>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t index) {
-                const uint8_t* s = source(index);
+            CoverageWalk<Rule>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t, int32_t column, int32_t f) {
+                const uint8_t* s = source(column, f);
                 if (s == nullptr)
                     return;
                 uint8_t x[4];
