@@ -177,6 +177,9 @@ void TCVPaintCoreImpasto::ApplyNormals(const uint8_t* mask, TCVDabArea& area)
     for (int32_t i = 0; i < columns; ++i)
         for (int32_t d = -1; d <= 1; ++d)
             clampedColumns[static_cast<size_t>(i) * 3 + (d + 1)] = std::clamp(area.MaskX + i + d, 0, w - 1);
+    // Local copies: the relief writes could alias the members.
+    const std::array<TCVPaintCoreImpastoKernelItem, 6> kx = KernelX, ky = KernelY;
+    const int32_t depth = Depth;
     uint8_t* relief = area.Relief;
     for (int32_t y = area.Top; y < area.Bottom; ++y) {
         const int32_t my = area.MaskY + y - area.Top;
@@ -184,8 +187,8 @@ void TCVPaintCoreImpasto::ApplyNormals(const uint8_t* mask, TCVDabArea& area)
         const uint8_t* rowX[6];
         const uint8_t* rowY[6];
         for (int k = 0; k < 6; ++k) {
-            rowX[k] = heights + static_cast<std::ptrdiff_t>(std::clamp(my + KernelX[k].Dy, 0, h - 1)) * w;
-            rowY[k] = heights + static_cast<std::ptrdiff_t>(std::clamp(my + KernelY[k].Dy, 0, h - 1)) * w;
+            rowX[k] = heights + static_cast<std::ptrdiff_t>(std::clamp(my + kx[k].Dy, 0, h - 1)) * w;
+            rowY[k] = heights + static_cast<std::ptrdiff_t>(std::clamp(my + ky[k].Dy, 0, h - 1)) * w;
         }
         const uint8_t* maskRow = mask + static_cast<std::ptrdiff_t>(my) * w + area.MaskX;
         for (int32_t i = 0; i < columns; ++i, relief += bpp) {
@@ -197,8 +200,8 @@ void TCVPaintCoreImpasto::ApplyNormals(const uint8_t* mask, TCVDabArea& area)
             // exactly 0 (scaling each term leaves rounding residue).
             float gx = 0.0f, gy = 0.0f;
             for (int k = 0; k < 6; ++k) {
-                gx += rowX[k][column[KernelX[k].Dx]] * KernelX[k].Weight;
-                gy += rowY[k][column[KernelY[k].Dx]] * KernelY[k].Weight;
+                gx += rowX[k][column[kx[k].Dx]] * kx[k].Weight;
+                gy += rowY[k][column[ky[k].Dx]] * ky[k].Weight;
             }
             gx /= 255.0f;
             gy /= 255.0f;
@@ -208,7 +211,7 @@ void TCVPaintCoreImpasto::ApplyNormals(const uint8_t* mask, TCVDabArea& area)
                 nx /= l;
                 ny /= l;
             }
-            const int32_t a = (m * Depth) >> 8;
+            const int32_t a = (m * depth) >> 8;
             if (a <= 0)
                 continue;
             // Rounded half to even (the default rounding mode).

@@ -39,18 +39,11 @@ void TCVPaintCoreMildCoverMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaint
     const auto weight = [&](uint8_t c) { return Rule == crGrainyEdge ? edgeWeight : R[c]; };
     if (bpp == 3) {
         CoverageWalk<Rule>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t index) {
-            const uint8_t* s = start.data() + index * 3;
-            uint8_t x[3];
-            for (int k = 0; k < 3; ++k)
-                x[k] = Div255Table[base * P[k] + (255 - base) * s[k]];
-            CurPaintColor24(x, pixel, weight(c));
+            MildCoverPixel24(P, start.data() + index * 3, base, pixel, weight(c));
         });
     } else {
         CoverageWalk<Rule>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t index) {
-            uint8_t target[4];
-            std::memcpy(target, start.data() + index * 4, 4);
-            CurPaintColor32(P, target, base);
-            MixPixel32(target, pixel, weight(c));
+            MildCoverPixel32(P, start.data() + index * 4, base, pixel, weight(c));
         });
     }
 }

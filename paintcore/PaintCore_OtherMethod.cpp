@@ -83,6 +83,18 @@ void StartPixelEffect(const TCVPaintCoreGenericMethod& method, const TCVTipBuffe
     });
 }
 
+// Each channel of the stroke-start pixel through the curve; the pixel keeps
+// the stroke-start alpha.
+void CurveEffect(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& mask,
+                 TCVPaintCoreGenericCategory& category, TCVDabArea& area, const uint8_t* curve)
+{
+    StartPixelEffect(method, mask, category, area, true, [curve](const uint8_t* s, uint8_t* x) {
+        x[0] = curve[s[0]];
+        x[1] = curve[s[1]];
+        x[2] = curve[s[2]];
+    });
+}
+
 }  // namespace
 
 void TCVPaintCoreOtherMethod::RegisterCaption()
@@ -119,23 +131,13 @@ uint32_t TCVPaintCoreOtherMethod::GetCapabilities(uint32_t categoryCapabilities)
 void TCVPaintCoreOtherMethod::DarkenDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
                                                TCVDabArea& area)
 {
-    const uint8_t* curve = GetDarkenRow(category.WorkingSettings->Opacity);
-    StartPixelEffect(*this, mask, category, area, true, [curve](const uint8_t* s, uint8_t* x) {
-        x[0] = curve[s[0]];
-        x[1] = curve[s[1]];
-        x[2] = curve[s[2]];
-    });
+    CurveEffect(*this, mask, category, area, GetDarkenRow(category.WorkingSettings->Opacity));
 }
 
 void TCVPaintCoreOtherMethod::LightenDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
                                                 TCVDabArea& area)
 {
-    const uint8_t* curve = GetLightenRow(category.WorkingSettings->Opacity);
-    StartPixelEffect(*this, mask, category, area, true, [curve](const uint8_t* s, uint8_t* x) {
-        x[0] = curve[s[0]];
-        x[1] = curve[s[1]];
-        x[2] = curve[s[2]];
-    });
+    CurveEffect(*this, mask, category, area, GetLightenRow(category.WorkingSettings->Opacity));
 }
 
 void TCVPaintCoreOtherMethod::DifferenceDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,

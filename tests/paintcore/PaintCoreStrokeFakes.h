@@ -2,6 +2,7 @@
 // A document window, colour sources and preset libraries for strokes of a
 // real paint core, for the tests and the benchmarks.
 
+#include <map>
 #include <vector>
 
 #include "engine/CVLayers.h"
@@ -90,4 +91,18 @@ public:
     mutable uint32_t RequestedCaptured = 0;
     std::vector<uint8_t> SheetPixels;  // red, green, blue, alpha
     TCVPaintCoreStampSheet Sheet;
+};
+
+// Open documents by id, each with its source layer.
+class FakeDocuments : public TCVPaintCoreDocuments {
+public:
+    bool DocumentExists(int32_t id) const override { return Layers.count(id) != 0; }
+    int32_t ActiveDocumentId() const override { return Active; }
+    TCVLayer* SourceLayer(int32_t id) const override
+    {
+        auto it = Layers.find(id);
+        return it != Layers.end() ? it->second : nullptr;
+    }
+    std::map<int32_t, TCVLayer*> Layers;
+    int32_t Active = -1;
 };

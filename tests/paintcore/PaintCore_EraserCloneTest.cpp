@@ -112,19 +112,6 @@ TEST_F(EraserTest, PaperBackgroundAndGrainyColours)
     EXPECT_EQ(expected, Work);
 }
 
-class FakeDocuments : public TCVPaintCoreDocuments {
-public:
-    bool DocumentExists(int32_t id) const override { return Layers.count(id) != 0; }
-    int32_t ActiveDocumentId() const override { return Active; }
-    TCVLayer* SourceLayer(int32_t id) const override
-    {
-        auto it = Layers.find(id);
-        return it != Layers.end() ? it->second : nullptr;
-    }
-    std::map<int32_t, TCVLayer*> Layers;
-    int32_t Active = -1;
-};
-
 // A category that lets the paint methods apply (capability bit 17) or not.
 class MethodCategory : public TCVPaintCoreGenericCategory {
 public:
