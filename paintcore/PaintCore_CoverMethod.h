@@ -153,7 +153,10 @@ template <typename T>
 std::array<TCVPaintCoreGenericMethod::TDabRoutine, 6> MakeCoverageRoutines()
 {
     using R = TCVPaintCoreGenericMethod::TDabRoutine;
-    return {static_cast<R>(&T::template CoverageDab<crPlain>),      static_cast<R>(&T::template CoverageDab<crPlain>),
-            static_cast<R>(&T::template CoverageDab<crGrainyFlat>), static_cast<R>(&T::template CoverageDab<crGrainySoft>),
-            static_cast<R>(&T::template CoverageDab<crGrainyEdge>), static_cast<R>(&T::template CoverageDab<crGrainyHard>)};
+    return {static_cast<R>(&T::template CoverageDab<crPlain>),
+            static_cast<R>(&T::template CoverageDab<crPlain>),
+            static_cast<R>(&T::template CoverageDab<crGrainyFlat>),
+            static_cast<R>(&T::template CoverageDab<crGrainySoft>),
+            static_cast<R>(&T::template CoverageDab<crGrainyEdge>),
+            static_cast<R>(&T::template CoverageDab<crGrainyHard>)};
 }

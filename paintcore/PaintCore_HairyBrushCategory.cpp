@@ -86,7 +86,8 @@ void TCVPaintCoreHairyBrushCategory::BeginStroke()
             bristle.BaseColor[1] = foreground.Green;
             bristle.BaseColor[2] = foreground.Red;
         }
-        bristle.PaintLoad = static_cast<int32_t>(std::floor(255.0L - RandomRangeInt(0, resaturation) / 100.0L * 255.0L));
+        bristle.PaintLoad =
+            static_cast<int32_t>(std::floor(255.0L - RandomRangeInt(0, resaturation) / 100.0L * 255.0L));
         bristle.DryRate = std::max(1, RandomRangeInt(0, resaturation) >> 1);
         bristle.LoadMax = 255;
         bristle.HasPrev = 0;

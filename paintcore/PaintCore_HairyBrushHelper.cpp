@@ -98,7 +98,8 @@ void TCVPaintCoreHairyBuffer::DrawBristle(TCVPaintCoreBristleItem& bristle, int3
     const uint32_t opacity = bristle.Opacity;
     for (int32_t yy = y1; yy < y2; ++yy) {
         const uint8_t* m = tip.Pixels.data() + static_cast<std::ptrdiff_t>(yy - top) * tip.Width + (x1 - left);
-        const uint8_t* s = selected ? SelectionBytes.data() + static_cast<std::ptrdiff_t>(yy) * RectWidth + x1 : nullptr;
+        const uint8_t* s =
+            selected ? SelectionBytes.data() + static_cast<std::ptrdiff_t>(yy) * RectWidth + x1 : nullptr;
         uint8_t* pixel = PixelAt(x1, yy);
         for (int32_t xx = x1; xx < x2; ++xx, ++m, pixel += PixelBytes) {
             uint8_t a = static_cast<uint8_t>((opacity * *m) >> 8);

@@ -50,29 +50,30 @@ void TCVPaintCoreSmearMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
             return buffer.Pixels.data() + i * bpp;
         };
         const uint8_t* opacity = area.OpacityRow;
-        if (bpp == 3) {
-            CoverageWalk<Rule>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t, int32_t column, int32_t f) {
-                const uint8_t* s = source(column, f);
-                if (s == nullptr)
-                    return;
-                uint8_t x[3] = {pixel[0], pixel[1], pixel[2]};
-                PaintColor24(s, x, 127);
-                CurPaintColor24(x, pixel, opacity[c]);
-            });
-        } else {
-            CoverageWalk<Rule>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t, int32_t column, int32_t f) {
-                const uint8_t* s = source(column, f);
-                if (s == nullptr)
-                    return;
-                uint8_t x[4];
-                std::memcpy(x, pixel, 4);
-                CurCompositePixel32(s, x, Div255Table[opacity[c] * 127]);
-                if (x[3] != 0)
-                    std::memcpy(pixel, x, 4);
-                else
-                    std::memset(pixel, 0, 4);
-            });
-        }
+        const auto smear24 = [&](uint8_t* pixel, uint8_t c, size_t, int32_t column, int32_t f) {
+            const uint8_t* s = source(column, f);
+            if (s == nullptr)
+                return;
+            uint8_t x[3] = {pixel[0], pixel[1], pixel[2]};
+            PaintColor24(s, x, 127);
+            CurPaintColor24(x, pixel, opacity[c]);
+        };
+        const auto smear32 = [&](uint8_t* pixel, uint8_t c, size_t, int32_t column, int32_t f) {
+            const uint8_t* s = source(column, f);
+            if (s == nullptr)
+                return;
+            uint8_t x[4];
+            std::memcpy(x, pixel, 4);
+            CurCompositePixel32(s, x, Div255Table[opacity[c] * 127]);
+            if (x[3] != 0)
+                std::memcpy(pixel, x, 4);
+            else
+                std::memset(pixel, 0, 4);
+        };
+        if (bpp == 3)
+            CoverageWalk<Rule>(*this, mask, category, area, smear24);
+        else
+            CoverageWalk<Rule>(*this, mask, category, area, smear32);
     }
     if (category.WorkingSettings->ImpastoDrawTo == 0)
         smear->Capture(area);

@@ -23,7 +23,8 @@ struct ImpastoTest : PaintCoreDabRig {
     }
     // A relief step over a w x h area at the top left of the mask, with
     // relief pixels of three bytes.
-    void Step(const std::vector<uint8_t>& maskBytes, int32_t w, int32_t h, std::vector<uint8_t>* selectionBytes = nullptr)
+    void Step(const std::vector<uint8_t>& maskBytes, int32_t w, int32_t h,
+              std::vector<uint8_t>* selectionBytes = nullptr)
     {
         TCVTipBuffer mask;
         mask.Adopt(std::vector<uint8_t>(maskBytes), w, h);

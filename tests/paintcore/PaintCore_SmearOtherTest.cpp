@@ -181,7 +181,8 @@ TEST_F(SmearMethodTest, EachDabDragsThePreviousDabsPixelsHalfWay)
 {
     EXPECT_EQ(QStringLiteral("Verwischen"), smearMethod.Caption);
     EXPECT_EQ(QStringLiteral("Grainy Flat Smear"), smearMethod.Submethods[2].Key);
-    EXPECT_EQ(0u, smearMethod.GetCapabilities(0xFFFFFFFF) & ((1u << 4) | (1u << 5) | (1u << 7) | (1u << 12) | (1u << 21)));
+    const uint32_t cleared = (1u << 4) | (1u << 5) | (1u << 7) | (1u << 12) | (1u << 21);
+    EXPECT_EQ(0u, smearMethod.GetCapabilities(0xFFFFFFFF) & cleared);
     smearMethod.SelectSubmethod(1);
     // Black then white: the first dab picks up black and changes nothing.
     std::vector<uint8_t> pixels;
