@@ -123,6 +123,45 @@ TEST_F(HairyBufferTest, TipsAreCutAtTheEdgeAndLoadThinsTheOpacity)
     EXPECT_GT(bristle.CurColor[1], 200);  // bleed 254 of white
 }
 
+TEST_F(HairyBufferTest, AGrowingBrushDrawsDivergingLinesInsideTheSegment)
+{
+    MakeLayer(64, 32, 0, 0);
+    layer->Bitmap()->FillRGBA(PackARGB(255, 255, 255, 255));
+    TCVPaintCoreHairyBrushCategory hairy(&core);
+    hairy.Register();
+    hairy.LayerRect = core.LayerRect;
+    core.Base.Size = 10;
+    core.Base.BristleSize = 2;
+    core.Working.Size = 20;  // twice the base: the offsets double on the way
+    core.Working.Opacity = 255;
+    core.Working.Bleed = 0;
+    core.Tip.Width = core.Tip.Height = 11;
+    core.Tip.Pixels.assign(121, 255);
+    for (int i = 0; i < 2; ++i) {
+        TCVPaintCoreBristleItem b = bristle;
+        b.OffsetY = i == 0 ? -3 : 3;
+        b.BaseColor[0] = i == 0 ? 0 : 200;  // blue byte tells them apart
+        hairy.Bristles.push_back(std::move(b));
+    }
+    hairy.FirstDab = 0;
+    hairy.PrevDabPoint.X = 20 << 16;
+    hairy.PrevDabPoint.Y = 16 << 16;
+    hairy.ScalePrev = 1.0f;
+    hairy.CurrentPoint.X = 40 << 16;
+    hairy.CurrentPoint.Y = 16 << 16;
+    hairy.PaintDab();
+    EXPECT_FLOAT_EQ(2.0f, hairy.ScaleNow);
+    EXPECT_EQ(2.0f, hairy.ScalePrev);
+    const std::vector<uint8_t> pixels = Pixels();
+    // From (20, 13) to (40, 10) and from (20, 19) to (40, 22).
+    EXPECT_NEAR(0, At(pixels, 40, 10)[0], 1);  // a = 255 x 255 >> 8 = 254
+    EXPECT_NEAR(200, At(pixels, 40, 22)[0], 1);
+    EXPECT_EQ(255, At(pixels, 20, 13)[0]);  // the start is not drawn
+    EXPECT_EQ(255, At(pixels, 40, 13)[0]);
+    EXPECT_EQ(255, At(pixels, 40, 19)[0]);
+    EXPECT_EQ(255, At(pixels, 40, 16)[0]);
+}
+
 class HairyStrokeTest : public PaintCoreStrokeFixture {
 protected:
     void SetUp() override
