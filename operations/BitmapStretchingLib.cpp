@@ -9,6 +9,7 @@
 #include "foundation/ProgressBarManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -119,31 +120,44 @@ bool IsEmpty(const TFGERect& r)
     return r.Right <= r.Left || r.Bottom <= r.Top;
 }
 
-// The bilinear mix of four source pixels (any of which may be the fill
-// pixel) at the weights fx, fy.
-template <int Bpp>
-void MixBilinear(const uint8_t* p00, const uint8_t* p10, const uint8_t* p01, const uint8_t* p11, double fx,
-                 double fy, uint8_t* out)
+// p / q rounded to nearest, halves to even (q > 0).
+inline uint32_t DivRoundEven(uint32_t p, uint32_t q)
 {
-    const double gx = 1.0 - fx, gy = 1.0 - fy;
+    const uint32_t d = p / q, r = p - d * q;
+    return 2 * uint64_t(r) > q || (2 * uint64_t(r) == q && (d & 1)) ? d + 1 : d;
+}
+
+// The bilinear mix of four source pixels (any of which may be the fill
+// pixel) at the weights fx = f / 255 and fy = g / 255. With the weights
+// scaled by 255 every sum is an exact integer below 2^32, so the rounding
+// of the mix and of the alpha-weighted colours is exact.
+template <int Bpp>
+void MixBilinear(const uint8_t* p00, const uint8_t* p10, const uint8_t* p01, const uint8_t* p11, uint32_t f,
+                 uint32_t g, uint8_t* out)
+{
+    constexpr uint32_t kOne = 255 * 255;
+    const uint32_t w00 = (255 - g) * (255 - f), w10 = (255 - g) * f, w01 = g * (255 - f), w11 = g * f;
     if constexpr (Bpp == 4) {
-        const double a00 = p00[3], a10 = p10[3], a01 = p01[3], a11 = p11[3];
-        const double A = gy * (gx * a00 + fx * a10) + fy * (gx * a01 + fx * a11);
-        const int32_t alpha = std::clamp(RoundEven(A), 0, 255);
+        if ((p00[3] & p10[3] & p01[3] & p11[3]) == 255) {
+            // All four opaque: the alpha weighting cancels.
+            out[3] = 255;
+            for (int b = 0; b < 3; ++b)
+                out[b] = uint8_t(DivRoundEven(w00 * p00[b] + w10 * p10[b] + w01 * p01[b] + w11 * p11[b], kOne));
+            return;
+        }
+        const uint32_t a00 = w00 * p00[3], a10 = w10 * p10[3], a01 = w01 * p01[3], a11 = w11 * p11[3];
+        const uint32_t A = a00 + a10 + a01 + a11;
+        const uint32_t alpha = DivRoundEven(A, kOne);
         out[3] = uint8_t(alpha);
         if (alpha == 0) {
             out[0] = out[1] = out[2] = 0;
             return;
         }
-        for (int b = 0; b < 3; ++b) {
-            const double c = gy * (gx * p00[b] * a00 + fx * p10[b] * a10) + fy * (gx * p01[b] * a01 + fx * p11[b] * a11);
-            out[b] = uint8_t(std::clamp(RoundEven(c / A), 0, 255));
-        }
+        for (int b = 0; b < 3; ++b)
+            out[b] = uint8_t(DivRoundEven(a00 * p00[b] + a10 * p10[b] + a01 * p01[b] + a11 * p11[b], A));
     } else {
-        for (int b = 0; b < Bpp; ++b) {
-            const double c = gy * (gx * p00[b] + fx * p10[b]) + fy * (gx * p01[b] + fx * p11[b]);
-            out[b] = uint8_t(std::clamp(RoundEven(c), 0, 255));
-        }
+        for (int b = 0; b < Bpp; ++b)
+            out[b] = uint8_t(DivRoundEven(w00 * p00[b] + w10 * p10[b] + w01 * p01[b] + w11 * p11[b], kOne));
     }
 }
 
@@ -172,14 +186,21 @@ void TransformArea(const TTransformBlock& job, const TFGERect& R, std::vector<in
     int32_t minX = std::numeric_limits<int32_t>::max(), minY = minX;
     int32_t maxX = std::numeric_limits<int32_t>::min(), maxY = maxX;
     constexpr int32_t kOutside = std::numeric_limits<int32_t>::min();
+    // The transformation's fixed-point inverse walked along each row (the
+    // same sums as ReverseTransformInt and ReverseTransformFixed, without a
+    // call a pixel).
+    const std::array<int64_t, 6>& inv = job.T->Inverse();
+    const int64_t round = job.Smooth ? 7 : 2047;
+    const int shift = job.Smooth ? 4 : 12;
+    const auto saturate = [](int64_t v) {
+        return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    };
     size_t k = 0;
-    for (int32_t y = R.Top; y < R.Bottom; ++y)
-        for (int32_t x = R.Left; x < R.Right; ++x, k += 2) {
-            int32_t sx, sy;
-            if (job.Smooth)
-                job.T->ReverseTransformFixed(x, y, sx, sy);
-            else
-                job.T->ReverseTransformInt(x, y, sx, sy);
+    for (int32_t y = R.Top; y < R.Bottom; ++y) {
+        int64_t ax = int64_t(R.Left) * inv[0] + int64_t(y) * inv[1] + inv[2] + round;
+        int64_t ay = int64_t(R.Left) * inv[3] + int64_t(y) * inv[4] + inv[5] + round;
+        for (int32_t x = R.Left; x < R.Right; ++x, k += 2, ax += inv[0], ay += inv[3]) {
+            const int32_t sx = saturate(ax >> shift), sy = saturate(ay >> shift);
             const int32_t wx = job.Smooth ? sx >> 8 : sx, wy = job.Smooth ? sy >> 8 : sy;
             if (wx < S.Left || wx > S.Right || wy < S.Top || wy > S.Bottom) {
                 positions[k] = kOutside;
@@ -192,6 +213,7 @@ void TransformArea(const TTransformBlock& job, const TFGERect& R, std::vector<in
             minY = std::min(minY, wy);
             maxY = std::max(maxY, wy);
         }
+    }
     pixels.resize(count * Bpp);
     if (minX > maxX) {
         for (size_t i = 0; i < count; ++i)
@@ -218,9 +240,9 @@ void TransformArea(const TTransformBlock& job, const TFGERect& R, std::vector<in
                 std::memcpy(d, at(sx, sy), Bpp);
             } else {
                 const int32_t x = sx >> 8, y = sy >> 8;
-                const double fx = 1.0 - double(255 - (sx & 255)) / 255.0;
-                const double fy = 1.0 - double(255 - (sy & 255)) / 255.0;
-                MixBilinear<Bpp>(at(x, y), at(x + 1, y), at(x, y + 1), at(x + 1, y + 1), fx, fy, d);
+                // fx = 1 - (255 - (position mod 256)) / 255, fy likewise.
+                MixBilinear<Bpp>(at(x, y), at(x + 1, y), at(x, y + 1), at(x + 1, y + 1), uint32_t(sx & 255),
+                                 uint32_t(sy & 255), d);
             }
         }
     }
