@@ -283,8 +283,9 @@ TEST_F(ImageCommands, ImageSizeDialogKeepsProportionsOrTakesBothValues)
     form.NewWidthEdit->SetValue(300);
     EXPECT_EQ(form.NewHeight(), 200);
     EXPECT_EQ(form.PercentEdit->GetRoundedValue(), 200);
+    form.NewHeightEdit->SetValue(75);
+    EXPECT_EQ(form.NewWidth(), 112);  // round(150 x 0.75 = 112.5), halves to even
     form.NewHeightEdit->SetValue(25);
-    EXPECT_EQ(form.NewWidth(), 38);  // round(150 x 0.25 = 37.5), halves to even
     form.ConstrainProportionsBox->click();
     EXPECT_FALSE(form.ProportionsKept());
     EXPECT_FALSE(form.PercentEdit->isEnabled());

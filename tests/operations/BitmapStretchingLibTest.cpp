@@ -220,6 +220,16 @@ TEST_F(AffineFixture, BilinearWeightsFollowTheFixedPointFraction)
     const auto mix = [](double a, double b) { return uint8_t(std::nearbyint(a + (b - a) * 128.0 / 255.0)); };
     EXPECT_EQ(out, (Bytes{0, mix(5, 15), mix(15, 25), mix(25, 35)}));
     EXPECT_EQ(out[1], 10);
+    // A quarter-pixel shift: fraction 192, 200 x 192 / 255 = 150.6.
+    TFGEBitmap two, onto;
+    two.SetSize(2, 1, pfGray);
+    Write(two, {0, 200});
+    onto.SetSize(2, 1, pfGray);
+    TFGEAffineTransformation quarter;
+    quarter.SetSourceRect(0, 0, 1, 0);
+    quarter.Translate(0.25f, 0);
+    TransformBitmapAffine(&two, &onto, &quarter, 1, &fill);
+    EXPECT_EQ(Read(onto)[1], 151);
 }
 
 TEST(TransformBitmapAffine, BilinearColoursAreWeightedByAlpha)

@@ -104,6 +104,15 @@ TEST(RotateBitmap90, EachKindMovesPixelsAsTurnedAndCarriesTheOrigin)
         EXPECT_EQ(bitmap.Height(), c.h);
         EXPECT_EQ(Read(&bitmap), c.pixels) << int(c.kind);
     }
+    // A 3 x 2 bitmap at origin (0, 0) turned clockwise: (round(0.5),
+    // round(-0.5)), halves to even.
+    bitmap.SetSize(3, 2, pfGray);
+    TileManagerSetOrigin(bitmap.TileManager(), 0, 0);
+    RotateBitmap90(&bitmap, 0);
+    int32_t ox = -9, oy = -9;
+    TileManagerGetOrigin(bitmap.TileManager(), ox, oy);
+    EXPECT_EQ(ox, 0);
+    EXPECT_EQ(oy, 0);
     // The origin (5, 3) of a 100 x 50 bitmap, c = 50, d = 25.
     const struct {
         uint8_t kind;
@@ -272,6 +281,9 @@ TEST(CanvasAnchorOffset, TheAnchorTableDividesTowardZero)
     CanvasAnchorOffset(4, -2, -3, 0, 0, dx, dy);
     EXPECT_EQ(dx, -1);
     EXPECT_EQ(dy, -1);
+    CanvasAnchorOffset(4, -7, -5, 0, 0, dx, dy);
+    EXPECT_EQ(dx, -3);
+    EXPECT_EQ(dy, -2);
 }
 
 TEST(ResizeCanvasLayers, RebuildsTheBackgroundAndShiftsTheOtherLayers)
