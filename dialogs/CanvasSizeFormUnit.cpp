@@ -3,7 +3,6 @@
 #include "dialogs/DialogControls.h"
 #include "engine/FGE_Document.h"
 #include "foundation/LanguageManager.h"
-#include "foundation/PreferencesManager.h"
 #include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/GUIHelpersLib.h"
 #include "history/DocumentWindowAccess.h"
@@ -25,24 +24,12 @@ using namespace image_commands;
 namespace {
 
 const QString DialogSectionName = QStringLiteral("CanvasSizeDialog");
-constexpr double MaxSide = 24999;
 
 uint32_t TripleToColor(const TRGBTriple& colour)
 {
     return uint32_t(colour.Red) << 16 | uint32_t(colour.Green) << 8 | colour.Blue;
 }
 
-class TUpdateGuard
-{
-public:
-    explicit TUpdateGuard(int32_t& counter) : m_Counter(counter) { ++m_Counter; }
-    ~TUpdateGuard() { --m_Counter; }
-    TUpdateGuard(const TUpdateGuard&) = delete;
-    TUpdateGuard& operator=(const TUpdateGuard&) = delete;
-
-private:
-    int32_t& m_Counter;
-};
 
 } // namespace
 
@@ -58,9 +45,8 @@ TCanvasSizeForm::TCanvasSizeForm(QWidget* owner) : QDialog(owner)
         m_Height = std::max(1, m_Context->Document->Height());
         m_Resolution = std::max(1, m_Context->Document->Resolution());
     }
-    const int32_t defaultUnit = PreferencesManager != nullptr ? PreferencesManager->GetPreferences()->DefaultUnit : 0;
-    if (defaultUnit > 0 && defaultUnit <= 3) {
-        NewWidthFormatBox->setCurrentIndex(defaultUnit);
+    if (const int32_t unit = DefaultUnitOption(); unit != 0) {
+        NewWidthFormatBox->setCurrentIndex(unit);
         FormatBoxChange(NewWidthFormatBox);
     }
     const bool background = m_Context != nullptr && HasBackgroundLayer(m_Context);
@@ -76,29 +62,20 @@ void TCanvasSizeForm::CreateComponents()
     setObjectName(QStringLiteral("CanvasSizeForm"));
     setWindowTitle(QStringLiteral("Arbeitsfläche"));
     setFixedSize(372, 356);
-    GroupBox1 = new QGroupBox(QStringLiteral("Aktuelle Größe"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(8, 8, 356, 72);
+    GroupBox1 = MakeGroupBox(this, "GroupBox1", "Aktuelle Größe", QRect(8, 8, 356, 72));
     Label2 = MakeLabel(GroupBox1, "Label2", "Breite:", 12, 24);
     OrigWidthLabel = MakeLabel(GroupBox1, "OrigWidthLabel", "", 100, 24);
     Label3 = MakeLabel(GroupBox1, "Label3", "Höhe:", 12, 46);
     OrigHeightLabel = MakeLabel(GroupBox1, "OrigHeightLabel", "", 100, 46);
 
-    GroupBox2 = new QGroupBox(QStringLiteral("Neue Größe"), this);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    GroupBox2->setGeometry(8, 88, 356, 222);
-    Label4 = MakeLabel(GroupBox2, "Label4", "Breite:", 12, 28);
-    NewWidthEdit = MakeSpinEdit(GroupBox2, "NewWidthEdit", QRect(100, 24, 96, 26), 0, MaxSide, 1);
-    NewWidthFormatBox = MakeComboBox(GroupBox2, "NewWidthFormatBox", QRect(204, 24, 100, 24));
-    Label5 = MakeLabel(GroupBox2, "Label5", "Höhe:", 12, 60);
-    NewHeightEdit = MakeSpinEdit(GroupBox2, "NewHeightEdit", QRect(100, 56, 96, 26), 0, MaxSide, 1);
-    NewHeightFormatBox = MakeComboBox(GroupBox2, "NewHeightFormatBox", QRect(204, 56, 100, 24));
-    for (QComboBox* box : {NewWidthFormatBox, NewHeightFormatBox})
-        AddUnitNames(box);
-    for (TCVSpinEdit* edit : {NewWidthEdit, NewHeightEdit}) {
-        edit->SetValueFormat(vfInteger);
-        edit->setMaxLength(5);
-    }
+    GroupBox2 = MakeGroupBox(this, "GroupBox2", "Neue Größe", QRect(8, 88, 356, 222));
+    const TSizeRows rows = MakeSizeRows(GroupBox2, "Label4", "Label5", 100);
+    Label4 = rows.WidthLabel;
+    NewWidthEdit = rows.Width;
+    NewWidthFormatBox = rows.WidthBox;
+    Label5 = rows.HeightLabel;
+    NewHeightEdit = rows.Height;
+    NewHeightFormatBox = rows.HeightBox;
     Label6 = MakeLabel(GroupBox2, "Label6", "Anker:", 12, 98);
     for (int i = 0; i < 9; ++i) {
         auto* button = new QToolButton(GroupBox2);
@@ -144,7 +121,7 @@ void TCanvasSizeForm::ShowSizes()
 
 void TCanvasSizeForm::FillEdits()
 {
-    const TUpdateGuard guard(m_Updating);
+    const TNestingGuard guard(m_Updating);
     NewWidthEdit->SetValue(PixelsToUnit(m_Width, m_Resolution, Unit()));
     NewHeightEdit->SetValue(PixelsToUnit(m_Height, m_Resolution, Unit()));
 }
@@ -162,14 +139,8 @@ void TCanvasSizeForm::FormatBoxChange(QComboBox* box)
     if (m_Updating > 0)
         return;
     {
-        const TUpdateGuard guard(m_Updating);
-        QComboBox* other = box == NewWidthFormatBox ? NewHeightFormatBox : NewWidthFormatBox;
-        other->setCurrentIndex(box->currentIndex());
-        const bool pixels = Unit() == 0;
-        for (TCVSpinEdit* edit : {NewWidthEdit, NewHeightEdit}) {
-            edit->SetValueFormat(pixels ? vfInteger : vfFloat);
-            edit->setMaxLength(pixels ? 5 : edit->Digits() + 6);
-        }
+        const TNestingGuard guard(m_Updating);
+        MirrorUnitBoxes(box, NewWidthEdit, NewHeightEdit, NewWidthFormatBox, NewHeightFormatBox);
     }
     ShowSizes();
     FillEdits();

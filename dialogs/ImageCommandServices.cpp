@@ -1,12 +1,15 @@
 #include "dialogs/ImageCommandServices.h"
 
+#include "CVControls/CVSpinEdit.h"
 #include "dialogs/DialogControls.h"
 #include "foundation/LanguageManager.h"
+#include "foundation/PreferencesManager.h"
 #include "foundation/UnitConversionLib.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "history/DocumentWindowAccess.h"
 #include "operations/PaintFormHelper.h"
 
+#include <QComboBox>
 #include <QLocale>
 
 #include <algorithm>
@@ -133,6 +136,42 @@ QString FormatSizeWithUnit(int32_t pixels, int32_t resolution, int32_t unit)
             number.chop(1);
     }
     return number + QLatin1Char(' ') + word;
+}
+
+int32_t DefaultUnitOption()
+{
+    const int32_t unit = PreferencesManager != nullptr ? PreferencesManager->GetPreferences()->DefaultUnit : 0;
+    return unit > 0 && unit <= 3 ? unit : 0;
+}
+
+TSizeRows MakeSizeRows(QWidget* group, const char* widthLabel, const char* heightLabel, int editX)
+{
+    TSizeRows rows;
+    rows.WidthLabel = MakeLabel(group, widthLabel, "Breite:", 12, 28);
+    rows.Width = MakeSpinEdit(group, "NewWidthEdit", QRect(editX, 24, 96, 26), 0, kMaxDocumentSide, 1);
+    rows.WidthBox = MakeComboBox(group, "NewWidthFormatBox", QRect(editX + 104, 24, 100, 24));
+    rows.HeightLabel = MakeLabel(group, heightLabel, "Höhe:", 12, 60);
+    rows.Height = MakeSpinEdit(group, "NewHeightEdit", QRect(editX, 56, 96, 26), 0, kMaxDocumentSide, 1);
+    rows.HeightBox = MakeComboBox(group, "NewHeightFormatBox", QRect(editX + 104, 56, 100, 24));
+    for (QComboBox* box : {rows.WidthBox, rows.HeightBox})
+        AddUnitNames(box);
+    for (TCVSpinEdit* edit : {rows.Width, rows.Height}) {
+        edit->SetValueFormat(vfInteger);
+        edit->setMaxLength(5);
+    }
+    return rows;
+}
+
+void MirrorUnitBoxes(QComboBox* changed, TCVSpinEdit* width, TCVSpinEdit* height, QComboBox* widthBox,
+                     QComboBox* heightBox)
+{
+    QComboBox* other = changed == widthBox ? heightBox : widthBox;
+    other->setCurrentIndex(changed->currentIndex());
+    const bool pixels = std::max(0, changed->currentIndex()) == 0;
+    for (TCVSpinEdit* edit : {width, height}) {
+        edit->SetValueFormat(pixels ? vfInteger : vfFloat);
+        edit->setMaxLength(pixels ? 5 : edit->Digits() + 6);
+    }
 }
 
 } // namespace image_commands

@@ -11,7 +11,10 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
+class QWidget;
 class TCVDocumentWindowAccess;
+class TCVSpinEdit;
 
 // What an ImageSize event carries.
 struct TCVImageSizeEventData
@@ -106,5 +109,39 @@ public:
 QString FormatSizeWithUnit(int32_t pixels, int32_t resolution, int32_t unit);
 double PixelsToUnit(int32_t pixels, int32_t resolution, int32_t unit);
 int32_t UnitToPixels(double value, int32_t resolution, int32_t unit);
+
+// The option DefaultUnit when it names another unit than pixels, else 0.
+int32_t DefaultUnitOption();
+// The width and height rows of a size dialog's group: a label, a spin edit
+// in pixels (integers of 5 characters, at most 24999) and a unit box each,
+// the edits at editX, the rows at y 24 and 56.
+struct TSizeRows
+{
+    QLabel* WidthLabel;
+    TCVSpinEdit* Width;
+    QComboBox* WidthBox;
+    QLabel* HeightLabel;
+    TCVSpinEdit* Height;
+    QComboBox* HeightBox;
+};
+TSizeRows MakeSizeRows(QWidget* group, const char* widthLabel, const char* heightLabel, int editX);
+// Gives the other unit box the changed one's unit and the edits the number
+// format of that unit: integers of 5 characters in pixels, else decimals.
+void MirrorUnitBoxes(QComboBox* changed, TCVSpinEdit* width, TCVSpinEdit* height, QComboBox* widthBox,
+                     QComboBox* heightBox);
+
+// Counts a dialog's own writes to its edits for one scope, so that its
+// change handlers do not act on them.
+class TNestingGuard
+{
+public:
+    explicit TNestingGuard(int32_t& counter) : m_Counter(counter) { ++m_Counter; }
+    ~TNestingGuard() { --m_Counter; }
+    TNestingGuard(const TNestingGuard&) = delete;
+    TNestingGuard& operator=(const TNestingGuard&) = delete;
+
+private:
+    int32_t& m_Counter;
+};
 
 } // namespace image_commands

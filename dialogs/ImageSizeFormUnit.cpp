@@ -3,7 +3,6 @@
 #include "dialogs/DialogControls.h"
 #include "engine/FGE_Document.h"
 #include "foundation/LanguageManager.h"
-#include "foundation/PreferencesManager.h"
 #include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/GUIHelpersLib.h"
 #include "history/DocumentWindowAccess.h"
@@ -26,24 +25,12 @@ using namespace image_commands;
 namespace {
 
 const QString DialogSectionName = QStringLiteral("ImageSizeDialog");
-constexpr int32_t MaxSide = 24999;
 
 int32_t RoundEven(double value)
 {
     return int32_t(std::clamp(std::nearbyint(value), -2147483648.0, 2147483647.0));
 }
 
-class TUpdateGuard
-{
-public:
-    explicit TUpdateGuard(int32_t& counter) : m_Counter(counter) { ++m_Counter; }
-    ~TUpdateGuard() { --m_Counter; }
-    TUpdateGuard(const TUpdateGuard&) = delete;
-    TUpdateGuard& operator=(const TUpdateGuard&) = delete;
-
-private:
-    int32_t& m_Counter;
-};
 
 } // namespace
 
@@ -61,9 +48,8 @@ TImageSizeForm::TImageSizeForm(QWidget* owner) : QDialog(owner)
     }
     m_Width = m_StartWidth;
     m_Height = m_StartHeight;
-    const int32_t defaultUnit = PreferencesManager != nullptr ? PreferencesManager->GetPreferences()->DefaultUnit : 0;
-    if (defaultUnit > 0 && defaultUnit <= 3) {
-        NewWidthFormatBox->setCurrentIndex(defaultUnit);
+    if (const int32_t unit = DefaultUnitOption(); unit != 0) {
+        NewWidthFormatBox->setCurrentIndex(unit);
         FormatBoxChange(NewWidthFormatBox);
     }
     ShowStartingValues();
@@ -77,9 +63,7 @@ void TImageSizeForm::CreateComponents()
     setObjectName(QStringLiteral("ImageSizeForm"));
     setWindowTitle(QStringLiteral("Bildgröße"));
     setFixedSize(380, 388);
-    GroupBox1 = new QGroupBox(QStringLiteral("Aktuelle Größe"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(8, 8, 364, 94);
+    GroupBox1 = MakeGroupBox(this, "GroupBox1", "Aktuelle Größe", QRect(8, 8, 364, 94));
     Label1 = MakeLabel(GroupBox1, "Label1", "Breite:", 12, 24);
     OrigWidthLabel = MakeLabel(GroupBox1, "OrigWidthLabel", "", 110, 24);
     Label2 = MakeLabel(GroupBox1, "Label2", "Höhe:", 12, 46);
@@ -87,24 +71,17 @@ void TImageSizeForm::CreateComponents()
     Label3 = MakeLabel(GroupBox1, "Label3", "Auflösung:", 12, 68);
     OrigDPILabel = MakeLabel(GroupBox1, "OrigDPILabel", "", 110, 68);
 
-    GroupBox2 = new QGroupBox(QStringLiteral("Neue Größe"), this);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    GroupBox2->setGeometry(8, 108, 364, 236);
-    Label4 = MakeLabel(GroupBox2, "Label4", "Breite:", 12, 28);
-    NewWidthEdit = MakeSpinEdit(GroupBox2, "NewWidthEdit", QRect(110, 24, 96, 26), 0, MaxSide, 1);
-    NewWidthFormatBox = MakeComboBox(GroupBox2, "NewWidthFormatBox", QRect(214, 24, 100, 24));
-    Label5 = MakeLabel(GroupBox2, "Label5", "Höhe:", 12, 60);
-    NewHeightEdit = MakeSpinEdit(GroupBox2, "NewHeightEdit", QRect(110, 56, 96, 26), 0, MaxSide, 1);
-    NewHeightFormatBox = MakeComboBox(GroupBox2, "NewHeightFormatBox", QRect(214, 56, 100, 24));
+    GroupBox2 = MakeGroupBox(this, "GroupBox2", "Neue Größe", QRect(8, 108, 364, 236));
+    const TSizeRows rows = MakeSizeRows(GroupBox2, "Label4", "Label5", 110);
+    Label4 = rows.WidthLabel;
+    NewWidthEdit = rows.Width;
+    NewWidthFormatBox = rows.WidthBox;
+    Label5 = rows.HeightLabel;
+    NewHeightEdit = rows.Height;
+    NewHeightFormatBox = rows.HeightBox;
     ConstrainSizeImage = new QLabel(QStringLiteral("]"), GroupBox2);
     ConstrainSizeImage->setObjectName(QStringLiteral("ConstrainSizeImage"));
     ConstrainSizeImage->setGeometry(322, 30, 20, 48);
-    for (QComboBox* box : {NewWidthFormatBox, NewHeightFormatBox})
-        AddUnitNames(box);
-    for (TCVSpinEdit* edit : {NewWidthEdit, NewHeightEdit}) {
-        edit->SetValueFormat(vfInteger);
-        edit->setMaxLength(5);
-    }
     Label6 = MakeLabel(GroupBox2, "Label6", "Auflösung:", 12, 92);
     NewDPIEdit = MakeSpinEdit(GroupBox2, "NewDPIEdit", QRect(110, 88, 96, 26), 1, 1000, 72);
     Label7 = MakeLabel(GroupBox2, "Label7", "Pixel/Zoll", 214, 92);
@@ -159,12 +136,12 @@ bool TImageSizeForm::Rescale() const
 
 int32_t TImageSizeForm::NewWidth() const
 {
-    return std::clamp(m_Width, 1, MaxSide);
+    return std::clamp(m_Width, 1, kMaxDocumentSide);
 }
 
 int32_t TImageSizeForm::NewHeight() const
 {
-    return std::clamp(m_Height, 1, MaxSide);
+    return std::clamp(m_Height, 1, kMaxDocumentSide);
 }
 
 int32_t TImageSizeForm::Filter() const
@@ -190,7 +167,7 @@ void TImageSizeForm::ShowStartingValues()
 
 void TImageSizeForm::RefillEdits(const TCVSpinEdit* typing)
 {
-    const TUpdateGuard guard(m_Updating);
+    const TNestingGuard guard(m_Updating);
     const std::pair<TCVSpinEdit*, int32_t> edits[] = {{NewWidthEdit, m_Width}, {NewHeightEdit, m_Height}};
     for (const auto& [edit, pixels] : edits)
         if (edit != typing && !edit->text().isEmpty())
@@ -270,14 +247,8 @@ void TImageSizeForm::FormatBoxChange(QComboBox* box)
     if (m_Updating > 0)
         return;
     {
-        const TUpdateGuard guard(m_Updating);
-        QComboBox* other = box == NewWidthFormatBox ? NewHeightFormatBox : NewWidthFormatBox;
-        other->setCurrentIndex(box->currentIndex());
-        const bool pixels = Unit() == 0;
-        for (TCVSpinEdit* edit : {NewWidthEdit, NewHeightEdit}) {
-            edit->SetValueFormat(pixels ? vfInteger : vfFloat);
-            edit->setMaxLength(pixels ? 5 : edit->Digits() + 6);
-        }
+        const TNestingGuard guard(m_Updating);
+        MirrorUnitBoxes(box, NewWidthEdit, NewHeightEdit, NewWidthFormatBox, NewHeightFormatBox);
     }
     ShowStartingValues();
     RefillEdits();

@@ -127,6 +127,19 @@ inline uint32_t DivRoundEven(uint32_t p, uint32_t q)
     return 2 * uint64_t(r) > q || (2 * uint64_t(r) == q && (d & 1)) ? d + 1 : d;
 }
 
+// Drawing the source rectangle onto the target rectangle, clipped to the
+// target, through the row routine for the two formats and the mode.
+TFGEDrawRecord DrawRecordOf(const TFGEBitmap* source, const TFGERect& sourceRect, const TCustomMap* target,
+                            uint8_t targetFormat, TFGEBlendMode mode, const TFGERect& targetRect)
+{
+    TFGEDrawRecord record;
+    record.DestRect = targetRect;
+    record.ClipRect = IntersectRect(targetRect, target->GetBoundsRect());
+    record.SourceRect = sourceRect;
+    record.RowRoutine = SpanBlendTable[source->Format()][targetFormat][mode];
+    return record;
+}
+
 // The bilinear mix of four source pixels (any of which may be the fill
 // pixel) at the weights fx = f / 255 and fy = g / 255. With the weights
 // scaled by 255 every sum is an exact integer below 2^32, so the rounding
@@ -452,14 +465,9 @@ void CopyMapRect(TFGEBitmap* Source, const TFGERect& SourceRect, TFGEBitmap* Tar
 {
     if (Source == nullptr || Target == nullptr || Source->IsEmpty() || Target->IsEmpty())
         return;
-    TFGEDrawRecord record;
-    record.DestRect = TargetRect;
-    record.ClipRect = IntersectRect(TargetRect, Target->GetBoundsRect());
-    record.SourceRect = SourceRect;
-    record.RowRoutine = SpanBlendTable[Source->Format()][Target->Format()][Mode];
-    if (IsEmpty(record.ClipRect))
-        return;
-    DrawMapRect(Target, Source, record);
+    const TFGEDrawRecord record = DrawRecordOf(Source, SourceRect, Target, Target->Format(), Mode, TargetRect);
+    if (!IsEmpty(record.ClipRect))
+        DrawMapRect(Target, Source, record);
 }
 
 void CopyRectToBackBuffer(TFGEBitmap* Bitmap, const TFGERect& SourceRect, TFGEBackBuffer* BackBuffer,
@@ -467,14 +475,9 @@ void CopyRectToBackBuffer(TFGEBitmap* Bitmap, const TFGERect& SourceRect, TFGEBa
 {
     if (Bitmap == nullptr || BackBuffer == nullptr || Bitmap->IsEmpty() || BackBuffer->IsEmpty())
         return;
-    TFGEDrawRecord record;
-    record.DestRect = TargetRect;
-    record.ClipRect = IntersectRect(TargetRect, BackBuffer->GetBoundsRect());
-    record.SourceRect = SourceRect;
-    record.RowRoutine = SpanBlendTable[Bitmap->Format()][pfRGBA][Mode];
-    if (IsEmpty(record.ClipRect))
-        return;
-    DrawBitmapRect(BackBuffer, Bitmap, record);
+    const TFGEDrawRecord record = DrawRecordOf(Bitmap, SourceRect, BackBuffer, pfRGBA, Mode, TargetRect);
+    if (!IsEmpty(record.ClipRect))
+        DrawBitmapRect(BackBuffer, Bitmap, record);
 }
 
 int32_t FilterOfResampleQuality(int32_t Quality)

@@ -23,17 +23,6 @@ constexpr int32_t kStrip = kTileSize;
 // The neutral relief pixel.
 constexpr uint8_t kNeutralRelief[4] = {128, 128, 0, 0};
 
-class TUpdateScope {
-public:
-    explicit TUpdateScope(TCVDocumentContext* form) : FForm(form) { FForm->BeginUpdate(); }
-    ~TUpdateScope() { FForm->EndUpdate(); }
-    TUpdateScope(const TUpdateScope&) = delete;
-    TUpdateScope& operator=(const TUpdateScope&) = delete;
-
-private:
-    TCVDocumentContext* FForm;
-};
-
 // Progress for the active document for one scope; nothing when begun with
 // active false.
 class TProgressScope {
@@ -205,6 +194,18 @@ void ReverseRowAny(int bpp, uint8_t* row, int32_t count)
     }
 }
 
+// The progress lines of a quarter turn or mirror of every layer: columns
+// (byWidth) or rows of each colour bitmap, twice with relief data.
+int32_t CountLines(const std::vector<TCVLayer*>& layers, bool byWidth)
+{
+    int64_t steps = 0;
+    for (const TCVLayer* layer : layers) {
+        const TFGEBitmap* b = layer->Bitmap();
+        steps += int64_t(byWidth ? b->Width() : b->Height()) * (layer->HasImpasto() ? 2 : 1);
+    }
+    return int32_t(std::min<int64_t>(steps, INT32_MAX));
+}
+
 // The layer's location rounded to whole pixels.
 TFGERect RoundedLocation(const TCVLayer* layer)
 {
@@ -271,7 +272,7 @@ void ResizeImage(TCVDocumentContext* Form, int32_t Width, int32_t Height, int32_
     if (Form == nullptr || Form->Document == nullptr)
         return;
     TFGEDocument* document = Form->Document;
-    TUpdateScope scope(Form);
+    TCVContextUpdateScope scope(Form);
     const int32_t resolution = std::min(Resolution, 1000);
     if (!Rescale || (Width == document->Width() && Height == document->Height())) {
         document->SetSize(document->Width(), document->Height(), resolution);
@@ -336,7 +337,7 @@ void ResizeCanvasLayers(TCVDocumentContext* Form, int32_t NewWidth, int32_t NewH
     if (Form == nullptr || Form->Document == nullptr || NewWidth < 1 || NewHeight < 1)
         return;
     TFGEDocument* document = Form->Document;
-    TUpdateScope scope(Form);
+    TCVContextUpdateScope scope(Form);
     Deselect(Form);
     const int32_t W = document->Width(), H = document->Height();
     document->SetSize(NewWidth, NewHeight, document->Resolution());
@@ -455,16 +456,11 @@ void RotateLayers(TCVDocumentContext* Form, uint8_t Kind)
     if (Form == nullptr || Form->Document == nullptr || Kind > 2)
         return;
     TFGEDocument* document = Form->Document;
-    TUpdateScope scope(Form);
+    TCVContextUpdateScope scope(Form);
     Deselect(Form);
     const std::vector<TCVLayer*> layers = ContentLayers(Form);
-    int64_t steps = 0;
-    for (TCVLayer* layer : layers) {
-        const TFGEBitmap* b = layer->Bitmap();
-        steps += int64_t(Kind == 2 ? b->Width() : b->Height()) * (layer->HasImpasto() ? 2 : 1);
-    }
     {
-        TProgressScope progress(GetLayerCount(Form) > 0, int32_t(std::min<int64_t>(steps, INT32_MAX)));
+        TProgressScope progress(GetLayerCount(Form) > 0, CountLines(layers, Kind == 2));
         const float DW = float(document->Width()), DH = float(document->Height());
         for (TCVLayer* layer : layers) {
             const float W = float(layer->Bitmap()->Width()), H = float(layer->Bitmap()->Height());
@@ -545,7 +541,7 @@ void RotateImageByAngle(TCVDocumentContext* Form, int32_t Angle, int32_t StepCou
     if (Form == nullptr || Form->Document == nullptr)
         return;
     TFGEDocument* document = Form->Document;
-    TUpdateScope scope(Form);
+    TCVContextUpdateScope scope(Form);
     Deselect(Form);
     int32_t newWidth, newHeight;
     RotatedDocumentSize(Form, Angle, newWidth, newHeight);
@@ -592,15 +588,10 @@ void FlipLayers(TCVDocumentContext* Form, uint8_t Mode)
     if (Form == nullptr || Form->Document == nullptr || Mode > 1)
         return;
     TFGEDocument* document = Form->Document;
-    TUpdateScope scope(Form);
+    TCVContextUpdateScope scope(Form);
     Deselect(Form);
     const std::vector<TCVLayer*> layers = ContentLayers(Form);
-    int64_t steps = 0;
-    for (TCVLayer* layer : layers) {
-        const TFGEBitmap* b = layer->Bitmap();
-        steps += int64_t(Mode == 0 ? b->Width() : b->Height()) * (layer->HasImpasto() ? 2 : 1);
-    }
-    TProgressScope progress(GetLayerCount(Form) > 0, int32_t(std::min<int64_t>(steps, INT32_MAX)));
+    TProgressScope progress(GetLayerCount(Form) > 0, CountLines(layers, Mode == 0));
     const float DW = float(document->Width()), DH = float(document->Height());
     for (TCVLayer* layer : layers) {
         if (!IsBackgroundBitmap(layer)) {
@@ -623,10 +614,9 @@ void MirrorLayer(TCVDocumentContext* Form, TCVLayer* Layer, uint8_t Mode)
 {
     if (Form == nullptr || IsGroupLayer(Layer) || Mode > 1)
         return;
-    TUpdateScope scope(Form);
+    TCVContextUpdateScope scope(Form);
     Deselect(Form);
-    const TFGEBitmap* b = Layer->Bitmap();
-    TProgressScope progress(true, (Mode == 0 ? b->Width() : b->Height()) * (Layer->HasImpasto() ? 2 : 1));
+    TProgressScope progress(true, CountLines({Layer}, Mode == 0));
     MirrorBitmap(Layer->Bitmap(), Mode);
     MirrorBitmap(Layer->ReliefBitmap(), Mode);
 }
@@ -674,7 +664,7 @@ void CopyDocumentLayers(TCVDocumentContext* Source, TCVDocumentContext* Target)
 {
     if (Source == nullptr || Target == nullptr || Source->Document == nullptr || Target->Document == nullptr)
         return;
-    TUpdateScope scope(Target);
+    TCVContextUpdateScope scope(Target);
     TCVGroupLayer* currentGroup = nullptr;
     for (int32_t i = GetLayerCount(Source) - 1; i >= 0; --i) {
         TCVLayer* source = GetLayer(Source, i);
@@ -766,7 +756,7 @@ void FlattenDocumentInto(TCVDocumentContext* Source, TCVDocumentContext* Target,
 {
     if (Source == nullptr || Target == nullptr || Source->Document == nullptr || Target->Document == nullptr)
         return;
-    TUpdateScope scope(Target);
+    TCVContextUpdateScope scope(Target);
     const int32_t width = Target->Document->Width(), height = Target->Document->Height();
     bool added;
     if (HasBackgroundLayer(Source))

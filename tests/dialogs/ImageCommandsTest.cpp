@@ -19,23 +19,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include "support/BitmapPixels.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes Read(TFGEBitmap* map)
-{
-    Bytes pixels(size_t(map->Width()) * map->Height() * map->BytesPerPixel());
-    if (!pixels.empty())
-        TileManagerReadRect(map->TileManager(), 0, 0, map->Width() - 1, map->Height() - 1, pixels.data(),
-                            std::ptrdiff_t(map->Width()) * map->BytesPerPixel());
-    return pixels;
-}
 
 // Everything an undo must give back: the document's size and every layer's
 // kind, location and pixels.
@@ -113,8 +104,8 @@ protected:
             TCVLayer* layer = GetLayer(&Context, i);
             s.Kinds.push_back(layer->Kind());
             s.Locations.push_back(layer->Location());
-            s.Pixels.push_back(Read(layer->Bitmap()));
-            s.Relief.push_back(Read(layer->ReliefBitmap()));
+            s.Pixels.push_back(ReadPixels(layer->Bitmap()));
+            s.Relief.push_back(ReadPixels(layer->ReliefBitmap()));
         }
         return s;
     }

@@ -5,37 +5,14 @@
 #include "engine/FGE_Transformation.h"
 #include "paintcore/PaintCore_LowLevel.h"
 
+#include "support/BitmapPixels.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes Read(TFGEBitmap& map)
-{
-    Bytes pixels(size_t(map.Width()) * map.Height() * map.BytesPerPixel());
-    TileManagerReadRect(map.TileManager(), 0, 0, map.Width() - 1, map.Height() - 1, pixels.data(),
-                        std::ptrdiff_t(map.Width()) * map.BytesPerPixel());
-    return pixels;
-}
-
-void Write(TFGEBitmap& map, const Bytes& pixels)
-{
-    TileManagerWriteRect(map.TileManager(), 0, 0, map.Width() - 1, map.Height() - 1, pixels.data(),
-                         std::ptrdiff_t(map.Width()) * map.BytesPerPixel());
-}
-
-Bytes Random(size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (auto& b : bytes)
-        b = uint8_t(random());
-    return bytes;
-}
 
 TCVCluster C(std::initializer_list<TCVPointRec> points)
 {
@@ -117,17 +94,17 @@ TEST(StretchBitmap, KnownPatternsAgainstHandComputedPixels)
     InitBlendRoutines();
     TFGEBitmap source, target;
     source.SetSize(4, 1, pfGray);
-    Write(source, {0, 60, 120, 240});
+    WritePixels(&source, {0, 60, 120, 240});
     // Box 4 -> 2: (60 x 85 x 256) >> 16 = 19; ((120 x 85 + 240 x 171) x 256) >> 16 = 200.
     target.SetSize(2, 1, pfGray);
     StretchBitmap(&source, &target, 0);
-    EXPECT_EQ(Read(target), (Bytes{19, 200}));
+    EXPECT_EQ(ReadPixels(&target), (Bytes{19, 200}));
     // Triangle 2 -> 3 of a 4-byte pixel: every byte alone, alpha included.
     source.SetSize(2, 1, pfRGBA);
-    Write(source, {0, 100, 200, 0, 200, 50, 0, 255});
+    WritePixels(&source, {0, 100, 200, 0, 200, 50, 0, 255});
     target.SetSize(3, 1, pfRGBA);
     StretchBitmap(&source, &target, 1);
-    EXPECT_EQ(Read(target), (Bytes{0, 100, 200, 0, 100, 75, 100, 127, 200, 50, 0, 255}));
+    EXPECT_EQ(ReadPixels(&target), (Bytes{0, 100, 200, 0, 100, 75, 100, 127, 200, 50, 0, 255}));
 }
 
 TEST(StretchBitmap, SameSizeReproducesEveryBlockOfTheSource)
@@ -136,12 +113,12 @@ TEST(StretchBitmap, SameSizeReproducesEveryBlockOfTheSource)
     for (uint8_t format : {pfGray, pfRGB, pfRGBA}) {
         TFGEBitmap source, target;
         source.SetSize(300, 140, format);
-        const Bytes pixels = Random(size_t(300) * 140 * source.BytesPerPixel(), format);
-        Write(source, pixels);
+        const Bytes pixels = RandomBytes(size_t(300) * 140 * source.BytesPerPixel(), format);
+        WritePixels(&source, pixels);
         for (int32_t filter : {0, 1, 2}) {
             target.SetSize(300, 140, format);
             StretchBitmap(&source, &target, filter);
-            EXPECT_EQ(Read(target), pixels) << int(format) << " " << filter;
+            EXPECT_EQ(ReadPixels(&target), pixels) << int(format) << " " << filter;
         }
     }
 }
@@ -151,11 +128,11 @@ TEST(StretchBitmap, SharpenedEnlargementsOfAHardEdgeStayInRange)
     InitBlendRoutines();
     TFGEBitmap source, target;
     source.SetSize(8, 2, pfGray);
-    Write(source, {0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255});
+    WritePixels(&source, {0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255});
     for (int32_t filter : {4, 5}) {
         target.SetSize(40, 2, pfGray);
         StretchBitmap(&source, &target, filter);
-        const Bytes out = Read(target);
+        const Bytes out = ReadPixels(&target);
         // Both ends reach their extremes (the lobes are clamped, not wrapped).
         EXPECT_EQ(out.front(), 0) << filter;
         EXPECT_EQ(out[39], 255) << filter;
@@ -173,7 +150,7 @@ struct AffineFixture : ::testing::Test {
         Bytes pixels(16);
         for (int i = 0; i < 16; ++i)
             pixels[size_t(i)] = uint8_t(10 * i + 5);
-        Write(Source, pixels);
+        WritePixels(&Source, pixels);
         T.SetSourceRect(0, 0, 3, 3);
     }
     TFGEBitmap Source;
@@ -186,7 +163,7 @@ TEST_F(AffineFixture, NearestCopiesTheWholeSourceIncludingItsLastRowAndColumn)
     target.SetSize(4, 4, pfGray);
     const uint8_t fill = 99;
     TransformBitmapAffine(&Source, &target, &T, 0, &fill);
-    EXPECT_EQ(Read(target), Read(Source));
+    EXPECT_EQ(ReadPixels(&target), ReadPixels(&Source));
 }
 
 TEST_F(AffineFixture, OutsideTheBoundsStaysAndInsideButOffTheSourceTakesTheFill)
@@ -199,7 +176,7 @@ TEST_F(AffineFixture, OutsideTheBoundsStaysAndInsideButOffTheSourceTakesTheFill)
     TransformBitmapAffine(&Source, &target, &T, 0, &fill);
     // Bounds (1, 0, 6, 4): column 1 maps to x = -1, columns 2..5 copy the
     // source, columns 0, 6 and 7 are outside and keep their 7.
-    const Bytes out = Read(target);
+    const Bytes out = ReadPixels(&target);
     for (int y = 0; y < 4; ++y) {
         const Bytes row(out.begin() + y * 8, out.begin() + y * 8 + 8);
         const auto s = [&](int x) { return uint8_t(10 * (4 * y + x) + 5); };
@@ -216,20 +193,20 @@ TEST_F(AffineFixture, BilinearWeightsFollowTheFixedPointFraction)
     TransformBitmapAffine(&Source, &target, &T, 1, &fill);
     // Target x maps to x - 0.5: fraction 128, fx = 128 / 255; x = 0 lands on
     // the whole pixel -1, outside the source, and takes the fill.
-    const Bytes out = Read(target);
+    const Bytes out = ReadPixels(&target);
     const auto mix = [](double a, double b) { return uint8_t(std::nearbyint(a + (b - a) * 128.0 / 255.0)); };
     EXPECT_EQ(out, (Bytes{0, mix(5, 15), mix(15, 25), mix(25, 35)}));
     EXPECT_EQ(out[1], 10);
     // A quarter-pixel shift: fraction 192, 200 x 192 / 255 = 150.6.
     TFGEBitmap two, onto;
     two.SetSize(2, 1, pfGray);
-    Write(two, {0, 200});
+    WritePixels(&two, {0, 200});
     onto.SetSize(2, 1, pfGray);
     TFGEAffineTransformation quarter;
     quarter.SetSourceRect(0, 0, 1, 0);
     quarter.Translate(0.25f, 0);
     TransformBitmapAffine(&two, &onto, &quarter, 1, &fill);
-    EXPECT_EQ(Read(onto)[1], 151);
+    EXPECT_EQ(ReadPixels(&onto)[1], 151);
 }
 
 TEST(TransformBitmapAffine, BilinearColoursAreWeightedByAlpha)
@@ -239,14 +216,14 @@ TEST(TransformBitmapAffine, BilinearColoursAreWeightedByAlpha)
     source.SetSize(3, 1, pfRGBA);
     // Opaque blue beside a transparent red: the mix stays blue, half
     // transparent; two transparent neighbours stay transparent.
-    Write(source, {200, 0, 0, 255, 0, 0, 100, 0, 50, 50, 50, 0});
+    WritePixels(&source, {200, 0, 0, 255, 0, 0, 100, 0, 50, 50, 50, 0});
     TFGEAffineTransformation t;
     t.SetSourceRect(0, 0, 2, 0);
     t.Translate(0.5f, 0);
     target.SetSize(3, 1, pfRGBA);
     const uint8_t fill[4] = {0, 0, 0, 0};
     TransformBitmapAffine(&source, &target, &t, 1, fill);
-    const Bytes out = Read(target);
+    const Bytes out = ReadPixels(&target);
     EXPECT_EQ(Bytes(out.begin() + 4, out.begin() + 8), (Bytes{200, 0, 0, 127}));
     EXPECT_EQ(Bytes(out.begin() + 8, out.end()), (Bytes{0, 0, 0, 0}));
 }
@@ -256,11 +233,11 @@ TEST(CopyMapRect, DrawsShiftedAndClippedThroughTheRowRoutine)
     InitBlendRoutines();
     TFGEBitmap source, target;
     source.SetSize(3, 2, pfGray);
-    Write(source, {1, 2, 3, 4, 5, 6});
+    WritePixels(&source, {1, 2, 3, 4, 5, 6});
     target.SetSize(3, 3, pfGray);
     FillMapRectGray(&target, 0, 0, 3, 3, 9);
     CopyMapRect(&source, source.GetBoundsRect(), &target, bmRaw, {-1, 1, 2, 3});
-    EXPECT_EQ(Read(target), (Bytes{9, 9, 9, 2, 3, 9, 5, 6, 9}));
+    EXPECT_EQ(ReadPixels(&target), (Bytes{9, 9, 9, 2, 3, 9, 5, 6, 9}));
 }
 
 TEST(ResampleQuality, MapsToFiltersAndBack)

@@ -9,38 +9,14 @@
 #include "operations/SelectionLib.h"
 #include "paintcore/PaintCore_LowLevel.h"
 
+#include "support/BitmapPixels.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes Read(TFGEBitmap* map)
-{
-    Bytes pixels(size_t(map->Width()) * map->Height() * map->BytesPerPixel());
-    if (!pixels.empty())
-        TileManagerReadRect(map->TileManager(), 0, 0, map->Width() - 1, map->Height() - 1, pixels.data(),
-                            std::ptrdiff_t(map->Width()) * map->BytesPerPixel());
-    return pixels;
-}
-
-void Write(TFGEBitmap* map, const Bytes& pixels)
-{
-    TileManagerWriteRect(map->TileManager(), 0, 0, map->Width() - 1, map->Height() - 1, pixels.data(),
-                         std::ptrdiff_t(map->Width()) * map->BytesPerPixel());
-}
-
-Bytes Random(size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (auto& b : bytes)
-        b = uint8_t(random());
-    return bytes;
-}
 
 Bytes Pixel(TFGEBitmap* map, int32_t x, int32_t y)
 {
@@ -68,7 +44,7 @@ struct Doc {
         EXPECT_TRUE(AddBitmapLayer(&Form, QStringLiteral("L"), w, h, format, 0, -1, 255, 0, bmBlend, false));
         TCVLayer* layer = GetActiveLayer(&Form);
         layer->SetLocation({left, top, left + float(w), top + float(h)});
-        Write(layer->Bitmap(), Random(size_t(w) * h * layer->Bitmap()->BytesPerPixel(), seed));
+        WritePixels(layer->Bitmap(), RandomBytes(size_t(w) * h * layer->Bitmap()->BytesPerPixel(), seed));
         return layer;
     }
     TFGEDocument Document;
@@ -98,11 +74,11 @@ TEST(RotateBitmap90, EachKindMovesPixelsAsTurnedAndCarriesTheOrigin)
     };
     for (const auto& c : cases) {
         bitmap.SetSize(3, 2, pfGray);
-        Write(&bitmap, {1, 2, 3, 4, 5, 6});
+        WritePixels(&bitmap, {1, 2, 3, 4, 5, 6});
         RotateBitmap90(&bitmap, c.kind);
         EXPECT_EQ(bitmap.Width(), c.w);
         EXPECT_EQ(bitmap.Height(), c.h);
-        EXPECT_EQ(Read(&bitmap), c.pixels) << int(c.kind);
+        EXPECT_EQ(ReadPixels(&bitmap), c.pixels) << int(c.kind);
     }
     // A 3 x 2 bitmap at origin (0, 0) turned clockwise: (round(0.5),
     // round(-0.5)), halves to even.
@@ -134,18 +110,18 @@ TEST(RotateBitmap90, RoundTripsOverManyTilesInEveryFormat)
     for (uint8_t format : {pfGray, pfRGB, pfRGBA, pfRelief}) {
         TFGEBitmap bitmap;
         bitmap.SetSize(150, 70, format);
-        const Bytes pixels = Random(size_t(150) * 70 * bitmap.BytesPerPixel(), format);
-        Write(&bitmap, pixels);
+        const Bytes pixels = RandomBytes(size_t(150) * 70 * bitmap.BytesPerPixel(), format);
+        WritePixels(&bitmap, pixels);
         for (int i = 0; i < 4; ++i)
             RotateBitmap90(&bitmap, 0);
-        EXPECT_EQ(Read(&bitmap), pixels) << int(format);
+        EXPECT_EQ(ReadPixels(&bitmap), pixels) << int(format);
         RotateBitmap90(&bitmap, 0);
         RotateBitmap90(&bitmap, 2);
-        EXPECT_EQ(Read(&bitmap), pixels) << int(format);
+        EXPECT_EQ(ReadPixels(&bitmap), pixels) << int(format);
         RotateBitmap90(&bitmap, 1);
-        EXPECT_NE(Read(&bitmap), pixels);
+        EXPECT_NE(ReadPixels(&bitmap), pixels);
         RotateBitmap90(&bitmap, 1);
-        EXPECT_EQ(Read(&bitmap), pixels) << int(format);
+        EXPECT_EQ(ReadPixels(&bitmap), pixels) << int(format);
     }
 }
 
@@ -153,19 +129,19 @@ TEST(MirrorBitmap, ReversesColumnsOrRowsAndTwiceRestores)
 {
     TFGEBitmap bitmap;
     bitmap.SetSize(3, 2, pfGray);
-    Write(&bitmap, {1, 2, 3, 4, 5, 6});
+    WritePixels(&bitmap, {1, 2, 3, 4, 5, 6});
     MirrorBitmap(&bitmap, 0);
-    EXPECT_EQ(Read(&bitmap), (Bytes{4, 5, 6, 1, 2, 3}));
+    EXPECT_EQ(ReadPixels(&bitmap), (Bytes{4, 5, 6, 1, 2, 3}));
     MirrorBitmap(&bitmap, 1);
-    EXPECT_EQ(Read(&bitmap), (Bytes{6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(ReadPixels(&bitmap), (Bytes{6, 5, 4, 3, 2, 1}));
     bitmap.SetSize(130, 140, pfRGBA);
-    const Bytes pixels = Random(size_t(130) * 140 * 4, 3);
-    Write(&bitmap, pixels);
+    const Bytes pixels = RandomBytes(size_t(130) * 140 * 4, 3);
+    WritePixels(&bitmap, pixels);
     for (uint8_t mode : {0, 1}) {
         MirrorBitmap(&bitmap, mode);
-        EXPECT_NE(Read(&bitmap), pixels);
+        EXPECT_NE(ReadPixels(&bitmap), pixels);
         MirrorBitmap(&bitmap, mode);
-        EXPECT_EQ(Read(&bitmap), pixels) << int(mode);
+        EXPECT_EQ(ReadPixels(&bitmap), pixels) << int(mode);
     }
 }
 
@@ -191,23 +167,23 @@ TEST(RotateLayers, FourQuarterTurnsAndTwoFlipsRestoreEveryPixelAndLocation)
 {
     Doc doc(150, 90);
     TCVLayer* background = doc.Background(0x102030);
-    Write(background->Bitmap(), Random(size_t(150) * 90 * 3, 9));
+    WritePixels(background->Bitmap(), RandomBytes(size_t(150) * 90 * 3, 9));
     TCVLayer* layer = doc.Layer(70, 33, -5, 12, 2);
     layer->AllocateImpasto();
-    Write(layer->ReliefBitmap(), Random(size_t(70) * 33 * 3, 4));
-    const Bytes b = Read(background->Bitmap()), l = Read(layer->Bitmap()), r = Read(layer->ReliefBitmap());
+    WritePixels(layer->ReliefBitmap(), RandomBytes(size_t(70) * 33 * 3, 4));
+    const Bytes b = ReadPixels(background->Bitmap()), l = ReadPixels(layer->Bitmap()), r = ReadPixels(layer->ReliefBitmap());
     const TFGEFloatRect where = layer->Location();
     for (int i = 0; i < 4; ++i)
         RotateLayers(&doc.Form, 0);
     for (uint8_t mode : {0, 1}) {
         FlipLayers(&doc.Form, mode);
-        EXPECT_NE(Read(layer->Bitmap()), l);
+        EXPECT_NE(ReadPixels(layer->Bitmap()), l);
         FlipLayers(&doc.Form, mode);
     }
     EXPECT_EQ(doc.Document.Width(), 150);
-    EXPECT_EQ(Read(background->Bitmap()), b);
-    EXPECT_EQ(Read(layer->Bitmap()), l);
-    EXPECT_EQ(Read(layer->ReliefBitmap()), r);
+    EXPECT_EQ(ReadPixels(background->Bitmap()), b);
+    EXPECT_EQ(ReadPixels(layer->Bitmap()), l);
+    EXPECT_EQ(ReadPixels(layer->ReliefBitmap()), r);
     EXPECT_EQ(layer->Location(), where);
 }
 
@@ -227,9 +203,9 @@ TEST(MirrorLayer, MirrorsThePixelsInPlaceAndLeavesGroupsAlone)
 {
     Doc doc(100, 80);
     TCVLayer* layer = doc.Layer(3, 1, 7, 9, 1, pfGray);
-    Write(layer->Bitmap(), {1, 2, 3});
+    WritePixels(layer->Bitmap(), {1, 2, 3});
     MirrorLayer(&doc.Form, layer, 1);
-    EXPECT_EQ(Read(layer->Bitmap()), (Bytes{3, 2, 1}));
+    EXPECT_EQ(ReadPixels(layer->Bitmap()), (Bytes{3, 2, 1}));
     EXPECT_EQ(layer->Location(), R(7, 9, 10, 10));
     ASSERT_TRUE(AddGroupLayer(&doc.Form, QStringLiteral("G"), -1, 0, false));
     MirrorLayer(&doc.Form, GetActiveLayer(&doc.Form), 1);
@@ -290,18 +266,18 @@ TEST(ResizeCanvasLayers, RebuildsTheBackgroundAndShiftsTheOtherLayers)
 {
     Doc doc(4, 3);
     TCVLayer* background = doc.Background(0xFFFFFF);
-    Write(background->Bitmap(), Random(size_t(4) * 3 * 3, 1));
-    const Bytes old = Read(background->Bitmap());
+    WritePixels(background->Bitmap(), RandomBytes(size_t(4) * 3 * 3, 1));
+    const Bytes old = ReadPixels(background->Bitmap());
     TCVLayer* layer = doc.Layer(2, 2, 1, 1, 2);
-    const Bytes layerPixels = Read(layer->Bitmap());
+    const Bytes layerPixels = ReadPixels(layer->Bitmap());
     // Anchor 8 (bottom right), 6 x 2: shift (2, -1); the new area is red.
     ResizeCanvasLayers(&doc.Form, 6, 2, 8, 0xFF0000, 0, 0);
     EXPECT_EQ(doc.Document.Width(), 6);
     EXPECT_EQ(doc.Document.Height(), 2);
     EXPECT_EQ(background->Location(), R(0, 0, 6, 2));
     EXPECT_EQ(layer->Location(), R(3, 0, 5, 2));
-    EXPECT_EQ(Read(layer->Bitmap()), layerPixels);
-    const Bytes now = Read(background->Bitmap());
+    EXPECT_EQ(ReadPixels(layer->Bitmap()), layerPixels);
+    const Bytes now = ReadPixels(background->Bitmap());
     for (int32_t y = 0; y < 2; ++y)
         for (int32_t x = 0; x < 6; ++x) {
             const Bytes p(now.begin() + (y * 6 + x) * 3, now.begin() + (y * 6 + x) * 3 + 3);
@@ -317,10 +293,10 @@ TEST(ResizeCanvasLayers, WithoutBackgroundOnlyLocationsChange)
 {
     Doc doc(100, 100);
     TCVLayer* layer = doc.Layer(10, 10, 20.4f, 30.6f, 3);
-    const Bytes pixels = Read(layer->Bitmap());
+    const Bytes pixels = ReadPixels(layer->Bitmap());
     ResizeCanvasLayers(&doc.Form, 98, 98, 4, 0, 0, 0);
     EXPECT_EQ(layer->Location(), R(19, 30, 29, 40));
-    EXPECT_EQ(Read(layer->Bitmap()), pixels);
+    EXPECT_EQ(ReadPixels(layer->Bitmap()), pixels);
     ResizeCanvasLayers(&doc.Form, 99, 99, kAnchorExplicit, 0, -4, 6);
     EXPECT_EQ(layer->Location(), R(15, 36, 25, 46));
 }
@@ -352,13 +328,13 @@ TEST(ResizeImage, ResolutionOnlyChangesAreCappedAndKeepThePixels)
 {
     Doc doc(40, 30);
     TCVLayer* layer = doc.Layer(40, 30, 0, 0, 1);
-    const Bytes pixels = Read(layer->Bitmap());
+    const Bytes pixels = ReadPixels(layer->Bitmap());
     ResizeImage(&doc.Form, 80, 60, 2400, false, 1);
     EXPECT_EQ(doc.Document.Width(), 40);
     EXPECT_EQ(doc.Document.Resolution(), 1000);
     ResizeImage(&doc.Form, 40, 30, 300, true, 1);
     EXPECT_EQ(doc.Document.Resolution(), 300);
-    EXPECT_EQ(Read(layer->Bitmap()), pixels);
+    EXPECT_EQ(ReadPixels(layer->Bitmap()), pixels);
 }
 
 TEST(ResizeImage, MemoryAndProgressCountsOfTheResize)
@@ -405,7 +381,7 @@ TEST(CopyDocumentLayers, KeepsOrderGroupsVisibilityAndSharesButDoesNotTiePixels)
         EXPECT_EQ(to->GroupFlags(), from->GroupFlags()) << i;
         EXPECT_EQ(to->Location(), from->Location()) << i;
         if (from->Kind() != kLayerKindGroup) {
-            EXPECT_EQ(Read(to->Bitmap()), Read(from->Bitmap())) << i;
+            EXPECT_EQ(ReadPixels(to->Bitmap()), ReadPixels(from->Bitmap())) << i;
             EXPECT_EQ(to->Bitmap()->MasterAlpha(), from->Bitmap()->MasterAlpha()) << i;
         }
     }
@@ -417,9 +393,9 @@ TEST(CopyDocumentLayers, KeepsOrderGroupsVisibilityAndSharesButDoesNotTiePixels)
     EXPECT_EQ(GetLayer(&target.Form, 3)->ParentGroup(), nullptr);
     EXPECT_EQ(GetActiveLayerIndex(&target.Form), 1);
     // Painting the copy leaves the source as it was.
-    const Bytes before = Read(inside->Bitmap());
+    const Bytes before = ReadPixels(inside->Bitmap());
     FillMapRect(GetLayer(&target.Form, 1)->Bitmap(), 0, 0, 20, 10, 0xFFFFFFFFu);
-    EXPECT_EQ(Read(inside->Bitmap()), before);
+    EXPECT_EQ(ReadPixels(inside->Bitmap()), before);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "support/BitmapPixels.h"
 
 #include "dialogs/ImageCommandServices.h"
 #include "engine/CVLayers.h"
@@ -17,16 +18,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes Read(TFGEBitmap* map)
-{
-    Bytes pixels(size_t(map->Width()) * map->Height() * map->BytesPerPixel());
-    TileManagerReadRect(map->TileManager(), 0, 0, map->Width() - 1, map->Height() - 1, pixels.data(),
-                        std::ptrdiff_t(map->Width()) * map->BytesPerPixel());
-    return pixels;
-}
 
 class ImageCommandsTest : public ShellFixture
 {
@@ -87,9 +78,9 @@ TEST_F(ImageCommandsTest, DuplicateImageMakesAnIndependentWindowWithGuidesAndSav
     ASSERT_EQ(copy->SelectionHolder()->Count(), 1);
     EXPECT_EQ(copy->SelectionHolder()->GetItem(0)->Name, QStringLiteral("Auswahl"));
     // The copy shares tiles, not changes.
-    const Bytes before = Read(GetLayer(context, 1)->Bitmap());
+    const Bytes before = ReadPixels(GetLayer(context, 1)->Bitmap());
     FillMapRect(GetLayer(copied, 1)->Bitmap(), 0, 0, 20, 10, 0);
-    EXPECT_EQ(Read(GetLayer(context, 1)->Bitmap()), before);
+    EXPECT_EQ(ReadPixels(GetLayer(context, 1)->Bitmap()), before);
     // Flattened: one background with the composite.
     TPaintForm* flat = DuplicateImage(source, QStringLiteral("Flach"), true, QStringLiteral("Bild duplizieren"));
     ASSERT_NE(flat, nullptr);
