@@ -353,6 +353,30 @@ TEST(ResizeImage, MemoryAndProgressCountsOfTheResize)
 
 // --- duplicate ----------------------------------------------------------------------
 
+TEST(CopyDocumentLayers, TextLayersStayEditableText)
+{
+    Doc source(60, 40);
+    ASSERT_TRUE(AddTextLayer(&source.Form, QStringLiteral("T"), -1, 180, 0, bmMultiply, false));
+    auto* text = dynamic_cast<TCVTextLayer*>(GetActiveLayer(&source.Form));
+    text->SetLines({QStringLiteral("Hallo"), QStringLiteral("Welt")});
+    text->SetFontSize(31);
+    text->SetTextColor({1, 2, 3});
+    text->SetVisible(false);
+    text->SetLocation({3, 4, 33, 24});
+    Doc target(60, 40);
+    CopyDocumentLayers(&source.Form, &target.Form);
+    auto* copy = dynamic_cast<TCVTextLayer*>(GetLayer(&target.Form, 0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Kind(), kLayerKindText);
+    EXPECT_TRUE(copy->HasTextData());
+    EXPECT_EQ(copy->Lines(), text->Lines());
+    EXPECT_EQ(copy->FontSize(), 31);
+    EXPECT_EQ(copy->TextColor(), (TCVTextColor{1, 2, 3}));
+    EXPECT_FALSE(copy->Visible());
+    EXPECT_EQ(copy->Bitmap()->MasterAlpha(), 180u);
+    EXPECT_EQ(copy->Bitmap()->BlendMode(), bmMultiply);
+}
+
 TEST(CopyDocumentLayers, KeepsOrderGroupsVisibilityAndSharesButDoesNotTiePixels)
 {
     Doc source(60, 40);
