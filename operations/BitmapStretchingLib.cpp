@@ -460,6 +460,64 @@ void TransformBitmapAffine(TFGEBitmap* Source, TFGEBitmap* Target, TFGEAffineTra
     }
 }
 
+void MaskedCopy(TFGEBitmap* Source, const TFGERect& SourceRect, TFGEBitmap* Target, const TFGERect& TargetRect,
+                TFGEBitmap* Mask, const TFGERect& MaskRect, bool ClearTarget)
+{
+    if (Source == nullptr || Target == nullptr || Mask == nullptr || Source->IsEmpty() || Target->IsEmpty() ||
+        Mask->IsEmpty() || Mask->BytesPerPixel() != 1)
+        return;
+    const int32_t w = SourceRect.Right - SourceRect.Left, h = SourceRect.Bottom - SourceRect.Top;
+    if (w <= 0 || h <= 0 || TargetRect.Right - TargetRect.Left != w || TargetRect.Bottom - TargetRect.Top != h ||
+        MaskRect.Right - MaskRect.Left != w || MaskRect.Bottom - MaskRect.Top != h)
+        return;
+    // The offsets (within the rectangles) at which all three lie inside their bitmaps.
+    TFGERect inside{0, 0, w, h};
+    for (const auto& [rect, map] : {std::pair{SourceRect, Source}, {TargetRect, Target}, {MaskRect, Mask}})
+        inside = IntersectRect(inside, {-rect.Left, -rect.Top, map->Width() - rect.Left, map->Height() - rect.Top});
+    if (IsEmpty(inside))
+        return;
+    const TFGESpanBlendProc routine = SpanBlendTable[Source->Format()][Target->Format()][bmBlend];
+    const int sbpp = Source->BytesPerPixel(), tbpp = Target->BytesPerPixel();
+    int32_t bw = 0, bh = 0;
+    StretchBlockSize(SourceRect, TargetRect, bw, bh);
+    std::vector<uint8_t> source, target, mask;
+    for (int32_t y1 = inside.Top; y1 < inside.Bottom; y1 += bh) {
+        const int32_t y2 = std::min(inside.Bottom, y1 + bh);
+        for (int32_t x1 = inside.Left; x1 < inside.Right; x1 += bw) {
+            const int32_t x2 = std::min(inside.Right, x1 + bw);
+            const int32_t cw = x2 - x1, ch = y2 - y1;
+            const auto read = [&](TFGEBitmap* map, const TFGERect& rect, std::vector<uint8_t>& buffer, int bpp) {
+                buffer.resize(size_t(cw) * size_t(ch) * size_t(bpp));
+                TileManagerReadRect(map->TileManager(), rect.Left + x1, rect.Top + y1, rect.Left + x2 - 1,
+                                    rect.Top + y2 - 1, buffer.data(), std::ptrdiff_t(cw) * bpp);
+            };
+            read(Source, SourceRect, source, sbpp);
+            read(Mask, MaskRect, mask, 1);
+            if (ClearTarget)
+                target.assign(size_t(cw) * size_t(ch) * size_t(tbpp), 0);
+            else
+                read(Target, TargetRect, target, tbpp);
+            // Runs of one mask value go through the span routine at that opacity.
+            for (int32_t j = 0; j < ch; ++j) {
+                const uint8_t* m = mask.data() + std::ptrdiff_t(j) * cw;
+                for (int32_t i = 0; i < cw;) {
+                    int32_t n = 1;
+                    while (i + n < cw && m[i + n] == m[i])
+                        ++n;
+                    if (m[i] != 0)
+                        routine(source.data() + (std::ptrdiff_t(j) * cw + i) * sbpp,
+                                target.data() + (std::ptrdiff_t(j) * cw + i) * tbpp, n, m[i]);
+                    i += n;
+                }
+            }
+            TileManagerWriteRect(Target->TileManager(), TargetRect.Left + x1, TargetRect.Top + y1,
+                                 TargetRect.Left + x2 - 1, TargetRect.Top + y2 - 1, target.data(),
+                                 std::ptrdiff_t(cw) * tbpp);
+            StepProgress();
+        }
+    }
+}
+
 void CopyMapRect(TFGEBitmap* Source, const TFGERect& SourceRect, TFGEBitmap* Target, TFGEBlendMode Mode,
                  const TFGERect& TargetRect)
 {

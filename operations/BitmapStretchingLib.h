@@ -66,6 +66,15 @@ void StretchBitmap(TFGEBitmap* Source, TFGEBitmap* Target, int32_t Filter);
 void TransformBitmapAffine(TFGEBitmap* Source, TFGEBitmap* Target, TFGEAffineTransformation* Transformation,
                            int32_t Smooth, const void* FillPixel);
 
+// Blends the source rectangle into the target rectangle through the mask
+// rectangle, each pixel with its mask byte as opacity (the engine's bmBlend
+// routine for the two colour types), starting from a zeroed target with
+// ClearTarget. Nothing happens unless the three rectangles have the same
+// size and the mask has one byte a pixel; the parts of the rectangles
+// outside any of the three bitmaps are left out.
+void MaskedCopy(TFGEBitmap* Source, const TFGERect& SourceRect, TFGEBitmap* Target, const TFGERect& TargetRect,
+                TFGEBitmap* Mask, const TFGERect& MaskRect, bool ClearTarget);
+
 // Draws the source rectangle into the target rectangle (clipped to the
 // target) through the engine's row routine for the two colour types and Mode.
 void CopyMapRect(TFGEBitmap* Source, const TFGERect& SourceRect, TFGEBitmap* Target, TFGEBlendMode Mode,

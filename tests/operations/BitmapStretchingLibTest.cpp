@@ -228,6 +228,26 @@ TEST(TransformBitmapAffine, BilinearColoursAreWeightedByAlpha)
     EXPECT_EQ(Bytes(out.begin() + 8, out.end()), (Bytes{0, 0, 0, 0}));
 }
 
+TEST(MaskedCopy, BlendsThroughTheMaskAndRefusesRectanglesOfDifferentSizes)
+{
+    InitBlendRoutines();
+    TFGEBitmap source, target, mask;
+    source.SetSize(3, 1, pfRGBA);
+    WritePixels(&source, {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255});
+    mask.SetSize(4, 1, pfGray);
+    WritePixels(&mask, {9, 255, 0, 255});
+    target.SetSize(3, 2, pfRGBA);
+    const Bytes before = RandomBytes(3 * 2 * 4, 1);
+    WritePixels(&target, before);
+    MaskedCopy(&source, {0, 0, 3, 1}, &target, {0, 1, 3, 2}, &mask, {1, 0, 3, 1}, false);
+    EXPECT_EQ(ReadPixels(&target), before);
+    // From a cleared target: mask 255 copies, mask 0 leaves transparent.
+    MaskedCopy(&source, {0, 0, 3, 1}, &target, {0, 1, 3, 2}, &mask, {1, 0, 4, 1}, true);
+    const Bytes out = ReadPixels(&target);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 12), Bytes(before.begin(), before.begin() + 12));
+    EXPECT_EQ(Bytes(out.begin() + 12, out.end()), (Bytes{10, 20, 30, 255, 0, 0, 0, 0, 70, 80, 90, 255}));
+}
+
 TEST(CopyMapRect, DrawsShiftedAndClippedThroughTheRowRoutine)
 {
     InitBlendRoutines();
