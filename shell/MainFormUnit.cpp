@@ -19,6 +19,7 @@
 #include "foundation/ui/FormTranslation.h"
 #include "shell/CVMenus.h"
 #include "shell/FillImageCommand.h"
+#include "shell/ImageCommands.h"
 #include "shell/MenuSortingLib.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PrintCommands.h"
@@ -576,6 +577,7 @@ void TMainForm::ConnectMenuCommands()
         connect(recent->menu(), &QMenu::aboutToShow, this, [this] { MenuRecentFilesClick(); });
     on("MenuPurgeHistory", [this] { MenuPurgeHistoryClick(); });
     on("MenuFillImage", [this] { MenuFillImageClick(this); });
+    ConnectImageCommands(this);
     on("MenuShowHideGrid", [this] { MenuShowHideGridClick(); });
     on("MenuShowHideGuides", [this] { MenuShowHideGuidesClick(); });
     on("MenuShowHidePerspectiveGrid", [this] { MenuShowHidePerspectiveGridClick(); });
