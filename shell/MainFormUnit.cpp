@@ -20,6 +20,7 @@
 #include "shell/CVMenus.h"
 #include "shell/FillImageCommand.h"
 #include "shell/MenuSortingLib.h"
+#include "shell/MenuStateRules.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PrintCommands.h"
 #include "shell/SessionManager.h"
@@ -614,6 +615,7 @@ void TMainForm::ConnectMenuCommands()
                     ShowCommandError();
                 }
             });
+    ConnectMenuStateHandlers(this);
 }
 
 QAction* TMainForm::FindMenuItem(const QString& name) const
