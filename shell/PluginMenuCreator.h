@@ -7,13 +7,14 @@
 // its own in the Filter menu. An item's tag (its data) is the plug-in's list
 // index; its click handler comes from the main window's resolver.
 
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 
 class QAction;
-class TCVMainMenu;
+#include "shell/CVMenus.h"
 
 // A plug-in item's click handler; it gets the clicked item.
 using TCVPluginMenuHandler = std::function<void(QAction* sender)>;
@@ -32,7 +33,7 @@ class TCVPluginMenuCreator
 public:
     TCVPluginMenuCreator();
 
-    TCVMainMenu* MainMenu() const { return m_MainMenu; }
+    TCVMainMenu* MainMenu() const { return m_MainMenu.data(); }
     void SetMainMenu(TCVMainMenu* menu) { m_MainMenu = menu; }
     int32_t Counter() const { return m_Counter; }
 
@@ -51,7 +52,7 @@ public:
 private:
     void AddToCategory(const QString& categoryCaption, QAction* item, const char* insertBeforeName);
 
-    TCVMainMenu* m_MainMenu = nullptr;
+    QPointer<TCVMainMenu> m_MainMenu;
     int32_t m_Counter = 0;
 };
 
