@@ -59,10 +59,15 @@ void Caption(TMainForm* form, const char* name, const QString& german)
         item->setText(TranslateText(german));
 }
 
+bool ToolBusy()
+{
+    return SessionManager != nullptr && SessionManager->ToolOperationBusy();
+}
+
+// No tool operation is busy and the program runs.
 bool Ready()
 {
-    return !SeamCall(ShellSeams.Session.IsToolOperationBusy, false)
-           && SeamCall(ShellSeams.Session.ApplicationState, 0) == 1;
+    return SessionManager != nullptr && !ToolBusy() && SessionManager->ApplicationState() == 1;
 }
 
 bool Locked()
@@ -256,7 +261,7 @@ void MenuEditClick(TMainForm* form, QObject* sender)
     TCVUndoRedoManager* history = GetDocumentUndoManager(s.Doc);
     if (s.Doc == nullptr || history == nullptr || !Ready()) {
         SetMenuItemsEnabled(edit, false);
-        const bool idle = !SeamCall(ShellSeams.Session.IsToolOperationBusy, false);
+        const bool idle = !ToolBusy();
         for (const char* name : {"MenuShortcutsEditor", "MenuPresetManager", "MenuPreferences"})
             Enable(form, name, idle);
         return;

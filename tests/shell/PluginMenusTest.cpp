@@ -88,8 +88,7 @@ protected:
         PluginServices.MainWindowHandle = nullptr;
         PluginManager->RegisterHostBlocks();
         InstallPluginMenus(m_Form.get());
-        ShellSeams.Session.ApplicationState = [] { return 1; };
-        ShellSeams.Session.IsToolOperationBusy = [this] { return m_Busy; };
+        m_Session->SetApplicationState(asRunning);
     }
     void TearDown() override
     {
@@ -147,7 +146,6 @@ protected:
     TEntryLog m_Log;
     TLibraryControl m_Library;
     QStringList m_Messages;
-    bool m_Busy = false;
 };
 
 TEST_F(PluginMenusTest, PluginItemsGoWhereTheirMenuPathSays)
@@ -315,7 +313,7 @@ TEST_F(PluginMenusTest, TheLayerMenuFollowsTheActiveLayer)
         EXPECT_EQ(Menu("MenuMergeDown")->text(), QString::fromUtf8(c.mergeCaption)) << c.what;
     }
     // Without a document, or while a tool works, nothing of the Layer menu.
-    m_Busy = true;
+    m_Session->SetToolOperationBusy(true);
     MenuLayerClick(m_Form.get(), Menu("MenuLayer"));
     for (int32_t i = 0; i < MenuItemCount(Menu("MenuLayer")); ++i)
         EXPECT_FALSE(MenuItemAt(Menu("MenuLayer"), i)->isEnabled());
@@ -351,7 +349,7 @@ TEST_F(PluginMenusTest, PluginItemsOfOtherMenusFollowTheirLayerFlags)
 TEST_F(PluginMenusTest, EditMenuWithoutADocumentOffersOnlyTheDialogs)
 {
     for (const bool busy : {false, true}) {
-        m_Busy = busy;
+        m_Session->SetToolOperationBusy(busy);
         MenuEditClick(m_Form.get(), Menu("MenuEdit"));
         for (int32_t i = 0; i < MenuItemCount(Menu("MenuEdit")); ++i) {
             const QAction* item = MenuItemAt(Menu("MenuEdit"), i);
@@ -361,7 +359,7 @@ TEST_F(PluginMenusTest, EditMenuWithoutADocumentOffersOnlyTheDialogs)
             EXPECT_EQ(item->isEnabled(), dialog && !busy) << item->objectName().toStdString() << busy;
         }
     }
-    m_Busy = false;
+    m_Session->SetToolOperationBusy(false);
     NewDocument();
     MenuEditClick(m_Form.get(), Menu("MenuEdit"));
     EXPECT_FALSE(Menu("MenuUndo")->isEnabled());
