@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -45,26 +46,22 @@ static_assert(kMenuPathOffset + 2 * kTextUnits == kLayerFormatsOffset);
 
 uint32_t ReadU32(const char* p)
 {
-    const auto* b = reinterpret_cast<const uint8_t*>(p);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    return qFromLittleEndian<uint32_t>(p);
 }
 
 uint16_t ReadU16(const char* p)
 {
-    const auto* b = reinterpret_cast<const uint8_t*>(p);
-    return uint16_t(b[0] | b[1] << 8);
+    return qFromLittleEndian<uint16_t>(p);
 }
 
 void WriteU32(char* p, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        p[i] = char(uint8_t(value >> (8 * i)));
+    qToLittleEndian(value, p);
 }
 
 void WriteU16(char* p, uint16_t value)
 {
-    p[0] = char(uint8_t(value));
-    p[1] = char(uint8_t(value >> 8));
+    qToLittleEndian(value, p);
 }
 
 // UTF-16 text of a fixed field: up to the first zero unit or the field's end.
