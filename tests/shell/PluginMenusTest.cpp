@@ -37,6 +37,7 @@ struct TLibraryControl
 {
     QStringList Notes;
     int32_t ParameterValue = 7;
+    int32_t Flags = 0;  // the flags the library sets at registration
 };
 TLibraryControl* LibraryControl = nullptr;
 
@@ -48,6 +49,7 @@ void Note(const char* id, int32_t command, int32_t value)
 int32_t Query(int32_t what, int32_t)
 {
     switch (what) {
+    case 0: return LibraryControl->Flags;
     case 3: return 1;  // register the filter
     case 4: return 1;  // keep parameters
     case 5: return LibraryControl->ParameterValue;
@@ -141,6 +143,26 @@ protected:
         AddTextLayer(context, QStringLiteral("Text"), -1, 255, 0, bmBlend, false);
         AddGroupLayer(context, QStringLiteral("Gruppe"), -1, 0, false);
         return window;
+    }
+
+    // The test library registered from the program's plug-in folder; its filter's index.
+    int32_t LoadTestLibrary()
+    {
+        static CVPluginBlockHeader* control = [] {
+            CVPluginBlockHeader* table = NewPluginBlockTable(2);
+            SetPluginBlockOperation(table, 1, reinterpret_cast<CVPluginRoutine>(&Note));
+            SetPluginBlockOperation(table, 2, reinterpret_cast<CVPluginRoutine>(&Query));
+            return table;
+        }();
+        PluginManager->BlockHolder().Add(5999, control, false);
+        const QString folder = AppEnvironment.ProgramFolder + QStringLiteral("/Plug-Ins");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(CORVENNA_TEST_PLUGIN_DIR "/TestPlugin.PLG"), folder + "/TestPlugin.PLG"));
+        TCVPluginCollector collector;
+        collector.SetManager(PluginManager);
+        EXPECT_TRUE(collector.LoadFile(folder + "/TestPlugin.PLG")) << m_Messages.join(';').toStdString();
+        m_Library.Notes.clear();
+        return PluginManager->Plugins().IndexOfId("TEST_FILTER");
     }
 
     TEntryLog m_Log;
@@ -421,25 +443,9 @@ TEST_F(PluginMenusTest, TheLastFilterIsKeptByTheFilterMenuOnly)
 
 TEST_F(PluginMenusTest, RunLastFilterRepeatsALibraryFilterWithItsStoredParameters)
 {
-    static CVPluginBlockHeader* control = [] {
-        CVPluginBlockHeader* table = NewPluginBlockTable(2);
-        SetPluginBlockOperation(table, 1, reinterpret_cast<CVPluginRoutine>(&Note));
-        SetPluginBlockOperation(table, 2, reinterpret_cast<CVPluginRoutine>(&Query));
-        return table;
-    }();
-    PluginManager->BlockHolder().Add(5999, control, false);
-    const QString folder = AppEnvironment.ProgramFolder + QStringLiteral("/Plug-Ins");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVENNA_TEST_PLUGIN_DIR "/TestPlugin.PLG"), folder + "/TestPlugin.PLG"));
-    {
-        TCVPluginCollector collector;
-        collector.SetManager(PluginManager);
-        ASSERT_TRUE(collector.LoadFile(folder + "/TestPlugin.PLG")) << m_Messages.join(';').toStdString();
-    }
-    const int32_t filter = PluginManager->Plugins().IndexOfId("TEST_FILTER");
+    const int32_t filter = LoadTestLibrary();
     ASSERT_GE(filter, 0);
     NewDocument();
-    m_Library.Notes.clear();
     m_Library.ParameterValue = 42;
     MenuItemOf(filter)->trigger();
     EXPECT_EQ(PluginManager->LastFilter(), filter);
@@ -447,4 +453,24 @@ TEST_F(PluginMenusTest, RunLastFilterRepeatsALibraryFilterWithItsStoredParameter
     Menu("MenuRunLastFilter")->trigger();
     EXPECT_EQ(m_Library.Notes, QStringList({"TEST_FILTER:2:0", "TEST_FILTER:3:0", "data:3:42"}));
     EXPECT_EQ(PluginManager->LastFilter(), filter);
+}
+
+TEST_F(PluginMenusTest, OnlyAMenuTheUserOpensAsksItsPluginsAboutTheirItems)
+{
+    m_Library.Flags = CV_FLAG_RESIDENT | CV_FLAG_NOTIFICATIONS;
+    const int32_t filter = LoadTestLibrary();
+    ASSERT_GE(filter, 0);
+    TPaintForm* window = NewDocument();
+    m_Library.Notes.clear();
+    MenuFilterClick(m_Form.get(), nullptr);
+    UpdateAllMenuStates(m_Form.get());
+    EXPECT_TRUE(m_Library.Notes.isEmpty());
+    MenuFilterClick(m_Form.get(), Menu("MenuFilter"));
+    EXPECT_EQ(m_Library.Notes, QStringList({"TEST_FILTER:12:0"}));
+    // An item the layer does not suit is not offered (layer formats 3: no relief).
+    GetActiveLayer(window->Context())->AllocateImpasto();
+    m_Library.Notes.clear();
+    MenuFilterClick(m_Form.get(), Menu("MenuFilter"));
+    EXPECT_TRUE(m_Library.Notes.isEmpty());
+    EXPECT_FALSE(MenuItemOf(filter)->isEnabled());
 }
