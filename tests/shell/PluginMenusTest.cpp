@@ -7,7 +7,9 @@
 #include "files/plugins/PluginServices.h"
 #include "files/plugins/StringBufferManager.h"
 #include "foundation/HashLib.h"
+#include "history/UndoRedoManager.h"
 #include "operations/PaintFormHelper.h"
+#include "operations/SelectionLib.h"
 #include "shell/CVMenus.h"
 #include "shell/MenuStateRules.h"
 #include "shell/PluginMenuCommands.h"
@@ -473,4 +475,83 @@ TEST_F(PluginMenusTest, OnlyAMenuTheUserOpensAsksItsPluginsAboutTheirItems)
     MenuFilterClick(m_Form.get(), Menu("MenuFilter"));
     EXPECT_TRUE(m_Library.Notes.isEmpty());
     EXPECT_FALSE(MenuItemOf(filter)->isEnabled());
+}
+
+TEST_F(PluginMenusTest, TheEditMenuFollowsTheSelectionTheLayerAndTheHistory)
+{
+    TPaintForm* window = NewDocument(40, 30);
+    TCVDocumentContext* context = window->Context();
+    // A small layer in the top-left corner over the background.
+    AddBitmapLayer(context, QStringLiteral("Klein"), 10, 10, pfRGBA, 0, -1, 255, 0, bmBlend, false);
+    TCVLayer* small = GetActiveLayer(context);
+    struct Case
+    {
+        const char* what;
+        int32_t active;
+        TFGERect selection;
+        uint8_t locks;
+        bool cut, copy, copyMerged, del;
+    };
+    const Case cases[] = {
+        {"inside the layer", 1, {2, 2, 8, 8}, 0, true, true, true, true},
+        {"outside the layer", 1, {20, 20, 30, 30}, 0, true, false, true, true},
+        {"transparency locked", 1, {2, 2, 8, 8}, 2, true, true, true, false},
+        {"everything locked", 1, {2, 2, 8, 8}, 4, true, true, true, false},
+        {"background, all locks", 0, {2, 2, 8, 8}, 0, true, true, true, true},
+        {"no selection", 1, {0, 0, 0, 0}, 0, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SetActiveLayerIndex(context, c.active);
+        small->SetLocks(c.locks);
+        Deselect(context);
+        if (c.selection.Right > c.selection.Left)
+            SetSelectionRect(context, c.selection, 255);
+        MenuEditClick(m_Form.get(), Menu("MenuEdit"));
+        EXPECT_EQ(Menu("MenuCut")->isEnabled(), c.cut) << c.what;
+        EXPECT_EQ(Menu("MenuCopy")->isEnabled(), c.copy) << c.what;
+        EXPECT_EQ(Menu("MenuCopyImage")->isEnabled(), c.copyMerged) << c.what;
+        EXPECT_EQ(Menu("MenuDelete")->isEnabled(), c.del) << c.what;
+    }
+
+    // Undo and Redo are captioned with the steps they would take back or redo.
+    TCVUndoRedoManager* history = GetDocumentUndoManager(window);
+    history->BeginStep(QStringLiteral("Pinsel"), 1);
+    history->EndStep();
+    MenuEditClick(m_Form.get(), Menu("MenuEdit"));
+    EXPECT_TRUE(Menu("MenuUndo")->isEnabled());
+    EXPECT_EQ(Menu("MenuUndo")->text(), QStringLiteral("Rückgängig: Pinsel"));
+    EXPECT_FALSE(Menu("MenuRedo")->isEnabled());
+    EXPECT_EQ(Menu("MenuRedo")->text(), QStringLiteral("Wiederherstellen"));
+    TCVChangedArea area;
+    ASSERT_TRUE(history->Undo(area));
+    MenuEditClick(m_Form.get(), Menu("MenuEdit"));
+    EXPECT_FALSE(Menu("MenuUndo")->isEnabled());
+    EXPECT_EQ(Menu("MenuRedo")->text(), QStringLiteral("Wiederherstellen: Pinsel"));
+    EXPECT_TRUE(Menu("MenuRedo")->isEnabled());
+    EXPECT_TRUE(Menu("MenuPurgeHistory")->isEnabled());
+}
+
+TEST_F(PluginMenusTest, TheWindowListAndTheCloneSourcesAreRebuiltWhenTheyOpen)
+{
+    TPaintForm* first = NewDocument();
+    TPaintForm* second = NewDocument();
+    MenuWindowClick(m_Form.get(), Menu("MenuWindow"));
+    MenuWindowClick(m_Form.get(), Menu("MenuWindow"));  // twice: still one entry per window
+    QAction* windowMenu = Menu("MenuWindow");
+    const int32_t separator = MenuItemIndexOf(windowMenu, Menu("MenuSeperator3"));
+    ASSERT_EQ(MenuItemCount(windowMenu), separator + 3);
+    EXPECT_EQ(MenuItemAt(windowMenu, separator + 1)->text(), first->windowTitle());
+    EXPECT_FALSE(MenuItemAt(windowMenu, separator + 1)->isChecked());
+    EXPECT_TRUE(MenuItemAt(windowMenu, separator + 2)->isChecked());  // the active one
+    EXPECT_EQ(GetActiveDocumentForm(), second);
+
+    EXPECT_TRUE(RebuildCloneSourceMenu(m_Form.get()));
+    EXPECT_EQ(MenuItemCount(Menu("MenuCloneSource")), 2);
+    EXPECT_EQ(MenuItemAt(Menu("MenuCloneSource"), 0)->data().toInt(), GetDocumentId(first));
+    EXPECT_TRUE(MenuItemAt(Menu("MenuCloneSource"), 1)->isChecked());
+    // While the clone-stamp tool is active the list stays empty and the item off.
+    ShellSeams.Tools.ActiveToolIndex = [] { return 15; };
+    MenuFileClick(m_Form.get(), Menu("MenuFile"));
+    EXPECT_EQ(MenuItemCount(Menu("MenuCloneSource")), 0);
+    EXPECT_FALSE(Menu("MenuCloneSource")->isEnabled());
 }
