@@ -21,6 +21,7 @@
 #include "shell/FillImageCommand.h"
 #include "shell/ImageCommands.h"
 #include "shell/MenuSortingLib.h"
+#include "shell/MenuStateRules.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PrintCommands.h"
 #include "shell/SessionManager.h"
@@ -616,6 +617,7 @@ void TMainForm::ConnectMenuCommands()
                     ShowCommandError();
                 }
             });
+    ConnectMenuStateHandlers(this);
 }
 
 QAction* TMainForm::FindMenuItem(const QString& name) const
