@@ -7,7 +7,13 @@
 #include "history/EventPresetInfoEvent.h"
 #include "history/EventServices.h"
 #include "operations/PaintFormHelper.h"
+#include "history/EventPresetDataEvent.h"
+#include "presets/CapturedLib.h"
 #include "presets/ColorManager.h"
+#include "presets/CustomShapeLib.h"
+#include "presets/GradientLib.h"
+#include "presets/ImagestampLib.h"
+#include "presets/PaperLib.h"
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/SessionManager.h"
@@ -15,6 +21,7 @@
 #include "tools/InputControllerManager.h"
 #include "tools/ToolManager.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -41,6 +48,95 @@ void ConnectPointerRecording(TCVInputControllerManager* input)
         if (TCVEventHolder* holder = GetDocumentEventHolder(form); holder != nullptr && OwnedPointerEvent != nullptr)
             holder->AddEvent(OwnedPointerEvent.get());
     };
+}
+
+// The library index of a preset id, the first preset when none has it; -1
+// for an empty or missing library.
+int32_t PresetIndexOf(const TCVGenericPresetLibrary* library, uint32_t id)
+{
+    if (library == nullptr || library->GetCount() <= 0)
+        return -1;
+    return std::clamp(library->IndexOfId(id), 0, library->GetCount() - 1);
+}
+
+QByteArray BytesOf(const uint8_t* pixels, int64_t count)
+{
+    if (pixels == nullptr || count <= 0)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(pixels), qsizetype(count));
+}
+
+// The content of the preset of a kind whose id is given, for the event-file
+// writer: papers, tips and stamps from their library files, gradients and
+// shapes from the library's item.
+bool LookUpPresetContent(uint8_t kind, uint32_t id, TCVPresetContent& content)
+{
+    switch (kind) {
+    case pkPaper: {
+        const int32_t index = PresetIndexOf(PaperLibrary, id);
+        if (index < 0)
+            return false;
+        TCVPresetPixelBuffer paper;
+        PaperLibrary->LoadPaper(index, paper, true);
+        content.Width = paper.Width;
+        content.Height = paper.Height;
+        content.Pixels = BytesOf(paper.Pixels.data(), int64_t(paper.Pixels.size()));
+        return !paper.IsEmpty();
+    }
+    case pkCapturedTip: {
+        const int32_t index = PresetIndexOf(CapturedLibrary, id);
+        if (index < 0)
+            return false;
+        TCVTipBuffer tip;
+        CapturedLibrary->LoadTip(index, tip);
+        content.Width = tip.Width;
+        content.Height = tip.Height;
+        content.Pixels = BytesOf(tip.Pixels, int64_t(tip.Width) * tip.Height);
+        return !content.Pixels.isEmpty();
+    }
+    case pkGradient: {
+        const int32_t index = PresetIndexOf(GradientLibrary, id);
+        const TCVGradientItem* item = index >= 0 ? GradientLibrary->GetGradientItem(index) : nullptr;
+        if (item == nullptr)
+            return false;
+        content.GradientType = item->GradientType;
+        content.GradientParameter = item->Angle;
+        content.GradientKind = item->Kind;
+        if (TCVGradientLibrary::GetSegmentCount(*item) > 0)
+            for (const TCVGradientSegment* s = item->FirstSegment; s != nullptr; s = s->Next)
+                content.Segments.push_back({s->Start, s->Middle, s->End,
+                                            {s->LeftColor.Red, s->LeftColor.Green, s->LeftColor.Blue, s->LeftColor.Alpha},
+                                            {s->RightColor.Red, s->RightColor.Green, s->RightColor.Blue,
+                                             s->RightColor.Alpha},
+                                            s->Blend});
+        return true;
+    }
+    case pkImageStamp: {
+        const int32_t index = PresetIndexOf(ImageStampLibrary, id);
+        if (index < 0)
+            return false;
+        TCVStampSheet sheet;
+        ImageStampLibrary->LoadSheet(index, sheet);
+        content.Width = sheet.Width;
+        content.Height = sheet.Height;
+        content.FrameLayout = {sheet.FrameHeight, sheet.FrameWidth, sheet.FrameCount};
+        const int64_t bytes = int64_t(sheet.Width) * sheet.Height * 4;
+        if (sheet.Width <= 0 || sheet.Height <= 0 || int64_t(sheet.Pixels.size()) < bytes)
+            return false;
+        content.Pixels = BytesOf(sheet.Pixels.data(), bytes);
+        return true;
+    }
+    case pkCustomShape: {
+        const int32_t index = PresetIndexOf(CustomShapeLibrary, id);
+        const TCVCustomShapeItem* item = index >= 0 ? CustomShapeLibrary->GetShapeItem(index) : nullptr;
+        if (item == nullptr)
+            return false;
+        for (const TCVShapePoint& point : item->Points)
+            content.Points.push_back({point.X, point.Y});
+        return true;
+    }
+    default: return false;
+    }
 }
 
 void InstallEventServices()
@@ -94,10 +190,11 @@ void InstallEventServices()
         if (window != nullptr && index >= 0 && index < GetLayerCount(window->Context()))
             SetActiveLayerIndex(window->Context(), index);
     };
+    s.LookUpPresetContent = LookUpPresetContent;
     // Switched off until their owners exist: BrushRegistry (the paint core's
     // registry of categories and methods), SetPlaybackBrush, SetPlaybackPreset
-    // and WaitForPaintCoreIdle (event playback), LookUpPresetContent (the
-    // event-file writer), RebuildBrush (the brush library), ReplayImpasto and
+    // and WaitForPaintCoreIdle (event playback), RebuildBrush (the brush
+    // library), ReplayImpasto and
     // ReplayNewPreset (the brush and tool palettes), ReplayPaperColor (the
     // paper-colour command).
 }

@@ -14,7 +14,18 @@
 #include "presets/ColorManager.h"
 #include "shell/EventWiring.h"
 #include "shell/FatalErrorFormUnit.h"
+#include "files/CVDDocument.h"
+#include "files/CVDWriters.h"
+#include "history/EventPresetDataEvent.h"
+#include "presets/CapturedLib.h"
+#include "presets/CustomShapeLib.h"
+#include "presets/GradientLib.h"
+#include "presets/ImagestampLib.h"
+#include "presets/PaperLib.h"
+#include "presets/PresetServices.h"
+#include "shell/ProcessManagers.h"
 #include "shell/ShellWiring.h"
+#include "shell/StartupSequence.h"
 #include "tools/InputControllerManager.h"
 
 #include <QTest>
@@ -191,6 +202,65 @@ TEST_F(EventWiringTest, TheActiveWindowsHolderAndItsProtection)
     first->CloseDocument(true);
     QCoreApplication::processEvents();
     EXPECT_EQ(EventManager->ActiveHolder(), nullptr);
+}
+
+// The program's own start-up over the factory content: the event manager
+// exists with its classes, and the event-file writer's preset lookup finds
+// every kind of preset in the libraries.
+TEST(EventStartupTest, TheStartedProgramRecordsAndFindsItsPresets)
+{
+    QTemporaryDir home;
+    const TAppEnvironment saved = AppEnvironment;
+    AppEnvironment.ProfileMode = pmNormal;
+    AppEnvironment.ProgramFolder = QStringLiteral(CORVENNA_PROGRAM_FOLDER);
+    AppEnvironment.ProfileBaseFolder = home.filePath(QStringLiteral("profile")) + QLatin1Char('/');
+    ShellSeams = TShellSeams {};
+    InstallShellWiring();
+    CreateProcessManagers();
+    TCVPreferences& options = *PreferencesManager->GetPreferences();
+    options.CheckScreenResolution = options.CheckScreenDepth = options.CheckTotalRam = false;
+    options.CheckSystemFonts = options.CheckDriveFreeSpace = false;
+    {
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        RunStartupSteps(*form);
+        ASSERT_NE(EventManager, nullptr);
+        EXPECT_EQ(EventManager->Accessor().RegisteredCount(), 38);
+
+        const TCVGenericPresetLibrary* libraries[] = {PaperLibrary, CapturedLibrary, GradientLibrary,
+                                                      ImageStampLibrary, CustomShapeLibrary};
+        std::array<uint32_t, 5> keys {};
+        for (uint8_t kind = pkPaper; kind <= pkCustomShape; ++kind) {
+            SCOPED_TRACE(int(kind));
+            const TCVGenericPresetLibrary* library = libraries[kind - 1];
+            ASSERT_GT(library->GetCount(), 0);
+            TCVPresetInfoEvent info;
+            info.SetPresetName(kind, library->GetItem(0)->Name);
+            const auto first = TCVPresetDataEvent::FromPresetInfo(info.MakeRecord(), keys);
+            ASSERT_TRUE(first.has_value());
+            EXPECT_EQ(first->Kind, ekPresetData);
+            TCVPresetDataEvent data;
+            data.ReadData(reinterpret_cast<const uint8_t*>(first->Data.constData()), first->Size());
+            EXPECT_EQ(data.Content().Kind, kind);
+            // The same preset again writes nothing; an id no preset has names
+            // the first preset, which was just written.
+            EXPECT_FALSE(TCVPresetDataEvent::FromPresetInfo(info.MakeRecord(), keys).has_value());
+            info.SetPreset(kind, 0x5EEDBEEFu);
+            EXPECT_FALSE(TCVPresetDataEvent::FromPresetInfo(info.MakeRecord(), keys).has_value());
+        }
+        EXPECT_TRUE(form->close());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DestroyProcessManagers();
+    EXPECT_EQ(EventManager, nullptr);
+    ShellSeams = TShellSeams {};
+    PresetServices = TCVPresetServices {};
+    CVDProgress = TCVDProgressHooks {};
+    CVDSaveHooks = TCVDSaveHooks {};
+    for (TSessionPresetAccess& access : SessionPresets)
+        access = TSessionPresetAccess {};
+    EventServices = TCVEventServices {};
+    AppEnvironment = saved;
 }
 
 } // namespace
