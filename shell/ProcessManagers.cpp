@@ -13,6 +13,7 @@
 #include "paintcore/PaintCore_SessionLink.h"
 #include "presets/CapturedLib.h"
 #include "shell/DebugLib.h"
+#include "shell/EventWiring.h"
 #include "presets/ColorManager.h"
 #include "presets/ColorSetLib.h"
 #include "presets/CustomShapeLib.h"
@@ -76,7 +77,7 @@ std::array<TProcessManagerSlot, ProcessManagerCount> MakeSlots()
         {"DDE server", {}, {}},
         {"paint core", {}, {}},
         {"brush library", {}, {}},
-        {"event recorder", {}, {}},
+        {"event recorder", CreateEventManager, FreeEventManager},
         {"progress bar",
          [] {
              ProgressBarManager = new TCVProgressBarManager();

@@ -17,6 +17,7 @@
 #include "presets/PresetPreviewCacheLib.h"
 #include "presets/PresetServices.h"
 #include "shell/MainFormUnit.h"
+#include "shell/EventWiring.h"
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/HTMLHelpLib.h"
 #include "shell/ImageCommands.h"
@@ -200,6 +201,7 @@ void InstallShellWiring()
     InstallPaintCoreWiring();
     InstallPaletteWiring();
     InstallImageCommands();
+    InstallEventWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };
