@@ -638,10 +638,14 @@ bool TCVBrushLibrary::DeleteCategory(int32_t index)
         if (!icon.isEmpty() && !DeleteFileChecked(icon))
             return false;
     }
-    // The current brush may live in this category, and the later categories
-    // move down by one: the selection is forgotten before the records go, so
-    // the caller's next selection always takes effect.
-    ResetSelection();
+    // The current brush lives in the selected category: when that one goes,
+    // the selection is forgotten before its records are freed, so the
+    // caller's next selection always takes effect. A selected category
+    // behind it moves down by one.
+    if (index == m_CategoryIndex)
+        ResetSelection();
+    else if (index < m_CategoryIndex)
+        --m_CategoryIndex;
     m_Categories.erase(m_Categories.begin() + index);
     RemoveIcon(m_CategoryIcons, index);
     return true;
@@ -699,11 +703,13 @@ bool TCVBrushLibrary::DeleteVariant(int32_t category, int32_t variant)
     if (item == nullptr || !DeleteFileChecked(item->FilePath))
         return false;
     if (category == m_CategoryIndex) {
-        // The current brush points into this category's records: forget the
-        // selection before the record goes, so that the caller's next
-        // selection always takes effect. The icon list is the selected
-        // category's, so only its icons follow the deletion.
-        ResetSelection();
+        // The current brush points into this category's records: it is
+        // forgotten before the record goes, and so is the remembered
+        // variant, so that the caller's next selection in this category
+        // always takes effect. The icon list is the selected category's, so
+        // only its icons follow the deletion.
+        m_CurrentBrush = nullptr;
+        p->VariantIndex = -1;
         RemoveIcon(m_VariantIcons, variant);
     }
     p->Variants.erase(p->Variants.begin() + variant);
