@@ -532,7 +532,10 @@ void TCVBrushLibrary::FillVariantIcons(int32_t category, TCVPresetImageList* ima
             settings.MinSize = 2;
             bitmap.fill(IconBackground);
             TCVBrushTip tip;
-            if (generator != nullptr && generator->BuildTipNow(settings, tip, 1) && tip.HasPixels()
+            // Built with tag 1, a tip is never "ready": its pixels tell.
+            if (generator != nullptr)
+                generator->BuildTipNow(settings, tip, 1);
+            if (tip.HasPixels()
                 && (tip.BytesPerPixel == 1 || tip.BytesPerPixel == 4)) {
                 const int32_t width = bitmap.width();
                 const int32_t height = bitmap.height();

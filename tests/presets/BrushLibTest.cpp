@@ -351,3 +351,104 @@ TEST_F(BrushLibTest, MovingAVariantCopiesItIntoTheUserTree)
 }
 
 } // namespace
+
+// ---- with the paint core
+
+#include "paintcore/PaintCoreStrokeFixture.h"
+
+namespace {
+
+class BrushLibPaintCoreTest : public BrushLibTest, public PaintCoreStrokeRig
+{
+protected:
+    void SetUp() override
+    {
+        BrushLibTest::SetUp();
+        SetUpRig();
+        PaintCore = core.get();
+    }
+    void TearDown() override
+    {
+        PaintCore = nullptr;
+        TearDownRig();
+        BrushLibTest::TearDown();
+    }
+};
+
+TEST_F(BrushLibPaintCoreTest, VariantIconsShowTheTipDarkOnGrey)
+{
+    const QString folder = FactoryBrushes() + "/Round";
+    Icon(FactoryBrushes(), "Round");
+    Variant(folder, "Big", 300);
+    Variant(folder, "Small", 5);
+    TCVPresetImageList icons;
+    icons.ImageSize = QSize(31, 25);
+    TCVBrushLibrary library;
+    library.SetImageLists(nullptr, &icons);
+    int32_t notifications = 0;
+    core->Generator->OnBuildBegin = [&](TCVPaintCoreBrushGenerator&, uint8_t) { ++notifications; };
+    library.Reload(true);
+    ASSERT_EQ(icons.Images.size(), 2u);
+    EXPECT_EQ(notifications, 0);                      // built quietly
+    EXPECT_EQ(core->Generator->NotifyEnabled.load(), 1);
+    for (const QImage& icon : icons.Images) {
+        EXPECT_EQ(icon.size(), QSize(31, 25));
+        EXPECT_EQ(icon.pixelIndex(0, 0), 220);        // the background
+        EXPECT_LT(icon.pixelIndex(15, 12), 40);       // the tip's full middle is dark
+    }
+    // The big brush's icon is limited to a 17-pixel tip: the edge stays background.
+    EXPECT_EQ(icons.Images[0].pixelIndex(4, 12), 220);
+    EXPECT_EQ(icons.Images[1].pixelIndex(10, 12), 220);
+    EXPECT_EQ(library.GetVariant(0, 0)->Settings.Size, 300);  // the variant itself is untouched
+}
+
+TEST_F(BrushLibPaintCoreTest, StartBrushesAreBuiltOnlyWhileStarting)
+{
+    MakeTrees();
+    TCVBrushLibrary library;
+    library.Reload(true);
+    bool starting = false;
+    library.IsApplicationStarting = [&] { return starting; };
+    TCVBrushSettings eraser;
+    InitBrushSettings(eraser);
+    eraser.Size = 40;
+    const TCVBrushSettings* toolSettings = nullptr;
+    library.ActiveToolBrushSettings = [&] { return toolSettings; };
+    int32_t notifications = 0;
+    core->Generator->OnBuildBegin = [&](TCVPaintCoreBrushGenerator&, uint8_t) { ++notifications; };
+
+    core->InvalidateTip();
+    library.BuildStartBrushes();
+    EXPECT_FALSE(core->SharedTip().Ready());
+    starting = true;
+    library.BuildStartBrushes();
+    EXPECT_TRUE(core->SharedTip().Ready());
+    EXPECT_EQ(notifications, 1);
+    const int32_t pencilWidth = core->SharedTip().Acquire()->Width;
+    // The active eraser's own brush is built last, into the same tip, quietly.
+    toolSettings = &eraser;
+    library.BuildStartBrushes();
+    EXPECT_EQ(notifications, 2);
+    EXPECT_EQ(core->Generator->NotifyEnabled.load(), 1);
+    EXPECT_GT(core->SharedTip().Acquire()->Width, pencilWidth);
+}
+
+TEST_F(BrushLibPaintCoreTest, VariantFilesNameThePaintCoresRegisteredKeys)
+{
+    TCVBrushSettings s;
+    InitBrushSettings(s);
+    s.BrushType = 5;   // "Pixel"
+    s.Submethod = 5;   // "Grainy Hard Cover"
+    ASSERT_TRUE(WriteBrushVariantXml(m_Dir.path() + "/v.xml", "V", s));
+    TBrushFileParser parser(m_Dir.path() + "/v.xml", true);
+    EXPECT_EQ(parser.ReadString("general-parameters", "general-brushtype", ""), "Pixel");
+    EXPECT_EQ(parser.ReadString("general-parameters", "general-submethod", ""), "Grainy Hard Cover");
+    TCVBrushSettings read;
+    InitBrushSettings(read);
+    QString name;
+    ASSERT_TRUE(ReadBrushVariantXml(m_Dir.path() + "/v.xml", name, read));
+    EXPECT_EQ(read.BrushType, 5);
+    EXPECT_EQ(read.Submethod, 5);
+}
+
+} // namespace
