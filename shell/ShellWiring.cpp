@@ -16,6 +16,7 @@
 #include "presets/PaperLib.h"
 #include "presets/PresetPreviewCacheLib.h"
 #include "presets/PresetServices.h"
+#include "shell/BrushLibraryWiring.h"
 #include "shell/MainFormUnit.h"
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/HTMLHelpLib.h"
@@ -197,6 +198,7 @@ void InstallShellWiring()
     InstallPluginAboutForm();
     InstallHTMLHelp();
     InstallPaintCoreWiring();
+    InstallBrushLibraryWiring();
     InstallPaletteWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
