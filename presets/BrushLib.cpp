@@ -615,8 +615,19 @@ bool TCVBrushLibrary::RenameCategory(int32_t index, const QString& newName)
         const QString target = JoinPath(root, name);
         if (!PathInside(root, target))
             return false;
-        if (QFileInfo(folder).isDir() && !RenameFileChecked(folder, target))
-            return false;
+        if (QFileInfo(folder).isDir()) {
+            if (!RenameFileChecked(folder, target))
+                return false;
+            // The variants of the moved folder follow it, so that saving one
+            // writes into the renamed folder and not into a new one of the
+            // old name.
+            const QString oldPrefix = IncludeTrailingPathDelimiter(folder);
+            for (const auto& variant : category->Variants)
+                if (variant->FilePath.startsWith(oldPrefix)) {
+                    variant->FilePath = IncludeTrailingPathDelimiter(target) + variant->FilePath.mid(oldPrefix.size());
+                    variant->Id = HashFileNameAndDate(FoldDoubleBackslashes(variant->FilePath));
+                }
+        }
         const QString icon = FindCategoryIcon(root, category->FolderName);
         if (!icon.isEmpty() && !RenameFileChecked(icon, target + QStringLiteral(".jpg")))
             return false;

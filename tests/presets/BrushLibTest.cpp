@@ -39,7 +39,7 @@ protected:
     //  factory: !Pencils! (icon; Pencil 3, HB 5), Deep (icon; a variant only
     //           in a sub-folder), Empty (icon, no variant), NoIcon (variant);
     //  user:    !Pencils! (no icon; Mine 7), My.Brushes (icon; Wet 9),
-    //           UserNoIcon (variant, no icon).
+    //           UserNoIcon (variant, no icon), Broken (variant, damaged icon).
     void MakeTrees()
     {
         const QString f = FactoryBrushes();
@@ -56,6 +56,8 @@ protected:
         Icon(u, "My.Brushes");
         Variant(u + "/My.Brushes", "Wet", 9);
         Variant(u + "/UserNoIcon", "Lost too", 15);
+        WriteBytes(u + "/Broken.jpg", "not a picture");
+        Variant(u + "/Broken", "Broken", 17);
     }
 
     QStringList Names(const TCVBrushLibrary& library) const
@@ -333,6 +335,28 @@ TEST_F(BrushLibTest, NamesFromOutsideNeverLeaveTheBrushFolder)
     ASSERT_TRUE(ReadBrushVariantXml(renamed->FilePath, name, settings));
     EXPECT_EQ(name, "B/2");
     EXPECT_EQ(settings.Size, 5);
+}
+
+TEST_F(BrushLibTest, RenamingACategoryMovesItsFoldersAndIconsInBothTrees)
+{
+    MakeTrees();
+    TCVBrushLibrary library;
+    library.Reload(true);
+    ASSERT_TRUE(library.RenameCategory(0, "Stifte"));
+    EXPECT_EQ(library.GetCategoryName(0), "Stifte");
+    EXPECT_TRUE(QFile::exists(FactoryBrushes() + "/Stifte/HB.xml"));
+    EXPECT_TRUE(QFile::exists(FactoryBrushes() + "/Stifte.jpg"));
+    EXPECT_TRUE(QFile::exists(UserBrushes() + "/Stifte/Mine.xml"));
+    EXPECT_FALSE(QFileInfo::exists(FactoryBrushes() + "/!Pencils!"));
+    // Saving a variant afterwards writes into the renamed folder.
+    library.GetVariant(0, 2)->Settings.Size = 44;
+    ASSERT_TRUE(library.SaveVariant(0, 2));
+    EXPECT_FALSE(QFileInfo::exists(UserBrushes() + "/!Pencils!"));
+    library.Reload(false);
+    EXPECT_EQ(Names(library), QStringList({"Deep: Inner=11", "Stifte: Pencil=3 HB=5 Mine=44", "My.Brushes: Wet=9"}));
+    // A name taken by another folder is refused and nothing moves.
+    EXPECT_FALSE(library.RenameCategory(0, "Stifte"));
+    EXPECT_TRUE(QFile::exists(FactoryBrushes() + "/Deep/inner/Inner.xml"));
 }
 
 TEST_F(BrushLibTest, MovingAVariantCopiesItIntoTheUserTree)
