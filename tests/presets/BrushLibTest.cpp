@@ -359,6 +359,37 @@ TEST_F(BrushLibTest, RenamingACategoryMovesItsFoldersAndIconsInBothTrees)
     EXPECT_TRUE(QFile::exists(FactoryBrushes() + "/Deep/inner/Inner.xml"));
 }
 
+TEST_F(BrushLibTest, ReloadingVariantsRestoresTheirFilesAndApplyingAsksFirst)
+{
+    MakeTrees();
+    TCVBrushLibrary library;
+    library.Reload(true);
+    TCVBrushSettings* current = library.CurrentBrush();
+    current->Size = 99;
+    current->BristleSize = 30;  // the files hold their bristle keys: restored too
+    library.GetVariant(2, 0)->Settings.Size = 98;
+    library.GetVariant(2, 0)->Name = "Renamed in memory";
+    library.ReloadAllVariants();
+    EXPECT_EQ(library.CurrentBrush(), current);
+    EXPECT_EQ(current->Size, 3);
+    EXPECT_EQ(current->BristleSize, 2);
+    EXPECT_EQ(library.GetVariant(2, 0)->Settings.Size, 9);
+    EXPECT_EQ(library.GetVariant(2, 0)->Name, "Renamed in memory");  // the record keeps its name
+
+    std::vector<int32_t> asked;
+    int32_t cursorUpdates = 0;
+    library.UpdateBrushCursor = [&] { ++cursorUpdates; };
+    library.OnBeforeApply = [&](int32_t kind, bool& allow) {
+        asked.push_back(kind);
+        allow = kind == 0;
+    };
+    library.ApplyBrush(1);
+    EXPECT_EQ(cursorUpdates, 0);
+    library.ApplyBrush(0);
+    EXPECT_EQ(cursorUpdates, 1);
+    EXPECT_EQ(asked, std::vector<int32_t>({1, 0}));
+}
+
 TEST_F(BrushLibTest, MovingAVariantCopiesItIntoTheUserTree)
 {
     MakeTrees();
