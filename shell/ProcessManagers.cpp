@@ -11,6 +11,7 @@
 #include "foundation/PreferencesManager.h"
 #include "foundation/ProgressBarManager.h"
 #include "paintcore/PaintCore_SessionLink.h"
+#include "presets/BrushLib.h"
 #include "presets/CapturedLib.h"
 #include "shell/DebugLib.h"
 #include "shell/EventWiring.h"
@@ -76,7 +77,7 @@ std::array<TProcessManagerSlot, ProcessManagerCount> MakeSlots()
         {"keyboard shortcuts", CreateMenuShortcutManager, FreeMenuShortcutManager},
         {"DDE server", {}, {}},
         {"paint core", {}, {}},
-        {"brush library", {}, {}},
+        GlobalSlot("brush library", BrushLibrary),
         {"event recorder", CreateEventManager, FreeEventManager},
         {"progress bar",
          [] {

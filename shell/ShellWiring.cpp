@@ -16,6 +16,7 @@
 #include "presets/PaperLib.h"
 #include "presets/PresetPreviewCacheLib.h"
 #include "presets/PresetServices.h"
+#include "shell/BrushLibraryWiring.h"
 #include "shell/MainFormUnit.h"
 #include "shell/EventWiring.h"
 #include "shell/FatalErrorFormUnit.h"
@@ -199,6 +200,7 @@ void InstallShellWiring()
     InstallPluginAboutForm();
     InstallHTMLHelp();
     InstallPaintCoreWiring();
+    InstallBrushLibraryWiring();
     InstallPaletteWiring();
     InstallImageCommands();
     InstallEventWiring();
