@@ -20,6 +20,7 @@
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/HTMLHelpLib.h"
 #include "shell/PluginAboutFormUnit.h"
+#include "shell/DialogWiring.h"
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PaletteWiring.h"
@@ -198,6 +199,7 @@ void InstallShellWiring()
     InstallHTMLHelp();
     InstallPaintCoreWiring();
     InstallPaletteWiring();
+    InstallDialogWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };
