@@ -1,7 +1,12 @@
 #include "dialogs/CVFileDialogs.h"
 
+#include "foundation/FileHelpers.h"
+#include "foundation/LanguageManager.h"
+#include "foundation/ui/FormTranslation.h"
+#include "support/LanguageFileWriter.h"
 #include "support/ModalDriver.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -114,4 +119,29 @@ TEST(CVFileDialogNames, ExtractFileName)
     EXPECT_EQ(ExtractFileName(QStringLiteral("/a/b/c.cvd")), QStringLiteral("c.cvd"));
     EXPECT_EQ(ExtractFileName(QStringLiteral("c.cvd")), QStringLiteral("c.cvd"));
     EXPECT_EQ(ExtractFileName(QStringLiteral("/a/b/")), QString());
+}
+
+TEST(CVFileDialogTranslation, TheOwningFormTranslatesTitleAndDescriptions)
+{
+    QTemporaryDir program;
+    const QString languages = JoinPath(program.path(), QStringLiteral("Languages"));
+    ASSERT_TRUE(ForceFoldersChecked(languages));
+    ASSERT_TRUE(WriteLanguageFile(JoinPath(languages, QStringLiteral("Corvenna_EN.lng")),
+                                  MakeLanguageFile(lfkMain, 1033,
+                                                   {{QStringLiteral("Farbfelder laden"), 0, QStringLiteral("Load swatches")},
+                                                    {QStringLiteral("Farbfelder"), 0, QStringLiteral("Swatches")},
+                                                    {QStringLiteral("*.aco"), 0, QStringLiteral("wrong")}})));
+    TCVLanguageManager manager(QString(), program.path());
+    ASSERT_TRUE(manager.Loaded());
+    LanguageManager = &manager;
+    QDialog form;
+    form.setObjectName(QStringLiteral("SwatchForm"));
+    auto* dialog = new TCVOpenDialog(&form);
+    dialog->setObjectName(QStringLiteral("OpenDialog"));
+    dialog->SetTitle(QStringLiteral("Farbfelder laden"));
+    dialog->SetFilter(QStringLiteral("Farbfelder|*.aco|Alle|*.*"));
+    TranslateForm(&form);
+    LanguageManager = nullptr;
+    EXPECT_EQ(dialog->Title(), QStringLiteral("Load swatches"));
+    EXPECT_EQ(dialog->Filter(), QStringLiteral("Swatches|*.aco|Alle|*.*"));
 }
