@@ -8,6 +8,7 @@
 // The program keeps the result in resources/dialogs/ABOUT10000.png; run
 // "MakeAboutArtwork resources/dialogs/ABOUT10000.png" after changing this file.
 
+#include "FactoryHash.h"
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -25,17 +26,6 @@ namespace {
 constexpr int Width = 414;
 constexpr int Height = 292;
 constexpr QRgb KeyColor = 0xFFFF00FF;  // magenta: never a colour of the artwork
-
-uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed)
-{
-    uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    h *= 0x297A2D39u;
-    h ^= h >> 15;
-    return h;
-}
 
 double Unit(uint32_t x, uint32_t y, uint32_t seed)
 {

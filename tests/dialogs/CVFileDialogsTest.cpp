@@ -1,9 +1,7 @@
 #include "dialogs/CVFileDialogs.h"
 
-#include "foundation/FileHelpers.h"
-#include "foundation/LanguageManager.h"
 #include "foundation/ui/FormTranslation.h"
-#include "support/LanguageFileWriter.h"
+#include "support/LoadedLanguage.h"
 #include "support/ModalDriver.h"
 
 #include <QDialog>
@@ -123,17 +121,9 @@ TEST(CVFileDialogNames, ExtractFileName)
 
 TEST(CVFileDialogTranslation, TheOwningFormTranslatesTitleAndDescriptions)
 {
-    QTemporaryDir program;
-    const QString languages = JoinPath(program.path(), QStringLiteral("Languages"));
-    ASSERT_TRUE(ForceFoldersChecked(languages));
-    ASSERT_TRUE(WriteLanguageFile(JoinPath(languages, QStringLiteral("Corvenna_EN.lng")),
-                                  MakeLanguageFile(lfkMain, 1033,
-                                                   {{QStringLiteral("Farbfelder laden"), 0, QStringLiteral("Load swatches")},
-                                                    {QStringLiteral("Farbfelder"), 0, QStringLiteral("Swatches")},
-                                                    {QStringLiteral("*.aco"), 0, QStringLiteral("wrong")}})));
-    TCVLanguageManager manager(QString(), program.path());
-    ASSERT_TRUE(manager.Loaded());
-    LanguageManager = &manager;
+    const TLoadedLanguage language({{QStringLiteral("Farbfelder laden"), 0, QStringLiteral("Load swatches")},
+                                    {QStringLiteral("Farbfelder"), 0, QStringLiteral("Swatches")},
+                                    {QStringLiteral("*.aco"), 0, QStringLiteral("wrong")}});
     QDialog form;
     form.setObjectName(QStringLiteral("SwatchForm"));
     auto* dialog = new TCVOpenDialog(&form);
@@ -141,7 +131,6 @@ TEST(CVFileDialogTranslation, TheOwningFormTranslatesTitleAndDescriptions)
     dialog->SetTitle(QStringLiteral("Farbfelder laden"));
     dialog->SetFilter(QStringLiteral("Farbfelder|*.aco|Alle|*.*"));
     TranslateForm(&form);
-    LanguageManager = nullptr;
     EXPECT_EQ(dialog->Title(), QStringLiteral("Load swatches"));
     EXPECT_EQ(dialog->Filter(), QStringLiteral("Swatches|*.aco|Alle|*.*"));
 }
