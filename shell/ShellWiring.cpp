@@ -23,6 +23,7 @@
 #include "shell/HTMLHelpLib.h"
 #include "shell/ImageCommands.h"
 #include "shell/PluginAboutFormUnit.h"
+#include "shell/DialogWiring.h"
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PaletteWiring.h"
@@ -204,6 +205,7 @@ void InstallShellWiring()
     InstallPaletteWiring();
     InstallImageCommands();
     InstallEventWiring();
+    InstallDialogWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };
