@@ -3,6 +3,7 @@
 #include "engine/CVLayers.h"
 #include "engine/FGE_Bitmap.h"
 #include "engine/FGE_Document.h"
+#include "engine/FGE_Selection.h"
 #include "engine/FGE_TileTypes.h"
 #include "engine/FGE_Transformation.h"
 #include "engine/FGE_Utils.h"
@@ -206,13 +207,6 @@ int32_t CountLines(const std::vector<TCVLayer*>& layers, bool byWidth)
     return int32_t(std::min<int64_t>(steps, INT32_MAX));
 }
 
-// The layer's location rounded to whole pixels.
-TFGERect RoundedLocation(const TCVLayer* layer)
-{
-    const TFGEFloatRect& l = layer->Location();
-    return {RoundEven(l.Left), RoundEven(l.Top), RoundEven(l.Right), RoundEven(l.Bottom)};
-}
-
 bool IsBackgroundBitmap(const TCVLayer* layer)
 {
     return layer->Bitmap()->Format() == pfRGB;
@@ -351,7 +345,7 @@ void ResizeCanvasLayers(TCVDocumentContext* Form, int32_t NewWidth, int32_t NewH
             StepProgress();
             continue;
         }
-        const TFGERect r = RoundedLocation(layer);
+        const TFGERect r = RoundedLayerLocation(layer);
         const TFGERect shifted{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
         if (layer->Kind() == kLayerKindBitmap && IsBackgroundBitmap(layer)) {
             for (TFGEBitmap* bitmap : {layer->Bitmap(), layer->ReliefBitmap()}) {
@@ -771,4 +765,82 @@ void FlattenDocumentInto(TCVDocumentContext* Source, TCVDocumentContext* Target,
         layer->AllocateImpasto();
         RenderImageToBitmap(Source, layer->ReliefBitmap(), kRenderRelief);
     }
+}
+
+// --- Crop ---------------------------------------------------------------------
+
+int64_t CropMemory(TCVDocumentContext* Form)
+{
+    int64_t bytes = 0;
+    for (TCVLayer* layer : ContentLayers(Form)) {
+        TFGERect part;
+        GetLayerSelectionBoundsOf(Form, layer, part);
+        const int64_t area = int64_t(std::max(0, part.Right - part.Left)) * int64_t(std::max(0, part.Bottom - part.Top));
+        for (TFGEBitmap* bitmap : {layer->Bitmap(), layer->ReliefBitmap()})
+            if (!bitmap->IsEmpty())
+                bytes += area * bitmap->BytesPerPixel();
+    }
+    return bytes + SelectionArea(Form);
+}
+
+void CropRectangle(TCVDocumentContext* Form, TFGERect& Rect)
+{
+    Rect = {};
+    if (Form == nullptr || Form->Document == nullptr || !HasSelection(Form))
+        return;
+    TFGERect r;
+    GetSelectionBounds(Form, r);
+    r = {std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, Form->Document->Width()),
+         std::min(r.Bottom, Form->Document->Height())};
+    if (r.Right > r.Left && r.Bottom > r.Top)
+        Rect = r;
+}
+
+bool CropToSelection(TCVDocumentContext* Form)
+{
+    TFGERect crop;
+    CropRectangle(Form, crop);
+    // A selection wholly outside the canvas leaves nothing to keep: the
+    // document stays as it is rather than shrinking to nothing.
+    if (crop.Right <= crop.Left || crop.Bottom <= crop.Top)
+        return false;
+    TCVContextUpdateScope scope(Form);
+    const int32_t count = GetLayerCount(Form);
+    TProgressScope progress(count > 0, count);
+    for (int32_t i = 0; i < count; ++i) {
+        TCVLayer* layer = GetLayer(Form, i);
+        if (IsGroupLayer(layer)) {
+            StepProgress();
+            continue;
+        }
+        // The part of the layer's own pixels under the selection.
+        TFGERect part;
+        GetLayerSelectionBoundsOf(Form, layer, part);
+        const int32_t width = std::max(0, part.Right - part.Left), height = std::max(0, part.Bottom - part.Top);
+        for (TFGEBitmap* bitmap : {layer->Bitmap(), layer->ReliefBitmap()}) {
+            if (bitmap->IsEmpty())
+                continue;
+            TFGEBitmap copy;
+            ShareInto(bitmap, copy);
+            const uint8_t format = bitmap->Format();
+            bitmap->BeginUpdate();
+            bitmap->SetSize(0, 0, format);
+            bitmap->SetSize(width, height, format);
+            CopyMapRect(&copy, part, bitmap, bmRaw, {0, 0, width, height});
+            bitmap->EndUpdate();
+            bitmap->Changed();
+        }
+        const TFGERect old = RoundedLayerLocation(layer);
+        const float left = float(part.Left + old.Left - crop.Left), top = float(part.Top + old.Top - crop.Top);
+        layer->SetLocation({left, top, left + float(width), top + float(height)});
+        StepProgress();
+    }
+    TFGEDocument* document = Form->Document;
+    document->SetSize(crop.Right - crop.Left, crop.Bottom - crop.Top, document->Resolution());
+    if (Form->Selection != nullptr) {
+        const TFGEFloatRect b = Form->Selection->Bounds();
+        Form->Selection->SetFloatBounds({b.Left - float(crop.Left), b.Top - float(crop.Top),
+                                         b.Right - float(crop.Left), b.Bottom - float(crop.Top)});
+    }
+    return true;
 }

@@ -20,13 +20,6 @@
 
 namespace {
 
-TFGERect RoundedLocation(const TCVLayer* layer)
-{
-    const TFGEFloatRect& r = layer->Location();
-    return {int32_t(std::lrint(r.Left)), int32_t(std::lrint(r.Top)), int32_t(std::lrint(r.Right)),
-            int32_t(std::lrint(r.Bottom))};
-}
-
 TFGERect UnionOf(const TFGERect& a, const TFGERect& b)
 {
     return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
@@ -143,13 +136,13 @@ void MergeLayerDown(TCVDocumentContext* Form, int32_t Index)
     TCVContextUpdateScope scope(Form);
     if ((upper->HasImpasto() || lower->HasImpasto()) && !lower->HasImpasto())
         lower->AllocateImpasto();
-    const TFGERect u = RoundedLocation(upper);
-    TFGERect l = RoundedLocation(lower);
+    const TFGERect u = RoundedLayerLocation(upper);
+    TFGERect l = RoundedLayerLocation(lower);
     const TFGERect both = UnionOf(u, l);
     if (!(both == l)) {
         GrowLayerBitmap(Form, Index - 1, {l.Left - both.Left, l.Top - both.Top, both.Right - l.Right,
                                           both.Bottom - l.Bottom});
-        l = RoundedLocation(lower);
+        l = RoundedLayerLocation(lower);
     }
     DrawLayerInto(upper, lower, std::abs(u.Left - l.Left), std::abs(u.Top - l.Top));
     DeleteLayer(Form, upper->GetIndex(), false);
@@ -197,7 +190,7 @@ void MergeGroup(TCVDocumentContext* Form, int32_t Index)
     TFGERect area{0, 0, 0, 0};
     bool relief = false;
     for (TCVLayer* child : children) {
-        area = UnionOf(area, RoundedLocation(child));
+        area = UnionOf(area, RoundedLayerLocation(child));
         relief = relief || child->HasImpasto();
     }
     const int32_t width = area.Right - area.Left, height = area.Bottom - area.Top;
@@ -212,7 +205,7 @@ void MergeGroup(TCVDocumentContext* Form, int32_t Index)
     if (relief)
         target->AllocateImpasto();
     for (TCVLayer* child : children) {
-        const TFGERect at = RoundedLocation(child);
+        const TFGERect at = RoundedLayerLocation(child);
         DrawLayerInto(child, target, at.Left - area.Left, at.Top - area.Top);
     }
     DeleteLayer(Form, group->GetIndex(), true);
