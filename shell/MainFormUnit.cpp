@@ -19,6 +19,7 @@
 #include "foundation/ui/FormTranslation.h"
 #include "shell/CVMenus.h"
 #include "shell/FillImageCommand.h"
+#include "shell/EditCommands.h"
 #include "shell/ImageCommands.h"
 #include "shell/MenuSortingLib.h"
 #include "shell/PaintFormUnit.h"
@@ -578,6 +579,7 @@ void TMainForm::ConnectMenuCommands()
     on("MenuPurgeHistory", [this] { MenuPurgeHistoryClick(); });
     on("MenuFillImage", [this] { MenuFillImageClick(this); });
     ConnectImageCommands(this);
+    ConnectEditCommands(this);
     on("MenuShowHideGrid", [this] { MenuShowHideGridClick(); });
     on("MenuShowHideGuides", [this] { MenuShowHideGuidesClick(); });
     on("MenuShowHidePerspectiveGrid", [this] { MenuShowHidePerspectiveGridClick(); });

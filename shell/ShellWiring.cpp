@@ -19,6 +19,7 @@
 #include "shell/MainFormUnit.h"
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/HTMLHelpLib.h"
+#include "shell/EditCommands.h"
 #include "shell/ImageCommands.h"
 #include "shell/PluginAboutFormUnit.h"
 #include "shell/PaintCoreWiring.h"
@@ -200,6 +201,7 @@ void InstallShellWiring()
     InstallPaintCoreWiring();
     InstallPaletteWiring();
     InstallImageCommands();
+    InstallEditCommands();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };
