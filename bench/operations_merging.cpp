@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchApplication.h"
+#include "bench/BenchMemory.h"
 #include "engine/CVLayers.h"
 #include "engine/FGE_Document.h"
 #include "engine/FGE_Impasto.h"
@@ -31,36 +32,12 @@ namespace {
 
 constexpr int32_t kSide = 2048;
 
-void EnsureMemory()
-{
-    static TFGEMemoryManager* manager = [] {
-        auto* m = new TFGEMemoryManager;
-        m->SetMaxMemoryByte(uint64_t(6) << 30);
-        m->SetUsePaggingThread(false);
-        m->Activate();
-        InitBlendRoutines();
-        return m;
-    }();
-    (void)manager;
-}
-
-void FillPattern(TFGEBitmap* bitmap, uint32_t seed)
-{
-    const int w = bitmap->Width(), h = bitmap->Height();
-    std::vector<uint32_t> row(static_cast<size_t>(w));
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x)
-            row[size_t(x)] =
-                PackARGB(uint8_t(x + seed), uint8_t(y * 3), uint8_t(x ^ y), uint8_t(96 + (x + y + seed) % 160));
-        TileManagerWriteRect(bitmap->TileManager(), 0, y, w - 1, y, row.data(), w * 4);
-    }
-}
-
 // Layers whose pixels are made once; every document shares their tiles.
 struct SourceLayers {
     SourceLayers()
     {
         EnsureMemory();
+        InitBlendRoutines();
         for (uint32_t i = 0; i < 3; ++i) {
             auto bitmap = std::make_unique<TFGEBitmap>();
             bitmap->SetSize(kSide, kSide, pfRGBA);
@@ -95,20 +72,18 @@ std::unique_ptr<BenchDocument> MakeDocument(int layers)
     return doc;
 }
 
-void SetThreads(benchmark::State& state)
-{
-    SetTileWorkerCount(int32_t(state.range(0)));
-}
-
-void BM_MergeLayerDown(benchmark::State& state)
+// Times the operation on fresh documents of `layers` layers over the
+// background, counting the document's megapixels.
+template <typename Operation>
+void TimeOnFreshDocuments(benchmark::State& state, int layers, Operation&& operation)
 {
     Sources();
-    SetThreads(state);
+    SetTileWorkerCount(int32_t(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        auto doc = MakeDocument(2);
+        auto doc = MakeDocument(layers);
         state.ResumeTiming();
-        MergeLayerDown(&doc->Form, 2);
+        operation(&doc->Form);
         benchmark::DoNotOptimize(GetLayerCount(&doc->Form));
         state.PauseTiming();
         doc.reset();
@@ -116,25 +91,17 @@ void BM_MergeLayerDown(benchmark::State& state)
     }
     state.counters["Mpx/s"] =
         benchmark::Counter(double(kSide) * kSide * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_MergeLayerDown(benchmark::State& state)
+{
+    TimeOnFreshDocuments(state, 2, [](TCVDocumentContext* form) { MergeLayerDown(form, 2); });
 }
 BENCHMARK(BM_MergeLayerDown)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FlattenImage(benchmark::State& state)
 {
-    Sources();
-    SetThreads(state);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto doc = MakeDocument(3);
-        state.ResumeTiming();
-        FlattenImage(&doc->Form, 0xFFFFFF);
-        benchmark::DoNotOptimize(GetLayerCount(&doc->Form));
-        state.PauseTiming();
-        doc.reset();
-        state.ResumeTiming();
-    }
-    state.counters["Mpx/s"] =
-        benchmark::Counter(double(kSide) * kSide * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    TimeOnFreshDocuments(state, 3, [](TCVDocumentContext* form) { FlattenImage(form, 0xFFFFFF); });
 }
 BENCHMARK(BM_FlattenImage)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 

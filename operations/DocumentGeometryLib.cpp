@@ -115,6 +115,25 @@ void ShareInto(TFGEBitmap* bitmap, TFGEBitmap& copy)
     copy.SetMasterAlpha(bitmap->MasterAlpha());
 }
 
+// Gives a bitmap a new size (keeping its colour type), lets prepare fill the
+// fresh pixels and draws the source rectangle of its old pixels (a copy
+// sharing their tiles) raw into the target rectangle.
+template <typename Prepare>
+void RebuildBitmap(TFGEBitmap* bitmap, int32_t width, int32_t height, const TFGERect& source, const TFGERect& target,
+                   Prepare&& prepare)
+{
+    TFGEBitmap copy;
+    ShareInto(bitmap, copy);
+    const uint8_t format = bitmap->Format();
+    bitmap->BeginUpdate();
+    bitmap->SetSize(0, 0, format);
+    bitmap->SetSize(width, height, format);
+    prepare(bitmap);
+    CopyMapRect(&copy, source, bitmap, bmRaw, target);
+    bitmap->EndUpdate();
+    bitmap->Changed();
+}
+
 // Resamples a bitmap to (width, height) from a copy sharing its tiles.
 void StretchInPlace(TFGEBitmap* bitmap, int32_t width, int32_t height, int32_t filter)
 {
@@ -351,19 +370,13 @@ void ResizeCanvasLayers(TCVDocumentContext* Form, int32_t NewWidth, int32_t NewH
             for (TFGEBitmap* bitmap : {layer->Bitmap(), layer->ReliefBitmap()}) {
                 if (bitmap->IsEmpty())
                     continue;
-                TFGEBitmap copy;
-                ShareInto(bitmap, copy);
-                const uint8_t format = bitmap->Format();
-                bitmap->BeginUpdate();
-                bitmap->SetSize(0, 0, format);
-                bitmap->SetSize(NewWidth, NewHeight, format);
-                if (format == pfRGB)
-                    bitmap->FillRGB(Color & 0xFFFFFFu);
-                const TFGERect target{shifted.Left, shifted.Top, shifted.Left + copy.Width(),
-                                      shifted.Top + copy.Height()};
-                CopyMapRect(&copy, copy.GetBoundsRect(), bitmap, bmRaw, target);
-                bitmap->EndUpdate();
-                bitmap->Changed();
+                const TFGERect target{shifted.Left, shifted.Top, shifted.Left + bitmap->Width(),
+                                      shifted.Top + bitmap->Height()};
+                RebuildBitmap(bitmap, NewWidth, NewHeight, bitmap->GetBoundsRect(), target,
+                              [Color](TFGEBitmap* b) {
+                                  if (b->Format() == pfRGB)
+                                      b->FillRGB(Color & 0xFFFFFFu);
+                              });
             }
             layer->SetLocation({0.0f, 0.0f, float(NewWidth), float(NewHeight)});
         } else {
@@ -820,15 +833,7 @@ bool CropToSelection(TCVDocumentContext* Form)
         for (TFGEBitmap* bitmap : {layer->Bitmap(), layer->ReliefBitmap()}) {
             if (bitmap->IsEmpty())
                 continue;
-            TFGEBitmap copy;
-            ShareInto(bitmap, copy);
-            const uint8_t format = bitmap->Format();
-            bitmap->BeginUpdate();
-            bitmap->SetSize(0, 0, format);
-            bitmap->SetSize(width, height, format);
-            CopyMapRect(&copy, part, bitmap, bmRaw, {0, 0, width, height});
-            bitmap->EndUpdate();
-            bitmap->Changed();
+            RebuildBitmap(bitmap, width, height, part, {0, 0, width, height}, [](TFGEBitmap*) {});
         }
         const TFGERect old = RoundedLayerLocation(layer);
         const float left = float(part.Left + old.Left - crop.Left), top = float(part.Top + old.Top - crop.Top);

@@ -114,6 +114,27 @@ void FinishPixelChange(TPaintForm* window)
     UpdatePalettes(window, 19, 7);
 }
 
+// Flatten and Merge Visible: a composite of the document in place of its
+// layers, between the undo routines that record the layers and the result.
+void MergeAllLayers(const QString& caption, void (*beginUndo)(TCVDocumentWindowAccess*, const QString&),
+                    void (*merge)(TCVDocumentContext*, uint32_t), void (*endUndo)(TCVDocumentWindowAccess*),
+                    uint8_t task, int32_t refreshMode)
+{
+    const TTarget target = ActiveTarget();
+    if (!target || !CheckMemoryForCommand(2, DocumentArea(target.Context) * 3))
+        return;
+    {
+        const TWaitCursor wait;
+        beginUndo(target.Window, caption);
+        merge(target.Context, PaperColorOf(target.Window));
+        endUndo(target.Window);
+        RecordLayerTask(task);
+        MarkModified(target.Window, 3);
+    }
+    Refresh(target.Window, refreshMode);
+    UpdatePalettes(target.Window, 19, 7);
+}
+
 } // namespace
 
 // ---- the clipboard routines
@@ -308,19 +329,8 @@ void CloneImageCommand()
 
 void FlattenImageCommand()
 {
-    const TTarget target = ActiveTarget();
-    if (!target || !CheckMemoryForCommand(2, DocumentArea(target.Context) * 3))
-        return;
-    {
-        const TWaitCursor wait;
-        BeginFlattenUndo(target.Window, TranslateText(QStringLiteral("Auf Hintergrundebene reduzieren")));
-        FlattenImage(target.Context, PaperColorOf(target.Window));
-        EndFlattenUndo(target.Window);
-        RecordLayerTask(kLayerTaskFlatten);
-        MarkModified(target.Window, 3);
-    }
-    Refresh(target.Window, 1);
-    UpdatePalettes(target.Window, 19, 7);
+    MergeAllLayers(TranslateText(QStringLiteral("Auf Hintergrundebene reduzieren")), BeginFlattenUndo, FlattenImage,
+                   EndFlattenUndo, kLayerTaskFlatten, 1);
 }
 
 void MergeDownCommand(int32_t Index)
@@ -353,19 +363,8 @@ void MergeDownCommand(int32_t Index)
 
 void MergeVisibleCommand()
 {
-    const TTarget target = ActiveTarget();
-    if (!target || !CheckMemoryForCommand(2, DocumentArea(target.Context) * 3))
-        return;
-    {
-        const TWaitCursor wait;
-        BeginMergeVisibleUndo(target.Window, TranslateText(QStringLiteral("Sichtbare auf eine Ebene reduzieren")));
-        MergeVisibleLayers(target.Context, PaperColorOf(target.Window));
-        EndMergeVisibleUndo(target.Window);
-        RecordLayerTask(kLayerTaskMergeVisible);
-        MarkModified(target.Window, 3);
-    }
-    Refresh(target.Window, 0);
-    UpdatePalettes(target.Window, 19, 7);
+    MergeAllLayers(TranslateText(QStringLiteral("Sichtbare auf eine Ebene reduzieren")), BeginMergeVisibleUndo,
+                   MergeVisibleLayers, EndMergeVisibleUndo, kLayerTaskMergeVisible, 0);
 }
 
 void RemoveImpastoCommand(int32_t Index, bool Apply)

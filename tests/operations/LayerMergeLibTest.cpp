@@ -1,29 +1,13 @@
 #include "operations/LayerMergeLib.h"
 
-#include "engine/CVLayers.h"
-#include "engine/FGE_Bitmap.h"
-#include "engine/FGE_Document.h"
 #include "engine/FGE_Impasto.h"
-#include "engine/FGE_Selection.h"
-#include "engine/FGE_TileTypes.h"
-#include "operations/PaintFormHelper.h"
-#include "paintcore/PaintCore_LowLevel.h"
 
-#include "support/BitmapPixels.h"
-
-#include <gtest/gtest.h>
+#include "TestDocument.h"
 
 #include <cmath>
 #include <limits>
 
 namespace {
-
-Bytes Pixel(TFGEBitmap* map, int32_t x, int32_t y)
-{
-    Bytes p(map->BytesPerPixel());
-    TileManagerReadRect(map->TileManager(), x, y, x, y, p.data(), std::ptrdiff_t(p.size()));
-    return p;
-}
 
 // A layer's pixel at a canvas position.
 Bytes CanvasPixel(TCVLayer* layer, int32_t x, int32_t y)
@@ -31,30 +15,12 @@ Bytes CanvasPixel(TCVLayer* layer, int32_t x, int32_t y)
     return Pixel(layer->Bitmap(), x - int32_t(layer->Location().Left), y - int32_t(layer->Location().Top));
 }
 
-struct Doc {
-    Doc(int32_t w, int32_t h) : Document(w, h, 72), Selection(nullptr)
-    {
-        InitBlendRoutines();
-        Form.Document = &Document;
-        Form.Selection = &Selection;
-    }
-    TCVLayer* Background(uint32_t colour = 0xFFFFFF)
-    {
-        EXPECT_TRUE(AddBackgroundLayer(&Form, QStringLiteral("Hintergrund"), colour));
-        return GetLayer(&Form, 0);
-    }
-    // A BGRA layer filled with one colour (0xAARRGGBB).
+struct Doc : TestDocument {
+    using TestDocument::TestDocument;
     TCVLayer* Layer(const QString& name, int32_t w, int32_t h, float left, float top, TFGEColor colour)
     {
-        EXPECT_TRUE(AddBitmapLayer(&Form, name, w, h, pfRGBA, 0, -1, 255, 0, bmBlend, false));
-        TCVLayer* layer = GetActiveLayer(&Form);
-        layer->SetLocation({left, top, left + float(w), top + float(h)});
-        layer->Bitmap()->FillRGBA(colour);
-        return layer;
+        return ColourLayer(w, h, left, top, colour, name);
     }
-    TFGEDocument Document;
-    TFGESelection Selection;
-    TCVDocumentContext Form;
 };
 
 TEST(FlattenImage, OneBackgroundOfTheVisibleCompositeOverThePaper)
