@@ -251,4 +251,21 @@ TEST_F(ClipboardManagerTest, ForeignImagesAreSizeCheckedBeforeDecoding)
     EXPECT_EQ(Manager.ColorBitmap()->Width(), 2);
 }
 
+TEST(VCLBitmap, LargeBitmapsMakeRoomInTheImageMemoryFirst)
+{
+    std::vector<uint64_t> asked;
+    ClipboardMakeRoomHook = [&](uint64_t bytes) { asked.push_back(bytes); };
+    EXPECT_EQ(TCVVCLBitmap::StorageBytes(10, 10, QImage::Format_RGB555), 200);
+    EXPECT_EQ(TCVVCLBitmap::StorageBytes(10, 10, QImage::Format_BGR888), 300);
+    EXPECT_EQ(TCVVCLBitmap::StorageBytes(10, 10, QImage::Format_ARGB32), 400);
+    EXPECT_EQ(TCVVCLBitmap::StorageBytes(10, 10, QImage::Format_Indexed8), 100);
+    TCVVCLBitmap bitmap;
+    bitmap.SetSize(1024, 1024, QImage::Format_RGB32);  // exactly 4 MiB: no paging
+    bitmap.SetSize(1183, 1182, QImage::Format_BGR888);
+    bitmap.SetSize(2000, 2000, QImage::Format_BGR888);
+    EXPECT_EQ(asked, (std::vector<uint64_t>{uint64_t(1183) * 1182 * 3, 12000000}));
+    EXPECT_EQ(bitmap.Width(), 2000);
+    ClipboardMakeRoomHook = nullptr;
+}
+
 }  // namespace
