@@ -134,7 +134,8 @@ void MergeLayerDown(TCVDocumentContext* Form, int32_t Index)
         upper->GroupFlags() != lower->GroupFlags())
         return;
     TCVContextUpdateScope scope(Form);
-    if ((upper->HasImpasto() || lower->HasImpasto()) && !lower->HasImpasto())
+    // Relief on either side: the lower layer carries relief from now on.
+    if (upper->HasImpasto() && !lower->HasImpasto())
         lower->AllocateImpasto();
     const TFGERect u = RoundedLayerLocation(upper);
     TFGERect l = RoundedLayerLocation(lower);
@@ -225,6 +226,10 @@ void RemoveLayerImpasto(TCVLayer* Layer)
 void BakeImpastoShading(TCVLayer* Layer, const TFGEImpasto* Lighting)
 {
     if (Layer == nullptr || !Layer->HasImpasto() || Layer->Bitmap()->IsEmpty())
+        return;
+    // Each block reads the relief under its own rectangle.
+    if (Layer->ReliefBitmap()->Width() != Layer->Bitmap()->Width() ||
+        Layer->ReliefBitmap()->Height() != Layer->Bitmap()->Height())
         return;
     if (Lighting == nullptr)
         Lighting = CurrentImpasto.load();
