@@ -20,6 +20,7 @@
 #include "foundation/ui/FormTranslation.h"
 #include "shell/CVMenus.h"
 #include "shell/FillImageCommand.h"
+#include "shell/EditCommands.h"
 #include "shell/ImageCommands.h"
 #include "shell/MenuSortingLib.h"
 #include "shell/MenuStateRules.h"
@@ -579,6 +580,7 @@ void TMainForm::ConnectMenuCommands()
     on("MenuPurgeHistory", [this] { MenuPurgeHistoryClick(); });
     on("MenuFillImage", [this] { MenuFillImageClick(this); });
     ConnectImageCommands(this);
+    ConnectEditCommands(this);
     on("MenuShowHideGrid", [this] { MenuShowHideGridClick(); });
     on("MenuShowHideGuides", [this] { MenuShowHideGuidesClick(); });
     on("MenuShowHidePerspectiveGrid", [this] { MenuShowHidePerspectiveGridClick(); });

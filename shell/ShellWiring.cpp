@@ -21,6 +21,7 @@
 #include "shell/EventWiring.h"
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/HTMLHelpLib.h"
+#include "shell/EditCommands.h"
 #include "shell/ImageCommands.h"
 #include "shell/PluginAboutFormUnit.h"
 #include "shell/DialogWiring.h"
@@ -206,6 +207,7 @@ void InstallShellWiring()
     InstallImageCommands();
     InstallEventWiring();
     InstallDialogWiring();
+    InstallEditCommands();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };
