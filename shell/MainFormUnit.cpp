@@ -18,6 +18,7 @@
 #include "foundation/ui/ErrorDialogs.h"
 #include "foundation/ui/FormTranslation.h"
 #include "shell/CVMenus.h"
+#include "shell/DDEManager.h"
 #include "shell/FillImageCommand.h"
 #include "shell/MenuSortingLib.h"
 #include "shell/PaintFormUnit.h"
@@ -25,6 +26,7 @@
 #include "shell/SessionManager.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellSeams.h"
+#include "shell/SingleInstanceLib.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "history/DocumentWindowAccess.h"
 #include "history/UndoRecording.h"
@@ -1077,6 +1079,39 @@ void TMainForm::FinishStartup()
     }
     m_MainMenu->EnableAllItems();
     SeamRun(ShellSeams.Units.InstallSingleInstanceReceiver, this);
+}
+
+// ---- Files from outside
+
+void TMainForm::OpenFile(const QString& fileName)
+{
+    if (SeamCall(ShellSeams.Session.ApplicationState, 0) != 1 || !m_InterfaceEnabled || m_CommandNesting > 0
+        || SeamCall(ShellSeams.Session.IsToolOperationBusy, false) || !QFileInfo::exists(fileName) || !m_OpenLock)
+        return;
+    std::unique_lock lock(*m_OpenLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    RunCommand([&fileName] {
+        if (fileName.isEmpty() || IsSwitchArgument(fileName))
+            return;
+        switch (OpenFileKindOf(fileName)) {
+        case ofIgnore:
+            return;
+        case ofPlayEvents:
+            SeamRun(ShellSeams.Tools.BeginWaitCursor);
+            SeamRun(ShellSeams.History.PlayEventFile, fileName);
+            SeamRun(ShellSeams.Tools.EndWaitCursor);
+            return;
+        case ofDocument:
+            SeamRun(ShellSeams.Tools.BeginWaitCursor);
+            if (SeamCall(ShellSeams.Files.OpenImageFile, false, fileName) && SessionManager != nullptr)
+                SessionManager->FileMRU()->AddFile(fileName);
+            SeamRun(ShellSeams.Tools.EndWaitCursor);
+            return;
+        }
+    });
+    lock.unlock();
+    QCoreApplication::processEvents();
 }
 
 // ---- Closing

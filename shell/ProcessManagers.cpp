@@ -13,6 +13,7 @@
 #include "paintcore/PaintCore_SessionLink.h"
 #include "presets/CapturedLib.h"
 #include "shell/DebugLib.h"
+#include "shell/InstanceWiring.h"
 #include "presets/ColorManager.h"
 #include "presets/ColorSetLib.h"
 #include "presets/CustomShapeLib.h"
@@ -73,7 +74,7 @@ std::array<TProcessManagerSlot, ProcessManagerCount> MakeSlots()
         GlobalSlot("colours", ColorManager),
         GlobalSlot("colour set", ColorSetLibrary),
         {"keyboard shortcuts", CreateMenuShortcutManager, FreeMenuShortcutManager},
-        {"DDE server", {}, {}},
+        {"DDE server", CreateDDEManager, FreeDDEManager},
         {"paint core", {}, {}},
         {"brush library", {}, {}},
         {"event recorder", {}, {}},

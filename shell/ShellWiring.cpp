@@ -19,6 +19,7 @@
 #include "shell/MainFormUnit.h"
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/HTMLHelpLib.h"
+#include "shell/InstanceWiring.h"
 #include "shell/PluginAboutFormUnit.h"
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
@@ -198,6 +199,7 @@ void InstallShellWiring()
     InstallHTMLHelp();
     InstallPaintCoreWiring();
     InstallPaletteWiring();
+    InstallInstanceWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };

@@ -5,6 +5,8 @@
 #include "shell/MainFormUnit.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellSeams.h"
+#include "shell/SingleInstanceLib.h"
+#include "shell/TolvexClient.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -91,6 +93,14 @@ void RunStartupSteps(TMainForm& form)
 
 int RunMainRoutine()
 {
+    // A running program takes this start's files; the updater, when it
+    // runs, replaces this start.
+    if (!ForwardToRunningInstance(QCoreApplication::arguments().mid(1)))
+        return 0;
+    if (UpdaterHandOff()) {
+        ReleaseSingleInstanceMutex();
+        return 0;
+    }
     ShowErrorReportFormHook = ShowErrorReportForm;
     QApplication::setApplicationDisplayName(QString());
     QCoreApplication::setApplicationName(QStringLiteral("Corvenna Studio"));
@@ -126,6 +136,10 @@ int RunMainRoutine()
     form.reset();
     return code;
 }
+
+std::function<bool()> UpdaterHandOff = [] {
+    return (new TCVTolvexClient())->RunAndFree(QStringLiteral("Corvenna Studio"));
+};
 
 bool GuardedDelivery(const std::function<bool()>& deliver)
 {
