@@ -54,9 +54,9 @@ bool EnsurePrivateFolder(const QString& path)
 std::unique_ptr<QLockFile> g_Lock;
 std::unique_ptr<TCVSingleInstanceReceiver> g_Receiver;
 
-QString LockPath(const QString& folder)
+QString LockPath(const QString& folder, const QString& name = SingleInstanceName())
 {
-    return folder + QLatin1Char('/') + SingleInstanceName() + QStringLiteral(".lock");
+    return folder + QLatin1Char('/') + name + QStringLiteral(".lock");
 }
 
 QString SocketPath(const QString& folder)
@@ -417,4 +417,22 @@ void ReleaseSingleInstanceMutex()
         g_Lock->unlock();
         g_Lock.reset();
     }
+}
+
+bool WaitForSingleInstanceRelease(const QString& name, int32_t timeoutMs)
+{
+    if (name.isEmpty() || name.size() > 10)
+        return false;
+    for (QChar c : name)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    const QString folder = SingleInstanceFolder();
+    if (folder.isEmpty())
+        return false;
+    QLockFile lock(LockPath(folder, name));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(timeoutMs))
+        return false;
+    lock.unlock();
+    return true;
 }

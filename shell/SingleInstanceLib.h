@@ -133,5 +133,10 @@ bool SendToRunningInstance(const QString& socketPath, const QStringList& names);
 // The receiver of this start; nullptr unless it holds the lock.
 TCVSingleInstanceReceiver* SingleInstanceReceiver();
 
+// Waits until no program holds the lock of that name (the decimal digits of
+// an identification value); false when the name is no such value or the lock
+// stays held for the whole time.
+bool WaitForSingleInstanceRelease(const QString& name, int32_t timeoutMs);
+
 // Gives up the lock and the socket (last step of closing the main window).
 void ReleaseSingleInstanceMutex();
