@@ -20,6 +20,7 @@
 #include "shell/CVMenus.h"
 #include "shell/DDEManager.h"
 #include "shell/FillImageCommand.h"
+#include "shell/HTMLHelpLib.h"
 #include "shell/MenuSortingLib.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PrintCommands.h"
@@ -1481,17 +1482,19 @@ void TMainForm::MenuNewGuideClick()
 
 namespace {
 
-// The help file: program folder, "Help" and the translated file name.
+// The help's contents page: program folder, "Help" and the help the
+// translated file name names.
 QString HelpFile()
 {
-    return AppEnvironment.ProgramFolder + QStringLiteral("/Help/") + TranslateText(QStringLiteral("Corvenna_en.chm"));
+    const QString page = HelpContentsPageName(TranslateText(QStringLiteral("Corvenna_en.chm")));
+    return page.isEmpty() ? QString() : AppEnvironment.ProgramFolder + QStringLiteral("/Help/") + page;
 }
 
 // Shows a page of the help file; nothing when the file is missing.
 void ShowHelpFile(const std::function<void(const QString& file)>& show)
 {
     const QString file = HelpFile();
-    if (QFileInfo::exists(file))
+    if (!file.isEmpty() && QFileInfo::exists(file))
         SeamRun(show, file);
 }
 
