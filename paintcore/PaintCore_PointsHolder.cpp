@@ -1,5 +1,7 @@
 #include "paintcore/PaintCore_PointsHolder.h"
 
+#include "foundation/ThreadTopLevel.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -49,7 +51,7 @@ struct TCVPaintCoreDrawingThread::THandOver {
 TCVPaintCoreDrawingThread::TCVPaintCoreDrawingThread(TCVPaintCorePointsHolder* holder, bool lowPriority)
     : Holder(holder)
 {
-    Thread = std::thread([this] { Execute(); });
+    Thread = std::thread([this] { RunThreadTopLevel("paint core drawing thread", [this] { Execute(); }); });
     if (lowPriority) {
         // One step below normal: the batch class, the scheduling hint of this
         // platform for threads that should yield to interactive ones.

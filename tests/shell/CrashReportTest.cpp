@@ -3,6 +3,10 @@
 #include "shell/ExceptionStackTracker.h"
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/InetLib.h"
+#include "shell/ShellHelpers.h"
+#include "foundation/ThreadTopLevel.h"
+#include <QThread>
+#include <thread>
 
 #include "foundation/CVSecretStore.h"
 
@@ -394,4 +398,39 @@ TEST(FatalErrorForm, ModesAndHeights)
     EXPECT_FALSE(form.CancelBtn->isVisibleTo(&form));
     EXPECT_FALSE(form.DetailsCheckBox->isVisibleTo(&form));
     EXPECT_EQ(form.OKandSendBtn->text(), QStringLiteral("OK"));
+}
+
+// An exception that escapes a worker thread shows the crash report on the
+// main thread, with the message and the thread's name.
+TEST(ThreadExceptionReport, ShownOnTheMainThreadWithTheThreadsName)
+{
+    struct TRecordingForm : TShellErrorReportForm
+    {
+        QStringList* Log;
+        explicit TRecordingForm(QStringList* log) : Log(log) {}
+        void SetText(int32_t index, const QString& text) override { *Log << QStringLiteral("text %1 ").arg(index) + text; }
+        void SetMode(int32_t mode) override { *Log << QStringLiteral("mode %1").arg(mode); }
+        void CollectReport() override {}
+        int32_t ShowModal() override
+        {
+            *Log << QStringLiteral("shown") + (QThread::currentThread() == qApp->thread() ? " on main" : " elsewhere");
+            return 1;
+        }
+    };
+    QStringList log;
+    auto savedCreate = CreateErrorReportForm;
+    InstallFatalErrorForm();
+    CreateErrorReportForm = [&](QWidget*) -> std::unique_ptr<TShellErrorReportForm> {
+        return std::make_unique<TRecordingForm>(&log);
+    };
+    std::thread worker([] { RunThreadTopLevel("paint core drawing thread", [] { throw std::runtime_error("Kaputt"); }); });
+    worker.join();
+    EXPECT_TRUE(log.isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_EQ(log[0], QStringLiteral("text 0 Kaputt (paint core drawing thread)"));
+    EXPECT_EQ(log[2], QStringLiteral("mode 1"));
+    EXPECT_EQ(log[3], QStringLiteral("shown on main"));
+    SetThreadExceptionHandler(nullptr);
+    CreateErrorReportForm = savedCreate;
 }
