@@ -1,10 +1,14 @@
 // The updater program of the program folder's "Updater" folder.
+#include "platform/FileVersionRecord.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "shell/SingleInstanceLib.h"
 #include "shell/TolvexUpdaterLib.h"
 
 #include <QApplication>
 #include <QProcess>
+
+// The version record the system report reads.
+CORVENNA_DEFINE_FILE_VERSION_RECORD();
 
 int main(int argc, char** argv)
 {

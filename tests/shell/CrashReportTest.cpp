@@ -434,3 +434,51 @@ TEST(ThreadExceptionReport, ShownOnTheMainThreadWithTheThreadsName)
     SetThreadExceptionHandler(nullptr);
     CreateErrorReportForm = savedCreate;
 }
+
+// The version records of the program's own files, read back by the report.
+TEST(FileVersions, OurFilesCarryTheirVersionAndOthersAreNotAvailable)
+{
+    const QString folder = QStringLiteral(CORVENNA_PROGRAM_DIR);
+    for (const char* file : {"Corvenna", "Corvenna.so", "Vellumkit.so", "Updater/Tolvex", "Updater/TolvexCore.so"})
+        EXPECT_EQ(GetFileVersionText(folder + QLatin1Char('/') + QLatin1String(file)), QStringLiteral("2.0.4.7304"))
+            << file;
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("plain.PLG")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write(QByteArray(5000, 'x'));
+    plain.close();
+    EXPECT_EQ(GetFileVersionText(plain.fileName()), QStringLiteral("Not Available"));
+    EXPECT_EQ(GetFileVersionText(dir.filePath(QStringLiteral("missing"))), QStringLiteral("Not Available"));
+}
+
+TEST(FileVersions, ARecordAcrossAChunkBorderIsFoundWhole)
+{
+    QFile own(QStringLiteral(CORVENNA_PROGRAM_DIR) + QStringLiteral("/Updater/TolvexCore.so"));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    const QByteArray bytes = own.readAll();
+    uint16_t expected[4] = {};
+    QBuffer whole;
+    whole.setData(bytes);
+    whole.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(FindFileVersionRecord(whole, expected));
+    // The record at every offset against small chunks, and cut short.
+    const qsizetype at = bytes.indexOf(QByteArray("CVFILEVERS"));
+    ASSERT_GE(at, 0);
+    const QByteArray record = bytes.mid(at, 24);
+    for (qint64 chunk : {24, 25, 31, 47, 64}) {
+        for (int offset = 0; offset < 70; ++offset) {
+            QBuffer buffer;
+            buffer.setData(QByteArray(offset, 'C') + record + QByteArray(5, 'z'));
+            buffer.open(QIODevice::ReadOnly);
+            uint16_t version[4] = {};
+            ASSERT_TRUE(FindFileVersionRecord(buffer, version, chunk)) << chunk << " " << offset;
+            EXPECT_EQ(version[3], 7304);
+            EXPECT_EQ(version[0], 2);
+        }
+    }
+    QBuffer cut;
+    cut.setData(QByteArray(10, 'C') + record.left(20));
+    cut.open(QIODevice::ReadOnly);
+    uint16_t version[4] = {};
+    EXPECT_FALSE(FindFileVersionRecord(cut, version, 24));
+}
