@@ -73,7 +73,8 @@ void InstallInstanceWiring()
     // A second start's names join the queue of names from outside (opened
     // after the start-up while the program starts, at once afterwards).
     SingleInstanceArgumentsHandler = [](const QStringList& names) {
-        RestoreAndBringToFront(g_FrontWindow);
+        // During start-up the main window comes forward as well.
+        RestoreAndBringToFront(g_FrontWindow ? g_FrontWindow.data() : MainForm);
         if (DDEManager != nullptr)
             DDEManager->ExecuteMacro(names);
     };

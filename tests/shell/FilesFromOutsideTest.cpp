@@ -1,6 +1,8 @@
 #include "ShellTestSupport.h"
 
 #include "shell/DDEManager.h"
+#include "shell/InstanceWiring.h"
+#include "shell/SingleInstanceLib.h"
 #include "shell/OnAppDragLib.h"
 #include "shell/StartUpParametersManager.h"
 #include "support/ModalDriver.h"
@@ -276,4 +278,27 @@ TEST_F(ResetSwitchTest, ShiftAtStartUpResetsOnlyWhenTheUserAgrees)
     IsShiftHeldAtStartup = savedShift;
     ConfirmProfileReset = savedConfirm;
     AppEnvironment = saved;
+}
+
+// What a second start forwards joins the queue while the program starts, and
+// the minimized main window comes back to the front.
+TEST_F(OpenFileTest, ForwardedNamesJoinTheQueueAndRestoreTheWindow)
+{
+    InstallInstanceWiring();
+    CreateDDEManager();
+    DDEManager->CommandLine = [] { return QStringList(); };
+    m_Form->showMinimized();
+    ASSERT_TRUE(m_Form->isMinimized());
+    SingleInstanceArgumentsHandler({File("bild.cvd"), File("papers.grd")});
+    EXPECT_FALSE(m_Form->isMinimized());
+    EXPECT_TRUE(m_Log.isEmpty());
+    EXPECT_EQ(DDEManager->Queue(), QStringList({File("bild.cvd"), File("papers.grd")}));
+    // The last start-up step installs the open handler and opens the queue.
+    ShellSeams.Units.InstallDDEOpenHandler(m_Form.get());
+    ShellSeams.Units.SetDDEReady(m_Form.get());
+    EXPECT_EQ(m_Log, QStringList({"open bild.cvd"}));
+    SingleInstanceArgumentsHandler({File("foto.png")});
+    EXPECT_EQ(m_Log, QStringList({"open bild.cvd", "open foto.png"}));
+    FreeDDEManager();
+    SingleInstanceArgumentsHandler = nullptr;
 }
