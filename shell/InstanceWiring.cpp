@@ -64,6 +64,9 @@ void InstallInstanceWiring()
             DDEManager->OnOpen = OpenThroughMainWindow;
     };
     units.SetDDEReady = [](TMainForm*) {
+        // Names a second start handed over while the main thread was busy
+        // starting come before the command line.
+        DeliverForwardedNames();
         if (DDEManager != nullptr)
             DDEManager->SetReady();
     };

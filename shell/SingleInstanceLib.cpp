@@ -8,12 +8,15 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QThread>
+#include <QCoreApplication>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QtEndian>
 
 #include <cerrno>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,7 +55,25 @@ bool EnsurePrivateFolder(const QString& path)
 // The lock of this start (held from the check until the main window closes)
 // and its receiver.
 std::unique_ptr<QLockFile> g_Lock;
-std::unique_ptr<TCVSingleInstanceReceiver> g_Receiver;
+// The receiver lives in a thread of its own, so that a second start is
+// answered at once even while the main thread is busy starting; what it takes
+// waits in g_Pending for the main thread.
+// (Plain pointers: a process that ends without releasing them must not stop
+// a running thread from a static destructor.)
+QThread* g_ReceiverThread = nullptr;
+TCVSingleInstanceReceiver* g_Receiver = nullptr;
+std::mutex g_PendingLock;
+QList<QStringList> g_Pending;
+
+void TakeForwardedNames(const QStringList& names)
+{
+    {
+        std::lock_guard guard(g_PendingLock);
+        g_Pending << names;
+    }
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, [] { DeliverForwardedNames(); }, Qt::QueuedConnection);
+}
 
 QString LockPath(const QString& folder, const QString& name = SingleInstanceName())
 {
@@ -386,12 +407,16 @@ bool ForwardToRunningInstance(const QStringList& arguments)
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {
         g_Lock = std::move(lock);
-        g_Receiver = std::make_unique<TCVSingleInstanceReceiver>();
-        g_Receiver->OnArguments = [](const QStringList& names) {
-            if (SingleInstanceArgumentsHandler)
-                SingleInstanceArgumentsHandler(names);
-        };
-        g_Receiver->Listen(SocketPath(folder));
+        g_ReceiverThread = new QThread();
+        g_ReceiverThread->setObjectName(QStringLiteral("single-instance receiver"));
+        g_Receiver = new TCVSingleInstanceReceiver();
+        g_Receiver->OnArguments = TakeForwardedNames;
+        g_Receiver->moveToThread(g_ReceiverThread);
+        QObject::connect(g_ReceiverThread, &QThread::finished, g_Receiver, &QObject::deleteLater);
+        g_ReceiverThread->start();
+        const QString socketPath = SocketPath(folder);
+        QMetaObject::invokeMethod(
+            g_Receiver, [socketPath] { g_Receiver->Listen(socketPath); }, Qt::BlockingQueuedConnection);
         return true;
     }
     if (lock->error() != QLockFile::LockFailedError)
@@ -404,14 +429,30 @@ bool ForwardToRunningInstance(const QStringList& arguments)
 
 TCVSingleInstanceReceiver* SingleInstanceReceiver()
 {
-    return g_Receiver.get();
+    return g_Receiver;
+}
+
+void DeliverForwardedNames()
+{
+    QList<QStringList> pending;
+    {
+        std::lock_guard guard(g_PendingLock);
+        pending.swap(g_Pending);
+    }
+    for (const QStringList& names : pending)
+        if (SingleInstanceArgumentsHandler)
+            SingleInstanceArgumentsHandler(names);
 }
 
 void ReleaseSingleInstanceMutex()
 {
-    if (g_Receiver) {
-        g_Receiver->Close();
-        g_Receiver.reset();
+    if (g_ReceiverThread) {
+        QMetaObject::invokeMethod(g_Receiver, [] { g_Receiver->Close(); }, Qt::BlockingQueuedConnection);
+        g_ReceiverThread->quit();
+        g_ReceiverThread->wait();
+        delete g_ReceiverThread;
+        g_ReceiverThread = nullptr;
+        g_Receiver = nullptr;
     }
     if (g_Lock) {
         g_Lock->unlock();

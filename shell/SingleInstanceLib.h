@@ -116,9 +116,13 @@ private:
     int32_t m_RefusedCount = 0;
 };
 
-// What the running program does with forwarded names; set by the wiring.
-// Without it forwarded names are read and dropped.
+// What the running program does with forwarded names, on the main thread;
+// set by the wiring. Without it forwarded names are read and dropped.
 extern std::function<void(const QStringList& names)> SingleInstanceArgumentsHandler;
+// Hands the names taken since the last call to the handler, in the order
+// they came. Runs by itself whenever the main thread processes events; the
+// last start-up step calls it before it opens the queue.
+void DeliverForwardedNames();
 
 // The check of a start: true when the program goes on starting (single
 // instance off, or this is the first start, which now holds the lock and
@@ -130,7 +134,8 @@ bool ForwardToRunningInstance(const QStringList& arguments);
 // answer; true when it took them. Used by ForwardToRunningInstance.
 bool SendToRunningInstance(const QString& socketPath, const QStringList& names);
 
-// The receiver of this start; nullptr unless it holds the lock.
+// The receiver of this start (it lives in a thread of its own); nullptr
+// unless this start holds the lock.
 TCVSingleInstanceReceiver* SingleInstanceReceiver();
 
 // Waits until no program holds the lock of that name (the decimal digits of

@@ -287,6 +287,19 @@ TEST(SingleInstanceProcesses, SecondStartHandsItsFilesToTheFirstAndEnds)
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received[0], QStringList({work.path() + "/bild.cvd", "/abs/two.png"}));
 
+    // The receiver answers while the main thread is busy (it does not
+    // process events here); the names reach the handler once it does.
+    QProcess busy;
+    busy.setWorkingDirectory(work.path());
+    busy.start(QStringLiteral(CORVENNA_SECOND_INSTANCE), {"late.cvd"});
+    ASSERT_TRUE(busy.waitForFinished(60000));
+    EXPECT_EQ(busy.exitCode(), 0);
+    EXPECT_EQ(received.size(), 1);
+    DeliverForwardedNames();
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[1], QStringList({work.path() + "/late.cvd"}));
+    received.removeLast();
+
     // A second start without arguments only brings the program forward.
     EXPECT_EQ(RunSecondStart({}, work.path()), 0);
     ASSERT_EQ(received.size(), 2);
