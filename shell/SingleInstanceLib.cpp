@@ -1,6 +1,7 @@
 #include "shell/SingleInstanceLib.h"
 
 #include "foundation/PreferencesManager.h"
+#include "foundation/ThreadTopLevel.h"
 #include "platform/CVRegistry.h"
 
 #include <QDir>
@@ -64,6 +65,13 @@ QThread* g_ReceiverThread = nullptr;
 TCVSingleInstanceReceiver* g_Receiver = nullptr;
 std::mutex g_PendingLock;
 QList<QStringList> g_Pending;
+
+// The receiver's thread: its event loop, with whatever escapes it caught.
+class TReceiverThread : public QThread
+{
+protected:
+    void run() override { RunThreadTopLevel("single-instance receiver", [this] { exec(); }); }
+};
 
 void TakeForwardedNames(const QStringList& names)
 {
@@ -407,7 +415,7 @@ bool ForwardToRunningInstance(const QStringList& arguments)
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {
         g_Lock = std::move(lock);
-        g_ReceiverThread = new QThread();
+        g_ReceiverThread = new TReceiverThread();
         g_ReceiverThread->setObjectName(QStringLiteral("single-instance receiver"));
         g_Receiver = new TCVSingleInstanceReceiver();
         g_Receiver->OnArguments = TakeForwardedNames;
@@ -447,7 +455,8 @@ void DeliverForwardedNames()
 void ReleaseSingleInstanceMutex()
 {
     if (g_ReceiverThread) {
-        QMetaObject::invokeMethod(g_Receiver, [] { g_Receiver->Close(); }, Qt::BlockingQueuedConnection);
+        if (g_ReceiverThread->isRunning())
+            QMetaObject::invokeMethod(g_Receiver, [] { g_Receiver->Close(); }, Qt::BlockingQueuedConnection);
         g_ReceiverThread->quit();
         g_ReceiverThread->wait();
         delete g_ReceiverThread;
