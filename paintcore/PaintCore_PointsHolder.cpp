@@ -123,7 +123,13 @@ void TCVPaintCoreDrawingThread::RunPendingCall()
             return;
         call->Started = true;
     }
-    call->Work();
+    // A handler that raises must not leave the drawing thread waiting for
+    // ever: the call counts as done and the failure is reported.
+    try {
+        call->Work();
+    } catch (...) {
+        ReportThreadException("paint core drawing thread", std::current_exception());
+    }
     std::lock_guard lock(call->Mutex);
     call->Done = true;
     call->Wake.notify_all();
