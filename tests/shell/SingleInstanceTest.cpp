@@ -165,9 +165,19 @@ TEST(SingleInstance, FolderIsPrivateAndAnOpenOneIsRefused)
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    // A folder someone else may enter is not used.
+    // A folder someone else may enter is not used: the private folder in the
+    // temporary folder takes its place, and is refused in turn when open.
+    QTemporaryDir temp;
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
     ::chmod(QFile::encodeName(folder).constData(), 0755);
-    EXPECT_NE(SingleInstanceFolder(), folder);
+    const QString fallback = temp.path() + QStringLiteral("/corvenna-studio-") + QString::number(::geteuid());
+    EXPECT_EQ(SingleInstanceFolder(), fallback);
+    ::chmod(QFile::encodeName(fallback).constData(), 0777);
+    EXPECT_EQ(SingleInstanceFolder(), QString());
+    qputenv("TMPDIR", savedTemp);
+    if (savedTemp.isEmpty())
+        qunsetenv("TMPDIR");
     qputenv("XDG_RUNTIME_DIR", saved);
 }
 
