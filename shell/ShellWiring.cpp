@@ -16,11 +16,15 @@
 #include "presets/PaperLib.h"
 #include "presets/PresetPreviewCacheLib.h"
 #include "presets/PresetServices.h"
+#include "shell/BrushLibraryWiring.h"
 #include "shell/MainFormUnit.h"
+#include "shell/EventWiring.h"
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/HTMLHelpLib.h"
+#include "shell/ImageCommands.h"
 #include "shell/InstanceWiring.h"
 #include "shell/PluginAboutFormUnit.h"
+#include "shell/DialogWiring.h"
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PaletteWiring.h"
@@ -198,7 +202,11 @@ void InstallShellWiring()
     InstallPluginAboutForm();
     InstallHTMLHelp();
     InstallPaintCoreWiring();
+    InstallBrushLibraryWiring();
     InstallPaletteWiring();
+    InstallImageCommands();
+    InstallEventWiring();
+    InstallDialogWiring();
     InstallInstanceWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
