@@ -1,8 +1,12 @@
+#include "platform/FileVersionRecord.h"
 #include "shell/NewDocumentCommand.h"
 #include "shell/ProcessManagers.h"
 #include "shell/StartupSequence.h"
 
 #include <QByteArray>
+
+// The version record the system report reads.
+CORVENNA_DEFINE_FILE_VERSION_RECORD();
 
 // The program: the application object, the module initialisations in their
 // order, the main routine, and the finalisations in reverse order.

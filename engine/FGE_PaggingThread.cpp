@@ -1,5 +1,7 @@
 #include "engine/FGE_PaggingThread.h"
 
+#include "foundation/ThreadTopLevel.h"
+
 #include <chrono>
 #include <pthread.h>
 #include <sched.h>
@@ -17,7 +19,7 @@ TFGEPaggingThread::~TFGEPaggingThread() { StopAndWait(); }
 void TFGEPaggingThread::Start()
 {
     if (!FThread.joinable())
-        FThread = std::thread([this] { Execute(); });
+        FThread = std::thread([this] { RunThreadTopLevel("paging thread", [this] { Execute(); }); });
 }
 
 void TFGEPaggingThread::StopAndWait()

@@ -1,5 +1,7 @@
 #include "engine/FGE_TileWorkers.h"
 
+#include "foundation/ThreadTopLevel.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -48,7 +50,9 @@ public:
         {
             std::lock_guard guard(FMutex);
             while (int32_t(FThreads.size()) < helpers)
-                FThreads.emplace_back([this, index = int32_t(FThreads.size()) + 1] { WorkerLoop(index); });
+                FThreads.emplace_back([this, index = int32_t(FThreads.size()) + 1] {
+                    RunThreadTopLevel("tile worker", [this, index] { WorkerLoop(index); });
+                });
             FJob = &job;
             FCount = count;
             FNext.store(0);

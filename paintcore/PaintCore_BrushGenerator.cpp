@@ -1,5 +1,7 @@
 #include "paintcore/PaintCore_BrushGenerator.h"
 
+#include "foundation/ThreadTopLevel.h"
+
 #include <pthread.h>
 #include <sched.h>
 
@@ -13,7 +15,7 @@ TCVPaintCoreBrushGenerator::TCVPaintCoreBrushGenerator(TCVTipBuildHost* core) : 
 {
     for (TCVTipRequest& slot : Slots)
         InitBrushSettings(slot.Settings);
-    Thread = std::thread([this] { Execute(); });
+    Thread = std::thread([this] { RunThreadTopLevel("brush tip generator", [this] { Execute(); }); });
     // One step below normal: the idle-class scheduling hint of this platform
     // (ordinary threads have no lower static priority).
     sched_param param{};

@@ -1,5 +1,7 @@
 #include "paintcore/PaintCore_PointsHolder.h"
 
+#include "foundation/ThreadTopLevel.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -49,7 +51,7 @@ struct TCVPaintCoreDrawingThread::THandOver {
 TCVPaintCoreDrawingThread::TCVPaintCoreDrawingThread(TCVPaintCorePointsHolder* holder, bool lowPriority)
     : Holder(holder)
 {
-    Thread = std::thread([this] { Execute(); });
+    Thread = std::thread([this] { RunThreadTopLevel("paint core drawing thread", [this] { Execute(); }); });
     if (lowPriority) {
         // One step below normal: the batch class, the scheduling hint of this
         // platform for threads that should yield to interactive ones.
@@ -121,7 +123,13 @@ void TCVPaintCoreDrawingThread::RunPendingCall()
             return;
         call->Started = true;
     }
-    call->Work();
+    // A handler that raises must not leave the drawing thread waiting for
+    // ever: the call counts as done and the failure is reported.
+    try {
+        call->Work();
+    } catch (...) {
+        ReportThreadException("paint core drawing thread", std::current_exception());
+    }
     std::lock_guard lock(call->Mutex);
     call->Done = true;
     call->Wake.notify_all();

@@ -16,6 +16,7 @@
 #include "presets/GradientLib.h"
 #include "presets/PaperLib.h"
 #include "shell/ExceptionStackTracker.h"
+#include "platform/FileVersionRecord.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/SessionManager.h"
@@ -23,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QtEndian>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
@@ -291,12 +293,56 @@ QString GetDisplayModeText()
            QStringLiteral(" (Count: ") + QString::number(monitors) + QLatin1Char(')');
 }
 
+namespace {
+
+// The record's tag, kept masked so that this code holds no second copy of
+// it; the key is read at run time, so the compiler cannot unmask it.
+constexpr unsigned char kMaskedVersionTag[FileVersionTagSize] = {0x19, 0x0c, 0x1c, 0x13, 0x16, 0x1f, 0x0c, 0x1f,
+                                                                 0x08, 0x09, 0x13, 0x15, 0x14, 0x79, 0x6a, 0x6b};
+volatile unsigned char g_VersionTagKey = 0x5A;
+
+QByteArray FileVersionTag()
+{
+    QByteArray tag(FileVersionTagSize, Qt::Uninitialized);
+    for (int32_t i = 0; i < FileVersionTagSize; ++i)
+        tag[i] = char(kMaskedVersionTag[i] ^ g_VersionTagKey);
+    return tag;
+}
+
+} // namespace
+
+bool FindFileVersionRecord(QIODevice& file, uint16_t version[4], qint64 chunkSize)
+{
+    const QByteArray tag = FileVersionTag();
+    chunkSize = std::max<qint64>(chunkSize, FileVersionRecordSize);
+    if (!file.isReadable() || file.size() > MaxVersionedFileSize)
+        return false;
+    // Chunks overlap by one record less a byte, so a record across a chunk
+    // border is found whole in the next chunk.
+    QByteArray window;
+    while (true) {
+        const QByteArray chunk = file.read(chunkSize);
+        if (chunk.isEmpty())
+            return false;
+        window += chunk;
+        const qsizetype at = window.indexOf(tag);
+        if (at >= 0 && window.size() - at >= FileVersionRecordSize) {
+            for (int32_t i = 0; i < 4; ++i)
+                version[i] = qFromLittleEndian<uint16_t>(window.constData() + at + FileVersionTagSize + 2 * i);
+            return true;
+        }
+        const qsizetype keep = at >= 0 ? window.size() - at : FileVersionRecordSize - 1;
+        window = window.right(std::min<qsizetype>(keep, window.size()));
+    }
+}
+
 QString GetFileVersionText(const QString& file)
 {
-    // The program's files carry no fixed version record; our own shared
-    // objects and executables are versioned with the program.
-    Q_UNUSED(file);
-    return QStringLiteral("Not Available");
+    QFile stream(file);
+    uint16_t version[4] = {};
+    if (!stream.open(QIODevice::ReadOnly) || !FindFileVersionRecord(stream, version))
+        return QStringLiteral("Not Available");
+    return QStringLiteral("%1.%2.%3.%4").arg(version[0]).arg(version[1]).arg(version[2]).arg(version[3]);
 }
 
 QString GetProfileModeText()

@@ -7,6 +7,7 @@
 // exception thrown while error reporting is on.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -62,7 +63,13 @@ QString GetProcessorText();
 QString GetPhysicalMemoryText();
 QString GetFreeDiskSpaceText();
 QString GetDisplayModeText();
+// "major.minor.release.build" from the file's version record (our own
+// executables and libraries carry one); "Not Available" without one.
 QString GetFileVersionText(const QString& file);
+// Larger files are not searched.
+inline constexpr qint64 MaxVersionedFileSize = qint64(1) << 30;
+// Finds the version record in the stream, read in chunks of the given size.
+bool FindFileVersionRecord(QIODevice& file, uint16_t version[4], qint64 chunkSize = qint64(1) << 20);
 QString GetProfileModeText();
 QString GetLastSystemErrorText(int32_t code);
 QString GetExceptionMessageText();

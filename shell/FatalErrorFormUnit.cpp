@@ -4,6 +4,7 @@
 #include "foundation/FileHelpers.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
+#include "foundation/ThreadTopLevel.h"
 #include "foundation/ui/ErrorDialogs.h"
 #include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/GUIHelpersLib.h"
@@ -12,6 +13,7 @@
 #include "shell/DebugLib.h"
 #include "shell/InetLib.h"
 #include "shell/PaintFormUnit.h"
+#include "shell/ShellHelpers.h"
 #include "shell/ShellSeams.h"
 
 #include <QApplication>
@@ -420,9 +422,22 @@ void TFatalErrorForm::DeleteReportFile()
     m_ReportFileWritten = false;
 }
 
+void ReportThreadExceptionOnMainThread(const QString& threadName, const QString& message)
+{
+    // The report is shown by the main thread; the failing thread does not
+    // wait for it.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr)
+        return;
+    const QString title = message + QStringLiteral(" (") + threadName + QLatin1Char(')');
+    QMetaObject::invokeMethod(
+        application, [title] { ShowErrorReportForm(title, 1, QString()); }, Qt::QueuedConnection);
+}
+
 void InstallFatalErrorForm()
 {
     CreateErrorReportForm = [](QWidget* owner) -> std::unique_ptr<TShellErrorReportForm> {
         return std::make_unique<TFatalErrorForm>(owner);
     };
+    SetThreadExceptionHandler(ReportThreadExceptionOnMainThread);
 }

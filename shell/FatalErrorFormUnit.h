@@ -120,5 +120,10 @@ private:
     QString m_PrivateFolder;
 };
 
-// Makes the form for ShowErrorReportForm.
+// An exception that escaped a thread: the crash report, shown by the main
+// thread with the thread's name after the message.
+void ReportThreadExceptionOnMainThread(const QString& threadName, const QString& message);
+
+// Makes the form for ShowErrorReportForm; exceptions that escape a thread go
+// to ReportThreadExceptionOnMainThread.
 void InstallFatalErrorForm();

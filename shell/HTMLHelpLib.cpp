@@ -3,27 +3,37 @@
 #include "shell/ShellSeams.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 
-QUrl HelpContentsUrl(const QString& helpFile)
+QString HelpContentsPageName(const QString& helpFileName)
 {
-    return QUrl::fromLocalFile(helpFile);
+    // The name comes from a language file: it never leaves the help folder.
+    QString name = QFileInfo(QString(helpFileName).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+    if (name.endsWith(QLatin1String(".chm"), Qt::CaseInsensitive))
+        name.chop(4);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    return name + QStringLiteral("/contents.html");
 }
 
-QUrl HelpIndexUrl(const QString& helpFile)
+QUrl HelpContentsUrl(const QString& contentsPage)
 {
-    QUrl url = QUrl::fromLocalFile(helpFile);
-    url.setFragment(QStringLiteral("index"));
-    return url;
+    return QUrl::fromLocalFile(contentsPage);
 }
 
-void ShowHelpContents(const QString& helpFile)
+QUrl HelpIndexUrl(const QString& contentsPage)
 {
-    QDesktopServices::openUrl(HelpContentsUrl(helpFile));
+    return QUrl::fromLocalFile(QFileInfo(contentsPage).absolutePath() + QStringLiteral("/index.html"));
 }
 
-void ShowHelpIndex(const QString& helpFile)
+void ShowHelpContents(const QString& contentsPage)
 {
-    QDesktopServices::openUrl(HelpIndexUrl(helpFile));
+    QDesktopServices::openUrl(HelpContentsUrl(contentsPage));
+}
+
+void ShowHelpIndex(const QString& contentsPage)
+{
+    QDesktopServices::openUrl(HelpIndexUrl(contentsPage));
 }
 
 void InstallHTMLHelp()

@@ -19,8 +19,10 @@
 #include "foundation/ui/ErrorDialogs.h"
 #include "foundation/ui/FormTranslation.h"
 #include "shell/CVMenus.h"
+#include "shell/DDEManager.h"
 #include "shell/FillImageCommand.h"
 #include "shell/EditCommands.h"
+#include "shell/HTMLHelpLib.h"
 #include "shell/ImageCommands.h"
 #include "shell/MenuSortingLib.h"
 #include "shell/MenuStateRules.h"
@@ -29,6 +31,7 @@
 #include "shell/SessionManager.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellSeams.h"
+#include "shell/SingleInstanceLib.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "history/DocumentWindowAccess.h"
 #include "history/UndoRecording.h"
@@ -1086,6 +1089,39 @@ void TMainForm::FinishStartup()
     SeamRun(ShellSeams.Units.InstallSingleInstanceReceiver, this);
 }
 
+// ---- Files from outside
+
+void TMainForm::OpenFile(const QString& fileName)
+{
+    if (SeamCall(ShellSeams.Session.ApplicationState, 0) != 1 || !m_InterfaceEnabled || m_CommandNesting > 0
+        || SeamCall(ShellSeams.Session.IsToolOperationBusy, false) || !QFileInfo::exists(fileName) || !m_OpenLock)
+        return;
+    std::unique_lock lock(*m_OpenLock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    RunCommand([&fileName] {
+        if (fileName.isEmpty() || IsSwitchArgument(fileName))
+            return;
+        switch (OpenFileKindOf(fileName)) {
+        case ofIgnore:
+            return;
+        case ofPlayEvents:
+            SeamRun(ShellSeams.Tools.BeginWaitCursor);
+            SeamRun(ShellSeams.History.PlayEventFile, fileName);
+            SeamRun(ShellSeams.Tools.EndWaitCursor);
+            return;
+        case ofDocument:
+            SeamRun(ShellSeams.Tools.BeginWaitCursor);
+            if (SeamCall(ShellSeams.Files.OpenImageFile, false, fileName) && SessionManager != nullptr)
+                SessionManager->FileMRU()->AddFile(fileName);
+            SeamRun(ShellSeams.Tools.EndWaitCursor);
+            return;
+        }
+    });
+    lock.unlock();
+    QCoreApplication::processEvents();
+}
+
 // ---- Closing
 
 bool TMainForm::TntFormCloseQuery()
@@ -1454,17 +1490,19 @@ void TMainForm::MenuNewGuideClick()
 
 namespace {
 
-// The help file: program folder, "Help" and the translated file name.
+// The help's contents page: program folder, "Help" and the help the
+// translated file name names.
 QString HelpFile()
 {
-    return AppEnvironment.ProgramFolder + QStringLiteral("/Help/") + TranslateText(QStringLiteral("Corvenna_en.chm"));
+    const QString page = HelpContentsPageName(TranslateText(QStringLiteral("Corvenna_en.chm")));
+    return page.isEmpty() ? QString() : AppEnvironment.ProgramFolder + QStringLiteral("/Help/") + page;
 }
 
 // Shows a page of the help file; nothing when the file is missing.
 void ShowHelpFile(const std::function<void(const QString& file)>& show)
 {
     const QString file = HelpFile();
-    if (QFileInfo::exists(file))
+    if (!file.isEmpty() && QFileInfo::exists(file))
         SeamRun(show, file);
 }
 

@@ -106,6 +106,11 @@ public:
 
     bool HasOpenLock() const { return m_OpenLock != nullptr; }
 
+    // Opens a file that comes from outside (command line, second start,
+    // dropped): only while running and ready; the extension decides whether
+    // it is ignored, played as events or opened as a document.
+    void OpenFile(const QString& fileName);
+
     // File commands.
     void MenuOpenClick();
     void MenuSaveClick();

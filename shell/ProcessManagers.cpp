@@ -16,6 +16,7 @@
 #include "presets/CapturedLib.h"
 #include "shell/DebugLib.h"
 #include "shell/EventWiring.h"
+#include "shell/InstanceWiring.h"
 #include "presets/ColorManager.h"
 #include "presets/ColorSetLib.h"
 #include "presets/CustomShapeLib.h"
@@ -76,7 +77,7 @@ std::array<TProcessManagerSlot, ProcessManagerCount> MakeSlots()
         GlobalSlot("colours", ColorManager),
         GlobalSlot("colour set", ColorSetLibrary),
         {"keyboard shortcuts", CreateMenuShortcutManager, FreeMenuShortcutManager},
-        {"DDE server", {}, {}},
+        {"DDE server", CreateDDEManager, FreeDDEManager},
         {"paint core", {}, {}},
         GlobalSlot("brush library", BrushLibrary),
         {"event recorder", CreateEventManager, FreeEventManager},

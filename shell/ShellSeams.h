@@ -69,6 +69,10 @@ struct TShellHistorySeams
     std::function<void()> RegisterEventClasses;
     // Whether the event being played back is a new-image or load-image event.
     std::function<bool()> PlayingNewOrLoadImageEvent;         // false
+    // Plays an event file that came from outside (command line, second
+    // start, dropped); playback asks the user first. Empty until the event
+    // player is wired: such files are then not played.
+    std::function<void(const QString& fileName)> PlayEventFile;
 };
 
 // The session manager: application state, busy flags, active document.

@@ -23,6 +23,7 @@
 #include "shell/HTMLHelpLib.h"
 #include "shell/EditCommands.h"
 #include "shell/ImageCommands.h"
+#include "shell/InstanceWiring.h"
 #include "shell/PluginAboutFormUnit.h"
 #include "shell/DialogWiring.h"
 #include "shell/PaintCoreWiring.h"
@@ -208,6 +209,7 @@ void InstallShellWiring()
     InstallEventWiring();
     InstallDialogWiring();
     InstallEditCommands();
+    InstallInstanceWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };

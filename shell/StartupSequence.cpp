@@ -5,6 +5,8 @@
 #include "shell/MainFormUnit.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellSeams.h"
+#include "shell/SingleInstanceLib.h"
+#include "shell/TolvexClient.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -93,6 +95,14 @@ void RunStartupSteps(TMainForm& form)
 
 int RunMainRoutine()
 {
+    // A running program takes this start's files; the updater, when it
+    // runs, replaces this start.
+    if (!ForwardToRunningInstance(QCoreApplication::arguments().mid(1)))
+        return 0;
+    if (UpdaterHandOff()) {
+        ReleaseSingleInstanceMutex();
+        return 0;
+    }
     ShowErrorReportFormHook = ShowErrorReportForm;
     QApplication::setApplicationDisplayName(QString());
     QCoreApplication::setApplicationName(QStringLiteral("Corvenna Studio"));
@@ -134,6 +144,10 @@ int RunMainRoutine()
     form.reset();
     return code;
 }
+
+std::function<bool()> UpdaterHandOff = [] {
+    return (new TCVTolvexClient())->RunAndFree(QStringLiteral("Corvenna Studio"));
+};
 
 bool GuardedDelivery(const std::function<bool()>& deliver)
 {

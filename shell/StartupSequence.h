@@ -37,6 +37,10 @@ void ShowSplashStepText(const QString& text);
 // The text unchanged; nothing without a splash.
 void SetSplashStatusText(const QString& text);
 
+// The hand-off to the updater after the single-instance check: true when the
+// updater was started and this start ends.
+extern std::function<bool()> UpdaterHandOff;
+
 // The main routine, run after the module initialisation. Answers the exit
 // code of the message loop.
 int RunMainRoutine();

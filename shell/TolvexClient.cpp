@@ -84,14 +84,29 @@ QString GetUpdaterDataFolder()
            + QStringLiteral("/Corvenna Studio/2.0");
 }
 
+namespace {
+
+// Belongs to the user or to root and neither its group nor others may write it.
+bool IsPrivatelyWritable(const struct stat& st)
+{
+    return (st.st_uid == ::getuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace
+
 bool IsTrustedUpdaterFile(const QString& path)
 {
+    // The file itself, after every link, and the folder that holds it (where
+    // anyone else could put another file in its place).
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    if (resolved.isEmpty())
+        return false;
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(QFile::encodeName(resolved).constData(), &st) != 0 || !S_ISREG(st.st_mode) || !IsPrivatelyWritable(st))
         return false;
-    if (st.st_uid != ::getuid() && st.st_uid != 0)
-        return false;
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    struct stat folder {};
+    return ::stat(QFile::encodeName(QFileInfo(resolved).absolutePath()).constData(), &folder) == 0
+           && S_ISDIR(folder.st_mode) && IsPrivatelyWritable(folder);
 }
 
 int32_t TCustomTolvexClient::QueryUserRights() const

@@ -29,8 +29,9 @@ void WriteUpdateInfo(const QString& path, bool available, bool installed);
 // (XDG data folder + "/Corvenna Studio/2.0").
 QString GetUpdaterDataFolder();
 
-// The file belongs to the user or to root, is a regular file and neither its
-// group nor others may write it.
+// The file (after every link) belongs to the user or to root, is a regular
+// file and neither its group nor others may write it; the same holds for the
+// folder that holds it.
 bool IsTrustedUpdaterFile(const QString& path);
 
 // Starts a program with an argument list in a working folder; true when it

@@ -3,6 +3,7 @@
 // pixels through the host's document, layer and pixel-data blocks; the
 // decoding and encoding are Qt's image readers and writers.
 
+#include "platform/FileVersionRecord.h"
 #include "stdplugins/StdPluginSupport.h"
 
 #include <QByteArray>
@@ -14,6 +15,9 @@
 
 #include <cstring>
 #include <vector>
+
+// The version record the system report reads.
+CORVENNA_DEFINE_FILE_VERSION_RECORD();
 
 namespace {
 

@@ -1,6 +1,10 @@
 // The dialog-manager library: loaded first of all plug-in libraries.
 
+#include "platform/FileVersionRecord.h"
 #include "stdplugins/StdPluginSupport.h"
+
+// The version record the system report reads.
+CORVENNA_DEFINE_FILE_VERSION_RECORD();
 
 CV_PLUGIN_EXPORT int32_t PLGMain(const char* id, int32_t command, const CVPluginHostRecord* host)
 {

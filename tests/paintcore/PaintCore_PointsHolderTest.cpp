@@ -9,7 +9,12 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include "foundation/ThreadTopLevel.h"
 #include "paintcore/PaintCore_PointsHolder.h"
+
+#include <QString>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -278,3 +283,32 @@ TEST_F(PointsHolderTest, ADwellCheckThatNeverAgreesReleasesTheStrokeAfterTheLast
 }
 
 }  // namespace
+
+// A handler that raises on the main thread is reported, and the stroke goes
+// on: the drawing thread is not left waiting for the failed hand-over.
+TEST_F(PointsHolderTest, AHandlerThatRaisesIsReportedAndTheStrokeGoesOn)
+{
+    std::vector<std::string> reports;
+    SetThreadExceptionHandler([&](const QString& thread, const QString& message) {
+        reports.push_back((thread + QStringLiteral(": ") + message).toStdString());
+    });
+    TCVPaintCorePointsHolder holder(false);
+    Hook(holder);
+    auto move = holder.OnMove;
+    bool thrown = false;
+    holder.OnMove = [&](TCVPaintCorePoint& p) {
+        if (!thrown) {
+            thrown = true;
+            throw std::runtime_error("move failed");
+        }
+        move(p);
+    };
+    holder.AddDown(1, 1, 0.5f);
+    holder.AddFirstMove(2, 1, 0.5f);
+    holder.AddMove(3, 1, 0.5f);
+    holder.AddUp(4, 1, 0.5f);
+    EXPECT_TRUE(PumpUntil([&] { return HasUp(); }));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "paint core drawing thread: move failed");
+    SetThreadExceptionHandler(nullptr);
+}

@@ -3,6 +3,10 @@
 #include "shell/ExceptionStackTracker.h"
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/InetLib.h"
+#include "shell/ShellHelpers.h"
+#include "foundation/ThreadTopLevel.h"
+#include <QThread>
+#include <thread>
 
 #include "foundation/CVSecretStore.h"
 
@@ -394,4 +398,87 @@ TEST(FatalErrorForm, ModesAndHeights)
     EXPECT_FALSE(form.CancelBtn->isVisibleTo(&form));
     EXPECT_FALSE(form.DetailsCheckBox->isVisibleTo(&form));
     EXPECT_EQ(form.OKandSendBtn->text(), QStringLiteral("OK"));
+}
+
+// An exception that escapes a worker thread shows the crash report on the
+// main thread, with the message and the thread's name.
+TEST(ThreadExceptionReport, ShownOnTheMainThreadWithTheThreadsName)
+{
+    struct TRecordingForm : TShellErrorReportForm
+    {
+        QStringList* Log;
+        explicit TRecordingForm(QStringList* log) : Log(log) {}
+        void SetText(int32_t index, const QString& text) override { *Log << QStringLiteral("text %1 ").arg(index) + text; }
+        void SetMode(int32_t mode) override { *Log << QStringLiteral("mode %1").arg(mode); }
+        void CollectReport() override {}
+        int32_t ShowModal() override
+        {
+            *Log << QStringLiteral("shown") + (QThread::currentThread() == qApp->thread() ? " on main" : " elsewhere");
+            return 1;
+        }
+    };
+    QStringList log;
+    auto savedCreate = CreateErrorReportForm;
+    InstallFatalErrorForm();
+    CreateErrorReportForm = [&](QWidget*) -> std::unique_ptr<TShellErrorReportForm> {
+        return std::make_unique<TRecordingForm>(&log);
+    };
+    std::thread worker([] { RunThreadTopLevel("paint core drawing thread", [] { throw std::runtime_error("Kaputt"); }); });
+    worker.join();
+    EXPECT_TRUE(log.isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_EQ(log[0], QStringLiteral("text 0 Kaputt (paint core drawing thread)"));
+    EXPECT_EQ(log[2], QStringLiteral("mode 1"));
+    EXPECT_EQ(log[3], QStringLiteral("shown on main"));
+    SetThreadExceptionHandler(nullptr);
+    CreateErrorReportForm = savedCreate;
+}
+
+// The version records of the program's own files, read back by the report.
+TEST(FileVersions, OurFilesCarryTheirVersionAndOthersAreNotAvailable)
+{
+    const QString folder = QStringLiteral(CORVENNA_PROGRAM_DIR);
+    for (const char* file : {"Corvenna", "Corvenna.so", "Vellumkit.so", "Updater/Tolvex", "Updater/TolvexCore.so"})
+        EXPECT_EQ(GetFileVersionText(folder + QLatin1Char('/') + QLatin1String(file)), QStringLiteral("2.0.4.7304"))
+            << file;
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("plain.PLG")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write(QByteArray(5000, 'x'));
+    plain.close();
+    EXPECT_EQ(GetFileVersionText(plain.fileName()), QStringLiteral("Not Available"));
+    EXPECT_EQ(GetFileVersionText(dir.filePath(QStringLiteral("missing"))), QStringLiteral("Not Available"));
+}
+
+TEST(FileVersions, ARecordAcrossAChunkBorderIsFoundWhole)
+{
+    QFile own(QStringLiteral(CORVENNA_PROGRAM_DIR) + QStringLiteral("/Updater/TolvexCore.so"));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    const QByteArray bytes = own.readAll();
+    uint16_t expected[4] = {};
+    QBuffer whole;
+    whole.setData(bytes);
+    whole.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(FindFileVersionRecord(whole, expected));
+    // The record at every offset against small chunks, and cut short.
+    const qsizetype at = bytes.indexOf(QByteArray("CVFILEVERS"));
+    ASSERT_GE(at, 0);
+    const QByteArray record = bytes.mid(at, 24);
+    for (qint64 chunk : {24, 25, 31, 47, 64}) {
+        for (int offset = 0; offset < 70; ++offset) {
+            QBuffer buffer;
+            buffer.setData(QByteArray(offset, 'C') + record + QByteArray(5, 'z'));
+            buffer.open(QIODevice::ReadOnly);
+            uint16_t version[4] = {};
+            ASSERT_TRUE(FindFileVersionRecord(buffer, version, chunk)) << chunk << " " << offset;
+            EXPECT_EQ(version[3], 7304);
+            EXPECT_EQ(version[0], 2);
+        }
+    }
+    QBuffer cut;
+    cut.setData(QByteArray(10, 'C') + record.left(20));
+    cut.open(QIODevice::ReadOnly);
+    uint16_t version[4] = {};
+    EXPECT_FALSE(FindFileVersionRecord(cut, version, 24));
 }

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 
 // Takes the addresses the desktop would open, so no browser starts.
@@ -29,7 +31,7 @@ protected:
         ShellFixture::SetUp();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_Catcher, "Open");
         InstallHTMLHelp();
-        m_HelpFile = AppEnvironment.ProgramFolder + QStringLiteral("/Help/Corvenna_en.chm");
+        m_HelpFolder = AppEnvironment.ProgramFolder + QStringLiteral("/Help/Corvenna_en");
     }
     void TearDown() override
     {
@@ -37,34 +39,85 @@ protected:
         ShellFixture::TearDown();
     }
     TUrlCatcher m_Catcher;
-    QString m_HelpFile;
+    QString m_HelpFolder;
 };
 
-TEST_F(HelpTest, ContentsAndIndexOpenTheHelpFileOnlyWhenItExists)
+TEST_F(HelpTest, ContentsAndIndexOpenTheHelpPagesOnlyWhenTheHelpExists)
 {
-    // No help file: neither command opens anything.
+    // No help: neither command opens anything.
     m_Form->MenuHelpContentClick();
     m_Form->MenuHelpIndexClick();
     EXPECT_TRUE(m_Catcher.Urls.isEmpty());
 
-    QDir().mkpath(AppEnvironment.ProgramFolder + QStringLiteral("/Help"));
-    QFile file(m_HelpFile);
+    QDir().mkpath(m_HelpFolder);
+    QFile file(m_HelpFolder + QStringLiteral("/contents.html"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     m_Form->MenuHelpContentClick();
     m_Form->MenuHelpIndexClick();
     ASSERT_EQ(m_Catcher.Urls.size(), 2);
-    EXPECT_EQ(m_Catcher.Urls[0], QUrl::fromLocalFile(m_HelpFile));
-    EXPECT_EQ(m_Catcher.Urls[1].adjusted(QUrl::RemoveFragment), QUrl::fromLocalFile(m_HelpFile));
-    EXPECT_EQ(m_Catcher.Urls[1].fragment(), QStringLiteral("index"));
+    EXPECT_EQ(m_Catcher.Urls[0], QUrl::fromLocalFile(m_HelpFolder + QStringLiteral("/contents.html")));
+    EXPECT_EQ(m_Catcher.Urls[1], QUrl::fromLocalFile(m_HelpFolder + QStringLiteral("/index.html")));
 }
 
-TEST(HelpUrls, FileNamesWithBlanksAndHashesStayOneLocalFile)
+TEST(HelpPages, TheNameALanguageGivesStaysInsideTheHelpFolder)
 {
-    const QString file = QStringLiteral("/opt/Corvenna Studio/Help/#1 Hilfe.chm");
+    const struct Case {
+        const char* name;
+        const char* page;
+    } cases[] = {
+        {"Corvenna_en.chm", "Corvenna_en/contents.html"},
+        {"Corvenna_de.CHM", "Corvenna_de/contents.html"},
+        {"Hilfe", "Hilfe/contents.html"},
+        {"../../etc/x.chm", "x/contents.html"},
+        {"..\\..\\x.chm", "x/contents.html"},
+        {"", ""},
+        {"..", ""},
+        {".chm", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HelpContentsPageName(QString::fromLatin1(c.name)), QString::fromLatin1(c.page)) << c.name;
+}
+
+TEST(HelpPages, FileNamesWithBlanksAndHashesStayOneLocalFile)
+{
+    const QString file = QStringLiteral("/opt/Corvenna Studio/Help/#1 Hilfe/contents.html");
     EXPECT_EQ(HelpContentsUrl(file).toLocalFile(), file);
-    EXPECT_EQ(HelpIndexUrl(file).toLocalFile(), file);
+    EXPECT_EQ(HelpIndexUrl(file).toLocalFile(), QStringLiteral("/opt/Corvenna Studio/Help/#1 Hilfe/index.html"));
     EXPECT_TRUE(HelpContentsUrl(file).fragment().isEmpty());
+}
+
+// The help the build lays out: every link of every page leads to a page
+// and a heading that exist, and every page is reached from the contents.
+TEST(HelpPages, TheBuiltHelpHasNoBrokenLinks)
+{
+    const QString folder = QStringLiteral(CORVENNA_PROGRAM_DIR) + QStringLiteral("/Help/")
+                           + HelpContentsPageName(QStringLiteral("Corvenna_en.chm")).section(QLatin1Char('/'), 0, 0);
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/contents.html"))) << folder.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/index.html")));
+    auto read = [&](const QString& page) {
+        QFile file(folder + QLatin1Char('/') + page);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const QRegularExpression link(QStringLiteral("href=\"([^\"#]*)(?:#([^\"]*))?\""));
+    QSet<QString> reached = {QStringLiteral("contents.html")};
+    const QStringList pages = QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files);
+    for (const QString& page : pages) {
+        const QString text = read(page);
+        for (auto match = link.globalMatch(text); match.hasNext();) {
+            const auto m = match.next();
+            const QString target = m.captured(1).isEmpty() ? page : m.captured(1);
+            ASSERT_TRUE(pages.contains(target) || target == QLatin1String("help.css"))
+                << page.toStdString() << " -> " << target.toStdString();
+            if (!m.captured(2).isEmpty())
+                EXPECT_TRUE(read(target).contains(QStringLiteral("id=\"") + m.captured(2) + QLatin1Char('"')))
+                    << page.toStdString() << " -> " << m.captured(0).toStdString();
+            if (page == QLatin1String("contents.html"))
+                reached << target;
+        }
+    }
+    for (const QString& page : pages)
+        EXPECT_TRUE(reached.contains(page)) << page.toStdString() << " is not in the contents";
 }
 
 TEST(PluginAboutForm, ShowsThePluginTextsAsPlainText)

@@ -137,6 +137,22 @@ TEST(UpdaterFiles, OnlyFilesNobodyElseMayWriteAreTrusted)
         WriteText(path, "x", c.mode);
         EXPECT_EQ(IsTrustedUpdaterFile(path), c.trusted) << std::oct << c.mode;
     }
+    // A trusted file in a folder others may write to is not trusted, nor a
+    // link from a trusted folder to it.
+    WriteText(path, "x", 0755);
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
+    EXPECT_FALSE(IsTrustedUpdaterFile(path));
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+    QTemporaryDir other;
+    const QString shared = other.filePath(QStringLiteral("shared"));
+    QDir().mkpath(shared);
+    WriteText(shared + QStringLiteral("/Tolvex"), "x", 0755);
+    ::chmod(QFile::encodeName(shared).constData(), 0777);
+    const QString link = dir.filePath(QStringLiteral("Linked"));
+    ASSERT_TRUE(QFile::link(shared + QStringLiteral("/Tolvex"), link));
+    EXPECT_FALSE(IsTrustedUpdaterFile(link));
+    ::chmod(QFile::encodeName(shared).constData(), 0755);
+    EXPECT_TRUE(IsTrustedUpdaterFile(link));
     EXPECT_FALSE(IsTrustedUpdaterFile(dir.path()));                          // a folder
     EXPECT_FALSE(IsTrustedUpdaterFile(dir.filePath(QStringLiteral("none")))); // missing
     // Without its library the rights query answers 0, so nothing is started.
