@@ -161,14 +161,15 @@ void TPaletteFrameDragObject::MoveTo(const QPoint& global)
     if (!m_ImageWindow) {
         auto* label = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput
                                               | Qt::WindowDoesNotAcceptFocus);
-        label->setAttribute(Qt::WA_TranslucentBackground);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->setAttribute(Qt::WA_ShowWithoutActivating);
-        // Only the outline shows: blue is the transparent colour.
-        QPixmap pixmap = QPixmap::fromImage(m_Image);
-        pixmap.setMask(pixmap.createMaskFromColor(QColor(0, 0, 255), Qt::MaskInColor));
+        // Only the outline shows: blue is the transparent colour, cut out of
+        // the window's shape.
+        const QPixmap pixmap = QPixmap::fromImage(m_Image);
+        const QBitmap shape = pixmap.createMaskFromColor(QColor(0, 0, 255), Qt::MaskInColor);
         label->setPixmap(pixmap);
         label->resize(pixmap.size());
+        label->setMask(shape);
         m_ImageWindow.reset(label);
     }
     m_ImageWindow->move(global);
@@ -532,7 +533,10 @@ void TCVPaletteManager::RestoreFrameSizes()
 {
     for (const auto& frame : m_Frames) {
         frame->resize(frame->DesignWidth(), frame->DesignHeight());
-        frame->setVisible(true);
+        // A frame without a parent has no window of its own: shown, it would
+        // become one. Its container shows it when it places it.
+        if (frame->parentWidget() != nullptr)
+            frame->setVisible(true);
     }
 }
 
