@@ -1,5 +1,6 @@
 #include "palettes/DockManagerUnit.h"
 
+#include "CVControls/CVControlsLib.h"
 #include "CVControls/CVCustomizePanel.h"
 #include "palettes/CVPaletteFrame.h"
 
@@ -202,16 +203,8 @@ void TCVToolbarDragButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QColor light = palette().color(QPalette::Light);
     const QColor shadow = palette().color(QPalette::Dark);
-    auto raised = [&](const QRect& r) {
-        painter.setPen(light);
-        painter.drawLine(r.topLeft(), r.topRight());
-        painter.drawLine(r.topLeft(), r.bottomLeft());
-        painter.setPen(shadow);
-        painter.drawLine(r.bottomLeft(), r.bottomRight());
-        painter.drawLine(r.topRight(), r.bottomRight());
-    };
-    raised(QRect(0, 0, 3, height()));
-    raised(QRect(width() - 3, 0, 3, height()));
+    Draw3DFrame(painter, QRect(0, 0, 3, height()), light, shadow);
+    Draw3DFrame(painter, QRect(width() - 3, 0, 3, height()), light, shadow);
 }
 
 // ---- Tool bar dock

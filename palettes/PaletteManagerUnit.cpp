@@ -1,5 +1,6 @@
 #include "palettes/PaletteManagerUnit.h"
 
+#include "CVControls/CVControlsLib.h"
 #include "CVControls/CVFormCloseButton.h"
 #include "CVControls/CVTabSet2.h"
 #include "foundation/LanguageManager.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QBitmap>
 #include <QCursor>
-#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -159,22 +159,11 @@ QImage TPaletteFrameDragObject::BuildDragImage(const QSize& frameSize, const QRe
 void TPaletteFrameDragObject::MoveTo(const QPoint& global)
 {
     if (!m_ImageWindow) {
-        auto* label = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput
-                                              | Qt::WindowDoesNotAcceptFocus);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->setAttribute(Qt::WA_ShowWithoutActivating);
-        // Only the outline shows: blue is the transparent colour, cut out of
-        // the window's shape.
-        const QPixmap pixmap = QPixmap::fromImage(m_Image);
-        const QBitmap shape = pixmap.createMaskFromColor(QColor(0, 0, 255), Qt::MaskInColor);
-        label->setPixmap(pixmap);
-        label->resize(pixmap.size());
-        label->setMask(shape);
-        m_ImageWindow.reset(label);
+        // Blue is the transparent colour.
+        m_Pixmap = QPixmap::fromImage(m_Image);
+        m_Pixmap.setMask(m_Pixmap.createMaskFromColor(QColor(0, 0, 255), Qt::MaskInColor));
     }
-    m_ImageWindow->move(global);
-    if (!m_ImageWindow->isVisible())
-        m_ImageWindow->show();
+    MoveDragImageWindow(m_ImageWindow, m_Pixmap, global);
 }
 
 void TPaletteFrameDragObject::Hide()

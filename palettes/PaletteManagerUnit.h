@@ -7,6 +7,7 @@
 #include "palettes/CVPaletteFrameHolder.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
@@ -168,6 +169,7 @@ public:
 private:
     QPointer<QWidget> m_Control;
     QImage m_Image;
+    QPixmap m_Pixmap;
     std::unique_ptr<QWidget> m_ImageWindow;
     bool m_CursorSet = false;
 };

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -733,6 +734,51 @@ TEST_F(DockFixture, AMouseDragMovesATabFromADockIntoAWindow)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(Ids(window), (QStringList {QStringLiteral("C"), QStringLiteral("B")}));
     EXPECT_EQ(Ids(Right()->Slice(0)->Item(0)), QStringList {QStringLiteral("A")});
+}
+
+TEST_F(DockFixture, ADockedFrameIsSizedByItsGripInHeightOnly)
+{
+    auto* frame = new TTestPaletteFrame(QStringLiteral("R"), 150, 100, true);
+    frame->SetPaletteMinHeight(40);
+    frame->SetPaletteMaxWidth(300);
+    manager.RegisterFrame(frame);
+    TCVCustomPaletteFrame* below = Register(QStringLiteral("B"), 150, 50);
+    Left()->AddFrameAt(0, 0, frame);
+    Left()->AddFrameAt(0, 1, below);
+    EXPECT_EQ(below->y(), 2 + 16 + 100 + 2 + 16);
+    // The limits a docked frame's constrained resize gets.
+    int32_t minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    manager.GetFrameSizeLimits(frame, minWidth, minHeight, maxWidth, maxHeight);
+    EXPECT_EQ(minWidth, 0) << "no limit of 0 or -1 is passed on";
+    EXPECT_EQ(minHeight, 40);
+    EXPECT_EQ(maxWidth, 300);
+    EXPECT_EQ(maxHeight, 0);
+
+    QCursor::setPos(300, 300);
+    manager.StartFrameResize(frame);
+    EXPECT_EQ(frame->PaletteMinWidth(), 150);
+    EXPECT_EQ(frame->PaletteMaxWidth(), 150);
+    EXPECT_EQ(frame->PaletteMaxHeight(), 700 - 18 - 2);
+    auto move = [&](int32_t dy, QEvent::Type type) {
+        QMouseEvent event(type, QPointF(10, 10), QPointF(300, 300 + dy), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &event);
+    };
+    move(30, QEvent::MouseMove);
+    EXPECT_EQ(frame->size(), QSize(150, 130));
+    EXPECT_EQ(below->y(), 2 + 16 + 130 + 2 + 16) << "the items below follow";
+    move(-200, QEvent::MouseMove);
+    EXPECT_EQ(frame->height(), 40);
+    move(2000, QEvent::MouseMove);
+    EXPECT_EQ(frame->height(), 680);
+    move(2000, QEvent::MouseButtonRelease);
+    Flush();
+    // The frame's own limits are back.
+    EXPECT_EQ(frame->PaletteMinWidth(), -1);
+    EXPECT_EQ(frame->PaletteMaxWidth(), 300);
+    EXPECT_EQ(frame->PaletteMaxHeight(), -1);
+    move(-100, QEvent::MouseMove);
+    EXPECT_EQ(frame->height(), 680) << "the sizing ended with the release";
 }
 
 TEST(PaletteDragImage, OutlinesATabStandingOnTheFrame)
