@@ -47,7 +47,8 @@ class TDockedFrameSizer : public QObject
 public:
     TDockedFrameSizer(TCVPaletteDock* dock, TCVCustomPaletteFrame* frame, int32_t minWidth, int32_t maxWidth,
                       int32_t maxHeight)
-        : m_Dock(dock), m_Frame(frame), m_MinWidth(minWidth), m_MaxWidth(maxWidth), m_MaxHeight(maxHeight),
+        : m_Dock(dock), m_Panel(dock->Panel()), m_Frame(frame), m_MinWidth(minWidth), m_MaxWidth(maxWidth),
+          m_MaxHeight(maxHeight),
           m_Start(QCursor::pos()), m_StartHeight(frame->height())
     {
         qApp->installEventFilter(this);
@@ -64,7 +65,9 @@ protected:
                 if (m_Frame->PaletteMaxHeight() > 0)
                     h = std::min(h, m_Frame->PaletteMaxHeight());
                 m_Frame->resize(m_Frame->width(), h);
-                if (TCVPaletteDockSliceItem* item = m_Dock->ItemOfFrame(m_Frame))
+                // The dock is gone with its panel.
+                TCVPaletteDockSliceItem* item = m_Panel != nullptr ? m_Dock->ItemOfFrame(m_Frame) : nullptr;
+                if (item != nullptr)
                     item->Slice()->LayoutItems();
             }
             return true;
@@ -89,6 +92,7 @@ private:
     }
 
     TCVPaletteDock* m_Dock;
+    QPointer<QWidget> m_Panel;
     QPointer<TCVCustomPaletteFrame> m_Frame;
     int32_t m_MinWidth, m_MaxWidth, m_MaxHeight;
     QPoint m_Start;

@@ -10,6 +10,7 @@
 #include "shell/ShellSeams.h"
 
 #include <QMenu>
+#include <QPointer>
 
 #include <vector>
 
@@ -76,13 +77,24 @@ void ConnectPaletteCommands()
         CommandConnections.push_back(QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
             if (PaletteManager == nullptr)
                 return;
+            static QList<QPointer<QAction>> disabled;
             const bool running = SessionManager == nullptr || SessionManager->ApplicationState() == asRunning;
             if (running && !SeamCall(ShellSeams.Session.IsPointerDragBusy, false)) {
+                // What an earlier opening disabled is usable again.
+                for (const QPointer<QAction>& item : disabled) {
+                    if (item != nullptr)
+                        item->setEnabled(true);
+                }
+                disabled.clear();
                 PaletteManager->UpdateWindowMenu(menu);
                 return;
             }
-            for (QAction* item : menu->actions())
-                item->setEnabled(false);
+            for (QAction* item : menu->actions()) {
+                if (item->isEnabled()) {
+                    item->setEnabled(false);
+                    disabled.append(item);
+                }
+            }
         }));
     }
 }
