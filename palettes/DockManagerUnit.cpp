@@ -250,8 +250,11 @@ void TCVToolBarPaletteDock::FrameAdded()
     frame->move(11, 0);
     frame->show();
     m_Panel->setEnabled(m_Enabled);
-    if (!m_Loading)
-        m_Panel->setVisible(m_Visible);
+    if (!m_Loading) {
+        // A new bar shows, and the dock's flag says so.
+        m_Visible = true;
+        m_Panel->show();
+    }
     if (m_Site != nullptr)
         m_Site->AddPanel(m_Panel, TCVDockSite::alTop);
 }

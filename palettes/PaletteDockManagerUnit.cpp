@@ -665,7 +665,9 @@ void TCVPaletteDock::EnsurePanel()
         m_Panel->hide();
         m_Panel->setProperty(TagProperty, 1);
     } else {
-        m_Panel->setVisible(m_Visible);
+        // A new panel shows, and the dock's flag says so.
+        m_Visible = true;
+        m_Panel->show();
     }
     m_Panel->setEnabled(m_Enabled);
     if (m_Site != nullptr)

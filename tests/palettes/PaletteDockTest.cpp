@@ -325,6 +325,28 @@ TEST_F(DockFixture, TheDefaultArrangement)
     EXPECT_EQ(Right()->Slice(0)->ItemCount(), 3);
 }
 
+TEST_F(DockFixture, TheDefaultArrangementAfterHidingAllShowsTheDocks)
+{
+    RegisterBuiltIns();
+    manager.ResetLayout();
+    manager.ToggleAllPalettes();
+    EXPECT_FALSE(Right()->Panel()->isVisible());
+    EXPECT_FALSE(Bar()->Panel()->isVisible());
+    manager.ResetLayout();
+    for (TCVCustomPaletteDock* dock : {static_cast<TCVCustomPaletteDock*>(Bar()), static_cast<TCVCustomPaletteDock*>(Left()),
+                                       static_cast<TCVCustomPaletteDock*>(Right())}) {
+        EXPECT_TRUE(dock->Visible()) << dock->DockName().toStdString();
+    }
+    EXPECT_TRUE(Right()->Panel()->isVisible());
+    EXPECT_TRUE(Bar()->Panel()->isVisible());
+    // Hidden and shown again, they come back.
+    manager.ToggleAllPalettes();
+    manager.ToggleAllPalettes();
+    EXPECT_TRUE(Right()->Panel()->isVisible());
+    EXPECT_TRUE(Left()->Panel()->isVisible());
+    EXPECT_TRUE(Bar()->Panel()->isVisible());
+}
+
 TEST_F(DockFixture, TheDefaultArrangementTakesWhicheverPalettesExist)
 {
     Register(PaletteIdTools, 60, 200);
