@@ -306,6 +306,7 @@ TEST_F(DockFixture, TheDefaultArrangement)
     // Navigator, info and saved selections are nowhere.
     for (const QString& id : {PaletteIdPreview, PaletteIdInfo, PaletteIdSelection}) {
         EXPECT_EQ(Frame(id)->parentWidget(), nullptr) << id.toStdString();
+        EXPECT_FALSE(Frame(id)->isVisible()) << "no window of its own";
         EXPECT_EQ(manager.FindDockOfFrame(Frame(id)), nullptr);
     }
     EXPECT_EQ(manager.HolderCount(), 0);
