@@ -1,5 +1,7 @@
 #include "CVControls/CVControlsLib.h"
 
+#include <QBitmap>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QPolygon>
@@ -94,4 +96,25 @@ void Draw3DFrame(QPainter& painter, const QRect& rect, const QColor& light, cons
     painter.setPen(dark);
     painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
     painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+}
+
+void MoveDragImageWindow(std::unique_ptr<QWidget>& window, const QPixmap& image, const QPoint& global)
+{
+    if (image.isNull())
+        return;
+    if (!window) {
+        auto* label = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput
+                                              | Qt::WindowDoesNotAcceptFocus);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setAttribute(Qt::WA_ShowWithoutActivating);
+        label->setPixmap(image);
+        label->resize(image.size());
+        // A shaped window shows only the outline without a compositor.
+        if (image.hasAlpha())
+            label->setMask(image.mask());
+        window.reset(label);
+    }
+    window->move(global);
+    if (!window->isVisible())
+        window->show();
 }

@@ -12,10 +12,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QObject;
 class QPainter;
 class QRect;
+class QWidget;
 
 // Asked before a user change is taken: the handler may set allowEdit to false.
 using TAllowEditEvent = std::function<void(QObject* sender, bool& allowEdit)>;
@@ -62,3 +64,8 @@ void DrawArrowTriangle(QPainter& painter, const QRect& area, int32_t direction, 
 
 // A one-pixel frame: light on the left and top, dark on the right and bottom.
 void Draw3DFrame(QPainter& painter, const QRect& rect, const QColor& light, const QColor& dark);
+
+// Shows a drag image at the pointer (its hot spot at the top-left corner):
+// a window that takes no input, shaped to the image's opaque pixels, made on
+// the first call and kept in `window`.
+void MoveDragImageWindow(std::unique_ptr<QWidget>& window, const QPixmap& image, const QPoint& global);

@@ -4,7 +4,6 @@
 #include "platform/VirtualKeys.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
@@ -62,22 +61,7 @@ void TCVLayerSelectorDragObject::BuildDragImage(int32_t rowHeight)
 
 void TCVLayerSelectorDragObject::MoveDragImage(const QPoint& global)
 {
-    if (m_DragImage.isNull())
-        return;
-    if (!m_ImageWindow) {
-        auto* label = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
-                                              Qt::WindowDoesNotAcceptFocus);
-        label->setAttribute(Qt::WA_TranslucentBackground);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->setAttribute(Qt::WA_ShowWithoutActivating);
-        label->setPixmap(m_DragImage);
-        label->resize(m_DragImage.size());
-        m_ImageWindow.reset(label);
-    }
-    // The hot spot is the image's top-left corner.
-    m_ImageWindow->move(global);
-    if (!m_ImageWindow->isVisible())
-        m_ImageWindow->show();
+    MoveDragImageWindow(m_ImageWindow, m_DragImage, global);
 }
 
 void TCVLayerSelectorDragObject::HideDragImage()

@@ -2,6 +2,7 @@
 
 #include "foundation/CVUtilsLib.h"
 
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <cmath>
@@ -37,3 +38,10 @@ void TCVCustomPaletteFrame::AfterConstruction()
 void TCVCustomPaletteFrame::LoadState(const QString&, const QString&, TCVPreferencesStorage&) {}
 
 void TCVCustomPaletteFrame::SaveState(const QString&, const QString&, TCVPreferencesStorage&) {}
+
+void TCVCustomPaletteFrame::resizeEvent(QResizeEvent* event)
+{
+    TCVCustomFrame::resizeEvent(event);
+    if (OnResize)
+        OnResize(this);
+}

@@ -66,6 +66,11 @@ public:
     std::function<void(QObject* sender)> OnActivate;
     // Set by the holder that holds the frame.
     TCVPaletteDragOverEvent OnDragOver;
+    // Fired when the frame's size changed (and once when a dock places it).
+    std::function<void(QObject* sender)> OnResize;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QMenu* m_PaletteMenu = nullptr;

@@ -1,14 +1,23 @@
 #include "palettes/PaletteManagerUnit.h"
 
+#include "CVControls/CVControlsLib.h"
 #include "CVControls/CVFormCloseButton.h"
+#include "CVControls/CVTabSet2.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
 #include "foundation/ui/ErrorDialogs.h"
 #include "palettes/CVPaletteFrame.h"
+#include "palettes/DockManagerUnit.h"
+#include "palettes/PaletteDockManagerUnit.h"
+#include "tools/CursorLib.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBitmap>
+#include <QCursor>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 
 #include <stdexcept>
 
@@ -30,6 +39,139 @@ QString UpperCased(const QString& text)
 
 } // namespace
 
+// ---- Frame drags
+
+// The registered drag cursor of palettes and layers.
+constexpr TCursor crPaletteDrag = 9992;
+
+TCVFrameDragTracker::TCVFrameDragTracker(QWidget* control) : QObject(control), m_Control(control)
+{
+    control->installEventFilter(this);
+}
+
+bool TCVFrameDragTracker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_Control)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* press = static_cast<QMouseEvent*>(event);
+        m_Pressed = press->button() == Qt::LeftButton;
+        m_PressPos = press->position().toPoint();
+        m_Dragging = false;
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* move = static_cast<QMouseEvent*>(event);
+        if (m_Pressed && !m_Dragging && (move->buttons() & Qt::LeftButton)) {
+            // The strip handled the press (and selected its tab) by now.
+            m_Pressed = false;
+            if (CanStart && CanStart(m_PressPos) && OnStartDrag) {
+                OnStartDrag();
+                m_Dragging = PaletteManager != nullptr && PaletteManager->FrameDragRunning();
+            }
+        }
+        if (m_Dragging && PaletteManager != nullptr && PaletteManager->DragObject() != nullptr) {
+            PaletteManager->DragObject()->MoveTo(move->globalPosition().toPoint());
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        m_Pressed = false;
+        if (!m_Dragging)
+            break;
+        Drop(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        return true;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+void TCVFrameDragTracker::Drop(const QPoint& global)
+{
+    m_Dragging = false;
+    TCVPaletteManager* manager = PaletteManager;
+    if (manager == nullptr || !manager->FrameDragRunning())
+        return;
+    // The handlers read the pointer where the button was let go.
+    if (QCursor::pos() != global)
+        QCursor::setPos(global);
+    if (manager->DragObject() != nullptr)
+        manager->DragObject()->Hide();
+    QWidget* target = manager->FindDragTarget(global);
+    const QPoint local = target != nullptr ? target->mapFromGlobal(global) : global;
+    manager->BeginDrop();
+    try {
+        if (OnEndDrag)
+            OnEndDrag(target, local.x(), local.y());
+    } catch (...) {
+        manager->EndDrop();
+        manager->ClearDragState();
+        throw;
+    }
+    manager->EndDrop();
+    manager->ClearDragState();
+}
+
+TPaletteFrameDragObject::TPaletteFrameDragObject(QWidget* control, TCVCustomPaletteFrame* frame, bool tabSource)
+    : m_Control(control)
+{
+    QRect tab;
+    if (auto* strip = qobject_cast<TCVTabSet2*>(control); strip != nullptr && tabSource)
+        tab = strip->GetTabRect(strip->GetActiveTab());
+    m_Image = BuildDragImage(frame->size(), tab, tabSource);
+    QApplication::setOverrideCursor(CursorById(crPaletteDrag));
+    m_CursorSet = true;
+}
+
+TPaletteFrameDragObject::~TPaletteFrameDragObject()
+{
+    if (m_CursorSet)
+        QApplication::restoreOverrideCursor();
+}
+
+QImage TPaletteFrameDragObject::BuildDragImage(const QSize& frameSize, const QRect& tabRect, bool withTab)
+{
+    const int32_t width = std::max(1, frameSize.width());
+    const int32_t t = withTab ? std::max(0, tabRect.height()) : 0;
+    const int32_t height = std::max(1, frameSize.height() + t);
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(QColor(0, 0, 255));
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    if (withTab) {
+        const int32_t left = tabRect.left(), right = tabRect.left() + tabRect.width();
+        const QPoint outline[] = {{0, t},         {left, t},          {left, 0},           {right, 0},
+                                  {right, t},     {width - 1, t},     {width - 1, height - 1},
+                                  {0, height - 1}, {0, t}};
+        painter.drawPolyline(outline, int(std::size(outline)));
+    } else {
+        painter.drawRect(0, 0, width - 1, height - 1);
+    }
+    painter.end();
+    return image;
+}
+
+void TPaletteFrameDragObject::MoveTo(const QPoint& global)
+{
+    if (!m_ImageWindow) {
+        // Blue is the transparent colour.
+        m_Pixmap = QPixmap::fromImage(m_Image);
+        m_Pixmap.setMask(m_Pixmap.createMaskFromColor(QColor(0, 0, 255), Qt::MaskInColor));
+    }
+    MoveDragImageWindow(m_ImageWindow, m_Pixmap, global);
+}
+
+void TPaletteFrameDragObject::Hide()
+{
+    if (m_ImageWindow)
+        m_ImageWindow->hide();
+}
+
 // ---- The manager's windows
 
 TCVPaletteFrameHolderEx::TCVPaletteFrameHolderEx(QWidget* owner) : TCVPaletteFrameHolder(owner)
@@ -40,11 +182,114 @@ TCVPaletteFrameHolderEx::TCVPaletteFrameHolderEx(QWidget* owner) : TCVPaletteFra
             SetShown(false);
     };
     m_CloseButton->PlaceInCorner();
+    m_DragTracker = new TCVFrameDragTracker(TabSet());
+    m_DragTracker->CanStart = [this](const QPoint& pressed) {
+        return TabSet()->GetTabRect(TabSet()->GetActiveTab()).contains(pressed);
+    };
+    m_DragTracker->OnStartDrag = [this] { TabStartDrag(); };
+    m_DragTracker->OnEndDrag = [this](QWidget* target, int32_t x, int32_t y) { TabEndDrag(TabSet(), target, x, y); };
 }
 
 void TCVPaletteFrameHolderEx::DragOver(QObject*, QObject*, int32_t, int32_t, bool& accept)
 {
     accept = PaletteManager != nullptr && PaletteManager->FrameDragRunning();
+}
+
+void TCVPaletteFrameHolderEx::TabStartDrag()
+{
+    TCVPaletteManager* manager = PaletteManager;
+    if (manager == nullptr)
+        return;
+    TCVCustomPaletteFrame* frame = ActiveFrame();
+    if (manager->CanDragPalettes() && frame != nullptr && frame->PaletteDragable())
+        manager->BeginFrameDrag(frame, TabSet(), nullptr, true);
+    else
+        manager->ClearDragState();
+}
+
+void TCVPaletteFrameHolderEx::TakeOutDragFrame(TCVCustomPaletteFrame* frame)
+{
+    RemoveFrame(frame);
+    if (FrameCount() == 0) {
+        const int32_t index = PaletteManager->IndexOfHolder(this);
+        if (index >= 0)
+            PaletteManager->FreeHolder(index);
+    } else {
+        ActivateFrame(ActiveIndex());
+    }
+}
+
+void TCVPaletteFrameHolderEx::DropIntoWindowAtCursor(TCVCustomPaletteFrame* frame)
+{
+    TCVPaletteManager* manager = PaletteManager;
+    TCVCustomPaletteFrameHolder* window = manager->HolderAtCursor(false);
+    if (window == nullptr) {
+        window = manager->NewFrameHolder(true);
+        manager->PlaceAtCursor(window);
+    }
+    window->AddFrame(frame);
+    window->ActivateFrame(window->FrameCount() - 1);
+}
+
+void TCVPaletteFrameHolderEx::TabEndDrag(QObject*, QWidget* target, int32_t, int32_t)
+{
+    TCVPaletteManager* manager = PaletteManager;
+    if (manager == nullptr || !manager->FrameDragRunning())
+        return;
+    TCVCustomPaletteFrame* frame = manager->DragFrame();
+    // Out of this window to the window under the cursor or a new one there;
+    // nothing while the cursor is still over this window.
+    auto toCursor = [&] {
+        if (frameGeometry().contains(QCursor::pos()))
+            return;
+        TakeOutDragFrame(frame);
+        DropIntoWindowAtCursor(frame);
+    };
+    manager->BeginDrop();
+    auto* strip = qobject_cast<TCVTabSet2*>(target);
+    const bool overPaletteWindow =
+        target != nullptr && qobject_cast<TCVCustomPaletteForm*>(target->parentWidget()) != nullptr;
+    if (target == nullptr) {
+        toCursor();
+    } else if (target == TabSet() || target == frame || target == this) {
+        // Dropped where it came from.
+    } else if ((strip != nullptr && !overPaletteWindow) || manager->IsDockPanel(target)) {
+        const QPoint cursor = QCursor::pos();
+        for (int32_t i = 0; i < 3; ++i) {
+            TCVPaletteDockAccess* dock = manager->Dock(i);
+            if (dock == nullptr || !dock->HitTest(nullptr, cursor.x(), cursor.y()))
+                continue;
+            if (dock->RefusesFrameAtCursor(frame)) {
+                manager->ClearHolderHit();
+                toCursor();
+            } else {
+                RemoveFrame(frame);
+                dock->AddFrame(frame);
+                if (!dock->HoldsFrame(frame)) {
+                    // The dock refused it: it stays in this window.
+                    AddFrame(frame);
+                    ActivateFrame(FrameCount() - 1);
+                }
+            }
+            break;
+        }
+    } else {
+        TCVCustomPaletteFrameHolder* window = nullptr;
+        if ((strip != nullptr || qobject_cast<TCVCustomFormCloseButton*>(target) != nullptr))
+            window = qobject_cast<TCVCustomPaletteFrameHolder*>(target->parentWidget());
+        else
+            window = qobject_cast<TCVCustomPaletteFrameHolder*>(target);
+        if (window == nullptr || window->FrameCount() >= 3) {
+            manager->ClearHolderHit();
+            toCursor();
+        } else if (window != this && window->AcceptsFrames()) {
+            TakeOutDragFrame(frame);
+            window->AddFrame(frame);
+            window->ActivateFrame(window->FrameCount() - 1);
+        }
+    }
+    manager->EndDrop();
+    manager->ClearDragState();
 }
 
 void TCVPaletteFrameHolderEx::ResizeHandler()
@@ -64,6 +309,7 @@ TCVPaletteManager::TCVPaletteManager(QWidget* mainWindow) : m_MainWindow(mainWin
 
 TCVPaletteManager::~TCVPaletteManager()
 {
+    ClearDragState();
     for (auto& dock : m_Docks)
         dock.reset();
     for (auto& holder : m_Holders)
@@ -79,8 +325,11 @@ void TCVPaletteManager::CreatePalettes(bool loadSaved, QMenu* windowMenu)
         Hooks.CreatePaletteFrames(*this);
     if (Hooks.CreateDocks)
         Hooks.CreateDocks(*this);
+    // Without a reader of stored arrangements the docks get the default one.
     if (Hooks.LoadPaletteArrangement)
         Hooks.LoadPaletteArrangement(*this, !loadSaved);
+    else
+        ApplyDefaultDockLayout();
     if (windowMenu != nullptr)
         UpdateWindowMenu(windowMenu);
     ShowPalettes();
@@ -225,7 +474,7 @@ void TCVPaletteManager::FreeHolder(int32_t index)
             holder->RemoveFrame(frame.get());
     }
     m_Holders.erase(m_Holders.begin() + index);
-    delete holder;
+    DisposeLater(holder);
 }
 
 void TCVPaletteManager::RemoveFrameFromHolders(TCVCustomPaletteFrame* frame)
@@ -260,7 +509,7 @@ void TCVPaletteManager::ClearLayout()
                 UpdateToolPaletteLayout(false, frame.get());
             }
         }
-        delete holder;
+        DisposeLater(holder);
     }
     m_Holders.clear();
     for (const auto& dock : m_Docks) {
@@ -273,14 +522,54 @@ void TCVPaletteManager::RestoreFrameSizes()
 {
     for (const auto& frame : m_Frames) {
         frame->resize(frame->DesignWidth(), frame->DesignHeight());
-        frame->setVisible(true);
+        // A frame without a parent has no window of its own: shown, it would
+        // become one. Its container shows it when it places it.
+        if (frame->parentWidget() != nullptr)
+            frame->setVisible(true);
     }
 }
 
 void TCVPaletteManager::ApplyDefaultDockLayout()
 {
-    if (Hooks.ApplyDefaultDockLayout)
-        Hooks.ApplyDefaultDockLayout(*this);
+    auto frameOf = [this](const QString& id) -> TCVCustomPaletteFrame* {
+        const int32_t index = IndexOfPalette(id);
+        return index >= 0 ? GetFrame(index) : nullptr;
+    };
+    // The tool options along the top.
+    if (TCVPaletteDockAccess* bar = Dock(0)) {
+        if (TCVCustomPaletteFrame* frame = frameOf(PaletteIdToolProperties))
+            bar->AddFrame(frame);
+        bar->SetDockVisible(true);
+    }
+    // The tools in a slice of their own on the left.
+    if (TCVPaletteDockAccess* left = Dock(1)) {
+        if (TCVCustomPaletteFrame* frame = frameOf(PaletteIdTools))
+            left->AddFrame(frame);
+    }
+    // One column on the right: brushes; colour and colour set; layers and
+    // history. A palette that does not exist leaves its tab out, and an item
+    // none of whose palettes exist is left out.
+    auto* right = dynamic_cast<TCVPaletteDock*>(Dock(2));
+    if (right == nullptr)
+        return;
+    const std::vector<std::vector<QString>> items = {{PaletteIdBrush},
+                                                     {PaletteIdColor, PaletteIdColorSet},
+                                                     {PaletteIdLayer, PaletteIdHistory}};
+    int32_t item = 0;
+    for (const auto& tabs : items) {
+        bool placed = false;
+        for (const QString& id : tabs) {
+            if (TCVCustomPaletteFrame* frame = frameOf(id)) {
+                right->AddFrameAt(0, item, frame);
+                placed = true;
+            }
+        }
+        if (!placed)
+            continue;
+        if (tabs.size() > 1)
+            right->SetActiveTab(0, item, 0);
+        ++item;
+    }
 }
 
 void TCVPaletteManager::ResetLayout()
@@ -531,8 +820,135 @@ void TCVPaletteManager::GetFrameSizeLimits(TCVCustomPaletteFrame* frame, int32_t
 
 void TCVPaletteManager::PaletteMoved(QObject* sender, TCVPaletteMoveStatus status)
 {
-    // Docking a dropped window comes with the docks' hit tests.
-    (void)sender;
     if (status != msEnd)
         return;
+    auto* holder = qobject_cast<TCVCustomPaletteFrameHolder*>(sender);
+    if (holder == nullptr)
+        return;
+    const QPoint at = holder->pos();
+    for (const auto& dock : m_Docks) {
+        if (dock == nullptr || !dock->HitTest(holder, at.x(), at.y()))
+            continue;
+        if (TCVCustomPaletteFrame* frame = holder->ActiveFrame()) {
+            // The window the move leaves empty goes once its notification
+            // has been handled.
+            BeginDrop();
+            dock->AddFrame(frame);
+            EndDrop();
+        }
+        return;
+    }
+}
+
+// ---- Dragging frames
+
+bool TCVPaletteManager::CanDragPalettes() const
+{
+    return !(Hooks.PalettesBusy && Hooks.PalettesBusy());
+}
+
+void TCVPaletteManager::BeginFrameDrag(TCVCustomPaletteFrame* frame, QWidget* source, void* item, bool tabSource)
+{
+    ClearDragState();
+    m_DragFrame = frame;
+    m_DragSource = source;
+    m_DragItem = item;
+    m_DragObject = std::make_unique<TPaletteFrameDragObject>(source, frame, tabSource);
+}
+
+void TCVPaletteManager::ClearDragState()
+{
+    m_DragFrame = nullptr;
+    m_DragSource = nullptr;
+    m_DragItem = nullptr;
+    m_DragObject.reset();
+}
+
+bool TCVPaletteManager::IsDockPanel(const QWidget* widget) const
+{
+    return DockOwningPanel(widget) != nullptr;
+}
+
+bool TCVPaletteManager::AnswersFrameDrag(QWidget* widget, bool& accept) const
+{
+    const bool running = FrameDragRunning();
+    if (auto* frame = qobject_cast<TCVCustomPaletteFrame*>(widget); frame != nullptr && frame->OnDragOver) {
+        accept = false;
+        const QPoint at = frame->mapFromGlobal(QCursor::pos());
+        frame->OnDragOver(frame, m_DragSource.data(), at.x(), at.y(), accept);
+        accept = accept && running;
+        return true;
+    }
+    if (qobject_cast<TCVPaletteFrameHolderEx*>(widget) != nullptr) {
+        accept = running;
+        return true;
+    }
+    if ((qobject_cast<TCVTabSet2*>(widget) != nullptr || qobject_cast<TCVCustomFormCloseButton*>(widget) != nullptr)
+        && qobject_cast<TCVPaletteFrameHolderEx*>(widget->parentWidget()) != nullptr) {
+        accept = running;
+        return true;
+    }
+    for (const auto& dock : m_Docks) {
+        if (dock != nullptr && dock->AnswersFrameDrag(widget, accept)) {
+            accept = accept && running;
+            return true;
+        }
+    }
+    return false;
+}
+
+QWidget* TCVPaletteManager::FindDragTarget(const QPoint& global) const
+{
+    QWidget* hit = QApplication::widgetAt(global);
+    if (m_DragObject != nullptr && hit != nullptr && hit->window() == m_DragObject->ImageWindow())
+        hit = nullptr;
+    for (QWidget* widget = hit; widget != nullptr; widget = widget->parentWidget()) {
+        bool accept = false;
+        if (AnswersFrameDrag(widget, accept))
+            return accept ? widget : nullptr;
+        if (widget->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+void TCVPaletteManager::DisposeLater(QWidget* widget)
+{
+    if (widget == nullptr)
+        return;
+    if (m_DropDepth > 0) {
+        widget->hide();
+        widget->deleteLater();
+    } else {
+        delete widget;
+    }
+}
+
+void TCVPaletteManager::PlaceAtCursor(TCVCustomPaletteFrameHolder* holder) const
+{
+    holder->move(QCursor::pos() - holder->ContentOrigin());
+}
+
+TCVCustomPaletteFrameHolder* TCVPaletteManager::HolderAtCursor(bool anyKind)
+{
+    if (!m_HolderHit) {
+        m_HolderHit = true;
+        return nullptr;
+    }
+    const QPoint cursor = QCursor::pos();
+    for (auto it = m_Holders.rbegin(); it != m_Holders.rend(); ++it) {
+        TCVCustomPaletteFrameHolder* holder = it->data();
+        if (holder == nullptr || !holder->isVisible() || !holder->frameGeometry().contains(cursor))
+            continue;
+        if (anyKind || holder->AcceptsFrames())
+            return holder;
+    }
+    return nullptr;
+}
+
+void TCVPaletteManager::CreateDocks(TCVDockSite* site)
+{
+    SetDock(0, std::make_unique<TCVToolBarPaletteDock>(this, site));
+    SetDock(1, std::make_unique<TCVPaletteDock>(this, site, 0));
+    SetDock(2, std::make_unique<TCVPaletteDock>(this, site, 1));
 }

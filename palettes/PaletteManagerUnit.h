@@ -6,7 +6,11 @@
 
 #include "palettes/CVPaletteFrameHolder.h"
 
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +24,20 @@ class QAction;
 class QMenu;
 class TCVCustomPaletteFrame;
 class TCVFormCloseButton;
+class TCVDockSite;
+class TPaletteFrameDragObject;
+
+// The palette IDs of the built-in palettes, in the order of the frame list.
+inline const QString PaletteIdToolProperties = QStringLiteral("ToolProperties");
+inline const QString PaletteIdTools = QStringLiteral("Tools");
+inline const QString PaletteIdPreview = QStringLiteral("Preview");
+inline const QString PaletteIdInfo = QStringLiteral("Info");
+inline const QString PaletteIdColor = QStringLiteral("Color");
+inline const QString PaletteIdColorSet = QStringLiteral("ColorSet");
+inline const QString PaletteIdLayer = QStringLiteral("Layer");
+inline const QString PaletteIdHistory = QStringLiteral("History");
+inline const QString PaletteIdSelection = QStringLiteral("Selection");
+inline const QString PaletteIdBrush = QStringLiteral("Brush");
 
 // What the manager needs of a dock of the main window. The docks implement
 // it; the manager keeps three: [0] the tool bar dock, [1] left, [2] right.
@@ -47,10 +65,59 @@ public:
     virtual void ResizeDockedFrame(TCVCustomPaletteFrame* frame) = 0;
     virtual void GetFrameSizeLimits(TCVCustomPaletteFrame* frame, int32_t& minWidth, int32_t& minHeight,
                                     int32_t& maxWidth, int32_t& maxHeight) = 0;
+    // Takes the frame when the dock accepts it (at the mouse cursor).
+    virtual void AddFrame(TCVCustomPaletteFrame*) {}
+    // Whether a palette window (or, for tab drags, a point) at the screen
+    // position lands in the dock.
+    virtual bool HitTest(const QWidget*, int32_t, int32_t) { return false; }
+    // A side dock with a slice under the mouse cursor that refuses the frame,
+    // or whose item under the cursor is full.
+    virtual bool RefusesFrameAtCursor(const TCVCustomPaletteFrame*) { return false; }
+    // Whether the widget is a part of the dock with a drag-over answer, and
+    // that answer for the running frame drag.
+    virtual bool AnswersFrameDrag(const QWidget*, bool& accept) const
+    {
+        accept = false;
+        return false;
+    }
+    // Width and height the dock takes from the main window's free area, and
+    // the side it takes them from (0 left, 1 top, 2 right, 3 bottom).
+    virtual QSize GetSize() const { return {}; }
+    virtual int32_t Edge() const { return 0; }
+};
+
+// Watches a control for the drag of a palette frame: a press where CanStart
+// allows it begins the drag at once (OnStartDrag); while the button is held
+// the drag image and cursor follow the pointer; the release hands the
+// control under the pointer that takes the drag (nullptr for none) and the
+// point in its coordinates to OnEndDrag.
+class TCVFrameDragTracker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TCVFrameDragTracker(QWidget* control);
+
+    std::function<bool(const QPoint& pressed)> CanStart;
+    std::function<void()> OnStartDrag;
+    std::function<void(QWidget* target, int32_t x, int32_t y)> OnEndDrag;
+
+    // The drop at a screen point, as a release there delivers it.
+    void Drop(const QPoint& global);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* m_Control;
+    bool m_Pressed = false;
+    QPoint m_PressPos;
+    bool m_Dragging = false;
 };
 
 // The tabbed palette window the manager makes: a close button in its
-// top-right corner that hides the window while it is enabled.
+// top-right corner that hides the window while it is enabled; its tabs are
+// dragged out into other windows and docks.
 class TCVPaletteFrameHolderEx : public TCVPaletteFrameHolder
 {
     Q_OBJECT
@@ -61,12 +128,50 @@ public:
     TCVFormCloseButton* CloseButton() const { return m_CloseButton; }
     // Accepts exactly while a frame drag runs.
     void DragOver(QObject* sender, QObject* source, int32_t x, int32_t y, bool& accept) override;
+    // The tab strip's start-drag and end-drag (target: the control that took
+    // the drop, nullptr for none; x, y in its coordinates).
+    void TabStartDrag();
+    void TabEndDrag(QObject* sender, QWidget* target, int32_t x, int32_t y);
+    TCVFrameDragTracker* DragTracker() const { return m_DragTracker; }
 
 protected:
     void ResizeHandler() override;
 
 private:
+    // The frame leaves this window: freed when left empty, else its active
+    // index is activated again.
+    void TakeOutDragFrame(TCVCustomPaletteFrame* frame);
+    // Into the window under the cursor, or a new one there, as its last tab.
+    void DropIntoWindowAtCursor(TCVCustomPaletteFrame* frame);
+
     TCVFormCloseButton* m_CloseButton = nullptr;
+    TCVFrameDragTracker* m_DragTracker = nullptr;
+};
+
+// The dragged frame's outline that follows the pointer (hot spot at its
+// top-left corner) with the drag cursor 9992 over any target.
+class TPaletteFrameDragObject
+{
+public:
+    // tabSource: the drag came from a tab strip (the outline of a tab
+    // standing on the frame); else from the tool bar's grip (the frame's box).
+    TPaletteFrameDragObject(QWidget* control, TCVCustomPaletteFrame* frame, bool tabSource);
+    ~TPaletteFrameDragObject();
+
+    // Blue (the transparent colour) with a black dotted outline.
+    static QImage BuildDragImage(const QSize& frameSize, const QRect& tabRect, bool withTab);
+    const QImage& DragImage() const { return m_Image; }
+    QWidget* Control() const { return m_Control; }
+    void MoveTo(const QPoint& global);
+    void Hide();
+    QWidget* ImageWindow() const { return m_ImageWindow.get(); }
+
+private:
+    QPointer<QWidget> m_Control;
+    QImage m_Image;
+    QPixmap m_Pixmap;
+    std::unique_ptr<QWidget> m_ImageWindow;
+    bool m_CursorSet = false;
 };
 
 class TCVToolPaletteHolderEx : public TCVToolPaletteHolder
@@ -93,16 +198,18 @@ struct TCVPaletteManagerHooks
     std::function<void(class TCVPaletteManager& manager)> CreatePaletteFrames;
     // Clears the program-wide references to the built-in frames.
     std::function<void()> ClearFrameReferences;
-    // The three docks.
+    // The three docks (TCVPaletteManager::CreateDocks on the main window's
+    // dock site).
     std::function<void(class TCVPaletteManager& manager)> CreateDocks;
     // The arrangement in the options section "PalettesWindow" (forceDefault:
     // build the default arrangement instead of reading the stored one).
     std::function<void(class TCVPaletteManager& manager, bool forceDefault)> LoadPaletteArrangement;
     std::function<void(class TCVPaletteManager& manager)> SavePaletteArrangement;
-    // The default arrangement in the docks.
-    std::function<void(class TCVPaletteManager& manager)> ApplyDefaultDockLayout;
     // The tool palette's button layout (one column docked, two floating).
     std::function<void(bool docked, TCVCustomPaletteFrame* frame)> UpdateToolPaletteLayout;
+    // Whether a tool's pointer action runs or recorded events are played
+    // back (no palette may be dragged then); false when empty.
+    std::function<bool()> PalettesBusy;
     // The main window's command bracket.
     std::function<void()> BeginCommand;
     std::function<void()> EndCommand;
@@ -149,6 +256,8 @@ public:
     TCVPaletteDockAccess* FindDockOfFrame(const TCVCustomPaletteFrame* frame) const;
 
     // ---- Docks
+    // The tool bar dock, the left and the right dock on the site.
+    void CreateDocks(TCVDockSite* site);
     void SetDock(int32_t index, std::unique_ptr<TCVPaletteDockAccess> dock);
     TCVPaletteDockAccess* Dock(int32_t index) const { return m_Docks.at(static_cast<size_t>(index)).get(); }
 
@@ -156,6 +265,12 @@ public:
     TCVPaletteFrameHolderEx* NewFrameHolder(bool visible);
     TCVToolPaletteHolderEx* NewToolHolder(bool visible);
     TCVPropertiesPaletteHolderEx* NewPropertiesHolder(bool visible);
+    // The highest visible window under the mouse cursor among those that take
+    // frames (any window with anyKind); none while the holder-hit flag is
+    // cleared, which it sets again.
+    TCVCustomPaletteFrameHolder* HolderAtCursor(bool anyKind);
+    void ClearHolderHit() { m_HolderHit = false; }
+    bool HolderHit() const { return m_HolderHit; }
     int32_t HolderCount() const { return static_cast<int32_t>(m_Holders.size()); }
     TCVCustomPaletteFrameHolder* Holder(int32_t index) const { return m_Holders.at(static_cast<size_t>(index)).data(); }
     int32_t IndexOfHolder(const TCVCustomPaletteFrameHolder* holder) const;
@@ -205,11 +320,42 @@ public:
     // Whether a frame drag runs.
     bool FrameDragRunning() const { return m_DragFrame != nullptr; }
 
+    // ---- Dragging frames
+    // False while a tool's pointer action runs or events are played back.
+    bool CanDragPalettes() const;
+    // One column of tool buttons docked, two floating; only for "Tools".
+    void UpdateToolPaletteLayout(bool docked, TCVCustomPaletteFrame* frame);
+    TCVCustomPaletteFrame* DragFrame() const { return m_DragFrame; }
+    QWidget* DragSource() const { return m_DragSource; }
+    void* DragItem() const { return m_DragItem; }
+    // Starts a frame drag from the control (a tab strip, or the tool bar's
+    // grip when tabSource is false): the drag object with its image and the
+    // drag cursor. item: the dock item for a drag from a dock.
+    void BeginFrameDrag(TCVCustomPaletteFrame* frame, QWidget* source, void* item, bool tabSource);
+    void ClearDragState();
+    TPaletteFrameDragObject* DragObject() const { return m_DragObject.get(); }
+    // The control under the screen point that takes the running frame drag
+    // (the nearest one of the point's widget and its parents that answers),
+    // nullptr when none does.
+    QWidget* FindDragTarget(const QPoint& global) const;
+    // Whether the widget is the panel of a side dock.
+    bool IsDockPanel(const QWidget* widget) const;
+    // Frees a window or control now, or after the drop being handled when a
+    // drop runs (the control delivering it may be among them).
+    void DisposeLater(QWidget* widget);
+    bool DropRunning() const { return m_DropDepth > 0; }
+    // Brackets the handling of a drop or a move notification.
+    void BeginDrop() { ++m_DropDepth; }
+    void EndDrop() { --m_DropDepth; }
+
+    // Places a new window with its content origin at the mouse cursor.
+    void PlaceAtCursor(TCVCustomPaletteFrameHolder* holder) const;
+
 private:
     template <class T>
     T* AddHolder(bool visible, bool acceptsFrames);
     TCVPaletteDockAccess* DockOwningPanel(const QWidget* widget) const;
-    void UpdateToolPaletteLayout(bool docked, TCVCustomPaletteFrame* frame);
+    bool AnswersFrameDrag(QWidget* widget, bool& accept) const;
 
     QWidget* m_MainWindow;
     std::vector<std::unique_ptr<TCVCustomPaletteFrame>> m_Frames;
@@ -218,6 +364,11 @@ private:
     // notice one freed with it.
     std::vector<QPointer<TCVCustomPaletteFrameHolder>> m_Holders;
     TCVCustomPaletteFrame* m_DragFrame = nullptr;
+    QPointer<QWidget> m_DragSource;
+    void* m_DragItem = nullptr;
+    std::unique_ptr<TPaletteFrameDragObject> m_DragObject;
+    bool m_HolderHit = true;
+    int32_t m_DropDepth = 0;
     int32_t m_FirstMenuPosition = -1;
     std::vector<bool> m_SavedVisibility;
     bool m_AllHidden = false;

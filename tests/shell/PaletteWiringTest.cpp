@@ -1,0 +1,79 @@
+#include "ShellTestSupport.h"
+
+#include "palettes/CVPaletteFrame.h"
+#include "palettes/DockManagerUnit.h"
+#include "palettes/PaletteDockManagerUnit.h"
+#include "palettes/PaletteManagerUnit.h"
+#include "shell/PaletteWiring.h"
+
+#include <QAction>
+#include <QMdiArea>
+
+namespace {
+
+using PaletteWiringTest = ShellFixture;
+
+TCVCustomPaletteFrame* NewFrame(const QString& id, int32_t width, int32_t height)
+{
+    auto* frame = new TCVPaletteFrame;
+    frame->SetPaletteID(id);
+    frame->SetPaletteCaption(id);
+    frame->resize(width, height);
+    frame->AfterConstruction();
+    return frame;
+}
+
+TEST_F(PaletteWiringTest, TheDocksTakeTheirRoomAroundTheWorkArea)
+{
+    InstallPaletteWiring();
+    QMdiArea* work = m_Form->MdiArea();
+    ShellSeams.Palettes.CreatePalettes(false);
+    ASSERT_NE(PaletteManager, nullptr);
+    auto* site = qobject_cast<TCVDockSite*>(m_Form->centralWidget());
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->Client(), work);
+    EXPECT_EQ(m_Form->MdiArea(), work);
+    auto* right = dynamic_cast<TCVPaletteDock*>(PaletteManager->Dock(2));
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(PaletteManager->Dock(0)->DockName(), QStringLiteral("ToolBar"));
+    EXPECT_EQ(PaletteManager->Dock(1)->DockName(), QStringLiteral("Custom"));
+
+    // The default-arrangement command of the Window menu.
+    PaletteManager->RegisterFrame(NewFrame(PaletteIdToolProperties, 400, 30));
+    PaletteManager->RegisterFrame(NewFrame(PaletteIdLayer, 200, 150));
+    QAction* reset = m_Form->FindMenuItem(QStringLiteral("MenuDefaultPalettesPosition"));
+    ASSERT_NE(reset, nullptr);
+    reset->trigger();
+    ASSERT_EQ(right->SliceCount(), 1);
+    EXPECT_EQ(right->Panel()->width(), 200 + 4);
+    EXPECT_EQ(work->geometry(), QRect(0, 32, site->width() - 204, site->height() - 32));
+    // Show and hide all.
+    QAction* all = m_Form->FindMenuItem(QStringLiteral("MenuShowHideAllPalettes"));
+    ASSERT_NE(all, nullptr);
+    all->trigger();
+    EXPECT_TRUE(PaletteManager->AllHidden());
+    EXPECT_FALSE(right->Panel()->isVisible());
+    EXPECT_EQ(work->geometry(), site->rect());
+    all->trigger();
+    EXPECT_FALSE(PaletteManager->AllHidden());
+    EXPECT_TRUE(right->Panel()->isVisible());
+
+    // No palette is dragged while a tool acts or events are played back.
+    EXPECT_TRUE(PaletteManager->CanDragPalettes());
+    bool pointerDrag = true;
+    ShellSeams.Session.IsPointerDragBusy = [&] { return pointerDrag; };
+    EXPECT_FALSE(PaletteManager->CanDragPalettes());
+    pointerDrag = false;
+    ShellSeams.Session.IsPlayingEvents = [] { return true; };
+    EXPECT_FALSE(PaletteManager->CanDragPalettes());
+    ShellSeams.Session.IsPlayingEvents = nullptr;
+
+    // Made again, the palettes reuse the site.
+    ShellSeams.Palettes.SaveAndFreePalettes(false);
+    EXPECT_EQ(PaletteManager, nullptr);
+    ShellSeams.Palettes.CreatePalettes(false);
+    EXPECT_EQ(m_Form->centralWidget(), site);
+    ShellSeams.Palettes.SaveAndFreePalettes(false);
+}
+
+} // namespace
