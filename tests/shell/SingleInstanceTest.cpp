@@ -294,6 +294,9 @@ TEST(SingleInstanceProcesses, SecondStartHandsItsFilesToTheFirstAndEnds)
     EXPECT_TRUE(ForwardToRunningInstance({QStringLiteral("x")}));
 
     EXPECT_EQ(RunSecondStart({"bild.cvd", "/PT", "/abs/two.png"}, work.path()), 0);
+    // The receiver thread hands the names to the main thread after it has
+    // answered, so they may arrive just after the second start has ended.
+    SpinUntil([&] { return received.size() == 1; }, 10000);
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received[0], QStringList({work.path() + "/bild.cvd", "/abs/two.png"}));
 
@@ -312,6 +315,7 @@ TEST(SingleInstanceProcesses, SecondStartHandsItsFilesToTheFirstAndEnds)
 
     // A second start without arguments only brings the program forward.
     EXPECT_EQ(RunSecondStart({}, work.path()), 0);
+    SpinUntil([&] { return received.size() == 2; }, 10000);
     ASSERT_EQ(received.size(), 2);
     EXPECT_TRUE(received[1].isEmpty());
 
