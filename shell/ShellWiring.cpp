@@ -20,6 +20,7 @@
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/HTMLHelpLib.h"
 #include "shell/PluginAboutFormUnit.h"
+#include "shell/BrushToolWiring.h"
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PaletteWiring.h"
@@ -197,6 +198,7 @@ void InstallShellWiring()
     InstallPluginAboutForm();
     InstallHTMLHelp();
     InstallPaintCoreWiring();
+    InstallBrushToolWiring();
     InstallPaletteWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
