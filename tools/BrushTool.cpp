@@ -170,6 +170,17 @@ int32_t TCVBrushTool::DragModeOf(TCVShiftSet shift) const
 
 // ---- Pointer input
 
+void TCVBrushTool::Guarded(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (...) {
+        SetDragFlags(false, false);
+        DropFigure();
+        ShowCommandError();
+    }
+}
+
 void TCVBrushTool::MouseDown(TCVDocumentWindow* window, const TCVToolInput& input)
 {
     FCloneCross->Reset();
@@ -186,33 +197,25 @@ void TCVBrushTool::MouseDown(TCVDocumentWindow* window, const TCVToolInput& inpu
     FOutline->Hide(window);
     if (TCVToolHost* host = GetToolHost())
         host->SetToolDragging(true);
-    try {
+    Guarded([&] {
         switch (FDragMode) {
         case dmSizeDrag: BeginSizeDrag(window, input); break;
         case dmCloneSource: SetCloneSource(window, input); break;
         default: BeginPaint(window, input); break;
         }
-    } catch (...) {
-        SetDragFlags(false, false);
-        DropFigure();
-        ShowCommandError();
-    }
+    });
 }
 
 void TCVBrushTool::MouseMove(TCVDocumentWindow* window, const TCVToolInput& input)
 {
     FLastShift = input.Shift;
     if (ToolDragging()) {
-        try {
+        Guarded([&] {
             if (FDragMode == dmPaint)
                 ContinuePaint(window, input);
             else if (FDragMode == dmSizeDrag)
                 ContinueSizeDrag(window, input);
-        } catch (...) {
-            SetDragFlags(false, false);
-            DropFigure();
-            ShowCommandError();
-        }
+        });
         return;
     }
     if (!HostReadyForUserAction())
@@ -232,17 +235,13 @@ void TCVBrushTool::MouseUp(TCVDocumentWindow* window, const TCVToolInput& input)
     if (input.Button == 0 && ToolDragging()) {
         if (TCVToolHost* host = GetToolHost())
             host->SetToolDragging(false);
-        try {
+        Guarded([&] {
             switch (FDragMode) {
             case dmSizeDrag: EndSizeDrag(window, input); break;
             case dmCloneSource: EndCloneSource(window, input); break;
             default: EndPaint(window, input); break;
             }
-        } catch (...) {
-            SetDragFlags(false, false);
-            DropFigure();
-            ShowCommandError();
-        }
+        });
     }
     if (FOtherButton) {
         FOtherButton = false;

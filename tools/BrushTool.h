@@ -201,6 +201,9 @@ protected:
 
 private:
     friend class TCVBrushToolFigureOverlay;
+    // Runs work of a drag; an exception clears the busy flags, removes the
+    // drag's figure and is reported.
+    void Guarded(const std::function<void()>& work);
     // The overlay that shows the size circle and the preview line on a view.
     void ShowFigure(TFGERotableImageViewer* view, const QRect& oldArea, const QRect& newArea);
     void DropFigure();
