@@ -183,6 +183,18 @@ TEST_F(BrushToolWiringTest, AShiftDragChangesNoPixelsAndNoHistory)
     EXPECT_FALSE(SessionManager->ToolOperationBusy());
 }
 
+TEST_F(BrushToolWiringTest, AWindowWithStrokePointsStillQueuedRefusesToClose)
+{
+    TPaintForm* form = OpenDocument();
+    ClearDocumentModified(form);
+    // The drawing thread stops, so that the point stays queued.
+    PaintCore->PointsHolder->StopThread();
+    PaintCore->PointsHolder->AddMove(5, 5, 1.0f);
+    EXPECT_FALSE(form->TntFormCloseQuery());
+    PaintCore->PointsHolder->Clear();
+    EXPECT_TRUE(form->TntFormCloseQuery());
+}
+
 TEST_F(BrushToolWiringTest, TheWindowAdapterAnswersForItsWindowAndGoesWithIt)
 {
     TPaintForm* form = OpenDocument();
