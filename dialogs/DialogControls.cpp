@@ -3,6 +3,7 @@
 #include "CVControls/CVSpinEdit.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -13,6 +14,14 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, in
     label->move(x, y);
     label->adjustSize();
     return label;
+}
+
+QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* title, const QRect& bounds)
+{
+    auto* group = new QGroupBox(QString::fromUtf8(title), parent);
+    group->setObjectName(QString::fromLatin1(name));
+    group->setGeometry(bounds);
+    return group;
 }
 
 QComboBox* MakeComboBox(QWidget* parent, const char* name, const QRect& bounds)

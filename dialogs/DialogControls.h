@@ -6,6 +6,7 @@
 #include <QRect>
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -13,6 +14,7 @@ class TCVSpinEdit;
 
 // A label at (x, y), sized to its text.
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y);
+QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* title, const QRect& bounds);
 QComboBox* MakeComboBox(QWidget* parent, const char* name, const QRect& bounds);
 TCVSpinEdit* MakeSpinEdit(QWidget* parent, const char* name, const QRect& bounds, double minimum, double maximum,
                           double value);

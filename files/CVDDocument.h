@@ -12,6 +12,7 @@
 #include "engine/FGE_Impasto.h"
 #include "files/CVPrintSettings.h"
 #include "history/DocumentWindowAccess.h"
+#include "history/EventHolder.h"
 #include "history/SelectionHolder.h"
 #include "operations/PaintFormHelper.h"
 
@@ -22,14 +23,6 @@
 #include <memory>
 #include <vector>
 
-
-// One recorded event as the document stores it: kind byte and data. The
-// records are kept as they were read and written back unchanged.
-struct TCVDEventRecord {
-    uint8_t Kind = 0;
-    QByteArray Data;
-    friend bool operator==(const TCVDEventRecord&, const TCVDEventRecord&) = default;
-};
 
 struct TCVDGuide {
     uint8_t Kind = kGuideVertical;
@@ -55,8 +48,9 @@ public:
     virtual bool AreGuidesVisible() = 0;
     virtual void SetGuidesVisible(bool Visible) = 0;
     virtual TCVPrintSettings* PrintSettings() = 0;
-    // The document's recorded events, oldest first.
-    virtual std::vector<TCVDEventRecord>* EventRecords() = 0;
+    // The document's recorded events, oldest first; nil when the window has
+    // no event holder.
+    virtual TCVEventHolder* EventHolder() = 0;
     virtual int32_t DocumentId() = 0;
 };
 
@@ -88,7 +82,7 @@ public:
     bool AreGuidesVisible() override { return FGuidesVisible; }
     void SetGuidesVisible(bool Visible) override { FGuidesVisible = Visible; }
     TCVPrintSettings* PrintSettings() override { return &FPrintSettings; }
-    std::vector<TCVDEventRecord>* EventRecords() override { return &FEvents; }
+    TCVEventHolder* EventHolder() override { return &FEvents; }
     int32_t DocumentId() override { return FDocumentId; }
     void SetDocumentId(int32_t Id) { FDocumentId = Id; }
 
@@ -101,7 +95,7 @@ private:
     std::vector<TCVDGuide> FGuides;
     bool FGuidesVisible = false;
     TCVPrintSettings FPrintSettings;
-    std::vector<TCVDEventRecord> FEvents;
+    TCVEventHolder FEvents;
     int32_t FDocumentId = -1;
 };
 

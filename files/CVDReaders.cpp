@@ -188,9 +188,11 @@ void ReadPixelBlock(TCVDInput& Stream, TFGEBitmap* Target, uint8_t Compression,
     }
 }
 
-void ReadEventListBlock(TCVDInput& Stream, std::vector<TCVDEventRecord>& Records)
+void ReadEventListBlock(TCVDInput& Stream, TCVEventHolder& Holder)
 {
-    Records.clear();
+    Holder.Clear();
+    // Read aside and handed over only when the whole list was read.
+    std::vector<TCVEventRecord> Records;
     try {
         const uint8_t mode = Stream.U8();
         const int32_t count = Stream.I32();
@@ -214,7 +216,7 @@ void ReadEventListBlock(TCVDInput& Stream, std::vector<TCVDEventRecord>& Records
                                                       (uint32_t(head[3]) << 16) | (uint32_t(head[4]) << 24));
             if (size < 0 || (!zip && size > Stream.Left()))
                 BadSize("event record size out of range");
-            TCVDEventRecord record;
+            TCVEventRecord record;
             record.Kind = head[0];
             // Grown as the bytes arrive, so a size the data does not back
             // costs nothing.
@@ -227,9 +229,11 @@ void ReadEventListBlock(TCVDInput& Stream, std::vector<TCVDEventRecord>& Records
             Records.push_back(std::move(record));
         }
     } catch (...) {
-        Records.clear();
+        Holder.Clear();
         throw;
     }
+    for (TCVEventRecord& record : Records)
+        Holder.AddRecord(std::move(record));
 }
 
 // The head of a pixel or mask block; the rows follow.
@@ -892,12 +896,12 @@ void TCVDv5Reader::ReadPrintSettings(TCVDBytes& block)
 void TCVDv5Reader::ReadEvents(uint32_t Size)
 {
     (void)Size;
-    std::vector<TCVDEventRecord>* records = Doc()->EventRecords();
-    if (!records) {
+    TCVEventHolder* holder = Doc()->EventHolder();
+    if (!holder) {
         AddError(kReadMissing);
         return;
     }
-    ReadEventListBlock(Input(), *records);
+    ReadEventListBlock(Input(), *holder);
 }
 
 void TCVDv5Reader::ReadPluginData(uint32_t Size)

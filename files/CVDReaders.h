@@ -247,9 +247,10 @@ private:
 // row ECVDCodecError.
 void ReadPixelBlock(TCVDInput& Stream, TFGEBitmap* Target, uint8_t Compression,
                     const std::function<void()>& Progress, uint8_t RowsPerPacket);
-// Reads the event list block into the records; on a damaged list the records
-// are cleared and ECVDSizeError raised.
-void ReadEventListBlock(TCVDInput& Stream, std::vector<TCVDEventRecord>& Records);
+// Clears the holder and reads the event list block into it; on a damaged list
+// the holder is left empty and ECVDSizeError raised. The records are kept
+// whatever the event manager's recording flag says.
+void ReadEventListBlock(TCVDInput& Stream, TCVEventHolder& Holder);
 // Version-4 rows: four byte planes a pixel row (the relief rows as they are).
 void ReadLegacyPixelRows(TCVDInput& Stream, TFGEBitmap* Target, bool Coded, const std::function<void()>& Progress);
 // Version-4 mask rows: coded packets run on from row to row.

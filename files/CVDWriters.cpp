@@ -141,9 +141,10 @@ void WritePixelBlock(TCVDOutput& Stream, uint32_t BlockId, int32_t Index, const 
     Stream.EndBlock(header, BlockId);
 }
 
-void WriteEventListBlock(TCVDOutput& Stream, uint32_t BlockId, const std::vector<TCVDEventRecord>& Records,
+void WriteEventListBlock(TCVDOutput& Stream, uint32_t BlockId, const TCVEventHolder& Holder,
                          const std::function<void()>& Progress, bool Compressed)
 {
+    const std::vector<TCVEventRecord>& Records = Holder.Records();
     const int64_t header = Stream.BeginBlock();
     Stream.U8(Compressed ? 2 : 0);
     Stream.I32(static_cast<int32_t>(Records.size()));
@@ -151,7 +152,7 @@ void WriteEventListBlock(TCVDOutput& Stream, uint32_t BlockId, const std::vector
     std::unique_ptr<TZlibWriter> zip;
     if (Compressed)
         zip = std::make_unique<TZlibWriter>(Stream);
-    for (const TCVDEventRecord& record : Records) {
+    for (const TCVEventRecord& record : Records) {
         TCVDPayload head;
         head.U8(record.Kind);
         head.I32(static_cast<int32_t>(record.Data.size()));
@@ -504,7 +505,7 @@ void TCVDv5FileWriter::WriteDocumentBlocks()
         Stream()->Block(kBlockCompositeHead, block.Data());
         CountProgress(1);
     }
-    if (const auto* events = FDocument->EventRecords(); events && !events->empty())
+    if (const TCVEventHolder* events = FDocument->EventHolder(); events && events->Count() > 0)
         CountProgress(1);
     if (CVDPluginDataTable.Exists() && CVDPluginDataTable.HasData(FDocument->DocumentId()) != 0) {
         std::vector<uint8_t> buffer(kPluginDataMax);
@@ -541,7 +542,7 @@ void TCVDv5FileWriter::WritePixelBlocks()
         const std::unique_ptr<TFGEBitmap> composite = RenderComposite();
         WritePixelBlock(*Stream(), kBlockCompositePixels, -2, progress, coded, composite.get());
     }
-    if (const auto* events = FDocument->EventRecords(); events && !events->empty())
+    if (const TCVEventHolder* events = FDocument->EventHolder(); events && events->Count() > 0)
         WriteEventListBlock(*Stream(), kBlockEventList, *events, progress, coded);
 }
 

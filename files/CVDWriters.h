@@ -111,7 +111,7 @@ void WritePixelBlock(TCVDOutput& Stream, uint32_t BlockId, int32_t Index, const 
                      bool Coded, TFGEBitmap* Bitmap);
 // The event list: mode (2 compressed, 0 plain), count and the records,
 // compressed into one zlib stream at level 1 when asked.
-void WriteEventListBlock(TCVDOutput& Stream, uint32_t BlockId, const std::vector<TCVDEventRecord>& Records,
+void WriteEventListBlock(TCVDOutput& Stream, uint32_t BlockId, const TCVEventHolder& Holder,
                          const std::function<void()>& Progress, bool Compressed);
 // One row of a version-4 pixel block: the pixels split into four byte
 // planes, coded with one-byte elements, behind their byte count.

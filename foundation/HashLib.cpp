@@ -117,3 +117,16 @@ int32_t HashFileNameAndDate(const QString& fileName)
     }
     return static_cast<int32_t>(~SuperFastHash(buffer.data(), static_cast<int64_t>(buffer.size())));
 }
+
+QString UpperCaseUnits(const QString& text)
+{
+    QString result(text);
+    for (QChar& c : result)
+        c = c.toUpper();
+    return result;
+}
+
+uint32_t PresetId(const QString& name)
+{
+    return HashWideString(UpperCaseUnits(name));
+}

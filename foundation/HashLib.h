@@ -25,3 +25,10 @@ uint32_t HashAnsiString(const QByteArray& text);
 // A key of a file version: the file name followed by the text of its last-write date, hashed in
 // a zero-filled 512-character buffer and bit-inverted. It changes when the file's date changes.
 int32_t HashFileNameAndDate(const QString& fileName);
+
+// Upper-cased one UTF-16 unit at a time (QChar::toUpper), so that the length
+// never changes ("ß" stays one unit): names compare and hash this way.
+QString UpperCaseUnits(const QString& text);
+// The id of a preset: the hash of its upper-cased name. The preset libraries
+// look presets up by it and the recorded preset events carry it.
+uint32_t PresetId(const QString& name);

@@ -26,16 +26,7 @@ std::atomic<int32_t> LayerIdCounter{0};
 constexpr uint8_t kAllLocks = kLayerLockPosition | kLayerLockTransparency | kLayerLockAll;
 
 // The view's update bracket around one change.
-class TUpdateScope {
-public:
-    explicit TUpdateScope(TCVDocumentContext* form) : FForm(form) { FForm->BeginUpdate(); }
-    ~TUpdateScope() { FForm->EndUpdate(); }
-    TUpdateScope(const TUpdateScope&) = delete;
-    TUpdateScope& operator=(const TUpdateScope&) = delete;
-
-private:
-    TCVDocumentContext* FForm;
-};
+using TUpdateScope = TCVContextUpdateScope;
 
 TFGELayerCollection* LayersOf(const TCVDocumentContext* form)
 {

@@ -60,6 +60,18 @@ private:
     int32_t FUpdateCount = 0;
 };
 
+// The view's update bracket of a context for one scope.
+class TCVContextUpdateScope {
+public:
+    explicit TCVContextUpdateScope(TCVDocumentContext* form) : FForm(form) { FForm->BeginUpdate(); }
+    ~TCVContextUpdateScope() { FForm->EndUpdate(); }
+    TCVContextUpdateScope(const TCVContextUpdateScope&) = delete;
+    TCVContextUpdateScope& operator=(const TCVContextUpdateScope&) = delete;
+
+private:
+    TCVDocumentContext* FForm;
+};
+
 // --- seams to the application shell -----------------------------------------
 
 // The active document window's context (GetActiveDocumentForm); nullptr

@@ -14,7 +14,15 @@
 #include "paintcore/PaintCore_CircularCategory.h"
 #include "paintcore/PaintCore_Clone.h"
 #include "paintcore/PaintCore_Colors.h"
+#include "paintcore/PaintCore_BuildUpMethod.h"
+#include "paintcore/PaintCore_CloneMethod.h"
 #include "paintcore/PaintCore_CoverMethod.h"
+#include "paintcore/PaintCore_EraserMethod.h"
+#include "paintcore/PaintCore_HairyBrushCategory.h"
+#include "paintcore/PaintCore_Impasto.h"
+#include "paintcore/PaintCore_MildCoverMethod.h"
+#include "paintcore/PaintCore_OtherMethod.h"
+#include "paintcore/PaintCore_SmearMethod.h"
 #include "paintcore/PaintCore_ImageStampCategory.h"
 #include "paintcore/PaintCore_InputControllers.h"
 #include "paintcore/PaintCore_LowLevel.h"
@@ -106,6 +114,7 @@ TCVPaintCore::TCVPaintCore()
     Timer = std::make_unique<TCVPaintCoreTimer>(kAirbrushInterval);
     Timer->OnTimer = [this] { AirbrushTimer(); };
     RegisterCategoriesAndMethods();
+    Impasto = std::make_unique<TCVPaintCoreImpasto>(this, IndexOfMethod(QStringLiteral("Smear")));
     Smear = std::make_unique<TCVPaintCoreSmear>(this);
     Clone = std::make_unique<TCVPaintCoreClone>(this);
     StrokeUndo = std::make_unique<TCVPaintCoreUndo>(this);
@@ -122,6 +131,7 @@ TCVPaintCore::~TCVPaintCore()
     StrokeUndo.reset();
     Clone.reset();
     Smear.reset();
+    Impasto.reset();
     Generator.reset();
     PointsHolder.reset();
     DestroyInputControllers();
@@ -143,9 +153,16 @@ void TCVPaintCore::RegisterCategoriesAndMethods()
     OwnedCategories.push_back(std::make_unique<TCVPaintCoreAirbrushCategory>(this));
     OwnedCategories.push_back(std::make_unique<TCVPaintCorePixelAirbrushCategory>(this));
     OwnedCategories.push_back(std::make_unique<TCVPaintCorePixelCategory>(this));
+    OwnedCategories.push_back(std::make_unique<TCVPaintCoreHairyBrushCategory>(this));
     for (auto& category : OwnedCategories)
         category->Register();
     OwnedMethods.push_back(std::make_unique<TCVPaintCoreCoverMethod>(this));
+    OwnedMethods.push_back(std::make_unique<TCVPaintCoreMildCoverMethod>(this));
+    OwnedMethods.push_back(std::make_unique<TCVPaintCoreBuildUpMethod>(this));
+    OwnedMethods.push_back(std::make_unique<TCVPaintCoreEraserMethod>(this));
+    OwnedMethods.push_back(std::make_unique<TCVPaintCoreSmearMethod>(this));
+    OwnedMethods.push_back(std::make_unique<TCVPaintCoreCloneMethod>(this));
+    OwnedMethods.push_back(std::make_unique<TCVPaintCoreOtherMethod>(this));
     for (auto& method : OwnedMethods)
         method->Register();
 }
@@ -294,8 +311,7 @@ void TCVPaintCore::PointDown(TCVPaintCorePoint& point)
     }
 
     ColorManager->BeginStroke(point);
-    if (ImpastoBeginHook)
-        ImpastoBeginHook(point);
+    Impasto->Begin();
     Smear->Begin();
     Clone->BeginStroke(point);
     StrokeUndo->Prepare();
@@ -335,8 +351,7 @@ void TCVPaintCore::PointUp(TCVPaintCorePoint& point)
     CopyBrushSettings(BaseSettings, WorkingSettings);
     Clone->EndStroke();
     Smear->End();
-    if (ImpastoEndHook)
-        ImpastoEndHook();
+    Impasto->End();
 
     Category->CurrentPoint = point;
     try {
@@ -491,6 +506,5 @@ TRGBTriple TCVPaintCore::GetPaperColor() const
 
 void TCVPaintCore::ApplyImpasto(const TCVPixelBuffer<1>& mask, TCVDabArea& area)
 {
-    if (ImpastoDabHook)
-        ImpastoDabHook(mask, area);
+    Impasto->ApplyToDab(mask, area);
 }

@@ -26,6 +26,7 @@
 #include "paintcore/PaintCore_GenericMethod.h"
 
 class TCVPaintCoreColorManager;
+class TCVPaintCoreImpasto;
 class TCVPaintCoreSmear;
 class TCVPaintCoreTimer;
 class TCVPaintCoreWindow;
@@ -111,6 +112,9 @@ public:
     QString GetUndoCaption() const override { return UndoCaption; }
     uint8_t GetUndoIcon() const override { return UndoIcon; }
     void ApplyImpasto(const TCVPixelBuffer<1>& mask, TCVDabArea& area) override;
+    TCVPaintCoreSmear* GetSmear() override { return Smear.get(); }
+    bool GetCloneCheck() const override { return CloneCheck != 0; }
+    TCVPaintCoreColorManager* GetColorManager() override { return ColorManager.get(); }
 
     // --- fields
     std::unique_ptr<TCVPaintCorePointsHolder> PointsHolder;
@@ -134,19 +138,13 @@ public:
     uint8_t HardTip = 0;
     std::unique_ptr<TCVPaintCoreTimer> Timer;
     uint8_t SelectionActive = 0;
+    std::unique_ptr<TCVPaintCoreImpasto> Impasto;
     std::unique_ptr<TCVPaintCoreSmear> Smear;
     std::unique_ptr<TCVPaintCoreClone> Clone;
     uint8_t CloneCheck = 1;
     uint8_t OverrideActive = 0;
     TCVPaintCoreGenericCategoryEx* OverriddenCategory = nullptr;
     uint8_t SavedWalkFlags = 0;
-
-    // The relief of a stroke (begin at the down point, each dab's relief
-    // step, end at the up point). Empty until the stroke relief unit is
-    // built: strokes then paint no relief.
-    std::function<void(const TCVPaintCorePoint& down)> ImpastoBeginHook;
-    std::function<void(const TCVPixelBuffer<1>& mask, TCVDabArea& area)> ImpastoDabHook;
-    std::function<void()> ImpastoEndHook;
 
 private:
     void RegisterCategoriesAndMethods();

@@ -173,26 +173,6 @@ struct TDabBuffers {
     std::unique_ptr<uint8_t[]> Selection;
 };
 
-// Reads the selection mask under the area (document pixels) into a zeroed
-// buffer of one byte per area pixel.
-void ReadSelection(TFGESelection* selection, const TFGERect& area, uint8_t* buffer)
-{
-    const int32_t width = area.Right - area.Left;
-    std::memset(buffer, 0, static_cast<size_t>(width) * (area.Bottom - area.Top));
-    if (selection == nullptr || selection->Mask() == nullptr || selection->Mask()->IsEmpty())
-        return;
-    const TFGERect bounds = RoundedSelectionBounds(selection);
-    TFGERect part = Clip(area, bounds);
-    // The mask bitmap may be smaller than the rounded bounds.
-    TFGEBitmap* mask = selection->Mask();
-    part = Clip(part, {bounds.Left, bounds.Top, bounds.Left + mask->Width(), bounds.Top + mask->Height()});
-    if (part.Right <= part.Left || part.Bottom <= part.Top)
-        return;
-    uint8_t* at = buffer + static_cast<std::ptrdiff_t>(part.Top - area.Top) * width + (part.Left - area.Left);
-    TileManagerReadRect(mask->TileManager(), part.Left - bounds.Left, part.Top - bounds.Top,
-                        part.Right - 1 - bounds.Left, part.Bottom - 1 - bounds.Top, at, width);
-}
-
 std::unique_ptr<uint8_t[]> ReadArea(TTileManager* tiles, const TCVDabArea& area, int32_t bpp)
 {
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(area.Right - area.Left) * bpp;
@@ -257,7 +237,7 @@ void ApplyDab(int32_t maskWidth, int32_t maskHeight, TCVPaintCoreGenericCategory
     if (category.SelectionActive) {
         buffers.Selection.reset(
             new uint8_t[static_cast<size_t>(area.Right - area.Left) * (area.Bottom - area.Top)]);
-        ReadSelection(core->GetSelection(),
+        ReadDabSelection(core->GetSelection(),
                       {area.Left + layerRect.Left, area.Top + layerRect.Top, area.Right + layerRect.Left,
                        area.Bottom + layerRect.Top},
                       buffers.Selection.get());
@@ -294,6 +274,24 @@ void ApplyDab(int32_t maskWidth, int32_t maskHeight, TCVPaintCoreGenericCategory
 }
 
 }  // namespace
+
+void ReadDabSelection(TFGESelection* selection, const TFGERect& area, uint8_t* buffer)
+{
+    const int32_t width = area.Right - area.Left;
+    std::memset(buffer, 0, static_cast<size_t>(width) * (area.Bottom - area.Top));
+    if (selection == nullptr || selection->Mask() == nullptr || selection->Mask()->IsEmpty())
+        return;
+    const TFGERect bounds = RoundedSelectionBounds(selection);
+    TFGERect part = Clip(area, bounds);
+    // The mask bitmap may be smaller than the rounded bounds.
+    TFGEBitmap* mask = selection->Mask();
+    part = Clip(part, {bounds.Left, bounds.Top, bounds.Left + mask->Width(), bounds.Top + mask->Height()});
+    if (part.Right <= part.Left || part.Bottom <= part.Top)
+        return;
+    uint8_t* at = buffer + static_cast<std::ptrdiff_t>(part.Top - area.Top) * width + (part.Left - area.Left);
+    TileManagerReadRect(mask->TileManager(), part.Left - bounds.Left, part.Top - bounds.Top,
+                        part.Right - 1 - bounds.Left, part.Bottom - 1 - bounds.Top, at, width);
+}
 
 void ApplyMaskDab(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category)
 {

@@ -10,11 +10,13 @@
 
 #include <cstdint>
 
+#include "engine/FGE_Types.h"
 #include "paintcore/PaintCore_Types.h"
 
 class TCVPaintCoreLink;
 class TCVPaintCoreGenericCategory;
 struct TCVDabArea;
+class TFGESelection;
 
 inline constexpr int32_t kDropletCount = 21;
 
@@ -49,6 +51,10 @@ using TCVPixelDabRoutine = void (*)(TCVPaintCoreGenericCategory& category, TCVDa
 
 // A dab of the current paint method, with the relief step.
 void ApplyMaskDab(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category);
+
+// Reads the selection mask under area (document pixels) into a zeroed
+// buffer of one byte per area pixel.
+void ReadDabSelection(TFGESelection* selection, const TFGERect& area, uint8_t* buffer);
 // A dab of an airbrush category, with the relief step.
 void ApplyAirbrushDab(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
                       TCVAirbrushDabRoutine routine);

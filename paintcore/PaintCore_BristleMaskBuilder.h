@@ -16,12 +16,23 @@ struct TCVBristleTipCache {
 };
 
 // One bristle: its position relative to the brush centre, the base tip's
-// value there and its own small round mask.
+// value there and its own small round mask; then its paint state during a
+// stroke of the bristle brush.
 struct TCVPaintCoreBristleItem {
     int32_t OffsetX = 0;
     int32_t OffsetY = 0;
     uint8_t Strength = 0;
     TCVBrushTip Tip;
+    uint8_t Opacity = 0;
+    uint8_t PickedColor[4] = {0, 0, 0, 0};  // blue, green, red, alpha
+    uint8_t BaseColor[3] = {0, 0, 0};
+    uint8_t CurColor[3] = {0, 0, 0};
+    int32_t PaintLoad = 0;
+    int32_t LoadMax = 255;
+    int32_t DryRate = 1;
+    uint8_t HasPrev = 0;
+    uint8_t PrevColor[3] = {0, 0, 0};
+    uint8_t BleedWeight = 0;
 };
 using TCVPaintCoreBristleSet = std::vector<TCVPaintCoreBristleItem>;
 

@@ -19,6 +19,8 @@ class TCVPaintCorePointsHolder;
 class TCVPaintCoreUndo;
 class TCVPaintCoreUndoLink;
 class TCVPaintCoreClone;
+class TCVPaintCoreSmear;
+class TCVPaintCoreColorManager;
 class TCVLayer;
 class TFGESelection;
 struct TCVBrushTip;
@@ -101,4 +103,12 @@ public:
     // The relief step of a dab: the impasto object lays the relief of the
     // mask into the area's relief pixels.
     virtual void ApplyImpasto(const TCVPixelBuffer<1>& mask, TCVDabArea& area) = 0;
+
+    // The smear source of the core.
+    virtual TCVPaintCoreSmear* GetSmear() = 0;
+    // While set, the clone method stops strokes whose clone source is the
+    // document being painted.
+    virtual bool GetCloneCheck() const = 0;
+    // The core's colour manager (variation colours, the gamma table).
+    virtual TCVPaintCoreColorManager* GetColorManager() = 0;
 };

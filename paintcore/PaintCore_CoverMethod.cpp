@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <vector>
 
 #include "foundation/LanguageManager.h"
 #include "paintcore/PaintCore_GenericCategory.h"
@@ -34,77 +33,12 @@ int32_t CoverageRules::GrainyHardThreshold(uint8_t g)
     return 80 - 2 * static_cast<int32_t>(half);
 }
 
-namespace {
-
-struct TCoverSubmethod {
-    const char* Caption;
-    const char* Key;
-    uint8_t Soft;
-    TCVPaintCoreGenericMethod::TDabRoutine Routine;
-};
-
-const TCoverSubmethod kSubmethods[6] = {
-    {"Flach", "Flat Cover", 0, &TCVPaintCoreGenericMethod::GenericDabRoutine},
-    {"Weich", "Soft Cover", 1, &TCVPaintCoreGenericMethod::GenericDabRoutine},
-    {"Struktur Flach", "Grainy Flat Cover", 0,
-     static_cast<TCVPaintCoreGenericMethod::TDabRoutine>(&TCVPaintCoreCoverMethod::GrainyFlatDabRoutine)},
-    {"Struktur Weich", "Grainy Soft Cover", 1,
-     static_cast<TCVPaintCoreGenericMethod::TDabRoutine>(&TCVPaintCoreCoverMethod::GrainySoftDabRoutine)},
-    {"Struktur Scharf", "Grainy Edge Flat Cover", 1,
-     static_cast<TCVPaintCoreGenericMethod::TDabRoutine>(&TCVPaintCoreCoverMethod::GrainyEdgeDabRoutine)},
-    {"Struktur Hart", "Grainy Hard Cover", 1,
-     static_cast<TCVPaintCoreGenericMethod::TDabRoutine>(&TCVPaintCoreCoverMethod::GrainyHardDabRoutine)},
-};
-
-// The walk every cover dab routine shares: rows Top..Bottom - 1, columns
-// Left..Right - 1, the mask from (MaskX, MaskY), the selection byte by byte,
-// the paper grain of each row at the pixels' document positions. rule(a, p)
-// gives the coverage of a touched pixel with mask value a and grain p; it is
-// written into the mask byte (when the mask is the dab's own) and a
-// non-zero coverage c paints the colour at alpha(c).
-template <bool WithGrain, typename Rule, typename Alpha>
-void CoverWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& mask,
-               const TCVPaintCoreGenericCategory& category, TCVDabArea& area, Rule rule, Alpha alpha)
+TCVPaintCoreCoverMethod::TCVPaintCoreCoverMethod(TCVPaintCoreLink* core) : TCVPaintCoreGenericMethod(core)
 {
-    if (area.Right <= area.Left || area.Bottom <= area.Top || mask.Pixels == nullptr || method.PaintColor == nullptr)
-        return;
-    TCVBlendPixelProc paint = nullptr;
-    if (area.BytesPerPixel == 4)
-        paint = CurPaintColor32;
-    else if (area.BytesPerPixel == 3)
-        paint = CurPaintColor24;
-    else
-        return;
-    // Only a mask the dab owns is written back; the tip itself stays as built.
-    uint8_t* writable = mask.Storage.empty() ? nullptr : const_cast<uint8_t*>(mask.Pixels);
-    const int32_t width = area.Right - area.Left;
-    std::vector<uint8_t> grain(WithGrain ? static_cast<size_t>(width) : 0);
-    const uint8_t* selection = method.SelectionActive ? area.Selection : nullptr;
-    const uint8_t* color = method.PaintColor;
-    const int32_t bpp = area.BytesPerPixel;
-    uint8_t* pixel = area.Pixels;
-    for (int32_t y = area.Top; y < area.Bottom; ++y) {
-        const std::ptrdiff_t maskRow =
-            static_cast<std::ptrdiff_t>(area.MaskY + y - area.Top) * mask.Width + area.MaskX;
-        const uint8_t* m = mask.Pixels + maskRow;
-        uint8_t* out = writable != nullptr ? writable + maskRow : nullptr;
-        if constexpr (WithGrain)
-            PaintCoreGrainRow(area.Left + category.LayerRect.Left, y + category.LayerRect.Top, width, grain.data());
-        for (int32_t i = 0; i < width; ++i, pixel += bpp) {
-            uint8_t a;
-            if (!TouchDabPixel(selection, m[i], a))
-                continue;
-            const uint8_t c = rule(a, WithGrain ? grain[i] : uint8_t(0));
-            if (out != nullptr)
-                out[i] = c;
-            if (c != 0)
-                paint(color, pixel, alpha(c));
-        }
-    }
-    EndBlend();
+    Routines = MakeCoverageRoutines<TCVPaintCoreCoverMethod>();
+    // The plain rows are the generic routine, which is the plain rule with this colour.
+    Routines[0] = Routines[1] = &TCVPaintCoreGenericMethod::GenericDabRoutine;
 }
-
-}  // namespace
 
 void TCVPaintCoreCoverMethod::RegisterCaption()
 {
@@ -115,9 +49,10 @@ void TCVPaintCoreCoverMethod::RegisterCaption()
 void TCVPaintCoreCoverMethod::RegisterSubmethods()
 {
     TCVPaintCoreGenericMethod::RegisterSubmethods();
-    for (const TCoverSubmethod& entry : kSubmethods)
-        AddSubmethod(TranslateText(QString::fromUtf8(entry.Caption)), QString::fromLatin1(entry.Key), 0);
-    DabRoutine = &TCVPaintCoreGenericMethod::GenericDabRoutine;
+    for (int32_t i = 0; i < SubmethodCount; ++i)
+        AddSubmethod(TranslateText(QString::fromUtf8(CoverageSubmethods[i].Caption)),
+                     QString::fromLatin1(CoverageSubmethods[i].KeyPrefix) + QLatin1Char(' ') + Key, 0);
+    DabRoutine = Routines[0];
     std::atomic_ref<uint8_t>(Soft).store(0, std::memory_order_relaxed);
 }
 
@@ -126,11 +61,11 @@ void TCVPaintCoreCoverMethod::SelectSubmethod(int32_t index)
     if (index == Submethod)
         return;
     Submethod = index;
-    if (index < 0 || index > 5)
+    if (index < 0 || index >= SubmethodCount)
         return;
     // The tip generator's thread reads Soft while it post-processes a tip.
-    std::atomic_ref<uint8_t>(Soft).store(kSubmethods[index].Soft, std::memory_order_relaxed);
-    DabRoutine = kSubmethods[index].Routine;
+    std::atomic_ref<uint8_t>(Soft).store(CoverageSubmethods[index].Soft, std::memory_order_relaxed);
+    DabRoutine = Routines[static_cast<size_t>(index)];
 }
 
 uint32_t TCVPaintCoreCoverMethod::GetCapabilities(uint32_t categoryCapabilities)
@@ -149,41 +84,17 @@ void TCVPaintCoreCoverMethod::PostProcessTip(const TCVBrushSettings&, TCVBrushTi
             value = 255;
 }
 
-void TCVPaintCoreCoverMethod::GrainyFlatDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
-                                                   TCVDabArea& area)
+template <TCVCoverageRule Rule>
+void TCVPaintCoreCoverMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
+                                          TCVDabArea& area)
 {
-    const uint8_t g = category.WorkingSettings->Grain;
+    if (PaintColor == nullptr)
+        return;
+    const TCVBlendPixelProc paint = area.BytesPerPixel == 4 ? CurPaintColor32 : CurPaintColor24;
     const uint8_t* opacity = area.OpacityRow;
-    CoverWalk<true>(*this, mask, category, area, [g](uint8_t, uint8_t p) { return CoverageRules::GrainyFlat(g, p); },
-                    [opacity](uint8_t c) { return opacity[c]; });
-}
-
-void TCVPaintCoreCoverMethod::GrainySoftDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
-                                                   TCVDabArea& area)
-{
-    const uint8_t g = category.WorkingSettings->Grain;
-    const uint8_t* opacity = area.OpacityRow;
-    CoverWalk<true>(*this, mask, category, area,
-                    [g](uint8_t a, uint8_t p) { return CoverageRules::GrainySoft(g, p, a); },
-                    [opacity](uint8_t c) { return opacity[c]; });
-}
-
-void TCVPaintCoreCoverMethod::GrainyEdgeDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
-                                                   TCVDabArea& area)
-{
-    const uint8_t g = category.WorkingSettings->Grain;
-    const uint8_t opacity = category.WorkingSettings->Opacity;
-    CoverWalk<true>(*this, mask, category, area,
-                    [g](uint8_t a, uint8_t p) { return CoverageRules::GrainyEdge(g, p, a); },
-                    [opacity](uint8_t) { return opacity; });
-}
-
-void TCVPaintCoreCoverMethod::GrainyHardDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
-                                                   TCVDabArea& area)
-{
-    const int32_t k = CoverageRules::GrainyHardThreshold(category.WorkingSettings->Grain);
-    const uint8_t* opacity = area.OpacityRow;
-    CoverWalk<true>(*this, mask, category, area,
-                    [k](uint8_t a, uint8_t p) { return CoverageRules::GrainyHard(k, p, a); },
-                    [opacity](uint8_t c) { return opacity[c]; });
+    const uint8_t working = category.WorkingSettings->Opacity;
+    const uint8_t* color = PaintColor;
+    CoverageWalk<Rule>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t) {
+        paint(color, pixel, Rule == crGrainyEdge ? working : opacity[c]);
+    });
 }

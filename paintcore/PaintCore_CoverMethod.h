@@ -5,11 +5,17 @@
 // selection and the paper grain. The mild-cover, build-up, eraser, smear and
 // clone methods use the same rules.
 
+#include <array>
 #include <cstdint>
+#include <type_traits>
+#include <vector>
 
 #include "engine/FGE_CompositeBlendHelper.h"
+#include "paintcore/PaintCore_GenericCategory.h"
 #include "paintcore/PaintCore_GenericMethod.h"
+#include "paintcore/PaintCore_LowLevel.h"
 #include "paintcore/PaintCore_OpacityTables.h"
+#include "paintcore/PaintCore_PresetLink.h"
 
 // The grainy-hard contrast curve: 0 up to 35, 255 from 220.
 extern const uint8_t ContrastRamp[256];
@@ -38,9 +44,91 @@ inline uint8_t GrainyHard(int32_t threshold, uint8_t p, uint8_t a)
 }
 }  // namespace CoverageRules
 
+enum TCVCoverageRule : uint8_t { crPlain, crGrainyFlat, crGrainySoft, crGrainyEdge, crGrainyHard };
+
+// The submethod rows shared by the methods built on the coverage rules; a
+// method's submethod key is the row's key prefix, a space and the method's key.
+struct TCVCoverageSubmethod {
+    const char* Caption;
+    const char* KeyPrefix;
+    uint8_t Soft;
+    TCVCoverageRule Rule;
+};
+inline constexpr TCVCoverageSubmethod CoverageSubmethods[6] = {
+    {"Flach", "Flat", 0, crPlain},
+    {"Weich", "Soft", 1, crPlain},
+    {"Struktur Flach", "Grainy Flat", 0, crGrainyFlat},
+    {"Struktur Weich", "Grainy Soft", 1, crGrainySoft},
+    {"Struktur Scharf", "Grainy Edge Flat", 1, crGrainyEdge},
+    {"Struktur Hart", "Grainy Hard", 1, crGrainyHard},
+};
+
+// The walk every dab routine built on the coverage rules shares: rows Top ..
+// Bottom - 1, columns Left .. Right - 1, the mask from (MaskX, MaskY), the
+// selection byte by byte (with the method's selection active), the paper
+// grain of each row at the pixels' document positions. Every touched pixel
+// gets its coverage by the rule; the grainy rules write it into the mask
+// byte (when the mask is the dab's own) and a non-zero coverage c calls
+// apply(pixel, c, index), index counting the area's pixels row by row, or
+// apply(pixel, c, index, column, row) with the pixel's offsets in the area.
+// Layers of other than 3 or 4 bytes a pixel are left alone.
+template <TCVCoverageRule Rule, typename Apply>
+void CoverageWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& mask,
+                  const TCVPaintCoreGenericCategory& category, TCVDabArea& area, Apply&& apply)
+{
+    if (area.Right <= area.Left || area.Bottom <= area.Top || mask.Pixels == nullptr)
+        return;
+    if (area.BytesPerPixel != 3 && area.BytesPerPixel != 4)
+        return;
+    constexpr bool WithGrain = Rule != crPlain;
+    // Only a mask the dab owns is written back; the tip itself stays as built.
+    uint8_t* writable = WithGrain && !mask.Storage.empty() ? const_cast<uint8_t*>(mask.Pixels) : nullptr;
+    const int32_t width = area.Right - area.Left;
+    std::vector<uint8_t> grain(WithGrain ? static_cast<size_t>(width) : 0);
+    const uint8_t g = category.WorkingSettings != nullptr ? category.WorkingSettings->Grain : 0;
+    const int32_t threshold = Rule == crGrainyHard ? CoverageRules::GrainyHardThreshold(g) : 0;
+    const uint8_t* selection = method.SelectionActive ? area.Selection : nullptr;
+    const int32_t bpp = area.BytesPerPixel;
+    uint8_t* pixel = area.Pixels;
+    size_t index = 0;
+    for (int32_t y = area.Top; y < area.Bottom; ++y) {
+        const std::ptrdiff_t maskRow =
+            static_cast<std::ptrdiff_t>(area.MaskY + y - area.Top) * mask.Width + area.MaskX;
+        const uint8_t* m = mask.Pixels + maskRow;
+        uint8_t* out = writable != nullptr ? writable + maskRow : nullptr;
+        if constexpr (WithGrain)
+            PaintCoreGrainRow(area.Left + category.LayerRect.Left, y + category.LayerRect.Top, width, grain.data());
+        for (int32_t i = 0; i < width; ++i, pixel += bpp, ++index) {
+            uint8_t a;
+            if (!TouchDabPixel(selection, m[i], a))
+                continue;
+            uint8_t c = a;
+            if constexpr (Rule == crGrainyFlat)
+                c = CoverageRules::GrainyFlat(g, grain[i]);
+            else if constexpr (Rule == crGrainySoft)
+                c = CoverageRules::GrainySoft(g, grain[i], a);
+            else if constexpr (Rule == crGrainyEdge)
+                c = CoverageRules::GrainyEdge(g, grain[i], a);
+            else if constexpr (Rule == crGrainyHard)
+                c = CoverageRules::GrainyHard(threshold, grain[i], a);
+            if (out != nullptr)
+                out[i] = c;
+            if (c != 0) {
+                if constexpr (std::is_invocable_v<Apply, uint8_t*, uint8_t, size_t, int32_t, int32_t>)
+                    apply(pixel, c, index, i, y - area.Top);
+                else
+                    apply(pixel, c, index);
+            }
+        }
+    }
+    EndBlend();
+}
+
+// The cover method; the methods that share its submethod rows derive from it
+// and put their own dab routines into Routines.
 class TCVPaintCoreCoverMethod : public TCVPaintCoreGenericMethod {
 public:
-    explicit TCVPaintCoreCoverMethod(TCVPaintCoreLink* core) : TCVPaintCoreGenericMethod(core) {}
+    explicit TCVPaintCoreCoverMethod(TCVPaintCoreLink* core);
 
     void RegisterCaption() override;
     void RegisterSubmethods() override;
@@ -49,8 +137,26 @@ public:
     // A flat submethod's tip becomes binary: every non-zero byte 255.
     void PostProcessTip(const TCVBrushSettings& settings, TCVBrushTip& tip, uint8_t& abort) override;
 
-    void GrainyFlatDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category, TCVDabArea& area);
-    void GrainySoftDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category, TCVDabArea& area);
-    void GrainyEdgeDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category, TCVDabArea& area);
-    void GrainyHardDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category, TCVDabArea& area);
+    // The paint colour at OpacityRow[coverage]; grainy edge at the working opacity.
+    template <TCVCoverageRule Rule>
+    void CoverageDab(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category, TCVDabArea& area);
+
+protected:
+    // The dab routine of each submethod row; SubmethodCount rows are used.
+    std::array<TDabRoutine, 6> Routines{};
+    int32_t SubmethodCount = 6;
 };
+
+// The routine table of class T from its member template CoverageDab<Rule>,
+// one entry for each row of CoverageSubmethods.
+template <typename T>
+std::array<TCVPaintCoreGenericMethod::TDabRoutine, 6> MakeCoverageRoutines()
+{
+    using R = TCVPaintCoreGenericMethod::TDabRoutine;
+    return {static_cast<R>(&T::template CoverageDab<crPlain>),
+            static_cast<R>(&T::template CoverageDab<crPlain>),
+            static_cast<R>(&T::template CoverageDab<crGrainyFlat>),
+            static_cast<R>(&T::template CoverageDab<crGrainySoft>),
+            static_cast<R>(&T::template CoverageDab<crGrainyEdge>),
+            static_cast<R>(&T::template CoverageDab<crGrainyHard>)};
+}

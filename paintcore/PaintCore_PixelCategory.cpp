@@ -9,6 +9,7 @@
 #include "paintcore/PaintCore_Airbrush.h"
 #include "paintcore/PaintCore_GenericMethod.h"
 #include "paintcore/PaintCore_LowLevel.h"
+#include "paintcore/PaintCore_MildCoverMethod.h"
 #include "paintcore/PaintCore_OpacityTables.h"
 #include "paintcore/PaintCore_ProgramLink.h"
 
@@ -87,7 +88,6 @@ void PixelDabRoutine(TCVPaintCoreGenericCategory& category, TCVDabArea& area)
     const uint8_t* weight = GetPercentRow(share);
     const uint8_t* stroke = pixelCategory.StrokeColorPointer;
     const uint8_t* selection = category.SelectionActive ? area.Selection : nullptr;
-    const TCVBlendPixelProc paint24 = CurPaintColor24, paint32 = CurPaintColor32, mix = MixPixel32;
     uint8_t* pixel = area.Pixels;
     const uint8_t* original = start.data();
     for (int32_t i = 0; i < width * height; ++i, pixel += bpp, original += bpp) {
@@ -97,17 +97,10 @@ void PixelDabRoutine(TCVPaintCoreGenericCategory& category, TCVDabArea& area)
             if (coverage == 0)
                 continue;
         }
-        if (bpp == 3) {
-            uint8_t c[3];
-            for (int k = 0; k < 3; ++k)
-                c[k] = Div255Table[base * stroke[k] + (255 - base) * original[k]];
-            paint24(c, pixel, weight[coverage]);
-        } else {
-            uint8_t coat[4];
-            std::memcpy(coat, original, 4);
-            paint32(stroke, coat, base);
-            mix(coat, pixel, weight[coverage]);
-        }
+        if (bpp == 3)
+            MildCoverPixel24(stroke, original, base, pixel, weight[coverage]);
+        else
+            MildCoverPixel32(stroke, original, base, pixel, weight[coverage]);
     }
     EndBlend();
 }

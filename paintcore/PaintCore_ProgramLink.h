@@ -3,7 +3,7 @@
 // windows (for the clone source) and the colour libraries (foreground colour,
 // colour set, active gradient). Both live above the brush engine; the shell
 // installs them when it starts. Until then the clone source finds no
-// document and the colour sources give black, an empty colour set and no
+// document and the colour sources give black (white for the background), an empty colour set and no
 // gradient.
 //
 // Main thread only.
@@ -33,6 +33,8 @@ public:
     // (degrees), saturation and lightness (0..1) as the manager keeps them.
     virtual TRGBTriple Foreground() const = 0;
     virtual void ForegroundHSL(float& hue, float& saturation, float& lightness) const = 0;
+    // The program colour manager's background colour.
+    virtual TRGBTriple Background() const = 0;
     // The colours of the colour-set library.
     virtual int32_t ColorSetCount() const = 0;
     virtual TRGBTriple ColorSetColor(int32_t index) const = 0;

@@ -102,6 +102,16 @@ void WriteBrushSettings(const TCVBrushSettings& settings, uint8_t (&bytes)[kBrus
     });
 }
 
+void DecodeBrushSettings(const uint8_t (&bytes)[kBrushSettingsSize], TCVBrushSettings& settings)
+{
+    std::size_t at = 0;
+    ForEachField(settings, [&](auto& field) {
+        using T = std::remove_reference_t<decltype(field)>;
+        field = LoadLE<T>(bytes + at);
+        at += sizeof(T);
+    });
+}
+
 bool ReadBrushSettings(const uint8_t* bytes, std::size_t length, const TCVBrushRegistry& registry,
                        TCVBrushSettings& settings)
 {

@@ -155,6 +155,9 @@ void CopyBrushSettings(const TCVBrushSettings& source, TCVBrushSettings& destina
 
 // The 84 bytes of a record, field by field, little-endian.
 void WriteBrushSettings(const TCVBrushSettings& settings, uint8_t (&bytes)[kBrushSettingsSize]);
+// The inverse of WriteBrushSettings, without any check: callers that take
+// the record from outside validate it (ValidateBrushSettings) before use.
+void DecodeBrushSettings(const uint8_t (&bytes)[kBrushSettingsSize], TCVBrushSettings& settings);
 
 // What the paint core has registered; the brush settings index into it.
 class TCVBrushRegistry {

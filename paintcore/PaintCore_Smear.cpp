@@ -1,11 +1,13 @@
 #include "paintcore/PaintCore_Smear.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/CVLayers.h"
 #include "engine/FGE_TileTypes.h"
 #include "paintcore/PaintCore_CoreLink.h"
 #include "paintcore/PaintCore_GenericCategory.h"
+#include "paintcore/PaintCore_GenericMethod.h"
 #include "paintcore/PaintCore_Types.h"
 
 namespace {
@@ -59,4 +61,27 @@ void TCVPaintCoreSmear::Capture()
     if (working != nullptr && working->ImpastoDrawTo != 0 && !relief->IsEmpty())
         ReadInto(ReliefBuffer, relief->TileManager(), left, top, right, bottom);
     MarginX = MarginY = j;
+    Left = left;
+    Top = top;
+}
+
+void TCVPaintCoreSmear::Capture(const TCVDabArea& area)
+{
+    Capture();
+    const auto overlay = [&](TCVSmearBuffer& buffer, const uint8_t* pixels, int32_t bpp) {
+        if (buffer.Pixels.empty() || pixels == nullptr || bpp != buffer.BytesPerPixel)
+            return;
+        const int32_t x1 = std::max(area.Left, Left), x2 = std::min(area.Right, Left + buffer.Width);
+        const int32_t y1 = std::max(area.Top, Top), y2 = std::min(area.Bottom, Top + buffer.Height);
+        if (x2 <= x1 || y2 <= y1)
+            return;
+        const std::ptrdiff_t areaStride = static_cast<std::ptrdiff_t>(area.Right - area.Left) * bpp;
+        const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(buffer.Width) * bpp;
+        for (int32_t y = y1; y < y2; ++y)
+            std::memcpy(buffer.Pixels.data() + (y - Top) * stride + static_cast<std::ptrdiff_t>(x1 - Left) * bpp,
+                        pixels + (y - area.Top) * areaStride + static_cast<std::ptrdiff_t>(x1 - area.Left) * bpp,
+                        static_cast<size_t>(x2 - x1) * bpp);
+    };
+    overlay(ColorBuffer, area.Pixels, area.BytesPerPixel);
+    overlay(ReliefBuffer, area.Relief, area.ReliefBytesPerPixel);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class TCVPaintCoreLink;
+struct TCVDabArea;
 
 struct TCVSmearBuffer {
     std::vector<uint8_t> Pixels;
@@ -33,10 +34,16 @@ public:
     // Copies the layer's pixels under the tip at the category's current
     // point, cut to the layer; nothing when that leaves no pixel.
     void Capture();
+    // Capture after a dab whose pixels are still in the dab's buffers: the
+    // area's pixels (and relief) overlay what the layer holds.
+    void Capture(const TCVDabArea& area);
 
     TCVPaintCoreLink* Core;
     TCVSmearBuffer ColorBuffer;
     TCVSmearBuffer ReliefBuffer{{}, 0, 0, 3};
     int32_t MarginX = 0;
     int32_t MarginY = 0;
+    // The captured rectangle's top left in layer pixels.
+    int32_t Left = 0;
+    int32_t Top = 0;
 };

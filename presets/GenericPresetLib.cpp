@@ -45,19 +45,6 @@ QString NameOnly(const QString& path)
 
 } // namespace
 
-QString UpperCaseUnits(const QString& text)
-{
-    QString result(text);
-    for (QChar& c : result)
-        c = c.toUpper();
-    return result;
-}
-
-uint32_t PresetId(const QString& name)
-{
-    return HashWideString(UpperCaseUnits(name));
-}
-
 void SortFileListIgnoringCase(QStringList& files)
 {
     std::stable_sort(files.begin(), files.end(), [](const QString& a, const QString& b) {

@@ -14,6 +14,8 @@
 // contributes nothing. Changes to a file are written to a temporary file that
 // replaces the original only when complete.
 
+#include "foundation/HashLib.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -27,11 +29,8 @@
 
 class QIODevice;
 
-// Upper-cased one UTF-16 unit at a time (QChar::toUpper), so that the length
-// never changes ("ß" stays one unit): names compare and hash this way.
-QString UpperCaseUnits(const QString& text);
-// The id of a preset: the hash of its upper-cased name.
-uint32_t PresetId(const QString& name);
+// UpperCaseUnits and PresetId (the id of a preset's name) live in
+// foundation/HashLib.h: the recorded preset events name presets by the same id.
 
 // Orders a listing of files below a folder depth first, each folder's entries
 // by name ignoring case (ties by the exact name).

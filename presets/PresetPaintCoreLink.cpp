@@ -80,6 +80,11 @@ TRGBTriple TCVPresetPaintCoreColors::Foreground() const
     return ColorManager != nullptr ? ColorManager->Foreground() : TRGBTriple{0, 0, 0};
 }
 
+TRGBTriple TCVPresetPaintCoreColors::Background() const
+{
+    return ColorManager != nullptr ? ColorManager->Background() : TRGBTriple{255, 255, 255};
+}
+
 void TCVPresetPaintCoreColors::ForegroundHSL(float& hue, float& saturation, float& lightness) const
 {
     hue = saturation = lightness = 0.0f;

@@ -28,6 +28,7 @@ class TCVPresetPaintCoreColors : public TCVPaintCoreColorSources {
 public:
     TRGBTriple Foreground() const override;
     void ForegroundHSL(float& hue, float& saturation, float& lightness) const override;
+    TRGBTriple Background() const override;
     int32_t ColorSetCount() const override;
     TRGBTriple ColorSetColor(int32_t index) const override;
     // The active gradient from start to end, left to right.

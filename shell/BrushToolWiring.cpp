@@ -1,17 +1,77 @@
 #include "shell/BrushToolWiring.h"
 
 #include "paintcore/PaintCore.h"
+#include "presets/BrushLib.h"
 #include "paintcore/PaintCore_UpdateImageView.h"
 #include "shell/PaintCoreWindowAdapter.h"
 #include "shell/PaintFormUnit.h"
+#include "shell/ShellSeams.h"
 #include "tools/BrushTool.h"
 #include "tools/BrushToolCursorManager.h"
+#include "tools/ToolManager.h"
 
 #include <memory>
+
+namespace {
+
+void UpdateBrushToolCursor()
+{
+    if (ToolManager == nullptr || ToolManager->Count() <= tiBrush)
+        return;
+    if (auto* tool = dynamic_cast<TCVBrushTool*>(ToolManager->Tool(tiBrush)))
+        tool->UpdateBrushCursor();
+}
+
+// The brush tool's view of the brush library.
+void ConnectBrushLibrary()
+{
+    TCVBrushToolLibraryLink& library = BrushToolLibraryLink;
+    library.GetBrushSettings = [](TCVBrushSettings& settings) {
+        if (BrushLibrary == nullptr || BrushLibrary->CurrentBrush() == nullptr)
+            return false;
+        CopyBrushSettings(*BrushLibrary->CurrentBrush(), settings);
+        return true;
+    };
+    library.CategoryIndex = [] { return BrushLibrary != nullptr ? BrushLibrary->CategoryIndex() : -1; };
+    library.GetActiveVariantIndex = [] { return BrushLibrary != nullptr ? BrushLibrary->GetActiveVariantIndex() : -1; };
+    library.GetCategoryName = [](int32_t category) {
+        return BrushLibrary != nullptr ? BrushLibrary->GetCategoryName(category) : QString();
+    };
+    library.GetVariantName = [](int32_t category, int32_t variant) {
+        return BrushLibrary != nullptr ? BrushLibrary->GetVariantName(category, variant) : QString();
+    };
+    library.GetCategoryDisplayName = [](const QString& name) { return TCVBrushLibrary::GetCategoryDisplayName(name); };
+    library.GetVariantDisplayName = [](const QString& name) { return TCVBrushLibrary::GetVariantDisplayName(name); };
+    library.IndexOfCategory = [](const QString& name, bool alsoDisplayName) {
+        return BrushLibrary != nullptr ? BrushLibrary->IndexOfCategory(name, alsoDisplayName) : -1;
+    };
+    library.IndexOfVariant = [](int32_t category, const QString& name) {
+        return BrushLibrary != nullptr ? BrushLibrary->IndexOfVariant(category, name) : -1;
+    };
+    library.SelectBrush = [](int32_t category, int32_t variant, bool refreshIcons) {
+        if (BrushLibrary != nullptr)
+            BrushLibrary->SelectBrush(category, variant, refreshIcons);
+    };
+    // A brush change redraws the outline for the new tip. The library is
+    // made with the process's managers; its start-up load hands it the
+    // brush tool.
+    if (BrushLibrary != nullptr)
+        BrushLibrary->UpdateBrushCursor = UpdateBrushToolCursor;
+    TShellPresetSeams& presets = ShellSeams.Presets;
+    presets.LoadBrushes = [load = presets.LoadBrushes] {
+        if (BrushLibrary != nullptr)
+            BrushLibrary->UpdateBrushCursor = UpdateBrushToolCursor;
+        if (load)
+            load();
+    };
+}
+
+}  // namespace
 
 void InstallBrushToolWiring()
 {
     RegisterBrushTool();
+    ConnectBrushLibrary();
 
     TCVBrushToolShellLink& shell = BrushToolShellLink;
     shell.PaintCoreWindow = [](TCVDocumentWindow* window) -> TCVPaintCoreWindow* {

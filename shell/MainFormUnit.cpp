@@ -1,6 +1,7 @@
 #include "shell/MainFormUnit.h"
 
 #include "CVControls/CVControlsLib.h"
+#include "dialogs/CVFileDialogs.h"
 
 #include "engine/AreaIteratorLib.h"
 #include "files/plugins/PluginFileHandler.h"
@@ -19,7 +20,9 @@
 #include "foundation/ui/FormTranslation.h"
 #include "shell/CVMenus.h"
 #include "shell/FillImageCommand.h"
+#include "shell/ImageCommands.h"
 #include "shell/MenuSortingLib.h"
+#include "shell/MenuStateRules.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PrintCommands.h"
 #include "shell/SessionManager.h"
@@ -39,7 +42,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -576,6 +578,7 @@ void TMainForm::ConnectMenuCommands()
         connect(recent->menu(), &QMenu::aboutToShow, this, [this] { MenuRecentFilesClick(); });
     on("MenuPurgeHistory", [this] { MenuPurgeHistoryClick(); });
     on("MenuFillImage", [this] { MenuFillImageClick(this); });
+    ConnectImageCommands(this);
     on("MenuShowHideGrid", [this] { MenuShowHideGridClick(); });
     on("MenuShowHideGuides", [this] { MenuShowHideGuidesClick(); });
     on("MenuShowHidePerspectiveGrid", [this] { MenuShowHidePerspectiveGridClick(); });
@@ -584,6 +587,7 @@ void TMainForm::ConnectMenuCommands()
     on("MenuNewGuide", [this] { MenuNewGuideClick(); });
     on("MenuHelpContent", [this] { MenuHelpContentClick(); });
     on("MenuHelpIndex", [this] { MenuHelpIndexClick(); });
+    on("MenuAbout", [this] { RunCommand([this] { SeamRun(ShellSeams.Dialogs.AboutCommand, this); }); });
     on("MenuShortcutsEditor", [this] { SeamRun(ShellSeams.Units.ShortcutEditorCommand, this); });
     // Handed to the palettes (nothing while the palette does not exist). The
     // zoom hooks are the steps to the next larger and next smaller zoom (the
@@ -614,6 +618,7 @@ void TMainForm::ConnectMenuCommands()
                     ShowCommandError();
                 }
             });
+    ConnectMenuStateHandlers(this);
 }
 
 QAction* TMainForm::FindMenuItem(const QString& name) const
@@ -1203,16 +1208,17 @@ void SaveDocumentAs(TPaintForm* window, const QString& fileName)
         AddRecentFile(GetDocumentFileName(window).isEmpty() ? fileName : GetDocumentFileName(window));
 }
 
-bool RunPlatformSaveDialog(QString& fileName, int32_t filterIndex, const QString& folder)
+// The document save dialog: the proposed name in the start folder.
+bool RunDocumentSaveDialog(QString& fileName, int32_t filterIndex, const QString& folder)
 {
-    const QString filter = DialogFilterToQt(SeamCall(ShellSeams.Files.SaveDialogFilter, QString()));
-    const QStringList filters = filter.split(QStringLiteral(";;"));
-    QString selected = filterIndex >= 1 && filterIndex <= filters.size() ? filters.at(filterIndex - 1) : QString();
-    const QString chosen = QFileDialog::getSaveFileName(MainForm, QString(), QDir(folder).filePath(fileName),
-                                                        filter, &selected);
-    if (chosen.isEmpty())
+    TCVSaveDialog dialog(MainForm);
+    dialog.SetFileName(fileName);
+    dialog.SetFilterIndex(filterIndex);
+    dialog.SetInitialDir(folder);
+    dialog.SetFilter(SeamCall(ShellSeams.Files.SaveDialogFilter, QString()));
+    if (!dialog.Execute())
         return false;
-    fileName = chosen;
+    fileName = dialog.FileName();
     return true;
 }
 
@@ -1257,7 +1263,7 @@ void TMainForm::MenuSaveAsClick()
         const QString folder = Options() != nullptr ? Options()->DefaultSaveDir : QString();
         const int32_t filterIndex = FilterIndexForDocument(window);
         const bool chosen = ShellSeams.Files.RunSaveDialog ? ShellSeams.Files.RunSaveDialog(name, filterIndex, folder)
-                                                           : RunPlatformSaveDialog(name, filterIndex, folder);
+                                                           : RunDocumentSaveDialog(name, filterIndex, folder);
         if (chosen)
             SaveDocumentAs(window, name);
     });

@@ -7,6 +7,7 @@
 #include "paintcore/PaintCore_PresetLink.h"
 #include "paintcore/PaintCore_ProgramLink.h"
 #include "paintcore/PaintCore_ShellLink.h"
+#include "presets/BrushLib.h"
 #include "presets/PresetPaintCoreLink.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/SessionManager.h"
@@ -34,9 +35,14 @@ public:
             return MessageDlg(text, mtWarning, Btn(mbYes) | Btn(mbNo));
         return MessageDlg(text, mtError, Btn(mbOK));
     }
-    // The brush library is not part of the program yet: there is no
-    // current library brush.
-    bool LibraryBrushSettings(TCVBrushSettings&) override { return false; }
+    // The brush library's current brush, when one is selected.
+    bool LibraryBrushSettings(TCVBrushSettings& settings) override
+    {
+        if (BrushLibrary == nullptr || BrushLibrary->CurrentBrush() == nullptr)
+            return false;
+        CopyBrushSettings(*BrushLibrary->CurrentBrush(), settings);
+        return true;
+    }
     void RegisterCustomCommand(int32_t id, const QString& caption, std::function<void()> handler) override
     {
         if (ShellSeams.Units.RegisterCustomCommand)

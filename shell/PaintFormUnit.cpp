@@ -129,8 +129,8 @@ private:
     TPaintForm* m_Form;
 };
 
-// The document files' view of the window. The recorded events a file
-// carries are kept here as they were read, so that saving writes them back.
+// The document files' view of the window; the recorded events are the
+// window's event holder.
 class TPaintForm::TFileAccess : public TCVDDocumentAccess
 {
 public:
@@ -147,12 +147,11 @@ public:
     bool AreGuidesVisible() override { return m_Form->GuidesVisible(); }
     void SetGuidesVisible(bool visible) override { m_Form->SetGuidesVisible(visible); }
     TCVPrintSettings* PrintSettings() override { return m_Form->PrintSettings(); }
-    std::vector<TCVDEventRecord>* EventRecords() override { return &m_Events; }
+    TCVEventHolder* EventHolder() override { return m_Form->EventHolder(); }
     int32_t DocumentId() override { return m_Form->DocumentId(); }
 
 private:
     TPaintForm* m_Form;
-    std::vector<TCVDEventRecord> m_Events;
 };
 
 TCVDocumentContext* TPaintForm::Context()
@@ -799,6 +798,8 @@ void TPaintForm::AdoptDocument(TCVDDocument& source)
     m_SelectionHolder->SetNameCounter(stored->NameCounter());
     if (m_PrintSettings != nullptr)
         *m_PrintSettings = *source.PrintSettings();
+    if (m_EventHolder != nullptr)
+        m_EventHolder->Assign(source.EventHolder());
     viewer->InvalidateViewportCache();
     viewer->UpdateScrollBarBounds();
     viewer->EndUpdate();

@@ -12,3 +12,8 @@ void InstallPluginWiring();
 // (a failure ends the program with error 21), plug-ins loaded, registration
 // closed. Raises when loading fails (the start-up step shows error 20).
 void InitPluginHost(TMainForm* form);
+
+// The plug-in menus of the main window: the menu creator bound to its main
+// menu, the window's resolver of menu paths to click handlers, and the host
+// block's window id.
+void InstallPluginMenus(TMainForm* form);

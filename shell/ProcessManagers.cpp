@@ -11,8 +11,10 @@
 #include "foundation/PreferencesManager.h"
 #include "foundation/ProgressBarManager.h"
 #include "paintcore/PaintCore_SessionLink.h"
+#include "presets/BrushLib.h"
 #include "presets/CapturedLib.h"
 #include "shell/DebugLib.h"
+#include "shell/EventWiring.h"
 #include "presets/ColorManager.h"
 #include "presets/ColorSetLib.h"
 #include "presets/CustomShapeLib.h"
@@ -75,8 +77,8 @@ std::array<TProcessManagerSlot, ProcessManagerCount> MakeSlots()
         {"keyboard shortcuts", CreateMenuShortcutManager, FreeMenuShortcutManager},
         {"DDE server", {}, {}},
         {"paint core", {}, {}},
-        {"brush library", {}, {}},
-        {"event recorder", {}, {}},
+        GlobalSlot("brush library", BrushLibrary),
+        {"event recorder", CreateEventManager, FreeEventManager},
         {"progress bar",
          [] {
              ProgressBarManager = new TCVProgressBarManager();

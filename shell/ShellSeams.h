@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 
+class QAction;
 class QMenu;
 class QWidget;
 class TMainForm;
@@ -201,6 +202,8 @@ struct TShellDialogSeams
     // The About window used as splash; it shows the status texts in its
     // label "AboutLab4".
     std::function<QWidget*(QWidget* owner)> CreateAboutForm;
+    // The Help menu's About command: the About window, modal.
+    std::function<void(TMainForm*)> AboutCommand;
     std::function<void(TMainForm*)> NewCommand;
     std::function<void(TMainForm*)> OpenCommand;
     // The add-guide dialog: false when cancelled (and when empty); on OK the
@@ -237,6 +240,31 @@ struct TShellUnitSeams
     std::function<void(const QString& file)> ShowHelpIndex;
 };
 
+// What the menus ask of other subsystems when they open (menu state rules).
+struct TShellMenuStateSeams
+{
+    // TCVEventManager.ActiveEventsLocked and .HasSavableEvents for the active document.
+    std::function<bool()> ActiveEventsLocked;                 // false
+    std::function<bool()> HasSavableEvents;                   // false
+    // The internal clipboard holds content.
+    std::function<bool()> ClipboardHasContent;                // false
+    // The palette manager's entries of the Window menu.
+    std::function<void(QAction* windowMenu)> UpdateWindowMenu;
+    // The clone source's window (the active document window when none).
+    std::function<TPaintForm*()> CloneSourceForm;             // the active window
+    std::function<void(TPaintForm*)> SetCloneSourceForm;
+    // The tool-options palette: whether the button of the shape (0 line ..
+    // 5 custom) is down, -1 without the palette; the dropper mode box's item,
+    // -1 without the palette.
+    std::function<int32_t(int32_t shape)> ShapeButtonDown;    // -1
+    std::function<int32_t()> DropperModeIndex;                // -1
+    // The brush library's current category: variant names, the active one,
+    // and choosing one (MenuBrushToolPopupClick).
+    std::function<QStringList()> BrushVariantNames;           // empty
+    std::function<int32_t()> ActiveBrushVariant;              // -1
+    std::function<void(int32_t index)> SelectBrushVariant;
+};
+
 struct TShellSeams
 {
     TShellToolSeams Tools;
@@ -248,6 +276,7 @@ struct TShellSeams
     TShellPaletteSeams Palettes;
     TShellDialogSeams Dialogs;
     TShellUnitSeams Units;
+    TShellMenuStateSeams MenuState;
 };
 
 // The one set of seams; tests and the wiring fill it.

@@ -16,11 +16,15 @@
 #include "presets/PaperLib.h"
 #include "presets/PresetPreviewCacheLib.h"
 #include "presets/PresetServices.h"
+#include "shell/BrushLibraryWiring.h"
 #include "shell/MainFormUnit.h"
+#include "shell/EventWiring.h"
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/HTMLHelpLib.h"
+#include "shell/ImageCommands.h"
 #include "shell/PluginAboutFormUnit.h"
 #include "shell/BrushToolWiring.h"
+#include "shell/DialogWiring.h"
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PaletteWiring.h"
@@ -198,8 +202,12 @@ void InstallShellWiring()
     InstallPluginAboutForm();
     InstallHTMLHelp();
     InstallPaintCoreWiring();
+    InstallBrushLibraryWiring();
     InstallBrushToolWiring();
     InstallPaletteWiring();
+    InstallImageCommands();
+    InstallEventWiring();
+    InstallDialogWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };

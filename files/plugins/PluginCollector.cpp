@@ -1,5 +1,6 @@
 #include "files/plugins/PluginCollector.h"
 
+#include "files/plugins/PluginCache.h"
 #include "files/plugins/PluginDB.h"
 #include "files/plugins/PluginLoader.h"
 #include "files/plugins/PluginManager.h"
@@ -53,7 +54,7 @@ bool TCVPluginCollector::LoadFile(const QString& fileName)
         return false;
     PluginSetSplashStatusText(
         FormatMessageText(TranslateText(QStringLiteral("Plugin wird geladen: %s")), {QFileInfo(fileName).fileName()}));
-    const int32_t hash = HashFileNameAndDate(FoldDoubleBackslashes(fileName));
+    const int32_t hash = PluginCacheFileHash(fileName);
     std::vector<TCVPluginCacheRecord> cached;
     if (m_Cache) {
         m_Cache->BeginEntry(fileName);

@@ -5,7 +5,9 @@
 
 #include "files/plugins/PluginInterface.h"
 
+#include <QAction>
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -28,7 +30,7 @@ struct TCVPluginItem
     QString MenuPathOrExtensions;
     uint8_t LayerFormats = 0;
     uint8_t SaveCapabilities = 0;
-    void* MenuItem = nullptr;
+    QPointer<QAction> MenuItem;       // the filter's own main-menu item
     int32_t Reserved = 0;
 
     bool IsResident() const { return (Flags & CV_FLAG_RESIDENT) != 0; }

@@ -229,6 +229,83 @@ typedef struct CVPluginColor {
 CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginSize) == 8, "size record: 8 bytes");
 CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginColor) == 3, "colour record: 3 bytes");
 
+/* Block 1000, host services. Besides the operation slots it carries the
+   host's fixed values, at fixed offsets behind the slots. The host's window
+   is the X11 window id of the main window (0 when it has none). */
+enum {
+    CV_HOST_GET_FG_COLOR = 1,
+    CV_HOST_GET_BG_COLOR,
+    CV_HOST_SET_CURSOR,
+    CV_HOST_GET_FILTER_NAME,
+    CV_HOST_SET_FILTER_NAME,
+    CV_HOST_GET_FILTER_DATA,
+    CV_HOST_SET_FILTER_DATA,
+    CV_HOST_UPDATE_PROGRESS_BAR,
+    CV_HOST_SHOW_COLOR_SELECTOR,
+    CV_HOST_GET_FULL_NAME,
+    CV_HOST_OPERATIONS = 10
+};
+#define CV_HOST_SIGNATURE 0x5643 /* "CV" */
+#define CV_HOST_PROGRAM_VERSION 2040
+#define CV_FILTER_DATA_LIMIT 4095
+#pragma pack(push, 8)
+typedef struct CVPluginHostBlock {
+    CVPluginBlockHeader Header; /* version 1, CV_HOST_OPERATIONS */
+    CVPluginRoutine Operations[CV_HOST_OPERATIONS];
+    int32_t HostVersion;   /* CV_HOST_PROGRAM_VERSION */
+    uint16_t Signature;    /* CV_HOST_SIGNATURE */
+    uint16_t BlockWidth;   /* 64: the pixel block of iterators and fetchers */
+    uint16_t BlockHeight;  /* 64 */
+    uint16_t Reserved0;
+    uint32_t Reserved1;
+    uint64_t MainWindow;
+} CVPluginHostBlock;
+#pragma pack(pop)
+CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginHostBlock) == 112, "host block: 112 bytes");
+typedef void (*CVHostGetColorFunc)(CVPluginColor* result);
+typedef int32_t (*CVHostSetCursorFunc)(int32_t mode); /* 0 normal, 1 wait */
+typedef const CVChar16* (*CVHostGetFilterNameFunc)(void);
+typedef int32_t (*CVHostSetFilterNameFunc)(const CVChar16* name);
+/* The running plug-in's stored parameters: size must equal the stored size
+   (at most CV_FILTER_DATA_LIMIT); SetFilterData takes 0 to CV_FILTER_DATA_LIMIT. */
+typedef int32_t (*CVHostGetFilterDataFunc)(void* buffer, int32_t size);
+typedef int32_t (*CVHostSetFilterDataFunc)(const void* data, int32_t size);
+typedef int32_t (*CVHostUpdateProgressBarFunc)(const void* document, int32_t percent);
+/* 0 chosen (the record holds it), 253 cancelled, 255 error. */
+typedef uint8_t (*CVHostShowColorSelectorFunc)(CVPluginColor* colour, const CVChar16* caption);
+typedef const CVChar16* (*CVHostGetFullNameFunc)(void);
+
+/* Block 1004, language: the language id of the loaded language file (1031
+   German without one) follows the header; the one operation comes after it. */
+#pragma pack(push, 8)
+typedef struct CVPluginLanguageBlock {
+    CVPluginBlockHeader Header; /* version 1, 1 operation */
+    CVPluginRoutine Translate;  /* slot 1 */
+    int32_t LanguageId;
+    int32_t Reserved;
+} CVPluginLanguageBlock;
+#pragma pack(pop)
+CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginLanguageBlock) == 24, "language block: 24 bytes");
+enum { CV_LANGUAGE_TRANSLATE = 1 };
+typedef const CVChar16* (*CVLanguageTranslateFunc)(const char* text);
+
+/* Block 1005, memory. Only blocks handed out by Alloc or ReAlloc may be
+   passed to ReAlloc and Release. 0 on success, -1 on an error (the variable
+   is then NULL). */
+enum { CV_MEMORY_ALLOC = 1, CV_MEMORY_REALLOC, CV_MEMORY_RELEASE, CV_MEMORY_RESERVE, CV_MEMORY_AVAILABLE };
+typedef int32_t (*CVMemoryAllocFunc)(void** variable, int64_t size);
+typedef int32_t (*CVMemoryReAllocFunc)(void** variable, int64_t size);
+typedef int32_t (*CVMemoryReleaseFunc)(void** variable);
+typedef int32_t (*CVMemoryReserveFunc)(int64_t bytes);
+typedef int64_t (*CVMemoryAvailableFunc)(void);
+
+/* Block 1006, the plug-in's own menu item, found by the plug-in's id. */
+enum { CV_MENU_SET_ITEM_ENABLED = 1, CV_MENU_GET_ITEM_ENABLED, CV_MENU_SET_ITEM_CAPTION, CV_MENU_GET_ITEM_CAPTION };
+typedef uint8_t (*CVMenuSetItemEnabledFunc)(const char* id, int32_t enabled);
+typedef int32_t (*CVMenuGetItemEnabledFunc)(const char* id);
+typedef uint8_t (*CVMenuSetItemCaptionFunc)(const char* id, const CVChar16* caption);
+typedef const CVChar16* (*CVMenuGetItemCaptionFunc)(const char* id);
+
 /* Block 1002, dialogs. Error keys: "ERRORMESSAGE_UNKNOWNERROR",
    "ERRORMESSAGE_READERROR", "ERRORMESSAGE_WRITEERROR",
    "ERRORMESSAGE_SAVELAYERWARNING"; any other text is shown as it is. */

@@ -5,6 +5,7 @@
 #include "files/plugins/PluginDataAccessBlock.h"
 #include "files/plugins/PluginDialogBlock.h"
 #include "files/plugins/PluginDocumentBlock.h"
+#include "files/plugins/PluginHostBlock.h"
 #include "files/plugins/PluginLayerBlock.h"
 #include "files/plugins/PluginRegisterBlock.h"
 #include "files/plugins/PluginLoader.h"
@@ -38,7 +39,9 @@ void AddStandardHostBlockBuilders()
         {CV_BLOCK_REGISTRATION, &BuildRegistrationBlock}, {CV_BLOCK_DIALOGS, &BuildDialogBlock},
         {CV_BLOCK_COLOR_SELECTOR, &BuildColorSelectorBlock}, {CV_BLOCK_DOCUMENT, &BuildDocumentBlock},
         {CV_BLOCK_LAYER, &BuildLayerBlock}, {CV_BLOCK_DATA_ACCESS, &BuildDataAccessBlock},
-        {CV_BLOCK_FILE, &BuildFileBlock},
+        {CV_BLOCK_FILE, &BuildFileBlock}, {CV_BLOCK_HOST, &BuildHostBlock},
+        {CV_BLOCK_LANGUAGE, &BuildLanguageBlock}, {CV_BLOCK_MEMORY, &BuildMemoryBlock},
+        {CV_BLOCK_MENU_ITEM, &BuildMenuItemBlock},
     };
     for (const auto& [id, build] : builders)
         PluginHostBlockBuilders().try_emplace(id, build);

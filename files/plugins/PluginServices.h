@@ -14,6 +14,7 @@
 #include <vector>
 
 struct TCVPluginItem;
+class TFGEMemoryManager;
 class TCVDDocument;
 class TCVDocumentContext;
 class TCVDocumentWindowAccess;
@@ -30,6 +31,7 @@ struct TCVPluginCacheRecord
     uint8_t LayerFormats = 15;
     uint8_t SaveCapabilities = 0;
     QString AboutCaption;
+    int32_t Reserved = 0;
 };
 
 // The plug-in cache as the collector uses it: the old cache answers FindEntry,
@@ -92,6 +94,20 @@ struct TCVPluginServices
     std::function<uint32_t()> GetSelectorColor;
     std::function<void(uint32_t colour)> SetSelectorColor;
     std::function<QString()> GetSelectorCaption;
+    // The colour manager's foreground and background colours (0x00RRGGBB).
+    std::function<uint32_t()> GetForegroundColor;
+    std::function<uint32_t()> GetBackgroundColor;
+    // While a recorded plug-in event is played back: the colours stored in
+    // it (true); false otherwise. Empty until event playback exists.
+    std::function<bool(uint32_t& foreground, uint32_t& background)> PlaybackEventColors;
+    // The colour manager's colour selection (the user's chosen selector)
+    // with the caption, starting from the colour (0x00RRGGBB); true when a
+    // colour was chosen (it is then in colour).
+    std::function<bool(const QString& caption, uint32_t& colour)> SelectColor;
+    // The main window's window id, taken when block 1000 is built.
+    std::function<uint64_t()> MainWindowHandle;
+    // The engine's memory manager (the main window's).
+    std::function<TFGEMemoryManager*()> GetMemoryManager;
 
     // ---- the document windows
     std::function<int32_t()> DocumentCount;                               // 0

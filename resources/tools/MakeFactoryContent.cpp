@@ -1,14 +1,18 @@
 // Writes the program's factory library files below the given "Standard"
 // folder: the default papers (grain textures made here from seamless
-// procedural noise) and the factory colour sets. Everything is computed from
+// procedural noise), the factory colour sets, and the brush categories with
+// their variants and icons. Everything is computed from
 // fixed seeds, so every build writes the same bytes.
 
+#include "presets/BrushXMLFileLib.h"
+#include "FactoryHash.h"
 #include "presets/CapturedLib.h"
 #include "presets/ColorSetLib.h"
 #include "presets/CustomShapeLib.h"
 #include "presets/GradientLib.h"
 #include "presets/ImagestampLib.h"
 #include "presets/PaperLib.h"
+#include "presets/PresetJpegLib.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,17 +30,6 @@ namespace {
 
 constexpr int Size = 256;  // every paper is 256 x 256 and repeats without a seam
 constexpr double Pi = 3.14159265358979323846;
-
-uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed)
-{
-    uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    h *= 0x297A2D39u;
-    h ^= h >> 15;
-    return h;
-}
 
 double Lattice(int x, int y, int period, uint32_t seed)
 {
@@ -387,6 +380,136 @@ bool WriteImageStamps(const QString& folder)
     return WriteLibrary(folder + QStringLiteral("/Default Imagestamps.ims"), TCVImageStampLibrary::ImageStampKind, items);
 }
 
+// ---- brushes
+
+// One factory variant: its category, method and submethod by their registry
+// keys and what sets it apart from the default brush.
+struct BrushVariant
+{
+    const char* Name;
+    const char* Category;
+    const char* Method;
+    const char* Submethod;
+    std::function<void(TCVBrushSettings&)> Adjust;
+    const char* CapturedTip = nullptr;
+};
+
+// One category folder with its 24 x 24 icon: ink over a light ground where
+// the coverage function of the position in -1..1 says.
+struct BrushCategory
+{
+    const char* Folder;
+    uint32_t Ink;  // 0xRRGGBB
+    std::function<double(double, double)> Icon;
+    std::vector<BrushVariant> Variants;
+};
+
+double Disc(double u, double v, double r)
+{
+    return std::clamp((r - std::sqrt(u * u + v * v)) * 12.0, 0.0, 1.0);
+}
+
+// Coverage of a stroke of the given width along the segment a-b.
+double Segment(double u, double v, double ax, double ay, double bx, double by, double width)
+{
+    const double dx = bx - ax, dy = by - ay;
+    const double t = std::clamp(((u - ax) * dx + (v - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    const double ex = u - (ax + t * dx), ey = v - (ay + t * dy);
+    return std::clamp((width - std::sqrt(ex * ex + ey * ey)) * 12.0, 0.0, 1.0);
+}
+
+std::vector<BrushCategory> MakeBrushCategories()
+{
+    using S = TCVBrushSettings;
+    return {
+        {"!Pencils!", 0x404040, [](double u, double v) { return std::max(Segment(u, v, -0.7, 0.7, 0.6, -0.6, 0.16), Disc(u + 0.75, v - 0.75, 0.12)); },
+         {{"!Pencil!", "Pixel", "Cover", "Flat Cover", [](S& s) { s.Size = 2; s.OpacityController = csPressure; s.SizeController = csNone; }},
+          {"Weicher Bleistift", "Circular", "Buildup", "Grainy Soft Buildup", [](S& s) { s.Size = 5; s.Grain = 70; s.Opacity = 80; }},
+          {"Harter Bleistift", "Circular", "Cover", "Grainy Hard Cover", [](S& s) { s.Size = 3; s.Grain = 40; s.Profile = 4; }}}},
+        {"!Erasers!", 0xC05050, [](double u, double v) { return (std::fabs(u) < 0.7 && std::fabs(v) < 0.35) ? 1.0 : 0.0; },
+         {{"!Eraser!", "Circular", "Eraser", "Remove Soft Eraser", [](S& s) { s.Size = 30; s.SizeController = csNone; }},
+          {"Papierfarbe", "Circular", "Eraser", "Paper Soft Eraser", [](S& s) { s.Size = 20; }},
+          {"Körniger Radierer", "Circular", "Eraser", "Grainy Soft Eraser", [](S& s) { s.Size = 25; s.Grain = 60; }}}},
+        {"Rundpinsel", 0x3050A0, [](double u, double v) { return Disc(u, v, 0.7); },
+         {{"Rund weich", "Circular", "Cover", "Soft Cover", [](S& s) { s.Size = 24; s.Profile = 0; }},
+          {"Rund hart", "Circular", "Cover", "Flat Cover", [](S& s) { s.Size = 18; s.Profile = 4; }},
+          {"Rund körnig", "Circular", "Cover", "Grainy Soft Cover", [](S& s) { s.Size = 30; s.Grain = 55; }},
+          {"Lasur", "Circular", "Mild-Cover", "Soft Mild-Cover", [](S& s) { s.Size = 40; s.Opacity = 40; s.Resaturation = 60; s.Bleed = 30; }}}},
+        {"Flachpinsel", 0x2F7F4F, [](double u, double v) { return Segment(u, v, -0.6, 0.6, 0.6, -0.6, 0.22); },
+         {{"Flach breit", "Circular", "Cover", "Soft Cover", [](S& s) { s.Size = 40; s.AngleRatio = 25; s.Angle = 45; }},
+          {"Flach schmal", "Circular", "Cover", "Flat Cover", [](S& s) { s.Size = 20; s.AngleRatio = 35; s.Angle = 45; s.AngleController = csDirection; }},
+          {"Aquarell flach", "Circular", "Mild-Cover", "Grainy Soft Mild-Cover", [](S& s) { s.Size = 45; s.AngleRatio = 30; s.Profile = 3; s.Opacity = 50; s.Dryout = 900; }}}},
+        {"Airbrush", 0x8050A0, [](double u, double v) { return White(int((u + 1) * 12), int((v + 1) * 12), 5) < 0.9 - std::sqrt(u * u + v * v) ? 1.0 : 0.0; },
+         {{"Airbrush fein", "Airbrush", "Buildup", "Soft Buildup", [](S& s) { s.Size = 20; s.AirbrushFlow = 30; s.Opacity = 30; }},
+          {"Airbrush breit", "Airbrush", "Buildup", "Soft Buildup", [](S& s) { s.Size = 80; s.AirbrushFlow = 20; s.Opacity = 20; }},
+          {"Pixel-Airbrush", "Pixel Airbrush", "Cover", "Flat Cover", [](S& s) { s.Size = 30; s.AirbrushFlow = 40; }}}},
+        {"Wischer", 0xA07030, [](double u, double v) { return Segment(u, v + 0.2 * std::sin(u * 5.0), -0.8, 0.0, 0.8, 0.0, 0.18); },
+         {{"Wischen weich", "Circular", "Smear", "Soft Smear", [](S& s) { s.Size = 25; s.Opacity = 70; }},
+          {"Wischen körnig", "Circular", "Smear", "Grainy Soft Smear", [](S& s) { s.Size = 30; s.Grain = 60; }}}},
+        {"Borstenpinsel", 0x6B3F1F, [](double u, double v) {
+             double c = 0.0;
+             for (int i = -2; i <= 2; ++i)
+                 c = std::max(c, Segment(u, v, -0.7, i * 0.25, 0.7, i * 0.25 + 0.1, 0.06));
+             return c; },
+         {{"Borsten Öl", "Hairy Brush", "Cover", "Soft Cover", [](S& s) { s.Size = 30; s.BristleSize = 12; s.BristleClumpiness = 10; s.BristleProfile = 1; }},
+          {"Borsten trocken", "Hairy Brush", "Cover", "Grainy Soft Cover", [](S& s) { s.Size = 35; s.BristleSize = 20; s.BristleClumpiness = 35; s.Grain = 50; s.Dryout = 400; }}}},
+        {"Stempel", 0x508050, [](double u, double v) { return std::max(Disc(u + 0.35, v, 0.3), Disc(u - 0.35, v + 0.2, 0.3)); },
+         {{"Bildstempel", "Imagestamp", "Cover", "Flat Cover", [](S& s) { s.Size = 60; s.Spacing = 120; s.ImageStampController = csRandom; s.JitterRate = 10; }},
+          {"Kreidespitze", "Captured", "Cover", "Soft Cover", [](S& s) { s.Size = 30; s.Spacing = 25; s.AngleController = csRandom; }, "Kreide"}}},
+        {"Klonen", 0x307080, [](double u, double v) { return std::max(Disc(u + 0.35, v + 0.3, 0.32), Disc(u - 0.35, v - 0.3, 0.32) * 0.6); },
+         {{"Klonen weich", "Circular", "Clone", "Soft Clone", [](S& s) { s.Size = 30; s.CloneMode = 1; }},
+          {"Farbe klonen", "Circular", "Cover", "Soft Cover", [](S& s) { s.Size = 25; s.CloneColor = 1; s.CloneColorMode = 1; }}}},
+        {"Effekte", 0x909020, [](double u, double v) { return std::fabs(u) + std::fabs(v) < 0.5 || std::fabs(u * v) < 0.02 ? 1.0 : 0.0; },
+         {{"Abdunkeln", "Circular", "Other", "Darken Other", [](S& s) { s.Size = 30; s.Opacity = 30; }},
+          {"Weichzeichnen", "Circular", "Other", "Blur Other", [](S& s) { s.Size = 25; }},
+          {"Farbvariation", "Circular", "Cover", "Soft Cover", [](S& s) { s.Size = 20; s.ColorVariation = 0; s.ColorRange1 = 20; s.ColorRange3 = 10; }}}},
+    };
+}
+
+bool WriteBrushes(const QString& folder)
+{
+    const TCVBrushKeys keys = TCVBrushKeys::Complete();
+    constexpr int IconSide = 24;
+    for (const BrushCategory& category : MakeBrushCategories()) {
+        const QString name = QString::fromUtf8(category.Folder);
+        for (const BrushVariant& variant : category.Variants) {
+            TCVBrushSettings settings;
+            InitBrushSettings(settings);
+            settings.BrushType = keys.IndexOfCategory(QString::fromLatin1(variant.Category).toUpper());
+            settings.Method = keys.IndexOfMethod(QString::fromLatin1(variant.Method).toUpper());
+            settings.Submethod = keys.IndexOfSubmethod(settings.Method, QString::fromLatin1(variant.Submethod).toUpper());
+            if (settings.BrushType < 0 || settings.Method < 0 || settings.Submethod < 0)
+                return Fail(variant.Name);
+            variant.Adjust(settings);
+            const QString variantName = QString::fromUtf8(variant.Name);
+            const QString file = folder + QLatin1Char('/') + name + QLatin1Char('/') + variantName + QStringLiteral(".xml");
+            if (!WriteBrushVariantXml(file, variantName, settings, &keys))
+                return Fail("cannot write a brush variant");
+            if (variant.CapturedTip != nullptr) {
+                // The tip is named as the factory captured-tip library names it.
+                TBrushFileParser parser(file, true);
+                parser.WriteString(QStringLiteral("general-parameters"), QStringLiteral("general-captured"),
+                                   QString::fromUtf8(variant.CapturedTip));
+                parser.SaveToFile();
+            }
+        }
+        const std::vector<uint8_t> mask = Mask(IconSide, category.Icon);
+        TCVJpegPicture icon;
+        icon.Width = icon.Height = IconSide;
+        icon.Channels = 3;
+        for (uint8_t m : mask)
+            for (int shift : {16, 8, 0}) {
+                const int ink = (category.Ink >> shift) & 0xFF;
+                icon.Pixels.push_back(static_cast<uint8_t>((236 * (255 - m) + ink * m + 127) / 255));
+            }
+        QSaveFile out(folder + QLatin1Char('/') + name + QStringLiteral(".jpg"));
+        const QByteArray jpeg = EncodeJpeg(icon, 95);
+        if (jpeg.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(jpeg) != jpeg.size() || !out.commit())
+            return Fail("cannot write a brush category icon");
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -402,11 +525,12 @@ int main(int argc, char** argv)
     const QString captured = standard + QStringLiteral("/Captured");
     const QString shapes = standard + QStringLiteral("/Custom Shapes");
     const QString stamps = standard + QStringLiteral("/Imagestamp");
-    for (const QString& folder : {papers, colourSets, gradients, captured, shapes, stamps})
+    const QString brushes = standard + QStringLiteral("/Brushes");
+    for (const QString& folder : {papers, colourSets, gradients, captured, shapes, stamps, brushes})
         if (!QDir().mkpath(folder))
             return Fail("cannot create the folders") ? 0 : 1;
     return WritePapers(papers) && WriteColourSet(colourSets) && WriteGradients(gradients) && WriteCapturedTips(captured)
-                   && WriteCustomShapes(shapes) && WriteImageStamps(stamps)
+                   && WriteCustomShapes(shapes) && WriteImageStamps(stamps) && WriteBrushes(brushes)
                ? 0
                : 1;
 }

@@ -192,19 +192,19 @@ TEST(CVDDamagedFilesTest, EventListsAreKeptOrClearedWhole)
     blocks.push_back({1103, TFileBytes().U8(0).I32(2).U8(5).I32(2).U8('h').U8('i').U8(6).I32(0)});
     TLoadResult loaded = LoadBytes(Serialize(blocks));
     ASSERT_TRUE(loaded.Success);
-    EXPECT_EQ(*loaded.Document->EventRecords(),
-              (std::vector<TCVDEventRecord>{{5, QByteArray("hi")}, {6, QByteArray()}}));
+    EXPECT_EQ(loaded.Document->EventHolder()->Records(),
+              (std::vector<TCVEventRecord>{{5, QByteArray("hi")}, {6, QByteArray()}}));
 
     blocks.back() = {1103, TFileBytes().U8(2).I32(0)};
     loaded = LoadBytes(Serialize(blocks));
     ASSERT_TRUE(loaded.Success);
-    EXPECT_TRUE(loaded.Document->EventRecords()->empty());
+    EXPECT_EQ(loaded.Document->EventHolder()->Count(), 0);
 
     blocks.back() = {1103, TFileBytes().U8(2).I32(3).U8(0x78).U8(0x01).Fill(20, 0xAB)};
     loaded = LoadBytes(Serialize(blocks));
     ASSERT_TRUE(loaded.Success);
     EXPECT_EQ(loaded.Errors, kReadBadSize);
-    EXPECT_TRUE(loaded.Document->EventRecords()->empty());
+    EXPECT_EQ(loaded.Document->EventHolder()->Count(), 0);
 }
 
 }  // namespace

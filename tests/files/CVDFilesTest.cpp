@@ -5,6 +5,9 @@
 #include "engine/FGE_Document.h"
 #include "engine/FGE_Impasto.h"
 #include "foundation/AppEnvironment.h"
+#include "history/EventBrushDataExEvent.h"
+#include "history/EventMouseEvent.h"
+#include "history/EventPresetInfoEvent.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,7 +212,19 @@ struct TRichDocument {
         TCVPrintSettings* print = Doc.PrintSettings();
         *print = {1, 5, 6, 80, uint16_t(0x1FF), 40, 50, 60};
 
-        *Doc.EventRecords() = {{3, QByteArray("abc")}, {200, QByteArray()}, {7, QByteArray(3000, 'x')}};
+        // Real events, and a record of a kind no class has, kept as it is.
+        TCVEventHolder* events = Doc.EventHolder();
+        TCVMouseEvent mouse;
+        mouse.Capture(4, 12, -7, 0.5f, 2, 5, 0);
+        events->AddRecord(mouse.MakeRecord());
+        TCVBrushDataExEvent brush;
+        brush.Brush.Size = 321;
+        brush.Foreground = {1, 2, 3};
+        events->AddRecord(brush.MakeRecord());
+        TCVPresetInfoEvent preset;
+        preset.SetPresetName(1, QStringLiteral("Leinwand"));
+        events->AddRecord(preset.MakeRecord());
+        events->AddRecord({200, QByteArray(3000, 'x')});
 
         TFGEImpasto* impasto = Doc.Impasto();
         impasto->SetLight(0, 0.25f);
@@ -311,7 +326,14 @@ TEST_F(CVDFilesTest, LayeredDocumentComesBackAsItWasWritten)
         }
 
         EXPECT_EQ(*back.PrintSettings(), *rich.Doc.PrintSettings());
-        EXPECT_EQ(*back.EventRecords(), *rich.Doc.EventRecords());
+        ASSERT_EQ(back.EventHolder()->Count(), 4);
+        EXPECT_EQ(back.EventHolder()->Records(), rich.Doc.EventHolder()->Records());
+        TCVBrushDataExEvent brushBack;
+        const TCVEventRecord& brushRecord = back.EventHolder()->GetRecord(1);
+        ASSERT_EQ(brushRecord.Kind, ekBrushDataEx);
+        brushBack.ReadData(reinterpret_cast<const uint8_t*>(brushRecord.Data.constData()), brushRecord.Size());
+        EXPECT_EQ(brushBack.Brush.Size, 321);
+        EXPECT_EQ(brushBack.Foreground.Red, 3);
 
         const TFGEImpasto* impasto = back.Impasto();
         EXPECT_EQ(impasto->GetLight(0), 0.25f);

@@ -81,6 +81,10 @@ public:
             Impasto(mask, area);
     }
 
+    TCVPaintCoreSmear* GetSmear() override { return Smear; }
+    bool GetCloneCheck() const override { return CloneCheck; }
+    TCVPaintCoreColorManager* GetColorManager() override { return ColorManager; }
+
     TCVBrushSettings Base;
     TCVBrushSettings Working;
     TFGERect LayerRect{0, 0, 100, 100};
@@ -114,6 +118,9 @@ public:
     uint8_t UndoIcon = 3;
     int ImpastoCalls = 0;
     std::function<void(const TCVTipBuffer&, TCVDabArea&)> Impasto;
+    TCVPaintCoreSmear* Smear = nullptr;
+    bool CloneCheck = true;
+    TCVPaintCoreColorManager* ColorManager = nullptr;
     std::vector<TCVPaintCoreGenericCategory*> Categories;
     std::vector<TCVPaintCoreGenericMethod*> Methods;
 };

@@ -2,6 +2,7 @@
 // A document window, colour sources and preset libraries for strokes of a
 // real paint core, for the tests and the benchmarks.
 
+#include <map>
 #include <vector>
 
 #include "engine/CVLayers.h"
@@ -20,7 +21,8 @@ public:
         width = Width;
         height = Height;
     }
-    TRGBTriple PaperColor() override { return {255, 255, 255}; }
+    TRGBTriple PaperColor() override { return Paper; }
+    TRGBTriple Paper{255, 255, 255};
     double ViewerScale() override { return 1.0; }
     void SetViewerNoBackground(bool value) override { NoBackground = value; }
     void SetSelectionOutlineVisible(bool visible) override { OutlineVisible = visible; }
@@ -49,11 +51,13 @@ public:
 class FakeStrokeColors : public TCVPaintCoreColorSources {
 public:
     TRGBTriple Foreground() const override { return Color; }
+    TRGBTriple Background() const override { return BackgroundColor; }
     void ForegroundHSL(float& h, float& s, float& l) const override { h = s = l = 0; }
     int32_t ColorSetCount() const override { return 0; }
     TRGBTriple ColorSetColor(int32_t) const override { return {}; }
     bool RenderGradient(uint8_t*, int32_t, bool) override { return false; }
     TRGBTriple Color{200, 100, 50};  // blue, green, red
+    TRGBTriple BackgroundColor{255, 255, 255};
 };
 
 class FakeStrokePresets : public TCVPaintCorePresets {
@@ -87,4 +91,18 @@ public:
     mutable uint32_t RequestedCaptured = 0;
     std::vector<uint8_t> SheetPixels;  // red, green, blue, alpha
     TCVPaintCoreStampSheet Sheet;
+};
+
+// Open documents by id, each with its source layer.
+class FakeDocuments : public TCVPaintCoreDocuments {
+public:
+    bool DocumentExists(int32_t id) const override { return Layers.count(id) != 0; }
+    int32_t ActiveDocumentId() const override { return Active; }
+    TCVLayer* SourceLayer(int32_t id) const override
+    {
+        auto it = Layers.find(id);
+        return it != Layers.end() ? it->second : nullptr;
+    }
+    std::map<int32_t, TCVLayer*> Layers;
+    int32_t Active = -1;
 };

@@ -27,9 +27,10 @@ TEST_F(PaintCoreTest, RegistersCategoriesAndMethodsInTheirOrder)
         const char* Key;
         uint32_t Capabilities;
     } categories[] = {{"Circular", 0x02A7EF7F},      {"Imagestamp", 0x0260C84F}, {"Captured", 0x02A7ED7F},
-                      {"Airbrush", 0x002193F7},      {"Pixel Airbrush", 0x002183F7}, {"Pixel", 0x00004045}};
-    ASSERT_EQ(6, core->GetCategoryCount());
-    for (int i = 0; i < 6; ++i) {
+                      {"Airbrush", 0x002193F7},      {"Pixel Airbrush", 0x002183F7}, {"Pixel", 0x00004045},
+                      {"Hairy Brush", 0x03205677}};
+    ASSERT_EQ(7, core->GetCategoryCount());
+    for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
         TCVPaintCoreGenericCategory* category = core->FindCategory(i);
         ASSERT_NE(nullptr, category);
@@ -37,12 +38,21 @@ TEST_F(PaintCoreTest, RegistersCategoriesAndMethodsInTheirOrder)
         EXPECT_EQ(QString::fromLatin1(categories[i].Key), category->Key);
         EXPECT_EQ(categories[i].Capabilities, category->GetCapabilities());
     }
-    EXPECT_EQ(nullptr, core->FindCategory(6));
+    EXPECT_EQ(nullptr, core->FindCategory(7));
+    const char* methods[] = {"Cover", "Mild-Cover", "Buildup", "Eraser", "Smear", "Clone", "Other"};
+    const int submethods[] = {6, 6, 6, 4, 4, 4, 8};
+    ASSERT_EQ(7, core->GetMethodCount());
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(nullptr, core->FindMethod(i));
+        EXPECT_EQ(QString::fromLatin1(methods[i]), core->FindMethod(i)->Key);
+        EXPECT_EQ(size_t(submethods[i]), core->FindMethod(i)->Submethods.size());
+    }
     // The last registered ones are current until brush settings are applied.
-    EXPECT_EQ(core->FindCategory(5), core->Category);
-    ASSERT_NE(nullptr, core->FindMethod(0));
-    EXPECT_EQ(core->FindMethod(0), core->Method);
+    EXPECT_EQ(core->FindCategory(6), core->Category);
+    EXPECT_EQ(core->FindMethod(6), core->Method);
     EXPECT_EQ(0, core->IndexOfMethod(QStringLiteral("COVER")));
+    EXPECT_EQ(4, core->IndexOfMethod(QStringLiteral("SMEAR")));
     EXPECT_EQ(-1, core->IndexOfMethod(QStringLiteral("Aquarell")));
     EXPECT_EQ(4, core->IndexOfCategory(QStringLiteral("pixel AIRBRUSH")));
     // The abort command is offered to the shortcut manager.
@@ -65,7 +75,7 @@ TEST_F(PaintCoreTest, SelectionByIndexClampsAndFiresOnce)
 
     // Submethods clamp to the method's list.
     core->SetSubmethodIndex(40);
-    EXPECT_EQ(5, core->Method->Submethod);
+    EXPECT_EQ(7, core->Method->Submethod);
     core->SetSubmethodIndex(-2);
     EXPECT_EQ(0, core->Method->Submethod);
 

@@ -28,6 +28,7 @@ void Composite24(const void* source, void* destination, uint8_t weight)
 class FakeColorSources : public TCVPaintCoreColorSources {
 public:
     TRGBTriple Foreground() const override { return ForegroundColor; }
+    TRGBTriple Background() const override { return {255, 255, 255}; }
     void ForegroundHSL(float& h, float& s, float& l) const override
     {
         h = 200.0f;

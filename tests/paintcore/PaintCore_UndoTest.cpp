@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "PaintCoreLayerFixture.h"
+#include "PaintCoreStrokeFakes.h"
 #include "engine/FGE_Composite.h"
 #include "engine/FGE_Utils.h"
 #include "paintcore/PaintCore_Airbrush.h"
@@ -204,19 +205,6 @@ TEST_F(StrokeUndoTest, WholeLayerStrokesReadThePreStrokeImage)
 }
 
 // --- clone source -------------------------------------------------------------
-
-class FakeDocuments : public TCVPaintCoreDocuments {
-public:
-    bool DocumentExists(int32_t id) const override { return Layers.count(id) != 0; }
-    int32_t ActiveDocumentId() const override { return Active; }
-    TCVLayer* SourceLayer(int32_t id) const override
-    {
-        auto it = Layers.find(id);
-        return it != Layers.end() ? it->second : nullptr;
-    }
-    std::map<int32_t, TCVLayer*> Layers;
-    int32_t Active = -1;
-};
 
 class CloneTest : public PaintCoreLayerFixture {
 protected:

@@ -7,12 +7,16 @@
 
 #include "engine/CVLayers.h"
 #include "engine/FGE_Utils.h"
+#include "foundation/GenericXMLParserUTF8.h"
 #include "foundation/MessageManager.h"
 #include "history/UndoRedoManager.h"
 #include "operations/PaintFormHelper.h"
 #include "paintcore/PaintCore.h"
 #include "paintcore/PaintCore_PointsHolder.h"
 #include "paintcore/PaintCore_UpdateImageView.h"
+#include "presets/BrushLib.h"
+#include "presets/BrushXMLFileLib.h"
+#include "presets/PresetJpegLib.h"
 #include "shell/PaintCoreWindowAdapter.h"
 #include "shell/ShellWiring.h"
 #include "tools/BrushTool.h"
@@ -163,6 +167,54 @@ TEST_F(BrushToolWiringTest, AMouseStrokePaintsTheActiveLayerAndOneUndoTakesItBac
     TCVChangedArea area;
     ASSERT_TRUE(history->Undo(area));
     EXPECT_EQ(before, LayerPixels(layer));
+}
+
+TEST_F(BrushToolWiringTest, TheStrokePaintsWithTheLibrarysVariantAndTheSessionKeepsItsNames)
+{
+    // A factory category "Big" with its icon and one variant of 40 pixels.
+    const QString root = AppEnvironment.ProgramFolder + QStringLiteral("/Standard/Brushes");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Big")));
+    TCVJpegPicture icon;
+    icon.Width = icon.Height = 8;
+    icon.Channels = 3;
+    icon.Pixels.assign(8 * 8 * 3, 128);
+    QFile iconFile(root + QStringLiteral("/Big.jpg"));
+    ASSERT_TRUE(iconFile.open(QIODevice::WriteOnly));
+    iconFile.write(EncodeJpeg(icon, 90));
+    iconFile.close();
+    TCVBrushSettings wide;
+    InitBrushSettings(wide);
+    wide.Size = 40;
+    ASSERT_TRUE(WriteBrushVariantXml(root + QStringLiteral("/Big/Wide.xml"), QStringLiteral("Wide"), wide));
+    auto library = std::make_unique<TCVBrushLibrary>();
+    BrushLibrary = library.get();
+    ShellSeams.Presets.LoadBrushes();
+    ASSERT_EQ(0, BrushLibrary->IndexOfCategory(QStringLiteral("Big"), false));
+    // As the brush palette does on a variant change: select, then apply
+    // (the tip is built for the variant and the tool's outline follows).
+    BrushLibrary->SelectBrush(0, 0, false);
+    ASSERT_TRUE(BrushLibrary->UpdateBrushCursor);
+    BrushLibrary->ApplyBrush(0);
+
+    TPaintForm* form = OpenDocument();
+    auto* tool = dynamic_cast<TCVBrushTool*>(ToolManager->Tool(tiBrush));
+    ASSERT_NE(nullptr, tool);
+    EXPECT_EQ(40, tool->GetBrushSettings().Size);
+    TCVLayer* layer = GetActiveLayer(form->Context());
+    Stroke(form, {{10, 30}, {40, 30}, {80, 30}});
+    // 14 pixels beside the path lie inside a brush of 40, outside one of 20.
+    uint8_t pixel[4];
+    ReadBitmapPixel(45, 44, layer->Bitmap(), pixel);
+    EXPECT_LT(pixel[0], 200);
+
+    TGenericXMLParserUTF8 session(m_Home.filePath(QStringLiteral("session.xml")), false);
+    ToolManager->SaveToolSettings(session);
+    EXPECT_EQ(QStringLiteral("Big"), session.ReadString(QStringLiteral("BrushTool"), QStringLiteral("Type"), {}));
+    EXPECT_EQ(QStringLiteral("Wide"), session.ReadString(QStringLiteral("BrushTool"), QStringLiteral("Variant"), {}));
+
+    for (QMdiSubWindow* sub : m_Form->MdiArea()->subWindowList())
+        delete sub;
+    BrushLibrary = nullptr;
 }
 
 TEST_F(BrushToolWiringTest, AShiftDragChangesNoPixelsAndNoHistory)

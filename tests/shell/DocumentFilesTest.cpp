@@ -1,9 +1,16 @@
 #include "ShellTestSupport.h"
 
+#include "history/EventHolder.h"
+#include "history/EventMouseEvent.h"
+#include "history/EventPaperColorEvent.h"
+#include "history/EventServices.h"
+#include "shell/EventWiring.h"
+#include "shell/FatalErrorFormUnit.h"
 #include "engine/CVLayers.h"
 #include "engine/FGE_Bitmap.h"
 #include "engine/FGE_Document.h"
 #include "engine/FGE_TileTypes.h"
+#include "dialogs/FillLayerFormUnit.h"
 #include "files/CVDWriters.h"
 #include "history/UndoRedoManager.h"
 #include "files/plugins/FileOpenSaveLib.h"
@@ -271,4 +278,32 @@ TEST_F(DocumentFilesTest, TheStandardFormatsEnterBothDialogFilters)
     EXPECT_EQ(FindFileFormatPlugin(QStringLiteral("CVD"), CV_KIND_FILE_SAVER), 1);
     EXPECT_GE(FindFileFormatPlugin(QStringLiteral("JPE"), CV_KIND_FILE_LOADER), 2);
     EXPECT_EQ(FindFileFormatPlugin(QStringLiteral("XYZ"), CV_KIND_FILE_LOADER), -1);
+}
+
+TEST_F(DocumentFilesTest, TheRecordedEventsTravelWithTheDocument)
+{
+    InstallEventWiring();
+    TPaintForm* original = PaintedDocument();
+    TCVEventHolder* events = original->EventHolder();
+    ASSERT_NE(events, nullptr);
+    TCVMouseEvent press;
+    press.Capture(4, 5, 6, 0.75f, 0, 1, 0);
+    events->AddRecord(press.MakeRecord());
+    TCVPaperColorEvent paper;
+    paper.Color = {1, 2, 3};
+    events->AddRecord(paper.MakeRecord());
+    const std::vector<TCVEventRecord> written = events->Records();
+    SaveAs(m_Files + QStringLiteral("Ereignisse.cvd"));
+    original->CloseDocument(true);
+    QCoreApplication::processEvents();
+
+    TPaintForm* reopened = Open(m_Files + QStringLiteral("Ereignisse.cvd"));
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_NE(reopened->EventHolder(), nullptr);
+    EXPECT_EQ(reopened->EventHolder()->Records(), written);
+    EXPECT_EQ(reopened->EventHolder()->Protection(), epFree);
+    ShellSeams.History = TShellHistorySeams {};
+    FillLayerFormServices = TFillLayerFormServices {};
+    EventHolderRecords = nullptr;
+    EventServices = TCVEventServices {};
 }

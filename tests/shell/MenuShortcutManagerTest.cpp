@@ -289,6 +289,13 @@ TEST_F(ShortcutFixture, KeysPressedInTheWindowReachTheManager)
     EXPECT_EQ(swaps, 1);
     QTest::keyClick(window, Qt::Key_X, Qt::ShiftModifier); // no entry for Shift+X
     EXPECT_EQ(swaps, 1);
+    // A menu's item runs by its key only when the menu's rules enable it:
+    // Save needs a modified document.
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saves, 0);
+    ShellSeams.Files.RunSaveDialog = [](QString&, int32_t, const QString&) { return false; };
+    MarkDocumentModified(NewDocument(), 3);
+    m_Form->activateWindow();
     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(saves, 1);
 

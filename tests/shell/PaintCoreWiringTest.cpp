@@ -19,7 +19,7 @@ TEST(PaintCoreWiring, CreatesThePaintCoreWithItsLinksAndFreesThemAgain)
     ASSERT_TRUE(ShellSeams.Presets.FreePaintCore);
     ShellSeams.Presets.CreatePaintCore();
     ASSERT_NE(nullptr, PaintCore);
-    EXPECT_EQ(6, PaintCore->GetCategoryCount());
+    EXPECT_EQ(7, PaintCore->GetCategoryCount());
     EXPECT_EQ(&PresetPaintCoreLink(), PaintCorePresets());
     EXPECT_EQ(&PresetPaintCoreColors(), PaintCoreColorSources());
     EXPECT_NE(nullptr, PaintCoreShell());

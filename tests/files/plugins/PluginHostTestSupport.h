@@ -38,6 +38,9 @@ struct TPluginControl
     int32_t RegistrationFlags = 0;
     std::map<int32_t, int32_t> Results;  // command -> value PLGMain returns
     int32_t RaiseAtCommand = -1;
+    int32_t ExtraRegistrations = 0;  // bit 0 the filter with its about entry, bit 1 300 dummies
+    bool KeepParameters = false;     // runs store and repeated runs read parameters
+    int32_t ParameterValue = 1;      // the first parameter byte a run stores
     std::function<void(const TPluginCall&)> OnCall;
 
     static TPluginControl* Current;
@@ -63,6 +66,9 @@ protected:
         case 0: return c.RegistrationFlags;
         case 1: return c.Results.count(command) != 0 ? c.Results[command] : 0;
         case 2: return command == c.RaiseAtCommand ? 1 : 0;
+        case 3: return c.ExtraRegistrations;
+        case 4: return c.KeepParameters ? 1 : 0;
+        case 5: return c.ParameterValue;
         default: return 0;
         }
     }

@@ -1,0 +1,106 @@
+// Recorded events: pointer samples recorded while painting (capture, the
+// one-shot test and the record's block), and the event list of a document
+// with a million records written into and read back from its block, plain
+// and zlib-compressed.
+
+#include "files/CVDReaders.h"
+#include "files/CVDWriters.h"
+#include "history/EventHolder.h"
+#include "history/EventManager.h"
+#include "history/EventMouseEvent.h"
+
+#include <QBuffer>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct TRecordingSetup
+{
+    TCVEventManager Manager;
+    TCVEventHolder Holder;
+    TRecordingSetup()
+    {
+        EventManager = &Manager;
+        Manager.ActiveHolderHook = [this] { return &Holder; };
+    }
+    ~TRecordingSetup() { EventManager = nullptr; }
+};
+
+// One stroke of 1,000 moves between a press and a release, recorded.
+void BM_RecordPointerStroke(benchmark::State& state)
+{
+    TRecordingSetup setup;
+    TCVMouseEvent pointer;
+    for (auto _ : state) {
+        setup.Holder.Clear();
+        pointer.Capture(4, 0, 0, 0.5f, 0, 0, 0);
+        setup.Holder.AddEvent(&pointer);
+        for (int32_t i = 1; i <= 1000; ++i) {
+            pointer.Capture(0, i, i / 2, 0.5f, 0, 0, 0);
+            setup.Holder.AddEvent(&pointer);
+        }
+        pointer.Capture(3, 1000, 500, 0.0f, 0, 0, 0);
+        setup.Holder.AddEvent(&pointer);
+    }
+    state.SetItemsProcessed(state.iterations() * 1002);
+}
+BENCHMARK(BM_RecordPointerStroke);
+
+void FillMillion(TCVEventHolder& holder)
+{
+    TCVMouseEvent pointer;
+    pointer.Capture(4, 0, 0, 0.5f, 0, 0, 0);
+    for (int32_t i = 0; i < 1000000; ++i) {
+        pointer.X = i;
+        pointer.Y = i >> 3;
+        holder.AddRecord(pointer.MakeRecord());
+    }
+}
+
+// The million records as the document's event list block (21 bytes each).
+void BM_WriteEventList(benchmark::State& state)
+{
+    TRecordingSetup setup;
+    FillMillion(setup.Holder);
+    const bool compressed = state.range(0) != 0;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        TCVDOutput output(&buffer);
+        WriteEventListBlock(output, 1103, setup.Holder, {}, compressed);
+        bytes = data.size();
+        benchmark::DoNotOptimize(data.data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(setup.Holder.Count()) * 21);
+    state.counters["block bytes"] = double(bytes);
+}
+BENCHMARK(BM_WriteEventList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ReadEventList(benchmark::State& state)
+{
+    TRecordingSetup setup;
+    FillMillion(setup.Holder);
+    QByteArray data;
+    {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        TCVDOutput output(&buffer);
+        WriteEventListBlock(output, 1103, setup.Holder, {}, state.range(0) != 0);
+    }
+    TCVEventHolder loaded;
+    for (auto _ : state) {
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        TCVDInput input(&buffer);
+        input.Seek(8); // past the block header
+        ReadEventListBlock(input, loaded);
+        benchmark::DoNotOptimize(loaded.Count());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(setup.Holder.Count()) * 21);
+}
+BENCHMARK(BM_ReadEventList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

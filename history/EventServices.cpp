@@ -1,0 +1,3 @@
+#include "history/EventServices.h"
+
+TCVEventServices EventServices;

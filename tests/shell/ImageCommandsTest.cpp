@@ -1,0 +1,91 @@
+#include "ShellTestSupport.h"
+#include "support/BitmapPixels.h"
+
+#include "dialogs/ImageCommandServices.h"
+#include "engine/CVLayers.h"
+#include "engine/FGE_Bitmap.h"
+#include "engine/FGE_Document.h"
+#include "engine/FGE_TileTypes.h"
+#include "history/SelectionHolder.h"
+#include "history/StoredSelectionLib.h"
+#include "history/UndoRedoManager.h"
+#include "operations/PaintFormHelper.h"
+#include "operations/SelectionLib.h"
+#include "shell/ImageCommands.h"
+
+#include <QAction>
+
+#include <vector>
+
+namespace {
+
+class ImageCommandsTest : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        InstallImageCommands();
+    }
+    void TearDown() override
+    {
+        ImageCommandServices = {};
+        ShellFixture::TearDown();
+    }
+};
+
+TEST_F(ImageCommandsTest, TheRotateMenuItemTurnsTheActiveDocumentInsideTheCommandBracket)
+{
+    TPaintForm* window = NewDocument(64, 48);
+    ASSERT_NE(window, nullptr);
+    ClearDocumentModified(window);
+    QAction* item = m_Form->FindMenuItem(QStringLiteral("MenuRotate90CW"));
+    ASSERT_NE(item, nullptr);
+    item->setEnabled(true);
+    item->trigger();
+    EXPECT_EQ(window->Document()->Width(), 48);
+    EXPECT_EQ(window->Document()->Height(), 64);
+    EXPECT_EQ(GetLayer(window->Context(), 0)->Bitmap()->Width(), 48);
+    EXPECT_EQ(IsDocumentModified(window) & 3, 3);
+    TCVUndoRedoManager* history = GetDocumentUndoManager(window);
+    ASSERT_EQ(history->StepCount(), 2);
+    EXPECT_EQ(history->GetStep(1)->Caption, QStringLiteral("Ausrichtung"));
+    EXPECT_EQ(m_Form->CommandNesting(), 0);
+}
+
+TEST_F(ImageCommandsTest, DuplicateImageMakesAnIndependentWindowWithGuidesAndSavedSelections)
+{
+    TPaintForm* source = NewDocument(64, 48);
+    ASSERT_NE(source, nullptr);
+    TCVDocumentContext* context = source->Context();
+    ASSERT_TRUE(AddBitmapLayer(context, QStringLiteral("Oben"), 20, 10, pfRGBA, 0xFF102030u, -1, 200, 0, bmBlend, false));
+    AddGuide(source, 17, 1);
+    SetSelectionRect(context, {1, 1, 9, 9}, 255);
+    SaveSelectionAs(source, QStringLiteral("Auswahl"));
+    const int32_t sourceSteps = GetDocumentUndoManager(source)->StepCount();
+    TPaintForm* copy = DuplicateImage(source, QStringLiteral("Kopie"), false, QStringLiteral("Bild duplizieren"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, source);
+    EXPECT_EQ(GetActiveDocumentForm(), copy);
+    EXPECT_EQ(GetDocumentUndoManager(source)->StepCount(), sourceSteps);
+    EXPECT_EQ(GetDocumentUndoManager(copy)->GetStep(0)->Caption, QStringLiteral("Bild duplizieren"));
+    TCVDocumentContext* copied = copy->Context();
+    ASSERT_EQ(GetLayerCount(copied), 2);
+    EXPECT_EQ(GetLayer(copied, 1)->Name(), QStringLiteral("Oben"));
+    EXPECT_EQ(GetLayer(copied, 1)->Bitmap()->MasterAlpha(), 200u);
+    EXPECT_EQ(GetGuideCount(copy), 1);
+    EXPECT_EQ(GetGuidePosition(copy, 0), 17);
+    ASSERT_EQ(copy->SelectionHolder()->Count(), 1);
+    EXPECT_EQ(copy->SelectionHolder()->GetItem(0)->Name, QStringLiteral("Auswahl"));
+    // The copy shares tiles, not changes.
+    const Bytes before = ReadPixels(GetLayer(context, 1)->Bitmap());
+    FillMapRect(GetLayer(copied, 1)->Bitmap(), 0, 0, 20, 10, 0);
+    EXPECT_EQ(ReadPixels(GetLayer(context, 1)->Bitmap()), before);
+    // Flattened: one background with the composite.
+    TPaintForm* flat = DuplicateImage(source, QStringLiteral("Flach"), true, QStringLiteral("Bild duplizieren"));
+    ASSERT_NE(flat, nullptr);
+    ASSERT_EQ(GetLayerCount(flat->Context()), 1);
+    EXPECT_TRUE(HasBackgroundLayer(flat->Context()));
+}
+
+} // namespace
