@@ -1,5 +1,9 @@
 #include "shell/BrushToolWiring.h"
 
+#include "history/EventBrushDataExEvent.h"
+#include "history/EventManager.h"
+#include "history/EventPresetInfoEvent.h"
+#include "history/EventServices.h"
 #include "paintcore/PaintCore.h"
 #include "presets/BrushLib.h"
 #include "paintcore/PaintCore_UpdateImageView.h"
@@ -66,12 +70,33 @@ void ConnectBrushLibrary()
     };
 }
 
+// The stroke-start records go to the event manager; the two event objects
+// are reused for every stroke.
+void ConnectEventRecording()
+{
+    TCVBrushToolEventLink& events = BrushToolEventLink;
+    events.Recording = [] { return EventManager != nullptr && EventManager->Recording; };
+    events.RecordPresetInfo = [](uint8_t kind, const QString& name) {
+        static TCVPresetInfoEvent event;
+        event.SetPresetName(kind, name);
+        RecordEvent(&event);
+    };
+    events.RecordBrushData = [](const TCVBrushSettings& settings) {
+        static TCVBrushDataExEvent event;
+        event.CaptureBrush(settings);
+        RecordEvent(&event);
+    };
+    // A replayed stroke is complete before the next record plays.
+    EventServices.WaitForPaintCoreIdle = WaitForPaintCoreIdle;
+}
+
 }  // namespace
 
 void InstallBrushToolWiring()
 {
     RegisterBrushTool();
     ConnectBrushLibrary();
+    ConnectEventRecording();
 
     TCVBrushToolShellLink& shell = BrushToolShellLink;
     shell.PaintCoreWindow = [](TCVDocumentWindow* window) -> TCVPaintCoreWindow* {

@@ -9,6 +9,10 @@
 #include "engine/FGE_Utils.h"
 #include "foundation/GenericXMLParserUTF8.h"
 #include "foundation/MessageManager.h"
+#include "history/EventGenericEvent.h"
+#include "history/EventHolder.h"
+#include "history/EventManager.h"
+#include "shell/EventWiring.h"
 #include "history/UndoRedoManager.h"
 #include "operations/PaintFormHelper.h"
 #include "paintcore/PaintCore.h"
@@ -215,6 +219,30 @@ TEST_F(BrushToolWiringTest, TheStrokePaintsWithTheLibrarysVariantAndTheSessionKe
     for (QMdiSubWindow* sub : m_Form->MdiArea()->subWindowList())
         delete sub;
     BrushLibrary = nullptr;
+}
+
+TEST_F(BrushToolWiringTest, AStrokeRecordsItsBrushBeforeItsPointerSamples)
+{
+    CreateEventManager();
+    TPaintForm* form = OpenDocument();
+    TCVEventHolder* holder = GetDocumentEventHolder(form);
+    ASSERT_NE(nullptr, holder);
+    ASSERT_EQ(holder, EventManager->ActiveHolder());
+    const int32_t before = holder->Count();
+    Stroke(form, {{10, 30}, {30, 30}, {50, 30}});
+    ASSERT_GT(holder->Count(), before + 1);
+    EXPECT_EQ(ekBrushDataEx, holder->GetRecord(before).Kind);
+    for (int32_t i = before + 1; i < holder->Count(); ++i)
+        EXPECT_EQ(ekMouse, holder->GetRecord(i).Kind) << i;
+
+    // Nothing is recorded while the recording is off.
+    EventManager->Recording = false;
+    const int32_t recorded = holder->Count();
+    Stroke(form, {{10, 40}, {30, 40}});
+    EXPECT_EQ(recorded, holder->Count());
+    for (QMdiSubWindow* sub : m_Form->MdiArea()->subWindowList())
+        delete sub;
+    FreeEventManager();
 }
 
 TEST_F(BrushToolWiringTest, AShiftDragChangesNoPixelsAndNoHistory)
