@@ -38,8 +38,7 @@ TCVToolInput Input(int32_t viewX, int32_t viewY, TCVShiftSet shift = 8, uint8_t 
     TCVToolInput input;
     input.ViewX = viewX;
     input.ViewY = viewY;
-    // The image is shown at half size in these tests' arithmetic only where
-    // a test says so; otherwise image and view points are the same.
+    // View and image points are the same in these tests.
     input.ImageX = viewX;
     input.ImageY = viewY;
     input.Pressure = pressure;
