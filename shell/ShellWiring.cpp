@@ -25,6 +25,7 @@
 #include "shell/ImageCommands.h"
 #include "shell/InstanceWiring.h"
 #include "shell/PluginAboutFormUnit.h"
+#include "shell/BrushToolWiring.h"
 #include "shell/DialogWiring.h"
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
@@ -204,6 +205,7 @@ void InstallShellWiring()
     InstallHTMLHelp();
     InstallPaintCoreWiring();
     InstallBrushLibraryWiring();
+    InstallBrushToolWiring();
     InstallPaletteWiring();
     InstallImageCommands();
     InstallEventWiring();
