@@ -42,4 +42,22 @@ void InstallBrushLibraryWiring()
         if (BrushLibrary != nullptr)
             BrushLibrary->SaveSettingsCache();
     };
+
+    // The brush tool's pop-up menu lists the variants of the current category
+    // and makes the chosen one active.
+    TShellMenuStateSeams& menus = ShellSeams.MenuState;
+    menus.BrushVariantNames = [] {
+        QStringList names;
+        if (BrushLibrary == nullptr || BrushLibrary->CategoryIndex() < 0)
+            return names;
+        const int32_t category = BrushLibrary->CategoryIndex();
+        for (int32_t i = 0; i < BrushLibrary->GetVariantCount(); ++i)
+            names << TCVBrushLibrary::GetVariantDisplayName(BrushLibrary->GetVariantName(category, i));
+        return names;
+    };
+    menus.ActiveBrushVariant = [] { return BrushLibrary != nullptr ? BrushLibrary->GetActiveVariantIndex() : -1; };
+    menus.SelectBrushVariant = [](int32_t index) {
+        if (BrushLibrary != nullptr && BrushLibrary->GetCategoryCount() > 0)
+            BrushLibrary->SelectVariant(index);
+    };
 }

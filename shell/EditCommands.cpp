@@ -434,6 +434,9 @@ void InstallEditCommands()
         if (ClipboardManager != nullptr)
             ClipboardManager->Clear();
     };
+    // Paste and Purge Clipboard are offered while the program's own clipboard
+    // holds content.
+    ShellSeams.MenuState.ClipboardHasContent = [] { return ClipboardManager != nullptr && ClipboardManager->HasContent(); };
     ClipboardMakeRoomHook = [](uint64_t bytes) {
         if (TFGEMemoryManager* memory = GetMemoryManager())
             memory->MakeRoomFor(bytes);

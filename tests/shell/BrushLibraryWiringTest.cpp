@@ -52,6 +52,19 @@ TEST(BrushLibraryWiringTest, TheFactoryBrushesLoadAtStartUpAndTheCacheServesTheN
             for (int32_t c = 0; c < BrushLibrary->GetCategoryCount(); ++c)
                 variants += int32_t(BrushLibrary->GetCategory(c)->Variants.size());
             EXPECT_EQ(BrushLibrary->VariantFilesParsed(), run == 0 ? variants : 0);
+            // The brush tool's pop-up menu: the current category's variants by
+            // their shown names, the active one, and choosing another.
+            const QStringList names = ShellSeams.MenuState.BrushVariantNames();
+            ASSERT_EQ(int32_t(names.size()), BrushLibrary->GetVariantCount());
+            EXPECT_EQ(names[BrushLibrary->GetActiveVariantIndex()], "Pencil");
+            EXPECT_EQ(ShellSeams.MenuState.ActiveBrushVariant(), BrushLibrary->GetActiveVariantIndex());
+            if (names.size() > 1) {
+                const int32_t other = BrushLibrary->GetActiveVariantIndex() == 0 ? 1 : 0;
+                ShellSeams.MenuState.SelectBrushVariant(other);
+                EXPECT_EQ(BrushLibrary->GetActiveVariantIndex(), other);
+                EXPECT_EQ(ShellSeams.MenuState.ActiveBrushVariant(), other);
+                ShellSeams.MenuState.SelectBrushVariant(1 - other);
+            }
             EXPECT_TRUE(form->close());
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

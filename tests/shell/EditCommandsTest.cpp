@@ -84,8 +84,11 @@ TEST_F(EditCommandsTest, CopyAndPasteRoundTripLandsOverTheCopiedAreaAndUndoes)
     TPaintForm* window = Document(64, 48, 0x80102030);
     TCVDocumentContext* context = window->Context();
     SetSelectionRect(context, {20, 15, 40, 25}, 255);
+    // The Edit menu's rules offer Paste only once the clipboard holds content.
+    EXPECT_FALSE(ShellSeams.MenuState.ClipboardHasContent());
     Trigger("MenuCopy");
     ASSERT_TRUE(m_Clipboard.HasContent());
+    EXPECT_TRUE(ShellSeams.MenuState.ClipboardHasContent());
     EXPECT_EQ(m_Clipboard.Placement(), MakeClipboardPlacement(20, 15, 64, 48));
     EXPECT_EQ(m_Clipboard.ColorBitmap()->Width(), 10);  // the selection's part of the layer
     EXPECT_EQ(IsDocumentModified(window), 0);           // copying changes nothing
