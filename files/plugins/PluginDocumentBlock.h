@@ -12,7 +12,13 @@ class TCVDocumentContext;
 class TCVDocumentWindowAccess;
 
 // Tags of the handle records the host collects.
-enum : int32_t { kDocumentHandleTag = 1, kLayerHandleTag = 2, kDataAccessHandleTag = 3 };
+enum : int32_t {
+    kDocumentHandleTag = 1,
+    kLayerHandleTag = 2,
+    kDataAccessHandleTag = 3,
+    kSelectionChannelHandleTag = 4,
+    kPixelFetcherHandleTag = 5
+};
 
 CVPluginBlockHeader* BuildDocumentBlock();
 CVPluginBlockHeader* BuildFileBlock();

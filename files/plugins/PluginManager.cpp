@@ -7,6 +7,9 @@
 #include "files/plugins/PluginDocumentBlock.h"
 #include "files/plugins/PluginHostBlock.h"
 #include "files/plugins/PluginLayerBlock.h"
+#include "files/plugins/PluginAreaIteratorBlock.h"
+#include "files/plugins/PluginPixelFetcherBlock.h"
+#include "files/plugins/PluginSelectionBlock.h"
 #include "files/plugins/PluginRegisterBlock.h"
 #include "files/plugins/PluginLoader.h"
 #include "files/plugins/PluginServices.h"
@@ -41,7 +44,9 @@ void AddStandardHostBlockBuilders()
         {CV_BLOCK_LAYER, &BuildLayerBlock}, {CV_BLOCK_DATA_ACCESS, &BuildDataAccessBlock},
         {CV_BLOCK_FILE, &BuildFileBlock}, {CV_BLOCK_HOST, &BuildHostBlock},
         {CV_BLOCK_LANGUAGE, &BuildLanguageBlock}, {CV_BLOCK_MEMORY, &BuildMemoryBlock},
-        {CV_BLOCK_MENU_ITEM, &BuildMenuItemBlock},
+        {CV_BLOCK_MENU_ITEM, &BuildMenuItemBlock}, {CV_BLOCK_SELECTION, &BuildSelectionBlock},
+        {CV_BLOCK_GUIDES, &BuildGuidesBlock}, {CV_BLOCK_SELECTION_CHANNELS, &BuildSelectionChannelBlock},
+        {CV_BLOCK_PIXEL_FETCHER, &BuildPixelFetcherBlock}, {CV_BLOCK_AREA_ITERATOR, &BuildAreaIteratorBlock},
     };
     for (const auto& [id, build] : builders)
         PluginHostBlockBuilders().try_emplace(id, build);

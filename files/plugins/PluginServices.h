@@ -133,6 +133,11 @@ struct TCVPluginServices
         AdoptDocument;
     std::function<void()> CountOpenedDocument;
     std::function<QString()> MakeUntitledName;
+
+    // ---- the layer palette's blend-mode list (layer block); empty until the
+    // layer palette wires it: the blend-mode operations then fail with -1.
+    std::function<int32_t(uint8_t blendMode)> BlendModeToListIndex;
+    std::function<uint8_t(int32_t listIndex)> ListIndexToBlendMode;
 };
 
 extern TCVPluginServices PluginServices;
