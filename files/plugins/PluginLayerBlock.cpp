@@ -292,8 +292,20 @@ int32_t SetGrouping(const void* handle, const void* groupHandle)
             || IsBackground(at.Layer) || !IsGroup(group) || at.Layer->ParentGroup() != nullptr)
             return int32_t(-2);
         TCVContextUpdateScope scope(at.Context);
+        auto* target = static_cast<TCVGroupLayer*>(group);
+        TCVLayer* active = GetActiveLayer(at.Context);
+        // A group's children lie directly below it: the layer goes below the
+        // group's lowest child first (the active layer stays the same layer).
+        const int32_t lowest = target->LowestIndex();
+        const int32_t index = at.Layer->GetIndex();
+        const int32_t place = index < lowest ? lowest - 1 : lowest;
+        if (index != place)
+            at.Layer->SetIndex(place);
         at.Layer->SetVisible(group->Visible());
-        static_cast<TCVGroupLayer*>(group)->AddLayer(at.Layer);
+        target->AddLayer(at.Layer);
+        target->SyncChildOrder(at.Layer);
+        if (active != nullptr)
+            SetActiveLayerIndex(at.Context, active->GetIndex());
         return int32_t(0);
     });
 }

@@ -101,8 +101,8 @@ void TCVPluginPixelFetcher::StorePixel(int32_t x, int32_t y, const uint8_t* buff
 
 TCVPluginPixelFetcherEx::TCVPluginPixelFetcherEx(TTileManager* tiles, int32_t width, int32_t height,
                                                  int32_t bytesPerPixel, bool readOnly, uint8_t mapFormat,
-                                                 int32_t documentId, int32_t layerId)
-    : TCVPluginPixelFetcher(tiles, width, height, bytesPerPixel, readOnly), FMapFormat(mapFormat),
+                                                 int32_t documentId, int32_t layerId, const void* source)
+    : TCVPluginPixelFetcher(tiles, width, height, bytesPerPixel, readOnly), FSource(source), FMapFormat(mapFormat),
       FDocumentId(documentId), FLayerId(layerId)
 {
 }
@@ -137,10 +137,20 @@ TCVPluginPixelFetcherEx* FetcherOf(const void* handle)
     return static_cast<TCVPluginPixelFetcherEx*>(static_cast<const CVPluginHandleHeader*>(handle)->Object);
 }
 
+// The fetcher when the map it was made over is still there.
+TCVPluginPixelFetcherEx* LiveFetcherOf(const void* handle)
+{
+    TCVPluginPixelFetcherEx* fetcher = FetcherOf(handle);
+    TCVPluginMapRef map;
+    if (fetcher == nullptr || !PluginDataAccessMap(fetcher->Source(), map) || map.Tiles != fetcher->Tiles())
+        return nullptr;
+    return fetcher;
+}
+
 int32_t GetPixel(const void* handle, int32_t x, int32_t y, void* pixel)
 {
     return GuardedPluginCall("Plugin_PixelFetcher_GetPixel", int32_t(-1), [&] {
-        TCVPluginPixelFetcherEx* fetcher = FetcherOf(handle);
+        TCVPluginPixelFetcherEx* fetcher = LiveFetcherOf(handle);
         if (fetcher == nullptr || pixel == nullptr)
             return int32_t(-1);
         fetcher->FetchPixel(x, y, static_cast<uint8_t*>(pixel));
@@ -151,7 +161,7 @@ int32_t GetPixel(const void* handle, int32_t x, int32_t y, void* pixel)
 int32_t SetPixel(const void* handle, int32_t x, int32_t y, void* pixel)
 {
     return GuardedPluginCall("Plugin_PixelFetcher_SetPixel", int32_t(-1), [&] {
-        TCVPluginPixelFetcherEx* fetcher = FetcherOf(handle);
+        TCVPluginPixelFetcherEx* fetcher = LiveFetcherOf(handle);
         if (fetcher == nullptr || pixel == nullptr)
             return int32_t(-1);
         fetcher->SnapshotBeforeWrite();
@@ -192,7 +202,7 @@ void* CreateNew(const void* dataAccess, int32_t readOnly)
         TCVPluginObjectCollector& collector = PluginManager->ObjectCollector();
         auto fetcher = std::make_unique<TCVPluginPixelFetcherEx>(map.Tiles, map.Width, map.Height, map.Bpp,
                                                                  readOnly != 0 || map.ReadOnly, map.Format,
-                                                                 map.DocumentId, map.LayerId);
+                                                                 map.DocumentId, map.LayerId, dataAccess);
         CVPluginHandleHeader* record =
             collector.AddTaggedBlock(kPixelFetcherHandleTag, NewPluginHandleRecord(CV_FETCHER_HANDLE_OPERATIONS));
         record->Object = collector.AddObject(std::move(fetcher));

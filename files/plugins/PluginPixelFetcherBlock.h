@@ -27,6 +27,8 @@ public:
     void SetBackground(uint32_t value) { FBackground = value; }
     bool ReadOnly() const { return FReadOnly; }
 
+    TTileManager* Tiles() const { return FTiles; }
+
     void FetchPixel(int32_t x, int32_t y, uint8_t* buffer);
     void StorePixel(int32_t x, int32_t y, const uint8_t* buffer);
     // Lets go of the held tile (the next access takes it again).
@@ -54,10 +56,15 @@ class TCVPluginPixelFetcherEx : public TCVPluginPixelFetcher
 {
 public:
     TCVPluginPixelFetcherEx(TTileManager* tiles, int32_t width, int32_t height, int32_t bytesPerPixel, bool readOnly,
-                            uint8_t mapFormat, int32_t documentId, int32_t layerId);
+                            uint8_t mapFormat, int32_t documentId, int32_t layerId, const void* source);
     void SnapshotBeforeWrite();
+    // The data-access handle the fetcher was made over: its map is looked
+    // up again on every call, so a closed document or a deleted layer
+    // leaves the fetcher without pixels.
+    const void* Source() const { return FSource; }
 
 private:
+    const void* FSource;
     uint8_t FSnapshotPending = 1;
     uint8_t FMapFormat;
     int32_t FDocumentId;

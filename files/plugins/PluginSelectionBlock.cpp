@@ -80,7 +80,11 @@ void GetBounds(CVPluginRect* result, const void* layerHandle)
         TCVLayer* layer = PluginHandleLayer(layerHandle, &documentId);
         if (layer == nullptr || layer->Kind() == kLayerKindGroup)
             return 0;
-        const TFGERect bounds = ClipSelectionToLayer(SelectionOf(FindPluginDocumentWindow(documentId)), layer);
+        // Without a selection the whole layer counts as selected.
+        TFGESelection* selection = SelectionOf(FindPluginDocumentWindow(documentId));
+        const TFGERect bounds = selection != nullptr && selection->HasSelection()
+                                    ? ClipSelectionToLayer(selection, layer)
+                                    : layer->Bitmap()->GetBoundsRect();
         *result = {bounds.Left, bounds.Top, bounds.Right, bounds.Bottom};
         return 0;
     });
