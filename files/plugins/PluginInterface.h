@@ -536,6 +536,98 @@ typedef int32_t (*CVIteratorProcessFunc)(const void* layer, int32_t flags, CVIte
                                          void* userData);
 typedef int32_t (*CVIteratorStepProgressFunc)(void);
 
+/* Block 1014, presets: the active item of a preset library. Kinds: 1 paper,
+   2 captured brush tip, 3 image stamp, 4 gradient, 5 custom shape. The data
+   is the host's own record, read-only and valid during the call. */
+enum { CV_PRESET_GET_ACTIVE = 2, CV_PRESET_GET_COUNT = 3 };
+#pragma pack(push, 8)
+typedef struct CVPluginPreset {
+    int32_t Kind;
+    int32_t Index;        /* the item's position in its library */
+    const CVChar16* Name; /* in the string ring */
+    const void* Data;
+    int64_t Size;         /* of Data in bytes */
+} CVPluginPreset;
+#pragma pack(pop)
+CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginPreset) == 32, "preset record: 32 bytes");
+typedef const CVPluginPreset* (*CVPresetGetActiveFunc)(int32_t kind);
+typedef int32_t (*CVPresetGetCountFunc)(int32_t kind);
+
+/* Block 4003, the program's message dialog. The dialog pointer lives until
+   the outermost plug-in call returns. Icons: 0 none, 1 information, 2
+   warning, 3 error. */
+enum {
+    CV_NOTIFY_CREATE_DIALOG = 1,
+    CV_NOTIFY_SET_CHECK_BOX,
+    CV_NOTIFY_ADD_MESSAGE_LINE,
+    CV_NOTIFY_GET_CHECK_BOX_CHECKED,
+    CV_NOTIFY_SHOW_MODAL
+};
+typedef void* (*CVNotifyCreateDialogFunc)(const CVChar16* caption, int32_t icon);
+typedef uint8_t (*CVNotifySetCheckBoxFunc)(void* dialog, const CVChar16* text, int32_t above, int32_t ticked);
+typedef uint8_t (*CVNotifyAddMessageLineFunc)(void* dialog, const CVChar16* text);
+typedef int32_t (*CVNotifyDialogFunc)(void* dialog); /* GetCheckBoxChecked, ShowModal (0 OK, -4 not) */
+
+/* Block 4004, the plug-in's own settings, kept in the options store in a
+   section of the calling plug-in's own ("Plugins\<id>"). Value names: 1 to
+   255 characters, no backslash, slash or control character. */
+enum {
+    CV_SETTINGS_GET_INTEGER = 1,
+    CV_SETTINGS_SET_INTEGER,
+    CV_SETTINGS_GET_STRING,
+    CV_SETTINGS_SET_STRING,
+    CV_SETTINGS_GET_BOOL,
+    CV_SETTINGS_SET_BOOL
+};
+typedef int32_t (*CVSettingsGetIntFunc)(const CVChar16* name, int32_t def);
+typedef int32_t (*CVSettingsSetIntFunc)(const CVChar16* name, int32_t value);
+typedef const CVChar16* (*CVSettingsGetStringFunc)(const CVChar16* name, const CVChar16* def);
+typedef int32_t (*CVSettingsSetStringFunc)(const CVChar16* name, const CVChar16* value);
+
+/* Block 4005, the program's proxy settings. */
+enum {
+    CV_NETWORK_GET_USE_PROXY = 1,
+    CV_NETWORK_SET_USE_PROXY,
+    CV_NETWORK_GET_PROXY_SERVER,
+    CV_NETWORK_SET_PROXY_SERVER,
+    CV_NETWORK_GET_PROXY_PORT,
+    CV_NETWORK_SET_PROXY_PORT,
+    CV_NETWORK_GET_PROXY_USER,
+    CV_NETWORK_SET_PROXY_USER,
+    CV_NETWORK_GET_PROXY_PASSWORD,
+    CV_NETWORK_SET_PROXY_PASSWORD
+};
+typedef int32_t (*CVNetworkGetIntFunc)(void);
+typedef int32_t (*CVNetworkSetIntFunc)(int32_t value);
+typedef const CVChar16* (*CVNetworkGetTextFunc)(void);
+typedef int32_t (*CVNetworkSetTextFunc)(const CVChar16* text);
+
+/* Block 4007, the open preferences dialog's pages (0 general, 1 painting, 2
+   tablet calibration, 3 file handling, 4 speed, 5 units, 6 guides and grid,
+   7 network, 8 language): the X11 window id of the page's container, as a
+   pointer-sized value; NULL while the dialog is not open. */
+enum { CV_GUI_GET_PREFERENCES_PAGE = 1 };
+typedef void* (*CVGuiGetPreferencesPageFunc)(int32_t page);
+
+/* Block 4008, the replaceable fast routines. Accepted only from resident
+   plug-ins while they handle command 10 or 16; every thread calls them, so a
+   replacement must be thread-safe. Each is put back when the plug-ins are
+   unloaded. Program-wide kinds (Set/GetRoutine), C calling convention:
+   0 move (const void* src, void* dst, int64_t count), 1 fill (void* buffer,
+   int64_t count, uint8_t value), 2 ceiling and 3 floor (float -> int32_t),
+   4 int maximum and 6 int minimum (int32_t, int32_t -> int32_t), 5 float
+   maximum and 7 float minimum (float, float -> float), 8 square root and 9
+   radians to degrees and 13 arc cosine (float -> float), 10 hypotenuse, 11
+   remainder, 12 power and 14 arc tangent of y, x (float, float -> float).
+   Engine kinds (Set/GetEngineRoutine): 50 move (const void* src, void* dst,
+   ptrdiff_t count), 51 fill 32-bit words (void* dst, ptrdiff_t count,
+   uint32_t value), 52 int maximum, 53 float maximum, 54 int minimum, 55 float
+   minimum, 56 floor, 57 ceiling, 58 (x1 * x2 + y1 * y2 + 1) * 100 of two
+   float pairs (const float* a, const float* b -> float). */
+enum { CV_HOOK_SET_ROUTINE = 1, CV_HOOK_GET_ROUTINE, CV_HOOK_SET_ENGINE_ROUTINE, CV_HOOK_GET_ENGINE_ROUTINE };
+typedef int32_t (*CVHookSetRoutineFunc)(int32_t kind, CVPluginRoutine routine);
+typedef CVPluginRoutine (*CVHookGetRoutineFunc)(int32_t kind);
+
 #ifdef __cplusplus
 }
 #endif

@@ -42,6 +42,7 @@ struct TPluginControl
     bool KeepParameters = false;     // runs store and repeated runs read parameters
     int32_t ParameterValue = 1;      // the first parameter byte a run stores
     int32_t FilterScenario = 0;      // the filter a run plays
+    bool TryHostServices = false;    // hooks and settings at every call
     std::function<void(const TPluginCall&)> OnCall;
 
     static TPluginControl* Current;
@@ -71,6 +72,7 @@ protected:
         case 4: return c.KeepParameters ? 1 : 0;
         case 5: return c.ParameterValue;
         case 6: return c.FilterScenario;
+        case 7: return c.TryHostServices ? 1 : 0;
         default: return 0;
         }
     }

@@ -22,6 +22,11 @@
 //              2 inverts the colour bytes of every block of the layer's
 //                colour bitmap through the area iterator, with the
 //                selection (ProcessWidthSel, flags 2)
+//           7: non-zero to try the host hooks and settings: at every call
+//              it replaces the square root (SetRoutine 8) and tells
+//              ("hook", command, result), and stores the setting "Zahl"
+//              := command + 100 and tells ("setting", command, what
+//              GetInteger then reads)
 // At registration it registers the items "TEST_PLUGIN_A" and "TEST_PLUGIN_B"
 // and adds a table of its own under id 6000 whose slot 1 answers 42.
 
@@ -123,6 +128,26 @@ void RunFilter(const CVPluginHostRecord* host, int32_t scenario, NoteFunc note)
     }
 }
 
+float OwnSquareRoot(float)
+{
+    return 42.0f;
+}
+
+void TryHostServices(const CVPluginHostRecord* host, int32_t command, NoteFunc note)
+{
+    const void* hooks = host->HostGetBlock(CV_BLOCK_HOST_HOOKS);
+    if (auto set = Operation<CVHookSetRoutineFunc>(hooks, CV_HOOK_SET_ROUTINE))
+        note("hook", command, set(8, reinterpret_cast<CVPluginRoutine>(&OwnSquareRoot)));
+    const void* settings = host->HostGetBlock(CV_BLOCK_SETTINGS_STORAGE);
+    auto setInt = Operation<CVSettingsSetIntFunc>(settings, CV_SETTINGS_SET_INTEGER);
+    auto getInt = Operation<CVSettingsGetIntFunc>(settings, CV_SETTINGS_GET_INTEGER);
+    if (setInt != nullptr && getInt != nullptr) {
+        const CVChar16 name[] = {'Z', 'a', 'h', 'l', 0};
+        setInt(name, command + 100);
+        note("setting", command, getInt(name, -7));
+    }
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int32_t PLGMain(const char* id, int32_t command,
@@ -185,6 +210,8 @@ extern "C" __attribute__((visibility("default"))) int32_t PLGMain(const char* id
             }
         }
     }
+    if (query != nullptr && note != nullptr && query(7, command) != 0)
+        TryHostServices(host, command, note);
     if (command == CV_COMMAND_RUN && query != nullptr && note != nullptr)
         if (const int32_t scenario = query(6, command); scenario != 0)
             RunFilter(host, scenario, note);
