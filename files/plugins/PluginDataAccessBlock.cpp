@@ -16,6 +16,7 @@
 #include "history/SelectionHolder.h"
 #include "history/UndoLayerAccess.h"
 #include "history/UndoRedoBitmapLayerData.h"
+#include "history/UndoRedoFGESelectionData.h"
 #include "history/UndoRedoItem.h"
 #include "operations/ImageRenderLib.h"
 #include "operations/PaintFormHelper.h"
@@ -254,6 +255,13 @@ void SnapshotBeforeWrite(TCVPluginDataAccess& access, const TMap& map)
 {
     if (!access.SnapshotPending)
         return;
+    // A plug-in that writes into the selection mask changes the selection:
+    // its state before goes into the run's undo data as well.
+    if (TCVPluginUndoItem* undo = PluginManager->UndoItem(); undo != nullptr && access.SelectionMask) {
+        auto* selection = undo->UndoItem->Facet<TCVUndoRedoFGESelectionData>();
+        if (!selection->HasData())
+            selection->Capture(FindPluginDocumentWindow(access.DocumentId));
+    }
     PluginRecordLayerBeforeWrite(map.Layer, map.Format);
     access.SnapshotPending = 0;
 }

@@ -14,6 +14,8 @@
 #include "history/StoredSelectionLib.h"
 #include "history/UndoRedoBitmapLayerData.h"
 #include "history/UndoRedoFGESelectionCreation.h"
+#include "history/UndoRedoFGESelectionData.h"
+#include "foundation/LanguageManager.h"
 #include "history/UndoRedoItem.h"
 #include "operations/PaintFormHelper.h"
 #include "operations/SelectionLib.h"
@@ -405,6 +407,65 @@ TEST_F(PluginDocumentBlocksTest, DataAccessChecksItsArgumentsAndTheRunsSnapshot)
     uint8_t coverage = 0;
     EXPECT_EQ(HOp<CVDataAreaFunc>(mask, CV_DATA_HANDLE_GET_AREA)(mask, 0, 0, 1, 1, &coverage), 0);
     EXPECT_EQ(coverage, 200);
+    // Writing the mask records the selection for the run's undo step first.
+    m_Manager->SetUndoItem(std::make_unique<TCVPluginUndoItem>(QStringLiteral("Filter")));
+    coverage = 10;
+    EXPECT_EQ(HOp<CVDataAreaFunc>(mask, CV_DATA_HANDLE_SET_AREA)(mask, 0, 0, 1, 1, &coverage), 0);
+    EXPECT_TRUE(m_Manager->UndoItem()->UndoItem->Facet<TCVUndoRedoFGESelectionData>()->HasData());
+}
+
+TEST_F(PluginDocumentBlocksTest, DocumentBlockFindsCreatesAndChangesWindows)
+{
+    auto get = Op<CVDocumentGetFunc>(CV_BLOCK_DOCUMENT, CV_DOCUMENT_GET);
+    EXPECT_EQ(get(0), nullptr);
+    AddDocument(3);
+    AddDocument(4);
+    AddDocument(5);
+    auto idOf = [](void* document) {
+        return HOp<CVDocumentGetIntFunc>(document, CV_DOCUMENT_HANDLE_GET_IDENT_ID)(document);
+    };
+    EXPECT_EQ(idOf(get(-5)), 3);
+    EXPECT_EQ(idOf(get(7)), 5);
+    EXPECT_EQ(Op<CVDocumentGetCountFunc>(CV_BLOCK_DOCUMENT, CV_DOCUMENT_GET_COUNT)(), 3);
+
+    void* document = get(1);
+    auto setDpi = HOp<CVDocumentSetIntFunc>(document, CV_DOCUMENT_HANDLE_SET_DPI);
+    auto getDpi = HOp<CVDocumentGetIntFunc>(document, CV_DOCUMENT_HANDLE_GET_DPI);
+    for (const auto& [value, stored] : {std::pair {0, 72}, {5000, 1000}, {-3, 72}, {300, 300}}) {
+        EXPECT_EQ(setDpi(document, value), 0);
+        EXPECT_EQ(getDpi(document), stored) << value;
+    }
+    EXPECT_EQ(m_Documents[1]->Window->Doc().Width(), 200);
+    EXPECT_EQ(HOp<CVDocumentSetIntFunc>(document, CV_DOCUMENT_HANDLE_SET_MODIFIED)(document, 0), 0);
+    EXPECT_EQ(m_Documents[1]->Window->Flags & 3, 3);
+    EXPECT_EQ(HOp<CVDocumentGetIntFunc>(document, CV_DOCUMENT_HANDLE_GET_MODIFIED)(document), CV_TRUE);
+    EXPECT_EQ(HOp<CVDocumentSetIntFunc>(document, CV_DOCUMENT_HANDLE_SET_PAPER_COLOR)(document, 0x7F102030), 0);
+    EXPECT_EQ(m_Documents[1]->Window->Paper, (TCVPaperColor {0x30, 0x20, 0x10}));
+
+    // CreateNew: refused sizes make nothing; the caption follows the kind of
+    // the running plug-in.
+    QStringList made;
+    PluginServices.CreateDocument = [&](const QString& name, int32_t w, int32_t h, int32_t kind,
+                                        const QString& caption, int32_t) -> TCVDocumentWindowAccess* {
+        made << QStringLiteral("%1 %2x%3 %4 %5").arg(name).arg(w).arg(h).arg(kind).arg(caption);
+        return AddDocument(9).Window.get();
+    };
+    PluginServices.MakeUntitledName = [] { return QStringLiteral("Unbenannt-1"); };
+    auto createNew = Op<CVDocumentCreateNewFunc>(CV_BLOCK_DOCUMENT, CV_DOCUMENT_CREATE_NEW);
+    EXPECT_EQ(createNew(U(u"Gross"), 25000, 10, 0), nullptr);
+    EXPECT_EQ(createNew(U(u"Leer"), 10, 0, 0), nullptr);
+    EXPECT_TRUE(made.isEmpty());
+    auto loader = TCVPluginDB::NewItem();
+    loader->Kind = CV_KIND_FILE_LOADER;
+    PluginLoaderStaticData.CurrentPlugin = loader.get();
+    EXPECT_NE(createNew(nullptr, 30, 20, 2), nullptr);
+    auto filter = TCVPluginDB::NewItem();
+    filter->Kind = CV_KIND_FILTER;
+    PluginLoaderStaticData.CurrentPlugin = filter.get();
+    EXPECT_NE(createNew(U(u"Bild"), 30, 20, 0), nullptr);
+    PluginLoaderStaticData.CurrentPlugin = nullptr;
+    EXPECT_EQ(made, (QStringList {QStringLiteral("Unbenannt-1 30x20 3 ") + TranslateText(QStringLiteral("Öffnen")),
+                                  QStringLiteral("Bild 30x20 2 ") + TranslateText(QStringLiteral("Neu"))}));
 }
 
 TEST_F(PluginDocumentBlocksTest, HandlesOfAClosedDocumentFindNothing)

@@ -1,0 +1,440 @@
+// Drives the host's document, layer, pixel, selection, guide, iterator,
+// settings, network, preset, dialog and hook blocks with arbitrary
+// arguments, as a plug-in could: indexes, sizes, coordinates, flags, texts,
+// null pointers, pointers the host never handed out, and handles of a
+// document closed in between. Buffers are as large as the interface asks
+// (whole rows, columns and areas of the small test document), so a read or
+// write past them is the host's fault.
+
+#include "FuzzSupport.h"
+
+#include "engine/AreaIteratorLib.h"
+#include "engine/FGE_Document.h"
+#include "engine/FGE_Selection.h"
+#include "files/plugins/PluginInterface.h"
+#include "files/plugins/PluginLoader.h"
+#include "files/plugins/PluginManager.h"
+#include "files/plugins/PluginServices.h"
+#include "files/plugins/StringBufferManager.h"
+#include "foundation/CVSecretStore.h"
+#include "foundation/PreferencesManager.h"
+#include "history/DocumentWindowAccess.h"
+#include "history/SelectionHolder.h"
+#include "history/UndoRedoManager.h"
+#include "operations/PaintFormHelper.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class TView : public TCVDocumentViewAccess
+{
+public:
+    TView() : Doc(48, 40, 72) {}
+    TFGEDocument* Document() override { return &Doc; }
+    TFGESelection* Selection() override { return &Sel; }
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+    void DocumentResized() override {}
+    TFGEDocument Doc;
+    TFGESelection Sel;
+};
+
+class TWindow : public TCVDocumentWindowAccess
+{
+public:
+    TWindow() : Manager(this, 5) { Manager.Reset(QStringLiteral("Neu")); }
+    TCVDocumentViewAccess* DocumentViewer() override { return &View; }
+    TCVUndoRedoManager* UndoManager() override { return &Manager; }
+    TCVSelectionHolder* SelectionHolder() override { return &Holder; }
+    int32_t GetGuideCount() override { return int32_t(Guides.size()); }
+    uint8_t GetGuideKind(int32_t i) override { return Inside(i) ? Guides[size_t(i)].first : 0; }
+    int32_t GetGuidePosition(int32_t i) override { return Inside(i) ? Guides[size_t(i)].second : 0; }
+    void SetGuideKind(int32_t i, uint8_t kind) override
+    {
+        if (Inside(i))
+            Guides[size_t(i)].first = kind;
+    }
+    void SetGuidePosition(int32_t i, int32_t position) override
+    {
+        if (Inside(i))
+            Guides[size_t(i)].second = position;
+    }
+    void AddGuide(int32_t position, uint8_t kind) override { Guides.push_back({kind, position}); }
+    void ClearGuides() override { Guides.clear(); }
+    void DeleteLastGuide() override
+    {
+        if (!Guides.empty())
+            Guides.pop_back();
+    }
+    uint8_t ChangeFlags() override { return Flags; }
+    void SetChangeFlags(uint8_t flags) override { Flags = flags; }
+    TCVPaperColor PaperColor() override { return Paper; }
+    void SetPaperColor(const TCVPaperColor& colour) override { Paper = colour; }
+    int32_t DocumentId() override { return Id; }
+    void SetDocumentId(int32_t id) override { Id = id; }
+    int32_t LayerNameCounter() override { return 0; }
+    void SetLayerNameCounter(int32_t) override {}
+    int32_t GroupNameCounter() override { return 0; }
+    void SetGroupNameCounter(int32_t) override {}
+
+    TView View;
+    TCVDocumentContext Context;
+    std::vector<std::pair<uint8_t, int32_t>> Guides;
+    uint8_t Flags = 0;
+    TCVPaperColor Paper;
+    int32_t Id = 1;
+    TCVSelectionHolder Holder;
+    TCVUndoRedoManager Manager;
+
+private:
+    bool Inside(int32_t i) const { return i >= 0 && i < int32_t(Guides.size()); }
+};
+
+std::vector<std::unique_ptr<TWindow>> g_Windows;
+
+void NewWindow(int32_t id)
+{
+    auto window = std::make_unique<TWindow>();
+    window->Id = id;
+    window->Context.Document = &window->View.Doc;
+    window->Context.Selection = &window->View.Sel;
+    AddBackgroundLayer(&window->Context, QStringLiteral("Hintergrund"), 0xFFFFFF);
+    AddBitmapLayer(&window->Context, QStringLiteral("Ebene"), 40, 30, pfRGBA, 0xFF336699, -1, 255, 0, bmBlend, false);
+    AddTextLayer(&window->Context, QStringLiteral("Text"), -1, 255, 0, bmBlend, false);
+    AddGroupLayer(&window->Context, QStringLiteral("Gruppe"), -1, 0, false);
+    g_Windows.push_back(std::move(window));
+}
+
+TCVPluginManager& Host()
+{
+    static std::unique_ptr<TCVPluginManager> manager = [] {
+        fuzz::Folder();
+        PluginServices.DocumentCount = [] { return int32_t(g_Windows.size()); };
+        PluginServices.DocumentAt = [](int32_t i) -> TCVDocumentWindowAccess* {
+            return i >= 0 && i < int32_t(g_Windows.size()) ? g_Windows[size_t(i)].get() : nullptr;
+        };
+        PluginServices.ActiveDocument = []() -> TCVDocumentWindowAccess* {
+            return g_Windows.empty() ? nullptr : g_Windows.front().get();
+        };
+        PluginServices.DocumentContext = [](TCVDocumentWindowAccess* w) -> TCVDocumentContext* {
+            for (auto& window : g_Windows)
+                if (window.get() == w)
+                    return &window->Context;
+            return nullptr;
+        };
+        PluginServices.BlendModeToListIndex = [](uint8_t mode) { return int32_t(mode); };
+        PluginServices.ListIndexToBlendMode = [](int32_t index) { return uint8_t(index); };
+        AreaIteratorProcessMessagesHook = [] {};
+        static TCVPreferencesManager preferences(std::make_unique<TCVNoSecretStore>());
+        PreferencesManager = &preferences;
+        CreateStringBufferManager();
+        auto host = std::make_unique<TCVPluginManager>();
+        PluginManager = host.get();
+        host->RegisterHostBlocks();
+        return host;
+    }();
+    return *manager;
+}
+
+// Reads the input front to back; zeros once it runs out.
+class TInput
+{
+public:
+    TInput(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
+    bool More() const { return m_Pos < m_Size; }
+    uint8_t Byte() { return m_Pos < m_Size ? m_Data[m_Pos++] : 0; }
+    int32_t Int()
+    {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i)
+            value |= uint32_t(Byte()) << (8 * i);
+        return int32_t(value);
+    }
+    // Mostly small values around the document's size, sometimes any.
+    int32_t Coordinate()
+    {
+        const uint8_t kind = Byte();
+        return kind < 200 ? int32_t(Byte()) - 64 : Int();
+    }
+    // A size of something the host would make: small, negative, or just
+    // beyond the limit (large ones are refused or cost only time).
+    int32_t Size()
+    {
+        const uint8_t kind = Byte();
+        return kind < 250 ? int32_t(Byte()) - 16 : 25000;
+    }
+    // A text of the input (null or zero-terminated), kept alive in texts.
+    const CVChar16* Text(std::vector<std::vector<CVChar16>>& texts)
+    {
+        const uint8_t length = Byte();
+        if (length == 255)
+            return nullptr;
+        std::vector<CVChar16> text;
+        for (uint8_t i = 0; i < length % 24; ++i)
+            text.push_back(CVChar16(Byte() | (Byte() << 8)));
+        text.push_back(0);
+        texts.push_back(std::move(text));
+        return texts.back().data();
+    }
+
+private:
+    const uint8_t* m_Data;
+    size_t m_Size;
+    size_t m_Pos = 0;
+};
+
+template<class F>
+F BlockOp(int32_t block, int32_t slot)
+{
+    return reinterpret_cast<F>(CVPluginBlockOperation(HostGetBlock(block), slot));
+}
+
+template<class F>
+F HandleOp(const void* handle, int32_t slot)
+{
+    return reinterpret_cast<F>(CVPluginHandleOperation(handle, slot));
+}
+
+void Block(const int32_t*, void* buffer, int32_t format, void*)
+{
+    static_cast<uint8_t*>(buffer)[0] ^= uint8_t(format);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    TCVPluginManager& host = Host();
+    NewWindow(1);
+    NewWindow(2);
+    TInput in(data, size);
+    std::vector<std::vector<CVChar16>> texts;
+    // Handles the host gave, plus null and a record it never made.
+    alignas(8) static uint8_t foreign[512];
+    std::vector<void*> handles = {nullptr, foreign};
+    std::vector<uint8_t> buffer(64 * 64 * 4 + 48 * 40 * 4);
+    auto handle = [&] { return handles[in.Byte() % handles.size()]; };
+    auto keep = [&](void* h) {
+        if (h != nullptr)
+            handles.push_back(h);
+    };
+
+    for (int steps = 0; steps < 64 && in.More(); ++steps) {
+        switch (in.Byte() % 24) {
+        case 0: keep(BlockOp<CVDocumentGetFunc>(CV_BLOCK_DOCUMENT, CV_DOCUMENT_GET)(in.Int())); break;
+        case 1: keep(BlockOp<CVDocumentGetActiveFunc>(CV_BLOCK_DOCUMENT, CV_DOCUMENT_GET_ACTIVE)()); break;
+        case 2: keep(BlockOp<CVLayerGetFunc>(CV_BLOCK_LAYER, CV_LAYER_GET)(handle(), in.Int())); break;
+        case 3: {
+            void* document = handle();
+            const CVChar16* name = in.Text(texts);
+            const int32_t w = in.Size(), h = in.Size();
+            keep(BlockOp<CVLayerCreateNewFunc>(CV_BLOCK_LAYER, CV_LAYER_CREATE_NEW)(document, name, w, h, in.Byte() % 5));
+            break;
+        }
+        case 4: BlockOp<CVLayerSetActiveFunc>(CV_BLOCK_LAYER, CV_LAYER_SET_ACTIVE)(handle(), handle()); break;
+        case 5: {
+            // Any layer-handle operation, by the kind of its arguments.
+            void* layer = handle();
+            const int32_t slot = 1 + in.Byte() % CV_LAYER_HANDLE_OPERATIONS;
+            CVPluginColor colour;
+            CVPluginPoint point;
+            switch (slot) {
+            case CV_LAYER_HANDLE_GET_COLOR:
+            case CV_LAYER_HANDLE_GET_TEXT_FONT_COLOR:
+                HandleOp<CVLayerGetColorFunc>(layer, slot)(&colour, layer);
+                break;
+            case CV_LAYER_HANDLE_GET_POSITION: HandleOp<CVLayerGetPositionFunc>(layer, slot)(&point, layer); break;
+            case CV_LAYER_HANDLE_SET_POSITION:
+                HandleOp<CVLayerSetPositionFunc>(layer, slot)(layer, in.Int(), in.Int());
+                break;
+            case CV_LAYER_HANDLE_SET_GROUPING: HandleOp<CVLayerSetGroupingFunc>(layer, slot)(layer, handle()); break;
+            case CV_LAYER_HANDLE_GET_NAME:
+            case CV_LAYER_HANDLE_GET_TEXT_FONT_NAME:
+            case CV_LAYER_HANDLE_GET_TEXT_CONTENT: HandleOp<CVLayerGetTextFunc>(layer, slot)(layer); break;
+            case CV_LAYER_HANDLE_SET_NAME: HandleOp<CVLayerSetTextFunc>(layer, slot)(layer, in.Text(texts)); break;
+            case CV_LAYER_HANDLE_SET_TEXT_FONT_NAME:
+            case CV_LAYER_HANDLE_SET_TEXT_CONTENT:
+                HandleOp<CVLayerSetTextByteFunc>(layer, slot)(layer, in.Text(texts));
+                break;
+            case CV_LAYER_HANDLE_SET_OPACITY:
+            case CV_LAYER_HANDLE_SET_BLEND_MODE:
+            case CV_LAYER_HANDLE_SET_COLOR:
+            case CV_LAYER_HANDLE_SET_PROPERTIES:
+            case CV_LAYER_HANDLE_SET_TEXT_FONT_STYLE:
+            case CV_LAYER_HANDLE_SET_TEXT_FONT_SIZE:
+            case CV_LAYER_HANDLE_SET_TEXT_FONT_COLOR:
+            case CV_LAYER_HANDLE_SET_TEXT_ANTI_ALIAS:
+                HandleOp<CVLayerSetIntFunc>(layer, slot)(layer, in.Int());
+                break;
+            case CV_LAYER_HANDLE_TEXT_RENDER_CONTENT: break;  // needs a font renderer
+            default: HandleOp<CVLayerGetIntFunc>(layer, slot)(layer); break;
+            }
+            break;
+        }
+        case 6: {
+            void* layer = handle();
+            keep(BlockOp<CVDataGetLayerDataFunc>(CV_BLOCK_DATA_ACCESS, CV_DATA_GET_LAYER_DATA)(layer, in.Int() % 6));
+            break;
+        }
+        case 7: keep(BlockOp<CVDataGetSelectionDataFunc>(CV_BLOCK_DATA_ACCESS, CV_DATA_GET_SELECTION_DATA)(handle())); break;
+        case 8: {
+            void* access = handle();
+            const int32_t slot = 1 + in.Byte() % CV_DATA_HANDLE_OPERATIONS;
+            CVPluginSize result;
+            if (slot == CV_DATA_HANDLE_GET_SIZE)
+                HandleOp<CVDataGetSizeFunc>(access, slot)(&result, access);
+            else if (slot == CV_DATA_HANDLE_GET_COLOR_FORMAT || slot == CV_DATA_HANDLE_GET_BPP)
+                HandleOp<CVDataGetIntFunc>(access, slot)(access);
+            else if (slot == CV_DATA_HANDLE_GET_AREA || slot == CV_DATA_HANDLE_SET_AREA)
+                HandleOp<CVDataAreaFunc>(access, slot)(access, in.Coordinate(), in.Coordinate(), in.Coordinate(),
+                                                       in.Coordinate(), in.Byte() < 8 ? nullptr : buffer.data());
+            else
+                HandleOp<CVDataLineFunc>(access, slot)(access, in.Coordinate(), in.Byte() < 8 ? nullptr : buffer.data());
+            break;
+        }
+        case 9: {
+            void* access = handle();
+            keep(BlockOp<CVFetcherCreateNewFunc>(CV_BLOCK_PIXEL_FETCHER, CV_FETCHER_CREATE_NEW)(access, in.Byte() & 1));
+            break;
+        }
+        case 10: {
+            void* fetcher = handle();
+            const int32_t slot = 1 + in.Byte() % CV_FETCHER_HANDLE_OPERATIONS;
+            if (slot <= CV_FETCHER_HANDLE_SET_PIXEL)
+                HandleOp<CVFetcherPixelFunc>(fetcher, slot)(fetcher, in.Coordinate(), in.Coordinate(),
+                                                            in.Byte() < 8 ? nullptr : buffer.data());
+            else
+                HandleOp<CVFetcherSetIntFunc>(fetcher, slot)(fetcher, in.Int());
+            break;
+        }
+        case 11: {
+            void* document = handle();
+            BlockOp<CVSelectionCreateNewFunc>(CV_BLOCK_SELECTION, CV_SELECTION_CREATE_NEW)(
+                document, in.Coordinate(), in.Coordinate(), in.Coordinate(), in.Coordinate(), in.Int());
+            break;
+        }
+        case 12: {
+            CVPluginSize size;
+            CVPluginRect rect;
+            BlockOp<CVSelectionIsPresentFunc>(CV_BLOCK_SELECTION, CV_SELECTION_IS_PRESENT)(handle());
+            BlockOp<CVSelectionGetSizeFunc>(CV_BLOCK_SELECTION, CV_SELECTION_GET_SIZE)(&size, handle());
+            BlockOp<CVSelectionGetBoundsFunc>(CV_BLOCK_SELECTION, CV_SELECTION_GET_BOUNDS)(&rect, handle());
+            break;
+        }
+        case 13: {
+            void* document = handle();
+            switch (in.Byte() % 5) {
+            case 0: keep(BlockOp<CVChannelGetFunc>(CV_BLOCK_SELECTION_CHANNELS, CV_CHANNEL_GET)(document, in.Int())); break;
+            case 1: keep(BlockOp<CVChannelGetActiveFunc>(CV_BLOCK_SELECTION_CHANNELS, CV_CHANNEL_GET_ACTIVE)(document)); break;
+            case 2: BlockOp<CVChannelSetActiveFunc>(CV_BLOCK_SELECTION_CHANNELS, CV_CHANNEL_SET_ACTIVE)(document, handle()); break;
+            case 3: {
+                const CVChar16* name = in.Text(texts);
+                const int32_t w = in.Size(), h = in.Size();
+                keep(BlockOp<CVChannelCreateNewFunc>(CV_BLOCK_SELECTION_CHANNELS, CV_CHANNEL_CREATE_NEW)(document, name, w, h));
+                break;
+            }
+            default: BlockOp<CVChannelGetCountFunc>(CV_BLOCK_SELECTION_CHANNELS, CV_CHANNEL_GET_COUNT)(document); break;
+            }
+            break;
+        }
+        case 14: {
+            void* channel = handle();
+            CVPluginPoint point;
+            switch (in.Byte() % 5) {
+            case 0: HandleOp<CVChannelGetNameFunc>(channel, CV_CHANNEL_HANDLE_GET_NAME)(channel); break;
+            case 1: HandleOp<CVChannelSetNameFunc>(channel, CV_CHANNEL_HANDLE_SET_NAME)(channel, in.Text(texts)); break;
+            case 2: HandleOp<CVChannelGetPositionFunc>(channel, CV_CHANNEL_HANDLE_GET_POSITION)(&point, channel); break;
+            case 3: HandleOp<CVChannelSetPositionFunc>(channel, CV_CHANNEL_HANDLE_SET_POSITION)(channel, in.Int(), in.Int()); break;
+            default:
+                keep(BlockOp<CVDataGetSelectionChannelDataFunc>(CV_BLOCK_DATA_ACCESS, CV_DATA_GET_SELECTION_CHANNEL_DATA)(channel));
+                break;
+            }
+            break;
+        }
+        case 15: {
+            void* document = handle();
+            const int32_t slot = 1 + in.Byte() % 7;
+            if (slot == CV_GUIDES_GET_COUNT || slot == CV_GUIDES_REMOVE_ALL)
+                BlockOp<CVGuidesGetCountFunc>(CV_BLOCK_GUIDES, slot)(document);
+            else if (slot == CV_GUIDES_GET_POSITION || slot == CV_GUIDES_GET_ORIENTATION)
+                BlockOp<CVGuidesGetFunc>(CV_BLOCK_GUIDES, slot)(document, in.Int());
+            else
+                BlockOp<CVGuidesSetFunc>(CV_BLOCK_GUIDES, slot)(document, in.Int(), in.Int());
+            break;
+        }
+        case 16: {
+            void* layer = handle();
+            const int32_t flags = in.Byte();
+            BlockOp<CVIteratorProcessFunc>(CV_BLOCK_AREA_ITERATOR, 1 + in.Byte() % 2)(
+                layer, flags, in.Byte() < 8 ? nullptr : &Block, nullptr);
+            break;
+        }
+        case 17: {
+            PluginLoaderStaticData.CallingCommand = in.Byte() < 32 ? -1 : CV_COMMAND_RUN;
+            PluginLoaderStaticData.CallingId = QByteArray(reinterpret_cast<const char*>(foreign), in.Byte() % 6);
+            const CVChar16* name = in.Text(texts);
+            const int32_t slot = 1 + in.Byte() % 6;
+            if (slot == CV_SETTINGS_GET_STRING)
+                BlockOp<CVSettingsGetStringFunc>(CV_BLOCK_SETTINGS_STORAGE, slot)(name, in.Text(texts));
+            else if (slot == CV_SETTINGS_SET_STRING)
+                BlockOp<CVSettingsSetStringFunc>(CV_BLOCK_SETTINGS_STORAGE, slot)(name, in.Text(texts));
+            else
+                BlockOp<CVSettingsGetIntFunc>(CV_BLOCK_SETTINGS_STORAGE, slot)(name, in.Int());
+            PluginLoaderStaticData.CallingCommand = -1;
+            break;
+        }
+        case 18: {
+            const int32_t slot = 1 + in.Byte() % 10;
+            if (slot == CV_NETWORK_GET_USE_PROXY || slot == CV_NETWORK_GET_PROXY_PORT)
+                BlockOp<CVNetworkGetIntFunc>(CV_BLOCK_NETWORK_SETTINGS, slot)();
+            else if (slot % 2 == 1)
+                BlockOp<CVNetworkGetTextFunc>(CV_BLOCK_NETWORK_SETTINGS, slot)();
+            else if (slot == CV_NETWORK_SET_USE_PROXY || slot == CV_NETWORK_SET_PROXY_PORT)
+                BlockOp<CVNetworkSetIntFunc>(CV_BLOCK_NETWORK_SETTINGS, slot)(in.Int());
+            else
+                BlockOp<CVNetworkSetTextFunc>(CV_BLOCK_NETWORK_SETTINGS, slot)(in.Text(texts));
+            break;
+        }
+        case 19: {
+            const int32_t kind = in.Int();
+            BlockOp<CVHookSetRoutineFunc>(CV_BLOCK_HOST_HOOKS, CV_HOOK_SET_ROUTINE)(kind, nullptr);
+            BlockOp<CVHookGetRoutineFunc>(CV_BLOCK_HOST_HOOKS, CV_HOOK_GET_ROUTINE)(kind);
+            BlockOp<CVHookSetRoutineFunc>(CV_BLOCK_HOST_HOOKS, CV_HOOK_SET_ENGINE_ROUTINE)(
+                kind, reinterpret_cast<CVPluginRoutine>(&Block));  // refused outside start-up
+            BlockOp<CVHookGetRoutineFunc>(CV_BLOCK_HOST_HOOKS, CV_HOOK_GET_ENGINE_ROUTINE)(kind);
+            BlockOp<CVPresetGetActiveFunc>(CV_BLOCK_PRESETS, CV_PRESET_GET_ACTIVE)(kind);
+            BlockOp<CVPresetGetCountFunc>(CV_BLOCK_PRESETS, CV_PRESET_GET_COUNT)(kind);
+            BlockOp<CVGuiGetPreferencesPageFunc>(CV_BLOCK_GUI_HANDLES, CV_GUI_GET_PREFERENCES_PAGE)(kind);
+            break;
+        }
+        case 20: {
+            void* dialog = handle();
+            BlockOp<CVNotifySetCheckBoxFunc>(CV_BLOCK_NOTIFICATION_DIALOG, CV_NOTIFY_SET_CHECK_BOX)(dialog, in.Text(texts), 1, 1);
+            BlockOp<CVNotifyAddMessageLineFunc>(CV_BLOCK_NOTIFICATION_DIALOG, CV_NOTIFY_ADD_MESSAGE_LINE)(dialog, in.Text(texts));
+            BlockOp<CVNotifyDialogFunc>(CV_BLOCK_NOTIFICATION_DIALOG, CV_NOTIFY_GET_CHECK_BOX_CHECKED)(dialog);
+            break;
+        }
+        case 21:
+            // A document closes: its handles must find nothing from now on.
+            if (!g_Windows.empty())
+                g_Windows.erase(g_Windows.begin() + in.Byte() % g_Windows.size());
+            break;
+        case 22:
+            host.SetUndoItem(in.Byte() & 1 ? std::make_unique<TCVPluginUndoItem>(QStringLiteral("Filter")) : nullptr);
+            break;
+        default:
+            // Another plug-in's garbage in the foreign record.
+            for (uint8_t& byte : foreign)
+                byte = in.Byte();
+            break;
+        }
+    }
+    host.ObjectCollector().Release();
+    host.SetUndoItem(nullptr);
+    g_Windows.clear();
+    return 0;
+}
