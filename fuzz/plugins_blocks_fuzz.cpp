@@ -18,9 +18,7 @@
 #include "files/plugins/StringBufferManager.h"
 #include "foundation/CVSecretStore.h"
 #include "foundation/PreferencesManager.h"
-#include "history/DocumentWindowAccess.h"
-#include "history/SelectionHolder.h"
-#include "history/UndoRedoManager.h"
+#include "../tests/history/FakeDocumentWindow.h"
 #include "operations/PaintFormHelper.h"
 
 #include <cstddef>
@@ -30,68 +28,11 @@
 
 namespace {
 
-class TView : public TCVDocumentViewAccess
+// The history tests' document window: a real engine document and selection.
+struct TWindow
 {
-public:
-    TView() : Doc(48, 40, 72) {}
-    TFGEDocument* Document() override { return &Doc; }
-    TFGESelection* Selection() override { return &Sel; }
-    void BeginUpdate() override {}
-    void EndUpdate() override {}
-    void DocumentResized() override {}
-    TFGEDocument Doc;
-    TFGESelection Sel;
-};
-
-class TWindow : public TCVDocumentWindowAccess
-{
-public:
-    TWindow() : Manager(this, 5) { Manager.Reset(QStringLiteral("Neu")); }
-    TCVDocumentViewAccess* DocumentViewer() override { return &View; }
-    TCVUndoRedoManager* UndoManager() override { return &Manager; }
-    TCVSelectionHolder* SelectionHolder() override { return &Holder; }
-    int32_t GetGuideCount() override { return int32_t(Guides.size()); }
-    uint8_t GetGuideKind(int32_t i) override { return Inside(i) ? Guides[size_t(i)].first : 0; }
-    int32_t GetGuidePosition(int32_t i) override { return Inside(i) ? Guides[size_t(i)].second : 0; }
-    void SetGuideKind(int32_t i, uint8_t kind) override
-    {
-        if (Inside(i))
-            Guides[size_t(i)].first = kind;
-    }
-    void SetGuidePosition(int32_t i, int32_t position) override
-    {
-        if (Inside(i))
-            Guides[size_t(i)].second = position;
-    }
-    void AddGuide(int32_t position, uint8_t kind) override { Guides.push_back({kind, position}); }
-    void ClearGuides() override { Guides.clear(); }
-    void DeleteLastGuide() override
-    {
-        if (!Guides.empty())
-            Guides.pop_back();
-    }
-    uint8_t ChangeFlags() override { return Flags; }
-    void SetChangeFlags(uint8_t flags) override { Flags = flags; }
-    TCVPaperColor PaperColor() override { return Paper; }
-    void SetPaperColor(const TCVPaperColor& colour) override { Paper = colour; }
-    int32_t DocumentId() override { return Id; }
-    void SetDocumentId(int32_t id) override { Id = id; }
-    int32_t LayerNameCounter() override { return 0; }
-    void SetLayerNameCounter(int32_t) override {}
-    int32_t GroupNameCounter() override { return 0; }
-    void SetGroupNameCounter(int32_t) override {}
-
-    TView View;
+    TFakeDocumentWindow Window {5, 48, 40, 72};
     TCVDocumentContext Context;
-    std::vector<std::pair<uint8_t, int32_t>> Guides;
-    uint8_t Flags = 0;
-    TCVPaperColor Paper;
-    int32_t Id = 1;
-    TCVSelectionHolder Holder;
-    TCVUndoRedoManager Manager;
-
-private:
-    bool Inside(int32_t i) const { return i >= 0 && i < int32_t(Guides.size()); }
 };
 
 std::vector<std::unique_ptr<TWindow>> g_Windows;
@@ -99,9 +40,9 @@ std::vector<std::unique_ptr<TWindow>> g_Windows;
 void NewWindow(int32_t id)
 {
     auto window = std::make_unique<TWindow>();
-    window->Id = id;
-    window->Context.Document = &window->View.Doc;
-    window->Context.Selection = &window->View.Sel;
+    window->Window.Id = id;
+    window->Context.Document = &window->Window.Doc();
+    window->Context.Selection = &window->Window.View->Sel;
     AddBackgroundLayer(&window->Context, QStringLiteral("Hintergrund"), 0xFFFFFF);
     AddBitmapLayer(&window->Context, QStringLiteral("Ebene"), 40, 30, pfRGBA, 0xFF336699, -1, 255, 0, bmBlend, false);
     AddTextLayer(&window->Context, QStringLiteral("Text"), -1, 255, 0, bmBlend, false);
@@ -115,14 +56,14 @@ TCVPluginManager& Host()
         fuzz::Folder();
         PluginServices.DocumentCount = [] { return int32_t(g_Windows.size()); };
         PluginServices.DocumentAt = [](int32_t i) -> TCVDocumentWindowAccess* {
-            return i >= 0 && i < int32_t(g_Windows.size()) ? g_Windows[size_t(i)].get() : nullptr;
+            return i >= 0 && i < int32_t(g_Windows.size()) ? &g_Windows[size_t(i)]->Window : nullptr;
         };
         PluginServices.ActiveDocument = []() -> TCVDocumentWindowAccess* {
-            return g_Windows.empty() ? nullptr : g_Windows.front().get();
+            return g_Windows.empty() ? nullptr : &g_Windows.front()->Window;
         };
         PluginServices.DocumentContext = [](TCVDocumentWindowAccess* w) -> TCVDocumentContext* {
             for (auto& window : g_Windows)
-                if (window.get() == w)
+                if (&window->Window == w)
                     return &window->Context;
             return nullptr;
         };

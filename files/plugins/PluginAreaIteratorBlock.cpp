@@ -81,9 +81,7 @@ int32_t Process(const char* errorName, const void* layerHandle, int32_t flags, C
         TPluginBlockCall call {routine, userData};
         if (flags & kIteratorComposite) {
             TFGEDocument* document = context->Document;
-            if (document->Width() < 1 || document->Height() < 1 || document->Width() > kMaxDocumentSide
-                || document->Height() > kMaxDocumentSide
-                || !CheckMemoryForCommand(2, int64_t(document->Width()) * document->Height() * 4))
+            if (!PluginNewSizeAllowed(document->Width(), document->Height(), 1, 4))
                 return int32_t(-2);
             auto composite = std::make_unique<TFGEBitmap>();
             composite->SetSize(document->Width(), document->Height(), pfRGBA);

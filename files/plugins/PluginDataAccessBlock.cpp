@@ -168,10 +168,7 @@ void* GetImageData(const void* document, int32_t flags)
         TCVDocumentWindowAccess* window = PluginHandleWindow(document);
         TCVDocumentContext* context = PluginWindowContext(window);
         TFGEDocument* doc = context != nullptr ? context->Document : nullptr;
-        if (doc == nullptr || doc->Width() < 1 || doc->Height() < 1 || doc->Width() > kMaxDocumentSide
-            || doc->Height() > kMaxDocumentSide)
-            return nullptr;
-        if (!CheckMemoryForCommand(2, int64_t(doc->Width()) * doc->Height() * 4))
+        if (doc == nullptr || !PluginNewSizeAllowed(doc->Width(), doc->Height(), 1, 4))
             return nullptr;
         auto bitmap = std::make_unique<TFGEBitmap>();
         const bool transparent = (flags & 2) != 0;

@@ -21,6 +21,11 @@ enum : int32_t {
 };
 
 CVPluginBlockHeader* BuildDocumentBlock();
+
+// Whether the host makes a map of that size for a plug-in: each side from
+// least to the largest document side, and memory for bytesPerPixel bytes a
+// pixel (the memory guard may ask the user).
+bool PluginNewSizeAllowed(int32_t width, int32_t height, int32_t least, int64_t bytesPerPixel);
 CVPluginBlockHeader* BuildFileBlock();
 
 // A collected document handle for the window; nullptr for none.

@@ -535,10 +535,7 @@ void* CreateNew(const void* document, const CVChar16* name, int32_t width, int32
         if (context == nullptr)
             return nullptr;
         // A bitmap layer needs a size; groups and text layers take none.
-        const int32_t least = type == 1 ? 1 : 0;
-        if (width < least || height < least || width > kMaxDocumentSide || height > kMaxDocumentSide)
-            return nullptr;
-        if (!CheckMemoryForCommand(2, int64_t(width) * height * 4))
+        if (!PluginNewSizeAllowed(width, height, type == 1 ? 1 : 0, 4))
             return nullptr;
         bool ok = true;
         QString title = PluginText16(name, ok);

@@ -113,9 +113,8 @@ int32_t CreateNew(const void* document, int32_t left, int32_t top, int32_t right
         const int64_t height = int64_t(bottom) - top;
         // An inverted or empty rectangle is as much outside the allowed
         // sizes as a too large one.
-        if (width < 1 || height < 1 || width > kMaxDocumentSide || height > kMaxDocumentSide)
-            return int32_t(-2);
-        if (!CheckMemoryForCommand(2, width * height))
+        if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX
+            || !PluginNewSizeAllowed(int32_t(width), int32_t(height), 1, 1))
             return int32_t(-2);
         const bool had = context->Selection->HasSelection();
         TCVPluginUndoItem* undo = PluginManager->UndoItem();
@@ -242,9 +241,7 @@ void* ChannelCreateNew(const void* document, const CVChar16* name, int32_t width
         TCVDocumentWindowAccess* window = PluginHandleWindow(document);
         if (window == nullptr || window->SelectionHolder() == nullptr)
             return nullptr;
-        if (width < 1 || height < 1 || width > kMaxDocumentSide || height > kMaxDocumentSide)
-            return nullptr;
-        if (!CheckMemoryForCommand(2, int64_t(width) * height))
+        if (!PluginNewSizeAllowed(width, height, 1, 1))
             return nullptr;
         bool ok = true;
         QString text = PluginText16(name, ok);

@@ -656,7 +656,7 @@ TEST_F(PluginDocumentBlocksTest, SelectionBlockReplacesTheSelectionAndRecordsIt)
     EXPECT_EQ(m_Manager->ChangeFlags() & (pcSelectionChanged | pcUndoRecorded), pcSelectionChanged | pcUndoRecorded);
     EXPECT_TRUE(m_Manager->UndoItem()->UndoItem->Facet<TCVUndoRedoFGESelectionCreation>()->HasData());
     // Too wide, inverted, empty, missing document: -2 and the selection stays.
-    const std::array<int32_t, 4> refused[] = {{0, 0, 25000, 10}, {40, 0, 10, 10}, {5, 5, 5, 9}, {INT32_MIN, 0, INT32_MAX, 1}};
+    const std::array<int32_t, 4> refused[] = {{0, 0, 25000, 10}, {40, 0, 10, 10}, {5, 5, 5, 9}, {INT32_MIN, 0, INT32_MAX, 1}, {INT32_MAX, 0, INT32_MIN, 1}};
     for (const auto& r : refused)
         EXPECT_EQ(createNew(doc, r[0], r[1], r[2], r[3], 255), -2);
     EXPECT_EQ(createNew(nullptr, 0, 0, 1, 1, 255), -2);
