@@ -402,7 +402,8 @@ enum {
    locked, 16 colour label, 32 inside a group, 64 group expanded, 128 relief.
    Styles: 0 background, 1 bitmap layer, 2 group, 3 text layer. A group's
    position is (2147483647, 2147483647). Font styles: 0 regular, 1 italic,
-   2 bold, 3 bold italic. */
+   2 bold, 3 bold italic. Text content: the lines joined by CR LF; CR LF, CR
+   or LF separate the lines passed in. */
 typedef const CVChar16* (*CVLayerGetTextFunc)(const void* handle);
 typedef int32_t (*CVLayerSetTextFunc)(const void* handle, const CVChar16* text);
 typedef uint8_t (*CVLayerSetTextByteFunc)(const void* handle, const CVChar16* text);
