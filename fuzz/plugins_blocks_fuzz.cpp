@@ -157,49 +157,64 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Handles the host gave, plus null and a record it never made.
     alignas(8) static uint8_t foreign[512];
     std::vector<void*> handles = {nullptr, foreign};
+    // The handles by kind: a handle's operations are taken from a real
+    // handle of that kind, as a plug-in does, and called with any handle.
+    enum { kDocument, kLayer, kData, kFetcher, kChannel, kKinds };
+    std::vector<void*> pools[kKinds];
     std::vector<uint8_t> buffer(64 * 64 * 4 + 48 * 40 * 4);
     auto handle = [&] { return handles[in.Byte() % handles.size()]; };
-    auto keep = [&](void* h) {
-        if (h != nullptr)
+    auto keep = [&](int kind, void* h) {
+        if (h != nullptr) {
             handles.push_back(h);
+            pools[kind].push_back(h);
+        }
+    };
+    // A real handle of the kind to take operations from (null: none yet),
+    // and the handle the operation is called with.
+    void* source = nullptr;
+    auto target = [&](int kind) {
+        source = pools[kind].empty() ? nullptr : pools[kind][in.Byte() % pools[kind].size()];
+        return in.Byte() < 200 ? source : handle();
     };
 
     for (int steps = 0; steps < 64 && in.More(); ++steps) {
         switch (in.Byte() % 24) {
-        case 0: keep(BlockOp<CVDocumentGetFunc>(CV_BLOCK_DOCUMENT, CV_DOCUMENT_GET)(in.Int())); break;
-        case 1: keep(BlockOp<CVDocumentGetActiveFunc>(CV_BLOCK_DOCUMENT, CV_DOCUMENT_GET_ACTIVE)()); break;
-        case 2: keep(BlockOp<CVLayerGetFunc>(CV_BLOCK_LAYER, CV_LAYER_GET)(handle(), in.Int())); break;
+        case 0: keep(kDocument, BlockOp<CVDocumentGetFunc>(CV_BLOCK_DOCUMENT, CV_DOCUMENT_GET)(in.Int())); break;
+        case 1: keep(kDocument, BlockOp<CVDocumentGetActiveFunc>(CV_BLOCK_DOCUMENT, CV_DOCUMENT_GET_ACTIVE)()); break;
+        case 2: keep(kLayer, BlockOp<CVLayerGetFunc>(CV_BLOCK_LAYER, CV_LAYER_GET)(handle(), in.Int())); break;
         case 3: {
             void* document = handle();
             const CVChar16* name = in.Text(texts);
             const int32_t w = in.Size(), h = in.Size();
-            keep(BlockOp<CVLayerCreateNewFunc>(CV_BLOCK_LAYER, CV_LAYER_CREATE_NEW)(document, name, w, h, in.Byte() % 5));
+            keep(kLayer, BlockOp<CVLayerCreateNewFunc>(CV_BLOCK_LAYER, CV_LAYER_CREATE_NEW)(document, name, w, h, in.Byte() % 5));
             break;
         }
         case 4: BlockOp<CVLayerSetActiveFunc>(CV_BLOCK_LAYER, CV_LAYER_SET_ACTIVE)(handle(), handle()); break;
         case 5: {
             // Any layer-handle operation, by the kind of its arguments.
-            void* layer = handle();
+            void* layer = target(kLayer);
+            if (source == nullptr)
+                break;
             const int32_t slot = 1 + in.Byte() % CV_LAYER_HANDLE_OPERATIONS;
             CVPluginColor colour;
             CVPluginPoint point;
             switch (slot) {
             case CV_LAYER_HANDLE_GET_COLOR:
             case CV_LAYER_HANDLE_GET_TEXT_FONT_COLOR:
-                HandleOp<CVLayerGetColorFunc>(layer, slot)(&colour, layer);
+                HandleOp<CVLayerGetColorFunc>(source, slot)(&colour, layer);
                 break;
-            case CV_LAYER_HANDLE_GET_POSITION: HandleOp<CVLayerGetPositionFunc>(layer, slot)(&point, layer); break;
+            case CV_LAYER_HANDLE_GET_POSITION: HandleOp<CVLayerGetPositionFunc>(source, slot)(&point, layer); break;
             case CV_LAYER_HANDLE_SET_POSITION:
-                HandleOp<CVLayerSetPositionFunc>(layer, slot)(layer, in.Int(), in.Int());
+                HandleOp<CVLayerSetPositionFunc>(source, slot)(layer, in.Int(), in.Int());
                 break;
-            case CV_LAYER_HANDLE_SET_GROUPING: HandleOp<CVLayerSetGroupingFunc>(layer, slot)(layer, handle()); break;
+            case CV_LAYER_HANDLE_SET_GROUPING: HandleOp<CVLayerSetGroupingFunc>(source, slot)(layer, handle()); break;
             case CV_LAYER_HANDLE_GET_NAME:
             case CV_LAYER_HANDLE_GET_TEXT_FONT_NAME:
-            case CV_LAYER_HANDLE_GET_TEXT_CONTENT: HandleOp<CVLayerGetTextFunc>(layer, slot)(layer); break;
-            case CV_LAYER_HANDLE_SET_NAME: HandleOp<CVLayerSetTextFunc>(layer, slot)(layer, in.Text(texts)); break;
+            case CV_LAYER_HANDLE_GET_TEXT_CONTENT: HandleOp<CVLayerGetTextFunc>(source, slot)(layer); break;
+            case CV_LAYER_HANDLE_SET_NAME: HandleOp<CVLayerSetTextFunc>(source, slot)(layer, in.Text(texts)); break;
             case CV_LAYER_HANDLE_SET_TEXT_FONT_NAME:
             case CV_LAYER_HANDLE_SET_TEXT_CONTENT:
-                HandleOp<CVLayerSetTextByteFunc>(layer, slot)(layer, in.Text(texts));
+                HandleOp<CVLayerSetTextByteFunc>(source, slot)(layer, in.Text(texts));
                 break;
             case CV_LAYER_HANDLE_SET_OPACITY:
             case CV_LAYER_HANDLE_SET_BLEND_MODE:
@@ -209,47 +224,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             case CV_LAYER_HANDLE_SET_TEXT_FONT_SIZE:
             case CV_LAYER_HANDLE_SET_TEXT_FONT_COLOR:
             case CV_LAYER_HANDLE_SET_TEXT_ANTI_ALIAS:
-                HandleOp<CVLayerSetIntFunc>(layer, slot)(layer, in.Int());
+                HandleOp<CVLayerSetIntFunc>(source, slot)(layer, in.Int());
                 break;
             case CV_LAYER_HANDLE_TEXT_RENDER_CONTENT: break;  // needs a font renderer
-            default: HandleOp<CVLayerGetIntFunc>(layer, slot)(layer); break;
+            default: HandleOp<CVLayerGetIntFunc>(source, slot)(layer); break;
             }
             break;
         }
         case 6: {
             void* layer = handle();
-            keep(BlockOp<CVDataGetLayerDataFunc>(CV_BLOCK_DATA_ACCESS, CV_DATA_GET_LAYER_DATA)(layer, in.Int() % 6));
+            keep(kData, BlockOp<CVDataGetLayerDataFunc>(CV_BLOCK_DATA_ACCESS, CV_DATA_GET_LAYER_DATA)(layer, in.Int() % 6));
             break;
         }
-        case 7: keep(BlockOp<CVDataGetSelectionDataFunc>(CV_BLOCK_DATA_ACCESS, CV_DATA_GET_SELECTION_DATA)(handle())); break;
+        case 7: keep(kData, BlockOp<CVDataGetSelectionDataFunc>(CV_BLOCK_DATA_ACCESS, CV_DATA_GET_SELECTION_DATA)(handle())); break;
         case 8: {
-            void* access = handle();
+            void* access = target(kData);
+            if (source == nullptr)
+                break;
             const int32_t slot = 1 + in.Byte() % CV_DATA_HANDLE_OPERATIONS;
             CVPluginSize result;
             if (slot == CV_DATA_HANDLE_GET_SIZE)
-                HandleOp<CVDataGetSizeFunc>(access, slot)(&result, access);
+                HandleOp<CVDataGetSizeFunc>(source, slot)(&result, access);
             else if (slot == CV_DATA_HANDLE_GET_COLOR_FORMAT || slot == CV_DATA_HANDLE_GET_BPP)
-                HandleOp<CVDataGetIntFunc>(access, slot)(access);
+                HandleOp<CVDataGetIntFunc>(source, slot)(access);
             else if (slot == CV_DATA_HANDLE_GET_AREA || slot == CV_DATA_HANDLE_SET_AREA)
-                HandleOp<CVDataAreaFunc>(access, slot)(access, in.Coordinate(), in.Coordinate(), in.Coordinate(),
+                HandleOp<CVDataAreaFunc>(source, slot)(access, in.Coordinate(), in.Coordinate(), in.Coordinate(),
                                                        in.Coordinate(), in.Byte() < 8 ? nullptr : buffer.data());
             else
-                HandleOp<CVDataLineFunc>(access, slot)(access, in.Coordinate(), in.Byte() < 8 ? nullptr : buffer.data());
+                HandleOp<CVDataLineFunc>(source, slot)(access, in.Coordinate(), in.Byte() < 8 ? nullptr : buffer.data());
             break;
         }
         case 9: {
             void* access = handle();
-            keep(BlockOp<CVFetcherCreateNewFunc>(CV_BLOCK_PIXEL_FETCHER, CV_FETCHER_CREATE_NEW)(access, in.Byte() & 1));
+            keep(kFetcher, BlockOp<CVFetcherCreateNewFunc>(CV_BLOCK_PIXEL_FETCHER, CV_FETCHER_CREATE_NEW)(access, in.Byte() & 1));
             break;
         }
         case 10: {
-            void* fetcher = handle();
+            void* fetcher = target(kFetcher);
+            if (source == nullptr)
+                break;
             const int32_t slot = 1 + in.Byte() % CV_FETCHER_HANDLE_OPERATIONS;
             if (slot <= CV_FETCHER_HANDLE_SET_PIXEL)
-                HandleOp<CVFetcherPixelFunc>(fetcher, slot)(fetcher, in.Coordinate(), in.Coordinate(),
+                HandleOp<CVFetcherPixelFunc>(source, slot)(fetcher, in.Coordinate(), in.Coordinate(),
                                                             in.Byte() < 8 ? nullptr : buffer.data());
             else
-                HandleOp<CVFetcherSetIntFunc>(fetcher, slot)(fetcher, in.Int());
+                HandleOp<CVFetcherSetIntFunc>(source, slot)(fetcher, in.Int());
             break;
         }
         case 11: {
@@ -269,13 +288,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 13: {
             void* document = handle();
             switch (in.Byte() % 5) {
-            case 0: keep(BlockOp<CVChannelGetFunc>(CV_BLOCK_SELECTION_CHANNELS, CV_CHANNEL_GET)(document, in.Int())); break;
-            case 1: keep(BlockOp<CVChannelGetActiveFunc>(CV_BLOCK_SELECTION_CHANNELS, CV_CHANNEL_GET_ACTIVE)(document)); break;
+            case 0: keep(kChannel, BlockOp<CVChannelGetFunc>(CV_BLOCK_SELECTION_CHANNELS, CV_CHANNEL_GET)(document, in.Int())); break;
+            case 1: keep(kChannel, BlockOp<CVChannelGetActiveFunc>(CV_BLOCK_SELECTION_CHANNELS, CV_CHANNEL_GET_ACTIVE)(document)); break;
             case 2: BlockOp<CVChannelSetActiveFunc>(CV_BLOCK_SELECTION_CHANNELS, CV_CHANNEL_SET_ACTIVE)(document, handle()); break;
             case 3: {
                 const CVChar16* name = in.Text(texts);
                 const int32_t w = in.Size(), h = in.Size();
-                keep(BlockOp<CVChannelCreateNewFunc>(CV_BLOCK_SELECTION_CHANNELS, CV_CHANNEL_CREATE_NEW)(document, name, w, h));
+                keep(kChannel, BlockOp<CVChannelCreateNewFunc>(CV_BLOCK_SELECTION_CHANNELS, CV_CHANNEL_CREATE_NEW)(document, name, w, h));
                 break;
             }
             default: BlockOp<CVChannelGetCountFunc>(CV_BLOCK_SELECTION_CHANNELS, CV_CHANNEL_GET_COUNT)(document); break;
@@ -283,15 +302,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         case 14: {
-            void* channel = handle();
+            void* channel = target(kChannel);
+            if (source == nullptr)
+                break;
             CVPluginPoint point;
             switch (in.Byte() % 5) {
-            case 0: HandleOp<CVChannelGetNameFunc>(channel, CV_CHANNEL_HANDLE_GET_NAME)(channel); break;
-            case 1: HandleOp<CVChannelSetNameFunc>(channel, CV_CHANNEL_HANDLE_SET_NAME)(channel, in.Text(texts)); break;
-            case 2: HandleOp<CVChannelGetPositionFunc>(channel, CV_CHANNEL_HANDLE_GET_POSITION)(&point, channel); break;
-            case 3: HandleOp<CVChannelSetPositionFunc>(channel, CV_CHANNEL_HANDLE_SET_POSITION)(channel, in.Int(), in.Int()); break;
+            case 0: HandleOp<CVChannelGetNameFunc>(source, CV_CHANNEL_HANDLE_GET_NAME)(channel); break;
+            case 1: HandleOp<CVChannelSetNameFunc>(source, CV_CHANNEL_HANDLE_SET_NAME)(channel, in.Text(texts)); break;
+            case 2: HandleOp<CVChannelGetPositionFunc>(source, CV_CHANNEL_HANDLE_GET_POSITION)(&point, channel); break;
+            case 3: HandleOp<CVChannelSetPositionFunc>(source, CV_CHANNEL_HANDLE_SET_POSITION)(channel, in.Int(), in.Int()); break;
             default:
-                keep(BlockOp<CVDataGetSelectionChannelDataFunc>(CV_BLOCK_DATA_ACCESS, CV_DATA_GET_SELECTION_CHANNEL_DATA)(channel));
+                keep(kData, BlockOp<CVDataGetSelectionChannelDataFunc>(CV_BLOCK_DATA_ACCESS, CV_DATA_GET_SELECTION_CHANNEL_DATA)(channel));
                 break;
             }
             break;
