@@ -178,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     };
 
     for (int steps = 0; steps < 64 && in.More(); ++steps) {
-        switch (in.Byte() % 24) {
+        switch (in.Byte() % 25) {
         case 0: keep(kDocument, BlockOp<CVDocumentGetFunc>(CV_BLOCK_DOCUMENT, CV_DOCUMENT_GET)(in.Int())); break;
         case 1: keep(kDocument, BlockOp<CVDocumentGetActiveFunc>(CV_BLOCK_DOCUMENT, CV_DOCUMENT_GET_ACTIVE)()); break;
         case 2: keep(kLayer, BlockOp<CVLayerGetFunc>(CV_BLOCK_LAYER, CV_LAYER_GET)(handle(), in.Int())); break;
@@ -388,6 +388,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 22:
             host.SetUndoItem(in.Byte() & 1 ? std::make_unique<TCVPluginUndoItem>(QStringLiteral("Filter")) : nullptr);
             break;
+        case 23: {
+            void* document = target(kDocument);
+            if (source == nullptr)
+                break;
+            const int32_t slot = 1 + in.Byte() % CV_DOCUMENT_HANDLE_OPERATIONS;
+            CVPluginSize size;
+            CVPluginColor colour;
+            if (slot == CV_DOCUMENT_HANDLE_GET_SIZE)
+                HandleOp<CVDocumentGetSizeFunc>(source, slot)(&size, document);
+            else if (slot == CV_DOCUMENT_HANDLE_GET_PAPER_COLOR)
+                HandleOp<CVDocumentGetPaperColorFunc>(source, slot)(&colour, document);
+            else if (slot == CV_DOCUMENT_HANDLE_GET_FILE_NAME)
+                HandleOp<CVDocumentGetFileNameFunc>(source, slot)(document);
+            else if (slot == CV_DOCUMENT_HANDLE_SET_FILE_NAME)
+                HandleOp<CVDocumentSetFileNameFunc>(source, slot)(document, in.Text(texts));
+            else if (slot == CV_DOCUMENT_HANDLE_SET_MODIFIED || slot == CV_DOCUMENT_HANDLE_SET_PAPER_COLOR
+                     || slot == CV_DOCUMENT_HANDLE_SET_DPI)
+                HandleOp<CVDocumentSetIntFunc>(source, slot)(document, in.Int());
+            else if (slot != CV_DOCUMENT_HANDLE_CLOSE)
+                HandleOp<CVDocumentGetIntFunc>(source, slot)(document);
+            break;
+        }
         default:
             // Another plug-in's garbage in the foreign record.
             for (uint8_t& byte : foreign)
