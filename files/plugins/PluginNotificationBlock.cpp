@@ -57,9 +57,11 @@ void* CreateDialog(const CVChar16* caption, int32_t icon)
     });
 }
 
-uint8_t SetCheckBox(void* handle, const CVChar16* text, int32_t above, int32_t ticked)
+// A text operation on a dialog: 252 without one, 255 on an error.
+template<class F>
+uint8_t WithDialogText(const char* errorName, void* handle, const CVChar16* text, F&& apply)
 {
-    return GuardedPluginCall("Plugin_NotificationDialog_SetCheckBox", uint8_t(CV_BYTE_HOST_ERROR), [&] {
+    return GuardedPluginCall(errorName, uint8_t(CV_BYTE_HOST_ERROR), [&] {
         TCVPluginNotificationDialog* dialog = DialogOf(handle);
         if (dialog == nullptr)
             return uint8_t(CV_BYTE_NO_DIALOG);
@@ -67,24 +69,23 @@ uint8_t SetCheckBox(void* handle, const CVChar16* text, int32_t above, int32_t t
         const QString value = PluginText16(text, ok);
         if (!ok)
             return uint8_t(CV_BYTE_HOST_ERROR);
-        dialog->SetCheckBox(value, (above != 0 ? 1 : 2) + (ticked != 0 ? 4 : 8));
+        apply(*dialog, value);
         return uint8_t(CV_BYTE_DONE);
     });
 }
 
+uint8_t SetCheckBox(void* handle, const CVChar16* text, int32_t above, int32_t ticked)
+{
+    return WithDialogText("Plugin_NotificationDialog_SetCheckBox", handle, text,
+                          [&](TCVPluginNotificationDialog& dialog, const QString& value) {
+                              dialog.SetCheckBox(value, (above != 0 ? 1 : 2) + (ticked != 0 ? 4 : 8));
+                          });
+}
+
 uint8_t AddMessageLine(void* handle, const CVChar16* text)
 {
-    return GuardedPluginCall("Plugin_NotificationDialog_AddMessageLine", uint8_t(CV_BYTE_HOST_ERROR), [&] {
-        TCVPluginNotificationDialog* dialog = DialogOf(handle);
-        if (dialog == nullptr)
-            return uint8_t(CV_BYTE_NO_DIALOG);
-        bool ok = true;
-        const QString value = PluginText16(text, ok);
-        if (!ok)
-            return uint8_t(CV_BYTE_HOST_ERROR);
-        dialog->AddMessageLine(value);
-        return uint8_t(CV_BYTE_DONE);
-    });
+    return WithDialogText("Plugin_NotificationDialog_AddMessageLine", handle, text,
+                          [](TCVPluginNotificationDialog& dialog, const QString& value) { dialog.AddMessageLine(value); });
 }
 
 int32_t GetCheckBoxChecked(void* handle)
