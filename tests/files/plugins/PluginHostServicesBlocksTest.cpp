@@ -142,7 +142,11 @@ TEST_F(PluginHostServicesBlocksTest, SettingNamesAreCheckedAndNeverReachTheProgr
     EXPECT_EQ(setInt(U(u"Wert"), 5), -1);
     EXPECT_EQ(getInt(U(u"Wert"), 9), 9);
 
-    Calling(CV_COMMAND_RUN, "MY_FILTER");
+    // A plug-in id of its own for every run of the test: the options file
+    // outlives one run when tests repeat.
+    static int runs = 0;
+    const QByteArray id = "MY_FILTER_" + QByteArray::number(++runs);
+    Calling(CV_COMMAND_RUN, id.constData());
     EXPECT_EQ(getInt(U(u"Wert"), 9), 9);
     EXPECT_EQ(setInt(U(u"Wert"), 5), 0);
     EXPECT_EQ(getInt(U(u"Wert"), 9), 5);
