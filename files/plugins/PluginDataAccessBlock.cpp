@@ -10,8 +10,13 @@
 #include "files/plugins/PluginManager.h"
 #include "files/plugins/PluginServices.h"
 #include "files/plugins/ProcessPlugInLib.h"
+#include "engine/FGE_Selection.h"
+#include "files/plugins/PluginSelectionBlock.h"
 #include "history/DocumentWindowAccess.h"
+#include "history/SelectionHolder.h"
+#include "history/UndoLayerAccess.h"
 #include "history/UndoRedoBitmapLayerData.h"
+#include "history/UndoRedoFGESelectionData.h"
 #include "history/UndoRedoItem.h"
 #include "operations/ImageRenderLib.h"
 #include "operations/PaintFormHelper.h"
@@ -20,8 +25,9 @@
 
 namespace {
 
-// What a handle reaches: a layer's bitmap (looked up again on every call), a
-// snapshot's tiles or a bitmap of its own.
+// What a handle reaches: a layer's bitmap, the selection mask or a stored
+// selection's mask (each looked up again on every call), a snapshot's tiles
+// or a bitmap of its own.
 struct TCVPluginDataAccess
 {
     uint8_t ReadOnly = 0;
@@ -29,6 +35,8 @@ struct TCVPluginDataAccess
     int32_t DocumentId = -1;
     int32_t LayerId = -1;
     uint8_t Which = 0;  // 0 colour, 2 relief
+    bool SelectionMask = false;  // the document's selection mask
+    int32_t ChannelId = -1;      // a stored selection's mask
     TTileManager* Tiles = nullptr;  // snapshot tiles (held by the run's undo item)
     int32_t Width = 0;
     int32_t Height = 0;
@@ -63,15 +71,6 @@ int32_t BytesPerPixelOf(uint8_t format)
     }
 }
 
-TCVLayer* FindLayer(int32_t documentId, int32_t layerId)
-{
-    TCVDocumentContext* context = PluginWindowContext(FindPluginDocumentWindow(documentId));
-    for (int32_t i = 0; context != nullptr && i < GetLayerCount(context); ++i)
-        if (TCVLayer* layer = GetLayer(context, i); layer != nullptr && layer->Id() == layerId)
-            return layer;
-    return nullptr;
-}
-
 TCVPluginDataAccess* AccessOf(const void* handle)
 {
     if (handle == nullptr || PluginManager == nullptr
@@ -88,11 +87,24 @@ bool MapOf(TCVPluginDataAccess* access, TMap& map)
         return false;
     TFGEBitmap* bitmap = access->Own.get();
     if (access->LayerId >= 0) {
-        map.Layer = FindLayer(access->DocumentId, access->LayerId);
+        map.Layer = PluginFindLayer(access->DocumentId, access->LayerId);
         if (map.Layer == nullptr)
             return false;
         bitmap = access->Which == 2 ? map.Layer->ReliefBitmap() : map.Layer->Bitmap();
+    } else if (access->SelectionMask) {
+        TCVDocumentContext* context = PluginWindowContext(FindPluginDocumentWindow(access->DocumentId));
+        if (context == nullptr || context->Selection == nullptr || !context->Selection->HasSelection())
+            return false;
+        bitmap = context->Selection->Mask();
+    } else if (access->ChannelId >= 0) {
+        TCVDocumentWindowAccess* window = FindPluginDocumentWindow(access->DocumentId);
+        TCVSelectionHolderItem* item = window != nullptr ? FindStoredSelectionById(window, access->ChannelId) : nullptr;
+        if (item == nullptr || item->Mask == nullptr)
+            return false;
+        bitmap = item->Mask.get();
     }
+    if (bitmap == nullptr && access->Tiles == nullptr)
+        return false;
     if (bitmap != nullptr) {
         map.Tiles = bitmap->TileManager();
         map.Width = bitmap->Width();
@@ -156,10 +168,7 @@ void* GetImageData(const void* document, int32_t flags)
         TCVDocumentWindowAccess* window = PluginHandleWindow(document);
         TCVDocumentContext* context = PluginWindowContext(window);
         TFGEDocument* doc = context != nullptr ? context->Document : nullptr;
-        if (doc == nullptr || doc->Width() < 1 || doc->Height() < 1 || doc->Width() > kMaxDocumentSide
-            || doc->Height() > kMaxDocumentSide)
-            return nullptr;
-        if (!CheckMemoryForCommand(2, int64_t(doc->Width()) * doc->Height() * 4))
+        if (doc == nullptr || !PluginNewSizeAllowed(doc->Width(), doc->Height(), 1, 4))
             return nullptr;
         auto bitmap = std::make_unique<TFGEBitmap>();
         const bool transparent = (flags & 2) != 0;
@@ -176,6 +185,35 @@ void* GetImageData(const void* document, int32_t flags)
         access->Own = std::move(bitmap);
         return NewAccessHandle(std::move(access));
     });
+}
+
+void* GetSelectionData(const void* document)
+{
+    return GuardedPluginCall("Plugin_DataAccess_GetSelectionData", static_cast<void*>(nullptr), [&]() -> void* {
+        TCVDocumentWindowAccess* window = PluginHandleWindow(document);
+        TCVDocumentContext* context = PluginWindowContext(window);
+        if (context == nullptr || context->Selection == nullptr || !context->Selection->HasSelection())
+            return nullptr;
+        auto access = std::make_unique<TCVPluginDataAccess>();
+        access->DocumentId = window->DocumentId();
+        access->SelectionMask = true;
+        return NewAccessHandle(std::move(access));
+    });
+}
+
+void* GetSelectionChannelData(const void* channel)
+{
+    return GuardedPluginCall("Plugin_DataAccess_GetSelectionChannelData", static_cast<void*>(nullptr),
+                             [&]() -> void* {
+                                 int32_t documentId = -1;
+                                 TCVSelectionHolderItem* item = PluginHandleStoredSelection(channel, &documentId);
+                                 if (item == nullptr || item->Mask == nullptr || item->Mask->IsEmpty())
+                                     return nullptr;
+                                 auto access = std::make_unique<TCVPluginDataAccess>();
+                                 access->DocumentId = documentId;
+                                 access->ChannelId = item->Id;
+                                 return NewAccessHandle(std::move(access));
+                             });
 }
 
 void GetSize(CVPluginSize* result, const void* handle)
@@ -214,11 +252,14 @@ void SnapshotBeforeWrite(TCVPluginDataAccess& access, const TMap& map)
 {
     if (!access.SnapshotPending)
         return;
-    TCVPluginManager& manager = *PluginManager;
-    if (manager.UndoItem() != nullptr && map.Layer != nullptr)
-        manager.UndoItem()->UndoItem->Facet<TCVUndoRedoBitmapLayerData>()->AddLayer(
-            map.Layer, uint8_t(map.Format == pfRelief ? 1 : 0));
-    manager.SetChangeFlags(uint8_t(manager.ChangeFlags() | pcUndoRecorded));
+    // A plug-in that writes into the selection mask changes the selection:
+    // its state before goes into the run's undo data as well.
+    if (TCVPluginUndoItem* undo = PluginManager->UndoItem(); undo != nullptr && access.SelectionMask) {
+        auto* selection = undo->UndoItem->Facet<TCVUndoRedoFGESelectionData>();
+        if (!selection->HasData())
+            selection->Capture(FindPluginDocumentWindow(access.DocumentId));
+    }
+    PluginRecordLayerBeforeWrite(map.Layer, map.Format);
     access.SnapshotPending = 0;
 }
 
@@ -297,10 +338,47 @@ void* NewAccessHandle(std::unique_ptr<TCVPluginDataAccess> access)
 
 } // namespace
 
+TCVLayer* PluginFindLayer(int32_t documentId, int32_t layerId)
+{
+    TCVDocumentContext* context = PluginWindowContext(FindPluginDocumentWindow(documentId));
+    for (int32_t i = 0; context != nullptr && layerId >= 0 && i < GetLayerCount(context); ++i)
+        if (TCVLayer* layer = GetLayer(context, i); layer != nullptr && layer->Id() == layerId)
+            return layer;
+    return nullptr;
+}
+
+void PluginRecordLayerBeforeWrite(TCVLayer* layer, uint8_t mapFormat)
+{
+    TCVPluginManager& manager = *PluginManager;
+    if (manager.UndoItem() != nullptr && layer != nullptr)
+        manager.UndoItem()->UndoItem->Facet<TCVUndoRedoBitmapLayerData>()->AddLayer(
+            layer, uint8_t(mapFormat == pfRelief ? 1 : 0));
+    manager.SetChangeFlags(uint8_t(manager.ChangeFlags() | pcUndoRecorded));
+}
+
+bool PluginDataAccessMap(const void* handle, TCVPluginMapRef& ref)
+{
+    TCVPluginDataAccess* access = AccessOf(handle);
+    TMap map;
+    if (!MapOf(access, map))
+        return false;
+    ref.Tiles = map.Tiles;
+    ref.Width = map.Width;
+    ref.Height = map.Height;
+    ref.Format = map.Format;
+    ref.Bpp = map.Bpp;
+    ref.ReadOnly = access->ReadOnly != 0;
+    ref.DocumentId = access->DocumentId;
+    ref.LayerId = map.Layer != nullptr ? access->LayerId : -1;
+    return true;
+}
+
 CVPluginBlockHeader* BuildDataAccessBlock()
 {
     CVPluginBlockHeader* table = NewPluginBlockTable(4);
     SetPluginBlockOperation(table, CV_DATA_GET_LAYER_DATA, Routine(&GetLayerData));
+    SetPluginBlockOperation(table, CV_DATA_GET_SELECTION_DATA, Routine(&GetSelectionData));
     SetPluginBlockOperation(table, CV_DATA_GET_IMAGE_DATA, Routine(&GetImageData));
+    SetPluginBlockOperation(table, CV_DATA_GET_SELECTION_CHANNEL_DATA, Routine(&GetSelectionChannelData));
     return table;
 }

@@ -50,9 +50,7 @@ void* GetActive()
 void* CreateNew(const CVChar16* name, int32_t width, int32_t height, int32_t type)
 {
     return GuardedPluginCall("Plugin_Document_CreateNew", static_cast<void*>(nullptr), [&]() -> void* {
-        if (width < 1 || height < 1 || width > kMaxDocumentSide || height > kMaxDocumentSide)
-            return nullptr;
-        if (!CheckMemoryForCommand(2, int64_t(width) * height * 4))
+        if (!PluginNewSizeAllowed(width, height, 1, 4))
             return nullptr;
         bool ok = true;
         QString title = PluginText16(name, ok);
@@ -233,6 +231,13 @@ int32_t FileNothing()
 }
 
 } // namespace
+
+bool PluginNewSizeAllowed(int32_t width, int32_t height, int32_t least, int64_t bytesPerPixel)
+{
+    if (width < least || height < least || width > kMaxDocumentSide || height > kMaxDocumentSide)
+        return false;
+    return CheckMemoryForCommand(2, int64_t(width) * height * bytesPerPixel);
+}
 
 TCVDocumentWindowAccess* FindPluginDocumentWindow(int32_t documentId)
 {

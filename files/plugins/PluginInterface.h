@@ -225,7 +225,19 @@ typedef struct CVPluginColor {
     uint8_t Green;
     uint8_t Red;
 } CVPluginColor;
+typedef struct CVPluginPoint {
+    int32_t X;
+    int32_t Y;
+} CVPluginPoint;
+typedef struct CVPluginRect {
+    int32_t Left;
+    int32_t Top;
+    int32_t Right;
+    int32_t Bottom;
+} CVPluginRect;
 #pragma pack(pop)
+CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginPoint) == 8, "point record: 8 bytes");
+CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginRect) == 16, "rectangle record: 16 bytes");
 CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginSize) == 8, "size record: 8 bytes");
 CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginColor) == 3, "colour record: 3 bytes");
 
@@ -347,13 +359,60 @@ typedef void (*CVDocumentGetPaperColorFunc)(CVPluginColor* result, const void* h
 enum { CV_FILE_GET_FILE_NAME = 1 };
 typedef const CVChar16* (*CVFileGetFileNameFunc)(void);
 
-/* Block 1008, layers (Get, GetActive and GetCount are served), and the
-   layer handle; a slot the host does not serve is NULL. */
+/* Block 1008, layers, and the layer handle. Layer indexes count from the
+   bottom of the stack (0). CreateNew types: 1 bitmap, 2 group, 3 text. */
 enum { CV_LAYER_GET = 1, CV_LAYER_GET_ACTIVE = 2, CV_LAYER_SET_ACTIVE = 3, CV_LAYER_CREATE_NEW = 4, CV_LAYER_GET_COUNT = 5 };
 typedef void* (*CVLayerGetFunc)(const void* document, int32_t index);
 typedef void* (*CVLayerGetActiveFunc)(const void* document);
+typedef int32_t (*CVLayerSetActiveFunc)(const void* document, const void* layer);
+typedef void* (*CVLayerCreateNewFunc)(const void* document, const CVChar16* name, int32_t width, int32_t height,
+                                      int32_t type);
 typedef int32_t (*CVLayerGetCountFunc)(const void* document);
-enum { CV_LAYER_HANDLE_GET_NAME = 1, CV_LAYER_HANDLE_GET_STYLE = 13, CV_LAYER_HANDLE_OPERATIONS = 27 };
+enum {
+    CV_LAYER_HANDLE_GET_NAME = 1,
+    CV_LAYER_HANDLE_SET_NAME,
+    CV_LAYER_HANDLE_GET_OPACITY,
+    CV_LAYER_HANDLE_SET_OPACITY,
+    CV_LAYER_HANDLE_GET_BLEND_MODE,
+    CV_LAYER_HANDLE_SET_BLEND_MODE,
+    CV_LAYER_HANDLE_GET_COLOR,
+    CV_LAYER_HANDLE_SET_COLOR,
+    CV_LAYER_HANDLE_GET_POSITION,
+    CV_LAYER_HANDLE_SET_POSITION,
+    CV_LAYER_HANDLE_GET_PROPERTIES,
+    CV_LAYER_HANDLE_SET_PROPERTIES,
+    CV_LAYER_HANDLE_GET_STYLE,
+    CV_LAYER_HANDLE_SET_GROUPING,
+    CV_LAYER_HANDLE_GET_TEXT_FONT_NAME,
+    CV_LAYER_HANDLE_SET_TEXT_FONT_NAME,
+    CV_LAYER_HANDLE_GET_TEXT_FONT_STYLE,
+    CV_LAYER_HANDLE_SET_TEXT_FONT_STYLE,
+    CV_LAYER_HANDLE_GET_TEXT_FONT_SIZE,
+    CV_LAYER_HANDLE_SET_TEXT_FONT_SIZE,
+    CV_LAYER_HANDLE_GET_TEXT_FONT_COLOR,
+    CV_LAYER_HANDLE_SET_TEXT_FONT_COLOR,
+    CV_LAYER_HANDLE_GET_TEXT_ANTI_ALIAS,
+    CV_LAYER_HANDLE_SET_TEXT_ANTI_ALIAS,
+    CV_LAYER_HANDLE_GET_TEXT_CONTENT,
+    CV_LAYER_HANDLE_SET_TEXT_CONTENT,
+    CV_LAYER_HANDLE_TEXT_RENDER_CONTENT,
+    CV_LAYER_HANDLE_OPERATIONS = 27
+};
+/* Properties: 1 visible, 2 position locked, 4 transparency locked, 8 all
+   locked, 16 colour label, 32 inside a group, 64 group expanded, 128 relief.
+   Styles: 0 background, 1 bitmap layer, 2 group, 3 text layer. A group's
+   position is (2147483647, 2147483647). Font styles: 0 regular, 1 italic,
+   2 bold, 3 bold italic. Text content: the lines joined by CR LF; CR LF, CR
+   or LF separate the lines passed in. */
+typedef const CVChar16* (*CVLayerGetTextFunc)(const void* handle);
+typedef int32_t (*CVLayerSetTextFunc)(const void* handle, const CVChar16* text);
+typedef uint8_t (*CVLayerSetTextByteFunc)(const void* handle, const CVChar16* text);
+typedef int32_t (*CVLayerGetIntFunc)(const void* handle);
+typedef int32_t (*CVLayerSetIntFunc)(const void* handle, int32_t value);
+typedef void (*CVLayerGetColorFunc)(CVPluginColor* result, const void* handle);
+typedef void (*CVLayerGetPositionFunc)(CVPluginPoint* result, const void* handle);
+typedef int32_t (*CVLayerSetPositionFunc)(const void* handle, int32_t x, int32_t y);
+typedef int32_t (*CVLayerSetGroupingFunc)(const void* handle, const void* group);
 typedef const CVChar16* (*CVLayerGetNameFunc)(const void* handle);
 typedef int32_t (*CVLayerGetStyleFunc)(const void* handle);
 
@@ -372,6 +431,7 @@ enum {
 typedef void* (*CVDataGetLayerDataFunc)(const void* layer, int32_t which);
 typedef void* (*CVDataGetSelectionDataFunc)(const void* document);
 typedef void* (*CVDataGetImageDataFunc)(const void* document, int32_t flags);
+typedef void* (*CVDataGetSelectionChannelDataFunc)(const void* channel);
 enum {
     CV_DATA_HANDLE_GET_SIZE = 1,
     CV_DATA_HANDLE_GET_COLOR_FORMAT,
@@ -389,6 +449,185 @@ typedef int32_t (*CVDataGetIntFunc)(const void* handle);
 typedef int32_t (*CVDataLineFunc)(const void* handle, int32_t position, void* buffer);
 typedef int32_t (*CVDataAreaFunc)(const void* handle, int32_t left, int32_t top, int32_t right, int32_t bottom,
                                   void* buffer);
+
+/* Block 1010, the selection. CreateNew replaces the selection by the
+   rectangle filled with the coverage (0..255). */
+enum {
+    CV_SELECTION_IS_PRESENT = 1,
+    CV_SELECTION_GET_SIZE = 2,
+    CV_SELECTION_GET_BOUNDS = 3,
+    CV_SELECTION_CREATE_NEW = 6,
+    CV_SELECTION_OPERATIONS = 7
+};
+typedef int32_t (*CVSelectionIsPresentFunc)(const void* document);
+typedef void (*CVSelectionGetSizeFunc)(CVPluginSize* result, const void* document);
+typedef void (*CVSelectionGetBoundsFunc)(CVPluginRect* result, const void* layer);
+typedef int32_t (*CVSelectionCreateNewFunc)(const void* document, int32_t left, int32_t top, int32_t right,
+                                            int32_t bottom, int32_t coverage);
+
+/* Block 1012, guide lines: orientation 0 vertical, 1 horizontal; positions
+   in image pixels. */
+enum {
+    CV_GUIDES_GET_COUNT = 1,
+    CV_GUIDES_GET_POSITION,
+    CV_GUIDES_SET_POSITION,
+    CV_GUIDES_GET_ORIENTATION,
+    CV_GUIDES_SET_ORIENTATION,
+    CV_GUIDES_CREATE_NEW,
+    CV_GUIDES_REMOVE_ALL
+};
+typedef int32_t (*CVGuidesGetCountFunc)(const void* document);
+typedef int32_t (*CVGuidesGetFunc)(const void* document, int32_t index);
+typedef int32_t (*CVGuidesSetFunc)(const void* document, int32_t index, int32_t value);
+typedef int32_t (*CVGuidesCreateNewFunc)(const void* document, int32_t orientation, int32_t position);
+typedef int32_t (*CVGuidesRemoveAllFunc)(const void* document);
+
+/* Block 1013, stored selections (selection channels), and their handle. */
+enum {
+    CV_CHANNEL_GET = 1,
+    CV_CHANNEL_GET_ACTIVE,
+    CV_CHANNEL_SET_ACTIVE,
+    CV_CHANNEL_CREATE_NEW,
+    CV_CHANNEL_GET_COUNT
+};
+typedef void* (*CVChannelGetFunc)(const void* document, int32_t index);
+typedef void* (*CVChannelGetActiveFunc)(const void* document);
+typedef int32_t (*CVChannelSetActiveFunc)(const void* document, const void* channel);
+typedef void* (*CVChannelCreateNewFunc)(const void* document, const CVChar16* name, int32_t width, int32_t height);
+typedef int32_t (*CVChannelGetCountFunc)(const void* document);
+enum {
+    CV_CHANNEL_HANDLE_GET_NAME = 1,
+    CV_CHANNEL_HANDLE_SET_NAME,
+    CV_CHANNEL_HANDLE_GET_POSITION,
+    CV_CHANNEL_HANDLE_SET_POSITION,
+    CV_CHANNEL_HANDLE_OPERATIONS = 4
+};
+typedef const CVChar16* (*CVChannelGetNameFunc)(const void* handle);
+typedef int32_t (*CVChannelSetNameFunc)(const void* handle, const CVChar16* name);
+typedef void (*CVChannelGetPositionFunc)(CVPluginPoint* result, const void* handle);
+typedef int32_t (*CVChannelSetPositionFunc)(const void* handle, int32_t x, int32_t y);
+
+/* Block 4006, pixel fetchers over a data-access handle's map. Edge modes
+   (SetEdgeMode): 1 none (reads outside leave the buffer), 2 wrap, 3 clamp,
+   4 zero, 5 the background value's low bytes. Writes outside the map do
+   nothing. */
+enum { CV_FETCHER_CREATE_NEW = 1 };
+typedef void* (*CVFetcherCreateNewFunc)(const void* dataAccess, int32_t readOnly);
+enum {
+    CV_FETCHER_HANDLE_GET_PIXEL = 1,
+    CV_FETCHER_HANDLE_SET_PIXEL,
+    CV_FETCHER_HANDLE_SET_EDGE_MODE,
+    CV_FETCHER_HANDLE_SET_BG_COLOR,
+    CV_FETCHER_HANDLE_OPERATIONS = 4
+};
+typedef int32_t (*CVFetcherPixelFunc)(const void* handle, int32_t x, int32_t y, void* pixel);
+typedef int32_t (*CVFetcherSetIntFunc)(const void* handle, int32_t value);
+
+/* Block 4002, area iterators. The block routine gets the block rectangle
+   (left, top, right, bottom; at most 64 x 64), the block's pixels row after
+   row without padding, the map format (1 grey or mask, 2 RGB, 3 BGRA, 4
+   relief) and the caller's data. It may run on worker threads, several at
+   once, and may call no host operation but StepProgress.
+   Flags: 1 several threads, 2 the colour bitmap, 4 the relief bitmap, 8 do
+   not read the block first, 16 do not write it back, 32 two progress steps a
+   block, 64 record nothing for undo, 128 work on a flattened copy. */
+enum { CV_ITERATOR_PROCESS_NO_SEL = 1, CV_ITERATOR_PROCESS_WITH_SEL = 2, CV_ITERATOR_STEP_PROGRESS = 3 };
+typedef void (*CVIteratorBlockFunc)(const int32_t* block, void* buffer, int32_t format, void* userData);
+typedef int32_t (*CVIteratorProcessFunc)(const void* layer, int32_t flags, CVIteratorBlockFunc routine,
+                                         void* userData);
+typedef int32_t (*CVIteratorStepProgressFunc)(void);
+
+/* Block 1014, presets: the active item of a preset library. Kinds: 1 paper,
+   2 captured brush tip, 3 image stamp, 4 gradient, 5 custom shape. The data
+   is the host's own record, read-only and valid during the call. */
+enum { CV_PRESET_GET_ACTIVE = 2, CV_PRESET_GET_COUNT = 3 };
+#pragma pack(push, 8)
+typedef struct CVPluginPreset {
+    int32_t Kind;
+    int32_t Index;        /* the item's position in its library */
+    const CVChar16* Name; /* in the string ring */
+    const void* Data;
+    int64_t Size;         /* of Data in bytes */
+} CVPluginPreset;
+#pragma pack(pop)
+CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginPreset) == 32, "preset record: 32 bytes");
+typedef const CVPluginPreset* (*CVPresetGetActiveFunc)(int32_t kind);
+typedef int32_t (*CVPresetGetCountFunc)(int32_t kind);
+
+/* Block 4003, the program's message dialog. The dialog pointer lives until
+   the outermost plug-in call returns. Icons: 0 none, 1 information, 2
+   warning, 3 error. */
+enum {
+    CV_NOTIFY_CREATE_DIALOG = 1,
+    CV_NOTIFY_SET_CHECK_BOX,
+    CV_NOTIFY_ADD_MESSAGE_LINE,
+    CV_NOTIFY_GET_CHECK_BOX_CHECKED,
+    CV_NOTIFY_SHOW_MODAL
+};
+typedef void* (*CVNotifyCreateDialogFunc)(const CVChar16* caption, int32_t icon);
+typedef uint8_t (*CVNotifySetCheckBoxFunc)(void* dialog, const CVChar16* text, int32_t above, int32_t ticked);
+typedef uint8_t (*CVNotifyAddMessageLineFunc)(void* dialog, const CVChar16* text);
+typedef int32_t (*CVNotifyDialogFunc)(void* dialog); /* GetCheckBoxChecked, ShowModal (0 OK, -4 not) */
+
+/* Block 4004, the plug-in's own settings, kept in the options store in a
+   section of the calling plug-in's own ("Plugins\<id>"). Value names: 1 to
+   255 characters, no backslash, slash or control character. */
+enum {
+    CV_SETTINGS_GET_INTEGER = 1,
+    CV_SETTINGS_SET_INTEGER,
+    CV_SETTINGS_GET_STRING,
+    CV_SETTINGS_SET_STRING,
+    CV_SETTINGS_GET_BOOL,
+    CV_SETTINGS_SET_BOOL
+};
+typedef int32_t (*CVSettingsGetIntFunc)(const CVChar16* name, int32_t def);
+typedef int32_t (*CVSettingsSetIntFunc)(const CVChar16* name, int32_t value);
+typedef const CVChar16* (*CVSettingsGetStringFunc)(const CVChar16* name, const CVChar16* def);
+typedef int32_t (*CVSettingsSetStringFunc)(const CVChar16* name, const CVChar16* value);
+
+/* Block 4005, the program's proxy settings. */
+enum {
+    CV_NETWORK_GET_USE_PROXY = 1,
+    CV_NETWORK_SET_USE_PROXY,
+    CV_NETWORK_GET_PROXY_SERVER,
+    CV_NETWORK_SET_PROXY_SERVER,
+    CV_NETWORK_GET_PROXY_PORT,
+    CV_NETWORK_SET_PROXY_PORT,
+    CV_NETWORK_GET_PROXY_USER,
+    CV_NETWORK_SET_PROXY_USER,
+    CV_NETWORK_GET_PROXY_PASSWORD,
+    CV_NETWORK_SET_PROXY_PASSWORD
+};
+typedef int32_t (*CVNetworkGetIntFunc)(void);
+typedef int32_t (*CVNetworkSetIntFunc)(int32_t value);
+typedef const CVChar16* (*CVNetworkGetTextFunc)(void);
+typedef int32_t (*CVNetworkSetTextFunc)(const CVChar16* text);
+
+/* Block 4007, the open preferences dialog's pages (0 general, 1 painting, 2
+   tablet calibration, 3 file handling, 4 speed, 5 units, 6 guides and grid,
+   7 network, 8 language): the X11 window id of the page's container, as a
+   pointer-sized value; NULL while the dialog is not open. */
+enum { CV_GUI_GET_PREFERENCES_PAGE = 1 };
+typedef void* (*CVGuiGetPreferencesPageFunc)(int32_t page);
+
+/* Block 4008, the replaceable fast routines. Accepted only from resident
+   plug-ins while they handle command 10 or 16; every thread calls them, so a
+   replacement must be thread-safe. Each is put back when the plug-ins are
+   unloaded. Program-wide kinds (Set/GetRoutine), C calling convention:
+   0 move (const void* src, void* dst, int64_t count), 1 fill (void* buffer,
+   int64_t count, uint8_t value), 2 ceiling and 3 floor (float -> int32_t),
+   4 int maximum and 6 int minimum (int32_t, int32_t -> int32_t), 5 float
+   maximum and 7 float minimum (float, float -> float), 8 square root and 9
+   radians to degrees and 13 arc cosine (float -> float), 10 hypotenuse, 11
+   remainder, 12 power and 14 arc tangent of y, x (float, float -> float).
+   Engine kinds (Set/GetEngineRoutine): 50 move (const void* src, void* dst,
+   ptrdiff_t count), 51 fill 32-bit words (void* dst, ptrdiff_t count,
+   uint32_t value), 52 int maximum, 53 float maximum, 54 int minimum, 55 float
+   minimum, 56 floor, 57 ceiling, 58 (x1 * x2 + y1 * y2 + 1) * 100 of two
+   float pairs (const float* a, const float* b -> float). */
+enum { CV_HOOK_SET_ROUTINE = 1, CV_HOOK_GET_ROUTINE, CV_HOOK_SET_ENGINE_ROUTINE, CV_HOOK_GET_ENGINE_ROUTINE };
+typedef int32_t (*CVHookSetRoutineFunc)(int32_t kind, CVPluginRoutine routine);
+typedef CVPluginRoutine (*CVHookGetRoutineFunc)(int32_t kind);
 
 #ifdef __cplusplus
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-// Block 1008: the layers of a document window. Served: Get, GetActive and
-// GetCount; of the layer handle GetName and GetStyle. The other slots are
-// NULL until their operations exist.
+// Block 1008: the layers of a document window and layer handles. A handle
+// names its layer by document id and layer id, looked up on every call.
 
 #include "files/plugins/PluginInterface.h"
 

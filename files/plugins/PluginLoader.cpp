@@ -247,6 +247,24 @@ int32_t TCVPluginLoader::CallEntry(void* module, const QByteArray& id, int32_t c
     CVPluginHostRecord host;
     BuildHostRecord(host, 7);
     TCallingModuleScope scope(module);
+    // The host blocks ask who is calling (settings, hooks): the command and
+    // id of this call, the outer call's again afterwards.
+    struct TCallerScope
+    {
+        int32_t Command;
+        QByteArray Id;
+        TCallerScope(int32_t command, const QByteArray& id)
+            : Command(PluginLoaderStaticData.CallingCommand), Id(PluginLoaderStaticData.CallingId)
+        {
+            PluginLoaderStaticData.CallingCommand = command;
+            PluginLoaderStaticData.CallingId = id;
+        }
+        ~TCallerScope()
+        {
+            PluginLoaderStaticData.CallingCommand = Command;
+            PluginLoaderStaticData.CallingId = Id;
+        }
+    } caller(command, id);
     try {
         return entry(id.isNull() ? nullptr : id.constData(), command, &host);
     } catch (...) {

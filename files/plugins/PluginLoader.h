@@ -6,6 +6,7 @@
 
 #include "files/plugins/PluginInterface.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,10 @@ struct TCVPluginLoaderStaticData
     // The library whose PLGMain is executing right now (innermost call); the
     // tables it adds are recorded as its own.
     void* CallingModule = nullptr;
+    // The command and the plug-in id of the innermost PLGMain call (-1 and
+    // empty outside one; the id is empty while a library registers).
+    int32_t CallingCommand = -1;
+    QByteArray CallingId;
 
     // The pending flags as plug-in flag bits.
     uint8_t PendingFlagBits() const;

@@ -7,6 +7,13 @@
 #include "files/plugins/PluginDocumentBlock.h"
 #include "files/plugins/PluginHostBlock.h"
 #include "files/plugins/PluginLayerBlock.h"
+#include "files/plugins/PluginAreaIteratorBlock.h"
+#include "files/plugins/PluginPixelFetcherBlock.h"
+#include "files/plugins/PluginSelectionBlock.h"
+#include "files/plugins/PluginHostHookBlock.h"
+#include "files/plugins/PluginNotificationBlock.h"
+#include "files/plugins/PluginPresetBlock.h"
+#include "files/plugins/PluginSettingsBlock.h"
 #include "files/plugins/PluginRegisterBlock.h"
 #include "files/plugins/PluginLoader.h"
 #include "files/plugins/PluginServices.h"
@@ -41,7 +48,12 @@ void AddStandardHostBlockBuilders()
         {CV_BLOCK_LAYER, &BuildLayerBlock}, {CV_BLOCK_DATA_ACCESS, &BuildDataAccessBlock},
         {CV_BLOCK_FILE, &BuildFileBlock}, {CV_BLOCK_HOST, &BuildHostBlock},
         {CV_BLOCK_LANGUAGE, &BuildLanguageBlock}, {CV_BLOCK_MEMORY, &BuildMemoryBlock},
-        {CV_BLOCK_MENU_ITEM, &BuildMenuItemBlock},
+        {CV_BLOCK_MENU_ITEM, &BuildMenuItemBlock}, {CV_BLOCK_SELECTION, &BuildSelectionBlock},
+        {CV_BLOCK_GUIDES, &BuildGuidesBlock}, {CV_BLOCK_SELECTION_CHANNELS, &BuildSelectionChannelBlock},
+        {CV_BLOCK_PIXEL_FETCHER, &BuildPixelFetcherBlock}, {CV_BLOCK_AREA_ITERATOR, &BuildAreaIteratorBlock},
+        {CV_BLOCK_PRESETS, &BuildPresetBlock}, {CV_BLOCK_NOTIFICATION_DIALOG, &BuildNotificationDialogBlock},
+        {CV_BLOCK_SETTINGS_STORAGE, &BuildSettingsStorageBlock}, {CV_BLOCK_NETWORK_SETTINGS, &BuildNetworkSettingsBlock},
+        {CV_BLOCK_GUI_HANDLES, &BuildGuiHandlesBlock}, {CV_BLOCK_HOST_HOOKS, &BuildHostHookBlock},
     };
     for (const auto& [id, build] : builders)
         PluginHostBlockBuilders().try_emplace(id, build);
@@ -137,6 +149,8 @@ void TCVPluginManager::UnloadPlugins()
 {
     TCVPluginLoader loader(*this);
     loader.Broadcast(m_Plugins, CV_COMMAND_SHUTDOWN);
+    // Routine pointers may point into the libraries about to be freed.
+    RestorePluginHostRoutines();
     loader.UnloadResident(m_Plugins);
     m_BlockHolder->Clear();
 }

@@ -48,6 +48,30 @@ public:
     virtual void UpdateAbout(const TCVPluginItem& item) = 0;
 };
 
+// The program's message dialog as block 4003 builds it for a plug-in.
+class TCVPluginNotificationDialog
+{
+public:
+    virtual ~TCVPluginNotificationDialog() = default;
+    // Icon 0 none, 1 information, 2 warning, 3 error.
+    virtual void SetCaptionAndIcon(const QString& caption, int32_t icon) = 0;
+    // Options: 1 above the message, 2 below it; 4 ticked, 8 not ticked.
+    virtual void SetCheckBox(const QString& text, int32_t options) = 0;
+    virtual void AddMessageLine(const QString& text) = 0;
+    virtual bool CheckBoxChecked() const = 0;
+    // Modal; true when closed with OK.
+    virtual bool ShowModal() = 0;
+};
+
+// What block 1014 hands out of a preset library's active item.
+struct TCVPluginPresetItem
+{
+    QString Name;
+    const void* Data = nullptr;  // the library's own record, valid during the call
+    int64_t Size = 0;
+    int32_t Index = -1;
+};
+
 struct TCVPluginServices
 {
     // ShowFileError (code, file name without folder).
@@ -133,6 +157,26 @@ struct TCVPluginServices
         AdoptDocument;
     std::function<void()> CountOpenedDocument;
     std::function<QString()> MakeUntitledName;
+
+    // ---- the layer palette's blend-mode list (layer block); empty until the
+    // layer palette wires it: the blend-mode operations then fail with -1.
+    std::function<int32_t(uint8_t blendMode)> BlendModeToListIndex;
+    std::function<uint8_t(int32_t listIndex)> ListIndexToBlendMode;
+
+    // ---- the notification dialog (block 4003): a new dialog owned by the
+    // main window; empty until the notification dialog is wired (CreateDialog
+    // then answers nil).
+    std::function<std::unique_ptr<TCVPluginNotificationDialog>()> CreateNotificationDialog;
+    // ---- the preferences dialog's pages (block 4007): the X11 window id of
+    // page 0..8's container while the dialog exists, 0 otherwise; empty until
+    // the preferences dialog is wired.
+    std::function<uint64_t(int32_t page)> PreferencesPage;
+    // ---- the preset libraries (block 1014), kinds 1 paper, 2 captured tip,
+    // 3 image stamp, 4 gradient, 5 custom shape: the active item (false when
+    // the library has none) and the item count. Empty until the preset
+    // libraries are wired: nil and 0.
+    std::function<bool(int32_t kind, TCVPluginPresetItem& item)> ActivePreset;
+    std::function<int32_t(int32_t kind)> PresetCount;
 };
 
 extern TCVPluginServices PluginServices;

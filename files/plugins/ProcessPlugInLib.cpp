@@ -5,6 +5,7 @@
 #include "engine/FGE_Selection.h"
 #include "engine/FGE_TileTypes.h"
 #include "files/plugins/PluginDB.h"
+#include "files/plugins/PluginDocumentBlock.h"
 #include "files/plugins/PluginLoader.h"
 #include "files/plugins/PluginManager.h"
 #include "files/plugins/PluginServices.h"
@@ -239,14 +240,22 @@ void TCVPlugInProcessor::RestoreUnselected(uint16_t profile)
     const TCVUndoBitmapLayerData* snapshot = pixels->GetEntry(pixels->IndexOfKey(BitmapLayerDataKey(layer->Id(), 0)));
     if (snapshot == nullptr || snapshot->Tiles == nullptr)
         return;
-    TCVAreaIteratorForm form;
-    form.Selection = selection;
-    form.HasViewer = GetDocumentViewer(m_Window) != nullptr;
-    form.BeginViewUpdate = [context] { context->BeginUpdate(); };
-    form.EndViewUpdate = [context] { context->EndUpdate(); };
-    std::unique_ptr<TCVCustomAreaIterator> iterator = CreateAreaIteratorForForm(form, true);
+    std::unique_ptr<TCVCustomAreaIterator> iterator = CreateAreaIteratorForForm(PluginIteratorForm(m_Window), true);
     iterator->SetSelectionMode(asmOutside);
     iterator->IterateMap(layer->Bitmap(), &CopySnapshotBlock, snapshot->Tiles.get());
+}
+
+TCVAreaIteratorForm PluginIteratorForm(TCVDocumentWindowAccess* window)
+{
+    TCVAreaIteratorForm form;
+    TCVDocumentContext* context = PluginWindowContext(window);
+    if (context == nullptr)
+        return form;
+    form.Selection = context->Selection;
+    form.HasViewer = GetDocumentViewer(window) != nullptr;
+    form.BeginViewUpdate = [context] { context->BeginUpdate(); };
+    form.EndViewUpdate = [context] { context->EndUpdate(); };
+    return form;
 }
 
 void TCVPlugInProcessor::UpdateModifiedState(uint16_t profile)

@@ -12,6 +12,7 @@
 #include <vector>
 
 class TCVDocumentWindowAccess;
+struct TCVAreaIteratorForm;
 class TCVUndoRedoManager;
 class TCVDocumentViewAccess;
 struct TCVHistoryItem;
@@ -44,6 +45,10 @@ enum : uint8_t {
     pcUndoRecorded = 32,
     pcImpasto = 64,
 };
+
+// What an area iterator needs of the window (its selection, its view's
+// update bracket); a form without a view for none.
+TCVAreaIteratorForm PluginIteratorForm(TCVDocumentWindowAccess* window);
 
 // Result codes besides the plug-in's own.
 inline constexpr int32_t kRunNotCalled = -3;

@@ -41,6 +41,8 @@ struct TPluginControl
     int32_t ExtraRegistrations = 0;  // bit 0 the filter with its about entry, bit 1 300 dummies
     bool KeepParameters = false;     // runs store and repeated runs read parameters
     int32_t ParameterValue = 1;      // the first parameter byte a run stores
+    int32_t FilterScenario = 0;      // the filter a run plays
+    bool TryHostServices = false;    // hooks and settings at every call
     std::function<void(const TPluginCall&)> OnCall;
 
     static TPluginControl* Current;
@@ -69,6 +71,8 @@ protected:
         case 3: return c.ExtraRegistrations;
         case 4: return c.KeepParameters ? 1 : 0;
         case 5: return c.ParameterValue;
+        case 6: return c.FilterScenario;
+        case 7: return c.TryHostServices ? 1 : 0;
         default: return 0;
         }
     }

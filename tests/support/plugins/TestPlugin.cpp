@@ -15,12 +15,25 @@
 //              a repeated run (command 3) reads three bytes back with
 //              GetFilterData and tells ("data", command, status * 1000 +
 //              first byte)
+//           6: the filter a run (command 2) plays on the active layer of the
+//              active document, each step told as ("filter", step, result):
+//              1 inverts the colour bytes of row 20 through the layer's data
+//                (twice) and of pixel (30, 25) through a pixel fetcher;
+//              2 inverts the colour bytes of every block of the layer's
+//                colour bitmap through the area iterator, with the
+//                selection (ProcessWidthSel, flags 2)
+//           7: non-zero to try the host hooks and settings: at every call
+//              it replaces the square root (SetRoutine 8) and tells
+//              ("hook", command, result), and stores the setting "Zahl"
+//              := command + 100 and tells ("setting", command, what
+//              GetInteger then reads)
 // At registration it registers the items "TEST_PLUGIN_A" and "TEST_PLUGIN_B"
 // and adds a table of its own under id 6000 whose slot 1 answers 42.
 
 #include "files/plugins/PluginInterface.h"
 
 #include <cstdio>
+#include <vector>
 #include <stdexcept>
 
 namespace {
@@ -39,6 +52,101 @@ struct
     CVPluginBlockHeader Header;
     CVPluginRoutine Operations[1];
 } OwnTable = {{CV_PLUGIN_BLOCK_VERSION, 1}, {reinterpret_cast<CVPluginRoutine>(&Answer)}};
+
+template<class F>
+F Operation(const void* table, int32_t slot)
+{
+    return reinterpret_cast<F>(CVPluginBlockOperation(table, slot));
+}
+
+template<class F>
+F HandleOperation(const void* handle, int32_t slot)
+{
+    return reinterpret_cast<F>(CVPluginHandleOperation(handle, slot));
+}
+
+// Inverts blue, green and red of each pixel, leaving alpha.
+void InvertPixels(uint8_t* pixels, int32_t count, int32_t bpp)
+{
+    for (int32_t i = 0; i < count; ++i)
+        for (int32_t c = 0; c < 3 && c < bpp; ++c)
+            pixels[i * bpp + c] = uint8_t(255 - pixels[i * bpp + c]);
+}
+
+void InvertBlock(const int32_t* block, void* buffer, int32_t format, void*)
+{
+    const int32_t bpp = format == 1 ? 1 : format == 3 ? 4 : 3;
+    InvertPixels(static_cast<uint8_t*>(buffer), (block[2] - block[0]) * (block[3] - block[1]), bpp);
+}
+
+void RunFilter(const CVPluginHostRecord* host, int32_t scenario, NoteFunc note)
+{
+    const void* documents = host->HostGetBlock(CV_BLOCK_DOCUMENT);
+    const void* layers = host->HostGetBlock(CV_BLOCK_LAYER);
+    const void* data = host->HostGetBlock(CV_BLOCK_DATA_ACCESS);
+    auto getActive = Operation<CVDocumentGetActiveFunc>(documents, CV_DOCUMENT_GET_ACTIVE);
+    auto activeLayer = Operation<CVLayerGetActiveFunc>(layers, CV_LAYER_GET_ACTIVE);
+    if (getActive == nullptr || activeLayer == nullptr) {
+        note("filter", 0, -100);
+        return;
+    }
+    void* layer = activeLayer(getActive());
+    if (scenario == 1) {
+        auto getLayerData = Operation<CVDataGetLayerDataFunc>(data, CV_DATA_GET_LAYER_DATA);
+        void* access = getLayerData != nullptr ? getLayerData(layer, 0) : nullptr;
+        if (access == nullptr) {
+            note("filter", 1, -100);
+            return;
+        }
+        CVPluginSize size = {0, 0};
+        HandleOperation<CVDataGetSizeFunc>(access, CV_DATA_HANDLE_GET_SIZE)(&size, access);
+        const int32_t bpp = HandleOperation<CVDataGetIntFunc>(access, CV_DATA_HANDLE_GET_BPP)(access);
+        std::vector<uint8_t> row(size_t(size.Width) * size_t(bpp > 0 ? bpp : 1));
+        auto getRow = HandleOperation<CVDataLineFunc>(access, CV_DATA_HANDLE_GET_ROW);
+        auto setRow = HandleOperation<CVDataLineFunc>(access, CV_DATA_HANDLE_SET_ROW);
+        note("filter", 1, getRow(access, 20, row.data()));
+        InvertPixels(row.data(), size.Width, bpp);
+        note("filter", 2, setRow(access, 20, row.data()));
+        note("filter", 3, setRow(access, 20, row.data()));
+        InvertPixels(row.data(), size.Width, bpp);
+        note("filter", 4, setRow(access, 20, row.data()));
+        auto newFetcher = Operation<CVFetcherCreateNewFunc>(host->HostGetBlock(CV_BLOCK_PIXEL_FETCHER),
+                                                            CV_FETCHER_CREATE_NEW);
+        void* fetcher = newFetcher != nullptr ? newFetcher(access, 0) : nullptr;
+        if (fetcher == nullptr) {
+            note("filter", 5, -100);
+            return;
+        }
+        uint8_t pixel[4] = {0, 0, 0, 0};
+        note("filter", 5, HandleOperation<CVFetcherPixelFunc>(fetcher, CV_FETCHER_HANDLE_GET_PIXEL)(fetcher, 30, 25, pixel));
+        InvertPixels(pixel, 1, bpp);
+        note("filter", 6, HandleOperation<CVFetcherPixelFunc>(fetcher, CV_FETCHER_HANDLE_SET_PIXEL)(fetcher, 30, 25, pixel));
+    } else if (scenario == 2) {
+        auto process = Operation<CVIteratorProcessFunc>(host->HostGetBlock(CV_BLOCK_AREA_ITERATOR),
+                                                        CV_ITERATOR_PROCESS_WITH_SEL);
+        note("filter", 1, process != nullptr ? process(layer, 2, &InvertBlock, nullptr) : -100);
+    }
+}
+
+float OwnSquareRoot(float)
+{
+    return 42.0f;
+}
+
+void TryHostServices(const CVPluginHostRecord* host, int32_t command, NoteFunc note)
+{
+    const void* hooks = host->HostGetBlock(CV_BLOCK_HOST_HOOKS);
+    if (auto set = Operation<CVHookSetRoutineFunc>(hooks, CV_HOOK_SET_ROUTINE))
+        note("hook", command, set(8, reinterpret_cast<CVPluginRoutine>(&OwnSquareRoot)));
+    const void* settings = host->HostGetBlock(CV_BLOCK_SETTINGS_STORAGE);
+    auto setInt = Operation<CVSettingsSetIntFunc>(settings, CV_SETTINGS_SET_INTEGER);
+    auto getInt = Operation<CVSettingsGetIntFunc>(settings, CV_SETTINGS_GET_INTEGER);
+    if (setInt != nullptr && getInt != nullptr) {
+        const CVChar16 name[] = {'Z', 'a', 'h', 'l', 0};
+        setInt(name, command + 100);
+        note("setting", command, getInt(name, -7));
+    }
+}
 
 } // namespace
 
@@ -102,5 +210,10 @@ extern "C" __attribute__((visibility("default"))) int32_t PLGMain(const char* id
             }
         }
     }
+    if (query != nullptr && note != nullptr && query(7, command) != 0)
+        TryHostServices(host, command, note);
+    if (command == CV_COMMAND_RUN && query != nullptr && note != nullptr)
+        if (const int32_t scenario = query(6, command); scenario != 0)
+            RunFilter(host, scenario, note);
     return query != nullptr ? query(1, command) : 0;
 }
