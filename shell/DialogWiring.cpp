@@ -10,6 +10,30 @@
 
 #include <memory>
 
+namespace {
+
+// Block 4003's dialog: the program's notification dialog. The plug-in's icon
+// numbers and check-box bits (1 above, 2 below, 4 ticked) are the form's own;
+// "not ticked" (8) is the form's default.
+class TPluginNotificationDialog final : public TCVPluginNotificationDialog
+{
+public:
+    TPluginNotificationDialog() : m_Form(MainForm) {}
+    void SetCaptionAndIcon(const QString& caption, int32_t icon) override
+    {
+        m_Form.SetCaptionAndIcon(caption, uint8_t(icon >= 0 && icon <= 3 ? icon : 0));
+    }
+    void SetCheckBox(const QString& text, int32_t options) override { m_Form.SetCheckBox(text, uint8_t(options & 7)); }
+    void AddMessageLine(const QString& text) override { m_Form.AddMessageLine(text); }
+    bool CheckBoxChecked() const override { return m_Form.GetCheckBoxChecked(); }
+    bool ShowModal() override { return m_Form.ShowModal() == 1; }
+
+private:
+    TNotificationDialogForm m_Form;
+};
+
+} // namespace
+
 void InstallDialogWiring()
 {
     TShellDialogSeams& dialogs = ShellSeams.Dialogs;
@@ -28,6 +52,10 @@ void InstallDialogWiring()
                                                     : TNotificationDialogForm::icInformation);
         dialog.AddMessageLine(text);
         dialog.ShowModal();
+    };
+
+    PluginServices.CreateNotificationDialog = [] () -> std::unique_ptr<TCVPluginNotificationDialog> {
+        return std::make_unique<TPluginNotificationDialog>();
     };
 
     // The native writer asks which form to write; the box is ticked at first

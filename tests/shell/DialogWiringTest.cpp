@@ -23,6 +23,7 @@ protected:
     void TearDown() override
     {
         PluginServices.ShowNotification = nullptr;
+        PluginServices.CreateNotificationDialog = nullptr;
         CVDSaveHooks.AskCompatibility = nullptr;
         ShellFixture::TearDown();
     }
@@ -98,4 +99,37 @@ TEST_F(DialogWiringTest, PluginMessagesAndTheCompatibilityQuestionUseTheNotifica
             [&] { return CVDSaveHooks.AskCompatibility(); });
         EXPECT_EQ(answer, !untick);
     }
+}
+
+// A plug-in's dialog (block 4003) is the notification dialog: its icon, its
+// check box below the message left unticked, and the answer read back.
+TEST_F(DialogWiringTest, APluginsDialogIsTheNotificationDialog)
+{
+    ASSERT_TRUE(PluginServices.CreateNotificationDialog);
+    std::unique_ptr<TCVPluginNotificationDialog> plugin = PluginServices.CreateNotificationDialog();
+    ASSERT_NE(plugin, nullptr);
+    plugin->SetCaptionAndIcon(QStringLiteral("Filter"), 2);
+    plugin->SetCheckBox(QStringLiteral("Nicht wieder anzeigen"), 2 + 8);
+    plugin->AddMessageLine(QStringLiteral("fertig"));
+    uint8_t kind = 0;
+    int32_t boxTop = -1, labelTop = -1;
+    bool initiallyTicked = true;
+    const bool ok = DriveModal(
+        [&](QWidget* modal) {
+            auto* dialog = qobject_cast<TNotificationDialogForm*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            kind = dialog->IconKind();
+            ASSERT_NE(dialog->CheckBox, nullptr);
+            initiallyTicked = dialog->CheckBox->isChecked();
+            boxTop = dialog->CheckBox->y();
+            labelTop = dialog->Bevel->y();
+            dialog->CheckBox->setChecked(true);
+            dialog->OKBtn->click();
+        },
+        [&] { return plugin->ShowModal(); });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(kind, TNotificationDialogForm::icWarning);
+    EXPECT_FALSE(initiallyTicked);
+    EXPECT_GT(boxTop, labelTop);  // below the message
+    EXPECT_TRUE(plugin->CheckBoxChecked());
 }
