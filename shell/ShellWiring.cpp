@@ -16,6 +16,7 @@
 #include "presets/PaperLib.h"
 #include "presets/PresetPreviewCacheLib.h"
 #include "presets/PresetServices.h"
+#include "shell/BrushImportWiring.h"
 #include "shell/BrushLibraryWiring.h"
 #include "shell/MainFormUnit.h"
 #include "shell/EventWiring.h"
@@ -201,6 +202,7 @@ void InstallShellWiring()
     InstallHTMLHelp();
     InstallPaintCoreWiring();
     InstallBrushLibraryWiring();
+    InstallBrushImportWiring();
     InstallPaletteWiring();
     InstallImageCommands();
     InstallEventWiring();
