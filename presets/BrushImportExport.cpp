@@ -23,6 +23,8 @@
 #include <zip.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -306,9 +308,18 @@ QByteArray WriteBrushPackage(const QByteArray& existing, const std::vector<TCVPa
 {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(existing.isEmpty() ? nullptr : existing.constData(),
-                                                    zip_uint64_t(existing.size()), 0, &error);
+    // The source owns a copy of the old archive: it replaces its data when
+    // the archive is written.
+    void* copy = nullptr;
+    if (!existing.isEmpty()) {
+        copy = std::malloc(size_t(existing.size()));
+        if (copy == nullptr)
+            return QByteArray();
+        std::memcpy(copy, existing.constData(), size_t(existing.size()));
+    }
+    zip_source_t* source = zip_source_buffer_create(copy, zip_uint64_t(existing.size()), 1, &error);
     if (source == nullptr) {
+        std::free(copy);
         zip_error_fini(&error);
         return QByteArray();
     }
