@@ -501,9 +501,9 @@ bool ImportBrushPackage(const QString& path, QStringList& list)
     for (int32_t i = 0; i < contents.RefusedXmlEntries; ++i)
         ShowVariantFailed();
     for (const TCVPackageEntry& entry : contents.Entries) {
+        EnsureCategoryFolder(root, entry.Category, 121);
         if (!entry.IsXml)
             continue;
-        EnsureCategoryFolder(root, entry.Category, 121);
         const QString folder = JoinPath(root, entry.Category);
         const QString target = JoinPath(folder, entry.FileName);
         bool overwritten = false;
