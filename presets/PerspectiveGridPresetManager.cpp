@@ -60,13 +60,7 @@ TCVPerspectiveGridPresetManager::~TCVPerspectiveGridPresetManager()
 
 void TCVPerspectiveGridPresetManager::ResetToDefaults()
 {
-    m_ShowHorizontal = Defaults.ShowHorizontal;
-    m_ShowVertical = Defaults.ShowVertical;
-    m_HorizontalColor = Defaults.HorizontalColor;
-    m_VerticalColor = Defaults.VerticalColor;
-    m_Point1 = Defaults.Point1;
-    m_Point2 = Defaults.Point2;
-    m_Spacing = Defaults.Spacing;
+    m_Current = Defaults;
 }
 
 void TCVPerspectiveGridPresetManager::Changed()
@@ -143,22 +137,18 @@ void TCVPerspectiveGridPresetManager::SavePresets()
             if (preset.Origin != 1)
                 continue;
             // One section per preset, even when two names differ only in case.
-            TXMLEntryUTF8 section;
-            section.Name = preset.Name.toUtf8();
-            auto add = [&](const char* key, const QString& value) {
-                section.Items.push_back(TXMLItemUTF8 {QByteArray(key), value.toUtf8()});
-            };
             auto colour = [](TRGBTriple c) {
                 return QStringLiteral("R:%1 G:%2 B:%3").arg(c.Red).arg(c.Green).arg(c.Blue);
             };
-            add("ShowVertical", preset.ShowVertical ? QStringLiteral("1") : QStringLiteral("0"));
-            add("ShowHorizontal", preset.ShowHorizontal ? QStringLiteral("1") : QStringLiteral("0"));
-            add("VerticalColor", colour(preset.VerticalColor));
-            add("HorizontalColor", colour(preset.HorizontalColor));
-            add("Point1", PointText(preset.Point1));
-            add("Point2", PointText(preset.Point2));
-            add("Spacing", QString::number(preset.Spacing));
-            parser.Sections().push_back(std::move(section));
+            parser.AppendSection(preset.Name, {
+                                                  {"ShowVertical", QString::number(preset.ShowVertical ? 1 : 0)},
+                                                  {"ShowHorizontal", QString::number(preset.ShowHorizontal ? 1 : 0)},
+                                                  {"VerticalColor", colour(preset.VerticalColor)},
+                                                  {"HorizontalColor", colour(preset.HorizontalColor)},
+                                                  {"Point1", PointText(preset.Point1)},
+                                                  {"Point2", PointText(preset.Point2)},
+                                                  {"Spacing", QString::number(preset.Spacing)},
+                                              });
         }
         parser.SaveToFile();
         m_Modified = false;
@@ -170,29 +160,18 @@ void TCVPerspectiveGridPresetManager::SavePresets()
 
 void TCVPerspectiveGridPresetManager::SelectPreset(int32_t index)
 {
-    if (index <= 0) {
-        ResetToDefaults();
-    } else if (index <= PresetCount()) {
-        const TCVPerspectiveGridPreset& preset = m_Presets[size_t(index - 1)];
-        m_ShowHorizontal = preset.ShowHorizontal;
-        m_ShowVertical = preset.ShowVertical;
-        m_HorizontalColor = preset.HorizontalColor;
-        m_VerticalColor = preset.VerticalColor;
-        m_Point1 = preset.Point1;
-        m_Point2 = preset.Point2;
-        m_Spacing = preset.Spacing;
-    } else {
+    if (index > PresetCount())
         return;
-    }
+    m_Current = index <= 0 ? Defaults : m_Presets[size_t(index - 1)];
     Changed();
 }
 
 void TCVPerspectiveGridPresetManager::SetLinesVisible(int32_t family, bool visible)
 {
     if (family == 0)
-        m_ShowHorizontal = visible;
+        m_Current.ShowHorizontal = visible;
     else if (family == 1)
-        m_ShowVertical = visible;
+        m_Current.ShowVertical = visible;
     else
         return;
     Changed();
@@ -202,9 +181,9 @@ void TCVPerspectiveGridPresetManager::SetLineColor(int32_t family, uint32_t colo
 {
     const TRGBTriple triple = SettingsColorToTriple(colour);
     if (family == 0)
-        m_HorizontalColor = triple;
+        m_Current.HorizontalColor = triple;
     else if (family == 1)
-        m_VerticalColor = triple;
+        m_Current.VerticalColor = triple;
     else
         return;
     Changed();
@@ -212,24 +191,24 @@ void TCVPerspectiveGridPresetManager::SetLineColor(int32_t family, uint32_t colo
 
 void TCVPerspectiveGridPresetManager::SetSpacing(int32_t spacing)
 {
-    m_Spacing = spacing;
+    m_Current.Spacing = spacing;
     Changed();
 }
 
 void TCVPerspectiveGridPresetManager::SetPoints(const QPoint& point1, const QPoint& point2)
 {
-    m_Point1 = point1;
-    m_Point2 = point2;
+    m_Current.Point1 = point1;
+    m_Current.Point2 = point2;
 }
 
 uint32_t TCVPerspectiveGridPresetManager::HorizontalColorValue() const
 {
-    return TripleToSettingsColor(m_HorizontalColor);
+    return TripleToSettingsColor(m_Current.HorizontalColor);
 }
 
 uint32_t TCVPerspectiveGridPresetManager::VerticalColorValue() const
 {
-    return TripleToSettingsColor(m_VerticalColor);
+    return TripleToSettingsColor(m_Current.VerticalColor);
 }
 
 void TCVPerspectiveGridPresetManager::FillPresetList(TCVPresetListFill& list) const
@@ -253,15 +232,8 @@ int32_t TCVPerspectiveGridPresetManager::IndexOfPreset(const QString& name) cons
 
 void TCVPerspectiveGridPresetManager::AddPreset(const QString& name)
 {
-    TCVPerspectiveGridPreset preset;
+    TCVPerspectiveGridPreset preset = m_Current;
     preset.Name = name;
-    preset.ShowHorizontal = m_ShowHorizontal;
-    preset.ShowVertical = m_ShowVertical;
-    preset.HorizontalColor = m_HorizontalColor;
-    preset.VerticalColor = m_VerticalColor;
-    preset.Point1 = m_Point1;
-    preset.Point2 = m_Point2;
-    preset.Spacing = m_Spacing;
     preset.Origin = 1;
     m_Presets.push_back(std::move(preset));
     m_Modified = true;

@@ -92,16 +92,16 @@ public:
     bool Modified() const { return m_Modified; }
 
     // The current values.
-    bool ShowHorizontal() const { return m_ShowHorizontal; }
-    bool ShowVertical() const { return m_ShowVertical; }
-    TRGBTriple HorizontalColor() const { return m_HorizontalColor; }
-    TRGBTriple VerticalColor() const { return m_VerticalColor; }
+    bool ShowHorizontal() const { return m_Current.ShowHorizontal; }
+    bool ShowVertical() const { return m_Current.ShowVertical; }
+    TRGBTriple HorizontalColor() const { return m_Current.HorizontalColor; }
+    TRGBTriple VerticalColor() const { return m_Current.VerticalColor; }
     // The colours packed blue in bits 0-7.
     uint32_t HorizontalColorValue() const;
     uint32_t VerticalColorValue() const;
-    QPoint Point1() const { return m_Point1; }
-    QPoint Point2() const { return m_Point2; }
-    int32_t Spacing() const { return m_Spacing; }
+    QPoint Point1() const { return m_Current.Point1; }
+    QPoint Point2() const { return m_Current.Point2; }
+    int32_t Spacing() const { return m_Current.Spacing; }
 
     QString FactoryFileName() const { return m_FactoryFile; }
     QString UserFileName() const { return m_UserFile; }
@@ -121,13 +121,8 @@ private:
     QString m_UserFile;
     std::vector<TCVPerspectiveGridPreset> m_Presets;
     bool m_Modified = false;
-    bool m_ShowHorizontal = true;
-    bool m_ShowVertical = true;
-    TRGBTriple m_HorizontalColor {};
-    TRGBTriple m_VerticalColor {};
-    QPoint m_Point1;
-    QPoint m_Point2;
-    int32_t m_Spacing = 100;
+    // The current values (name and origin unused).
+    TCVPerspectiveGridPreset m_Current;
 };
 
 // The one instance; created with the global managers.

@@ -1,74 +1,32 @@
 #include "presets/ABRImportLib.h"
 
 #include "AbrTestSupport.h"
-#include "PresetTestSupport.h"
-
-#include "presets/BrushImportExport.h"
-#include "presets/BrushLib.h"
-#include "presets/BrushXMLFileLib.h"
-#include "presets/CapturedLib.h"
+#include "BrushImportTestSupport.h"
 
 #include <QDirIterator>
 
 namespace {
 
-class AbrImportTest : public PresetFolders
+class AbrImportTest : public BrushImportFixture
 {
 protected:
-    void SetUp() override
-    {
-        PresetFolders::SetUp();
-        m_SavedImport = BrushImportServices;
-        BrushImportServices = {};
-        BrushImportServices.ShowError = [this](const QString& text) { Errors.append(text); };
-        CapturedLibrary = &Tips;
-        BrushLibrary = &Brushes;
-    }
-    void TearDown() override
-    {
-        CapturedLibrary = nullptr;
-        BrushLibrary = nullptr;
-        BrushImportServices = m_SavedImport;
-        PresetFolders::TearDown();
-    }
-
     QString WriteAbr(const QString& fileName, const QByteArray& bytes)
     {
         const QString path = m_Dir.path() + "/in/" + fileName;
         WriteBytes(path, bytes);
         return path;
     }
-    QString Brushes_() const { return User("Brushes"); }
 
-    // Every file below the temporary folder that is not in the input folder,
-    // relative to the user brush folder.
+    // Every file below the user brush folder, relative to it.
     QStringList BrushFiles() const
     {
         QStringList files;
-        QDirIterator it(Brushes_(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator it(Root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext())
-            files.append(QDir(Brushes_()).relativeFilePath(it.next()));
+            files.append(QDir(Root()).relativeFilePath(it.next()));
         files.sort();
         return files;
     }
-
-    TCVBrushSettings ReadVariant(const QString& relative, QString* name = nullptr)
-    {
-        TCVBrushSettings s;
-        InitBrushSettings(s);
-        QString n;
-        EXPECT_TRUE(ReadBrushVariantXml(Brushes_() + "/" + relative, n, s));
-        if (name != nullptr)
-            *name = n;
-        return s;
-    }
-
-    TCVCapturedLibrary Tips;
-    TCVBrushLibrary Brushes;
-    QStringList Errors;
-
-private:
-    TCVBrushImportServices m_SavedImport;
 };
 
 TEST_F(AbrImportTest, VersionOneImportsOnlyTheSampledBrushWithItsSettings)

@@ -1,12 +1,9 @@
 #include "presets/BrushImportExport.h"
 
 #include "AbrTestSupport.h"
-#include "PresetTestSupport.h"
+#include "BrushImportTestSupport.h"
 
-#include "presets/BrushLib.h"
-#include "presets/BrushXMLFileLib.h"
 #include "presets/BrushXMLFileParser.h"
-#include "presets/CapturedLib.h"
 #include "presets/PresetJpegLib.h"
 
 #include <QDirIterator>
@@ -15,15 +12,12 @@
 
 namespace {
 
-class BrushImportExportTest : public PresetFolders
+class BrushImportExportTest : public BrushImportFixture
 {
 protected:
     void SetUp() override
     {
-        PresetFolders::SetUp();
-        m_SavedImport = BrushImportServices;
-        BrushImportServices = {};
-        BrushImportServices.ShowError = [this](const QString& text) { Errors.append(text); };
+        BrushImportFixture::SetUp();
         BrushImportServices.Confirm = [this](const QString& text) {
             Questions.append(text);
             return Answer;
@@ -31,19 +25,9 @@ protected:
         BrushImportServices.ShowNotification = [this](const QString& caption, int32_t icon, const QStringList& lines) {
             Notifications.append(caption + "|" + QString::number(icon) + "|" + lines.join("|"));
         };
-        CapturedLibrary = &Tips;
-        BrushLibrary = &Brushes;
         QDir().mkpath(m_Dir.path() + "/out");
     }
-    void TearDown() override
-    {
-        CapturedLibrary = nullptr;
-        BrushLibrary = nullptr;
-        BrushImportServices = m_SavedImport;
-        PresetFolders::TearDown();
-    }
 
-    QString Root() const { return User("Brushes"); }
     QString Package(const QString& name = "paket.pbv") const { return m_Dir.path() + "/out/" + name; }
 
     // The user category "Kohle" with its icon: "Weich", a captured-tip
@@ -104,26 +88,9 @@ protected:
         return names;
     }
 
-    TCVBrushSettings ReadVariant(const QString& relative, QString* name = nullptr) const
-    {
-        TCVBrushSettings s;
-        InitBrushSettings(s);
-        QString n;
-        EXPECT_TRUE(ReadBrushVariantXml(Root() + "/" + relative, n, s));
-        if (name != nullptr)
-            *name = n;
-        return s;
-    }
-
-    TCVCapturedLibrary Tips;
-    TCVBrushLibrary Brushes;
-    QStringList Errors;
     QStringList Questions;
     QStringList Notifications;
     bool Answer = false;
-
-private:
-    TCVBrushImportServices m_SavedImport;
 };
 
 TEST_F(BrushImportExportTest, AnExportedPackageImportsWithItsTipPaired)
