@@ -497,8 +497,8 @@ bool ImportBrushPackage(const QString& path, QStringList& list)
     }
     const QString root = TCVBrushLibrary::UserBrushFolder();
     ForceFoldersChecked(root);
-    // Variant files under names that are not taken are reported, not written.
-    for (int32_t i = 0; i < contents.RefusedXmlEntries; ++i)
+    // Variant files under names that are not taken are reported (once), not written.
+    if (contents.RefusedXmlEntries > 0)
         ShowVariantFailed();
     for (const TCVPackageEntry& entry : contents.Entries) {
         EnsureCategoryFolder(root, entry.Category, 121);

@@ -249,7 +249,7 @@ TEST_F(BrushImportExportTest, HostileEntriesWriteNothingOutsideTheBrushFolder)
     QStringList list;
     ASSERT_TRUE(ImportBrushPackage(Package(), list));
     EXPECT_EQ(list, QStringList {"V"});
-    EXPECT_EQ(Errors.size(), 6);
+    EXPECT_EQ(Errors, QStringList {"Die Variante kann nicht erstellt werden."});
     EXPECT_EQ(Files(), (QStringList {"out/paket.pbv", "profile/Corvenna Studio/2.0/Brushes/Kat.jpg",
                                      "profile/Corvenna Studio/2.0/Brushes/Kat/gut.xml"}));
 }
