@@ -4,6 +4,8 @@
 // reading the same pixel bytes raw (the ratio is what the format costs).
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMemory.h"
+
 #include "engine/CVLayers.h"
 #include "engine/FGE_BitmapDataAccess.h"
 #include "engine/FGE_MemoryManager.h"
@@ -24,17 +26,6 @@ constexpr int kRowPixels = 4000;
 constexpr int kDocWidth = 4000;
 constexpr int kDocHeight = 3000;
 
-void EnsureMemory()
-{
-    static TFGEMemoryManager* manager = [] {
-        auto* m = new TFGEMemoryManager;
-        m->SetMaxMemoryByte(uint64_t(6) << 30);
-        m->SetUsePaggingThread(false);
-        m->Activate();
-        return m;
-    }();
-    (void)manager;
-}
 
 std::vector<uint8_t> MakeRow(int kind)
 {

@@ -3,6 +3,7 @@
 // against the cost of reading its layers once, and converting colour types.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMemory.h"
 #include "engine/CVLayers.h"
 #include "engine/FGE_Document.h"
 #include "engine/FGE_MemoryManager.h"
@@ -17,30 +18,6 @@
 #include <vector>
 
 namespace {
-
-void EnsureMemory()
-{
-    static TFGEMemoryManager* manager = [] {
-        auto* m = new TFGEMemoryManager;
-        m->SetMaxMemoryByte(uint64_t(6) << 30);
-        m->SetUsePaggingThread(false);
-        m->Activate();
-        return m;
-    }();
-    (void)manager;
-}
-
-// Half-transparent pixels that differ from layer to layer.
-void FillPattern(TFGEBitmap* bitmap, uint32_t seed)
-{
-    const int w = bitmap->Width(), h = bitmap->Height();
-    std::vector<uint32_t> row(static_cast<size_t>(w));
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x)
-            row[size_t(x)] = PackARGB(uint8_t(x + seed), uint8_t(y * 3), uint8_t(x ^ y), uint8_t(96 + (x + y + seed) % 160));
-        TileManagerWriteRect(bitmap->TileManager(), 0, y, w - 1, y, row.data(), w * 4);
-    }
-}
 
 struct BenchDocument {
     BenchDocument(int32_t w, int32_t h) : Document(w, h, 72) { Form.Document = &Document; }

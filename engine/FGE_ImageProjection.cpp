@@ -159,25 +159,7 @@ TRowReducer PlainReducer(int bpp)
 
 void ShadeByRelief(TFGEBuffer& colour, const TFGEBuffer& relief, const TFGEImpasto& model)
 {
-    const int64_t count = int64_t(colour.Width()) * colour.Height();
-    uint8_t* c = colour.Data();
-    const uint8_t* n = relief.Data();
-    // Neighbouring pixels mostly share their normal (flat or untouched
-    // relief), so the row of the last normal is kept.
-    int32_t lastNormal = -1;
-    int32_t row = 0;
-    for (int64_t i = 0; i < count; ++i, c += 4, n += 3) {
-        if (c[3] == 0)
-            continue;
-        const int32_t normal = n[0] | (n[1] << 8);
-        if (normal != lastNormal) {
-            row = model.ShadingRow(n[0], n[1]);
-            lastNormal = normal;
-        }
-        c[0] = model.Shade(row, c[0]);
-        c[1] = model.Shade(row, c[1]);
-        c[2] = model.Shade(row, c[2]);
-    }
+    ShadePixelsByRelief(colour.Data(), 4, relief.Data(), int64_t(colour.Width()) * colour.Height(), model);
 }
 
 }  // namespace

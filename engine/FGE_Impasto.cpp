@@ -64,3 +64,27 @@ int32_t TFGEImpasto::ShadingRow(uint8_t normalX, uint8_t normalY) const
         return 200;
     return static_cast<int32_t>(std::lrint(dot));
 }
+
+void ShadePixelsByRelief(uint8_t* Colour, int32_t BytesPerPixel, const uint8_t* Relief, int64_t Count,
+                         const TFGEImpasto& Model)
+{
+    const bool withAlpha = BytesPerPixel == 4;
+    // Neighbouring pixels mostly share their normal (flat or untouched
+    // relief), so the row of the last normal is kept.
+    int32_t lastNormal = -1;
+    int32_t row = 0;
+    uint8_t* c = Colour;
+    const uint8_t* n = Relief;
+    for (int64_t i = 0; i < Count; ++i, c += BytesPerPixel, n += 3) {
+        if (withAlpha && c[3] == 0)
+            continue;
+        const int32_t normal = n[0] | (n[1] << 8);
+        if (normal != lastNormal) {
+            row = Model.ShadingRow(n[0], n[1]);
+            lastNormal = normal;
+        }
+        c[0] = Model.Shade(row, c[0]);
+        c[1] = Model.Shade(row, c[1]);
+        c[2] = Model.Shade(row, c[2]);
+    }
+}

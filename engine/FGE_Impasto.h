@@ -57,3 +57,10 @@ private:
     uint8_t FShading[kShadingRows][256];
     float FNormal[256];
 };
+
+// Shades Count colour pixels of BytesPerPixel bytes (3, or 4 where pixels of
+// alpha 0 stay as they are) by the relief pixels beside them (3 bytes each:
+// the two normal bytes first) under Model: each colour byte becomes its
+// shading-table entry in the pixel's shading row.
+void ShadePixelsByRelief(uint8_t* Colour, int32_t BytesPerPixel, const uint8_t* Relief, int64_t Count,
+                         const TFGEImpasto& Model);

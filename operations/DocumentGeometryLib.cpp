@@ -3,6 +3,7 @@
 #include "engine/CVLayers.h"
 #include "engine/FGE_Bitmap.h"
 #include "engine/FGE_Document.h"
+#include "engine/FGE_Selection.h"
 #include "engine/FGE_TileTypes.h"
 #include "engine/FGE_Transformation.h"
 #include "engine/FGE_Utils.h"
@@ -114,6 +115,25 @@ void ShareInto(TFGEBitmap* bitmap, TFGEBitmap& copy)
     copy.SetMasterAlpha(bitmap->MasterAlpha());
 }
 
+// Gives a bitmap a new size (keeping its colour type), lets prepare fill the
+// fresh pixels and draws the source rectangle of its old pixels (a copy
+// sharing their tiles) raw into the target rectangle.
+template <typename Prepare>
+void RebuildBitmap(TFGEBitmap* bitmap, int32_t width, int32_t height, const TFGERect& source, const TFGERect& target,
+                   Prepare&& prepare)
+{
+    TFGEBitmap copy;
+    ShareInto(bitmap, copy);
+    const uint8_t format = bitmap->Format();
+    bitmap->BeginUpdate();
+    bitmap->SetSize(0, 0, format);
+    bitmap->SetSize(width, height, format);
+    prepare(bitmap);
+    CopyMapRect(&copy, source, bitmap, bmRaw, target);
+    bitmap->EndUpdate();
+    bitmap->Changed();
+}
+
 // Resamples a bitmap to (width, height) from a copy sharing its tiles.
 void StretchInPlace(TFGEBitmap* bitmap, int32_t width, int32_t height, int32_t filter)
 {
@@ -204,13 +224,6 @@ int32_t CountLines(const std::vector<TCVLayer*>& layers, bool byWidth)
         steps += int64_t(byWidth ? b->Width() : b->Height()) * (layer->HasImpasto() ? 2 : 1);
     }
     return int32_t(std::min<int64_t>(steps, INT32_MAX));
-}
-
-// The layer's location rounded to whole pixels.
-TFGERect RoundedLocation(const TCVLayer* layer)
-{
-    const TFGEFloatRect& l = layer->Location();
-    return {RoundEven(l.Left), RoundEven(l.Top), RoundEven(l.Right), RoundEven(l.Bottom)};
 }
 
 bool IsBackgroundBitmap(const TCVLayer* layer)
@@ -351,25 +364,19 @@ void ResizeCanvasLayers(TCVDocumentContext* Form, int32_t NewWidth, int32_t NewH
             StepProgress();
             continue;
         }
-        const TFGERect r = RoundedLocation(layer);
+        const TFGERect r = RoundedLayerLocation(layer);
         const TFGERect shifted{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
         if (layer->Kind() == kLayerKindBitmap && IsBackgroundBitmap(layer)) {
             for (TFGEBitmap* bitmap : {layer->Bitmap(), layer->ReliefBitmap()}) {
                 if (bitmap->IsEmpty())
                     continue;
-                TFGEBitmap copy;
-                ShareInto(bitmap, copy);
-                const uint8_t format = bitmap->Format();
-                bitmap->BeginUpdate();
-                bitmap->SetSize(0, 0, format);
-                bitmap->SetSize(NewWidth, NewHeight, format);
-                if (format == pfRGB)
-                    bitmap->FillRGB(Color & 0xFFFFFFu);
-                const TFGERect target{shifted.Left, shifted.Top, shifted.Left + copy.Width(),
-                                      shifted.Top + copy.Height()};
-                CopyMapRect(&copy, copy.GetBoundsRect(), bitmap, bmRaw, target);
-                bitmap->EndUpdate();
-                bitmap->Changed();
+                const TFGERect target{shifted.Left, shifted.Top, shifted.Left + bitmap->Width(),
+                                      shifted.Top + bitmap->Height()};
+                RebuildBitmap(bitmap, NewWidth, NewHeight, bitmap->GetBoundsRect(), target,
+                              [Color](TFGEBitmap* b) {
+                                  if (b->Format() == pfRGB)
+                                      b->FillRGB(Color & 0xFFFFFFu);
+                              });
             }
             layer->SetLocation({0.0f, 0.0f, float(NewWidth), float(NewHeight)});
         } else {
@@ -771,4 +778,74 @@ void FlattenDocumentInto(TCVDocumentContext* Source, TCVDocumentContext* Target,
         layer->AllocateImpasto();
         RenderImageToBitmap(Source, layer->ReliefBitmap(), kRenderRelief);
     }
+}
+
+// --- Crop ---------------------------------------------------------------------
+
+int64_t CropMemory(TCVDocumentContext* Form)
+{
+    int64_t bytes = 0;
+    for (TCVLayer* layer : ContentLayers(Form)) {
+        TFGERect part;
+        GetLayerSelectionBoundsOf(Form, layer, part);
+        const int64_t area = int64_t(std::max(0, part.Right - part.Left)) * int64_t(std::max(0, part.Bottom - part.Top));
+        for (TFGEBitmap* bitmap : {layer->Bitmap(), layer->ReliefBitmap()})
+            if (!bitmap->IsEmpty())
+                bytes += area * bitmap->BytesPerPixel();
+    }
+    return bytes + SelectionArea(Form);
+}
+
+void CropRectangle(TCVDocumentContext* Form, TFGERect& Rect)
+{
+    Rect = {};
+    if (Form == nullptr || Form->Document == nullptr || !HasSelection(Form))
+        return;
+    TFGERect r;
+    GetSelectionBounds(Form, r);
+    r = {std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, Form->Document->Width()),
+         std::min(r.Bottom, Form->Document->Height())};
+    if (r.Right > r.Left && r.Bottom > r.Top)
+        Rect = r;
+}
+
+bool CropToSelection(TCVDocumentContext* Form)
+{
+    TFGERect crop;
+    CropRectangle(Form, crop);
+    // A selection wholly outside the canvas leaves nothing to keep: the
+    // document stays as it is rather than shrinking to nothing.
+    if (crop.Right <= crop.Left || crop.Bottom <= crop.Top)
+        return false;
+    TCVContextUpdateScope scope(Form);
+    const int32_t count = GetLayerCount(Form);
+    TProgressScope progress(count > 0, count);
+    for (int32_t i = 0; i < count; ++i) {
+        TCVLayer* layer = GetLayer(Form, i);
+        if (IsGroupLayer(layer)) {
+            StepProgress();
+            continue;
+        }
+        // The part of the layer's own pixels under the selection.
+        TFGERect part;
+        GetLayerSelectionBoundsOf(Form, layer, part);
+        const int32_t width = std::max(0, part.Right - part.Left), height = std::max(0, part.Bottom - part.Top);
+        for (TFGEBitmap* bitmap : {layer->Bitmap(), layer->ReliefBitmap()}) {
+            if (bitmap->IsEmpty())
+                continue;
+            RebuildBitmap(bitmap, width, height, part, {0, 0, width, height}, [](TFGEBitmap*) {});
+        }
+        const TFGERect old = RoundedLayerLocation(layer);
+        const float left = float(part.Left + old.Left - crop.Left), top = float(part.Top + old.Top - crop.Top);
+        layer->SetLocation({left, top, left + float(width), top + float(height)});
+        StepProgress();
+    }
+    TFGEDocument* document = Form->Document;
+    document->SetSize(crop.Right - crop.Left, crop.Bottom - crop.Top, document->Resolution());
+    if (Form->Selection != nullptr) {
+        const TFGEFloatRect b = Form->Selection->Bounds();
+        Form->Selection->SetFloatBounds({b.Left - float(crop.Left), b.Top - float(crop.Top),
+                                         b.Right - float(crop.Left), b.Bottom - float(crop.Top)});
+    }
+    return true;
 }

@@ -100,6 +100,22 @@ void MirrorLayer(TCVDocumentContext* Form, TCVLayer* Layer, uint8_t Mode);
 // Nothing for an empty bitmap.
 void MirrorBitmap(TFGEBitmap* Bitmap, uint8_t Mode);
 
+// --- Crop -----------------------------------------------------------------
+
+// For every non-group layer, the selection's part of it times the bytes a
+// pixel of its non-empty bitmap and relief bitmap, plus the selection's
+// bounds area.
+int64_t CropMemory(TCVDocumentContext* Form);
+// The selection's integer bounds clamped to the canvas; empty without a
+// selection or when nothing of it lies on the canvas.
+void CropRectangle(TCVDocumentContext* Form, TFGERect& Rect);
+// Cuts the document down to the crop rectangle: every bitmap and text layer
+// keeps the part of its pixels (and relief) under the selection, placed
+// where it was relative to the rectangle's corner (groups stay); the
+// document takes the rectangle's size, the selection moves with it. False,
+// changing nothing, when the crop rectangle is empty.
+bool CropToSelection(TCVDocumentContext* Form);
+
 // --- Duplicate Image ------------------------------------------------------
 
 // Copies every layer of Source into the empty Target from the top of the

@@ -817,3 +817,10 @@ bool CheckDocumentSize(int32_t Width, int32_t Height)
     ShowError(QStringLiteral("Der Befehl konnte nicht ausgeführt werden, weil das Dokument zu groß ist."));
     return false;
 }
+
+TFGERect RoundedLayerLocation(const TCVLayer* Layer)
+{
+    const TFGEFloatRect& l = Layer->Location();
+    return {int32_t(std::nearbyint(l.Left)), int32_t(std::nearbyint(l.Top)), int32_t(std::nearbyint(l.Right)),
+            int32_t(std::nearbyint(l.Bottom))};
+}

@@ -137,6 +137,8 @@ bool HasBackgroundLayer(const TCVDocumentContext* Form);
 // a group, 4 non-group layers outside any group.
 int32_t CountLayersOfKind(const TCVDocumentContext* Form, int32_t What);
 bool HasTextLayer(const TCVDocumentContext* Form);
+// The layer's location rounded to whole pixels (halves to even).
+TFGERect RoundedLayerLocation(const TCVLayer* Layer);
 
 // --- changes (each inside the view's update bracket) -------------------------
 

@@ -1,5 +1,6 @@
 #include "shell/FatalErrorFormUnit.h"
 
+#include "dialogs/CVFileDialogs.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
@@ -18,7 +19,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -223,8 +223,10 @@ TFatalErrorForm::TFatalErrorForm(QWidget* owner) : QDialog(owner)
                           mtError, Btn(mbYes) | Btn(mbNo)) == mrYes;
     };
     RunSaveDialog = [this] {
-        return QFileDialog::getSaveFileName(this, QString(), ErrorReportFileName,
-                                            QStringLiteral("Fehlerbericht (*.cverr)"));
+        TCVSaveDialog dialog(this);
+        dialog.SetFileName(ErrorReportFileName);
+        dialog.SetFilter(TranslateText(QStringLiteral("Fehlerbericht")) + QStringLiteral("|*.cverr"));
+        return dialog.Execute(this) ? dialog.FileName() : QString();
     };
 }
 

@@ -1,5 +1,6 @@
 #include "shell/FileWiring.h"
 
+#include "dialogs/CVFileDialogs.h"
 #include "files/CVDDocument.h"
 #include "files/CVDWriters.h"
 #include "files/plugins/FileOpenSaveLib.h"
@@ -16,7 +17,6 @@
 #include "shell/ShellSeams.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -45,9 +45,16 @@ QString& SaveFilter()
     return filter;
 }
 
-bool RunPlatformOpenDialog(QStringList& files, const QString& folder)
+// The document open dialog: several files at once, in the start folder.
+bool RunDocumentOpenDialog(QStringList& files, const QString& folder)
 {
-    files = QFileDialog::getOpenFileNames(MainForm, QString(), folder, DialogFilterToQt(DocumentOpenDialogFilter()));
+    TCVOpenDialog dialog(MainForm);
+    dialog.SetMultiSelect(true);
+    dialog.SetInitialDir(folder);
+    dialog.SetFilter(DocumentOpenDialogFilter());
+    if (!dialog.Execute())
+        return false;
+    files = dialog.Files();
     return !files.isEmpty();
 }
 
@@ -99,10 +106,6 @@ void InstallFileWiring()
     s.ResetWaitCursor = [] { SeamRun(ShellSeams.Tools.ResetWaitCursor); };
     s.EndProgress = [] { SeamRun(ShellSeams.Units.EndProgress); };
     s.IsPlayingEvents = [] { return SeamCall(ShellSeams.Session.IsPlayingEvents, false); };
-    // No notification form exists yet: the message box of the same kind.
-    s.ShowNotification = [](const QString&, const QString& text, int32_t icon) {
-        MessageDlg(text, icon == 1 ? mtError : mtInformation, Btn(mbOK));
-    };
     s.ShowErrorMessage = ShowError;
     s.AskWarningYesNo = [](const QString& text) { return MessageDlg(text, mtWarning, Btn(mbYes) | Btn(mbNo)) == mrYes; };
     s.ShowPluginAboutBox = [](const QString& a, const QString& b, const QString& c) { ShowPluginAboutBox(a, b, c); };
@@ -167,7 +170,7 @@ void InstallFileWiring()
     files.SaveDialogFilter = DocumentSaveDialogFilter;
     files.OpenDialogFilter = DocumentOpenDialogFilter;
     if (!files.RunOpenDialog)
-        files.RunOpenDialog = RunPlatformOpenDialog;
+        files.RunOpenDialog = RunDocumentOpenDialog;
     ShellSeams.Dialogs.OpenCommand = [](TMainForm* form) {
         if (form != nullptr)
             form->MenuOpenClick();

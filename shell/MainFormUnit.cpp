@@ -1,6 +1,7 @@
 #include "shell/MainFormUnit.h"
 
 #include "CVControls/CVControlsLib.h"
+#include "dialogs/CVFileDialogs.h"
 
 #include "engine/AreaIteratorLib.h"
 #include "files/plugins/PluginFileHandler.h"
@@ -19,6 +20,7 @@
 #include "foundation/ui/FormTranslation.h"
 #include "shell/CVMenus.h"
 #include "shell/FillImageCommand.h"
+#include "shell/EditCommands.h"
 #include "shell/ImageCommands.h"
 #include "shell/MenuSortingLib.h"
 #include "shell/MenuStateRules.h"
@@ -41,7 +43,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -579,6 +580,7 @@ void TMainForm::ConnectMenuCommands()
     on("MenuPurgeHistory", [this] { MenuPurgeHistoryClick(); });
     on("MenuFillImage", [this] { MenuFillImageClick(this); });
     ConnectImageCommands(this);
+    ConnectEditCommands(this);
     on("MenuShowHideGrid", [this] { MenuShowHideGridClick(); });
     on("MenuShowHideGuides", [this] { MenuShowHideGuidesClick(); });
     on("MenuShowHidePerspectiveGrid", [this] { MenuShowHidePerspectiveGridClick(); });
@@ -587,6 +589,7 @@ void TMainForm::ConnectMenuCommands()
     on("MenuNewGuide", [this] { MenuNewGuideClick(); });
     on("MenuHelpContent", [this] { MenuHelpContentClick(); });
     on("MenuHelpIndex", [this] { MenuHelpIndexClick(); });
+    on("MenuAbout", [this] { RunCommand([this] { SeamRun(ShellSeams.Dialogs.AboutCommand, this); }); });
     on("MenuShortcutsEditor", [this] { SeamRun(ShellSeams.Units.ShortcutEditorCommand, this); });
     // Handed to the palettes (nothing while the palette does not exist). The
     // zoom hooks are the steps to the next larger and next smaller zoom (the
@@ -1207,16 +1210,17 @@ void SaveDocumentAs(TPaintForm* window, const QString& fileName)
         AddRecentFile(GetDocumentFileName(window).isEmpty() ? fileName : GetDocumentFileName(window));
 }
 
-bool RunPlatformSaveDialog(QString& fileName, int32_t filterIndex, const QString& folder)
+// The document save dialog: the proposed name in the start folder.
+bool RunDocumentSaveDialog(QString& fileName, int32_t filterIndex, const QString& folder)
 {
-    const QString filter = DialogFilterToQt(SeamCall(ShellSeams.Files.SaveDialogFilter, QString()));
-    const QStringList filters = filter.split(QStringLiteral(";;"));
-    QString selected = filterIndex >= 1 && filterIndex <= filters.size() ? filters.at(filterIndex - 1) : QString();
-    const QString chosen = QFileDialog::getSaveFileName(MainForm, QString(), QDir(folder).filePath(fileName),
-                                                        filter, &selected);
-    if (chosen.isEmpty())
+    TCVSaveDialog dialog(MainForm);
+    dialog.SetFileName(fileName);
+    dialog.SetFilterIndex(filterIndex);
+    dialog.SetInitialDir(folder);
+    dialog.SetFilter(SeamCall(ShellSeams.Files.SaveDialogFilter, QString()));
+    if (!dialog.Execute())
         return false;
-    fileName = chosen;
+    fileName = dialog.FileName();
     return true;
 }
 
@@ -1261,7 +1265,7 @@ void TMainForm::MenuSaveAsClick()
         const QString folder = Options() != nullptr ? Options()->DefaultSaveDir : QString();
         const int32_t filterIndex = FilterIndexForDocument(window);
         const bool chosen = ShellSeams.Files.RunSaveDialog ? ShellSeams.Files.RunSaveDialog(name, filterIndex, folder)
-                                                           : RunPlatformSaveDialog(name, filterIndex, folder);
+                                                           : RunDocumentSaveDialog(name, filterIndex, folder);
         if (chosen)
             SaveDocumentAs(window, name);
     });

@@ -1,5 +1,6 @@
 #include "shell/MenuShortcutEditorFormUnit.h"
 
+#include "dialogs/CVFileDialogs.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -157,8 +157,10 @@ TMenuShortcutEditorForm::TMenuShortcutEditorForm(QMenuBar* menu, QWidget* parent
                == mrYes;
     };
     ChooseExportFile = [this](const QString& proposedName) {
-        return QFileDialog::getSaveFileName(this, QString(), proposedName + QStringLiteral(".html"),
-                                            QStringLiteral("HTML (*.html *.htm)"));
+        TCVSaveDialog dialog(this);
+        dialog.SetFileName(proposedName + QStringLiteral(".html"));
+        dialog.SetFilter(QStringLiteral("HTML|*.html;*.htm"));
+        return dialog.Execute(this) ? dialog.FileName() : QString();
     };
 
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);

@@ -3,6 +3,7 @@
 #include "engine/FGE_Composite.h"
 #include "engine/FGE_CompositeBlendHelper.h"
 #include "engine/FGE_Types.h"
+#include "files/ClipboardManager.h"
 #include "foundation/AppEnvironment.h"
 #include "foundation/CVSecretStore.h"
 #include "foundation/FastRoutines.h"
@@ -89,7 +90,7 @@ std::array<TProcessManagerSlot, ProcessManagerCount> MakeSlots()
              ProgressBarManager = nullptr;
              delete manager;
          }},
-        {"clipboard", {}, {}},
+        GlobalSlot("clipboard", ClipboardManager),
         {"perspective-grid presets", {}, {}},
         GlobalSlot("custom shapes", CustomShapeLibrary),
         {"tablet cursors", CreateWinTabCursorManager, FreeWinTabCursorManager},

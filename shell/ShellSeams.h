@@ -202,6 +202,8 @@ struct TShellDialogSeams
     // The About window used as splash; it shows the status texts in its
     // label "AboutLab4".
     std::function<QWidget*(QWidget* owner)> CreateAboutForm;
+    // The Help menu's About command: the About window, modal.
+    std::function<void(TMainForm*)> AboutCommand;
     std::function<void(TMainForm*)> NewCommand;
     std::function<void(TMainForm*)> OpenCommand;
     // The add-guide dialog: false when cancelled (and when empty); on OK the

@@ -22,8 +22,10 @@
 #include "shell/EventWiring.h"
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/HTMLHelpLib.h"
+#include "shell/EditCommands.h"
 #include "shell/ImageCommands.h"
 #include "shell/PluginAboutFormUnit.h"
+#include "shell/DialogWiring.h"
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PaletteWiring.h"
@@ -206,6 +208,8 @@ void InstallShellWiring()
     InstallPaletteWiring();
     InstallImageCommands();
     InstallEventWiring();
+    InstallDialogWiring();
+    InstallEditCommands();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };

@@ -6,8 +6,10 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellSeams.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QWindow>
 
 #include <exception>
 #include <memory>
@@ -112,6 +114,12 @@ int RunMainRoutine()
         Splash = SeamCall<QWidget*>(ShellSeams.Dialogs.CreateAboutForm, nullptr, form.get());
         if (Splash != nullptr) {
             Splash->show();
+            // The window system puts the splash on screen only while events
+            // are handled: wait for that (taking no user input), at most 1 s.
+            QElapsedTimer waited;
+            waited.start();
+            while (Splash->windowHandle() != nullptr && !Splash->windowHandle()->isExposed() && waited.elapsed() < 1000)
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
             Splash->repaint();
         }
         RunStartupSteps(*form);

@@ -110,8 +110,13 @@ bool TranslateByClass(QObject* component)
         return true;
     }
     auto* widget = qobject_cast<QWidget*>(component);
-    if (widget == nullptr)
+    if (widget == nullptr) {
+        // A component without a window (a file dialog of the form) that
+        // holds texts translates them itself.
+        if (component->metaObject()->indexOfMethod("TranslateTexts()") >= 0)
+            QMetaObject::invokeMethod(component, "TranslateTexts", Qt::DirectConnection);
         return true;
+    }
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(WithQtLineBreaks(Tr(label, label->text())));
         TranslateHint(widget);

@@ -5,6 +5,7 @@
 // fixed seeds, so every build writes the same bytes.
 
 #include "presets/BrushXMLFileLib.h"
+#include "FactoryHash.h"
 #include "presets/CapturedLib.h"
 #include "presets/ColorSetLib.h"
 #include "presets/CustomShapeLib.h"
@@ -29,17 +30,6 @@ namespace {
 
 constexpr int Size = 256;  // every paper is 256 x 256 and repeats without a seam
 constexpr double Pi = 3.14159265358979323846;
-
-uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed)
-{
-    uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    h *= 0x297A2D39u;
-    h ^= h >> 15;
-    return h;
-}
 
 double Lattice(int x, int y, int period, uint32_t seed)
 {

@@ -9,7 +9,7 @@
 #include "operations/SelectionLib.h"
 #include "paintcore/PaintCore_LowLevel.h"
 
-#include "support/BitmapPixels.h"
+#include "TestDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -18,27 +18,9 @@
 
 namespace {
 
-Bytes Pixel(TFGEBitmap* map, int32_t x, int32_t y)
-{
-    Bytes p(map->BytesPerPixel());
-    TileManagerReadRect(map->TileManager(), x, y, x, y, p.data(), std::ptrdiff_t(p.size()));
-    return p;
-}
-
-// A document with a context, a white RGB background and layers added by the
-// tests.
-struct Doc {
-    Doc(int32_t w, int32_t h) : Document(w, h, 72), Selection(nullptr)
-    {
-        InitBlendRoutines();
-        Form.Document = &Document;
-        Form.Selection = &Selection;
-    }
-    TCVLayer* Background(uint32_t colour = 0xFFFFFF)
-    {
-        EXPECT_TRUE(AddBackgroundLayer(&Form, QStringLiteral("Hintergrund"), colour));
-        return GetLayer(&Form, 0);
-    }
+// A document with a context and layers added by the tests.
+struct Doc : TestDocument {
+    using TestDocument::TestDocument;
     TCVLayer* Layer(int32_t w, int32_t h, float left, float top, unsigned seed, uint8_t format = pfRGBA)
     {
         EXPECT_TRUE(AddBitmapLayer(&Form, QStringLiteral("L"), w, h, format, 0, -1, 255, 0, bmBlend, false));
@@ -47,9 +29,6 @@ struct Doc {
         WritePixels(layer->Bitmap(), RandomBytes(size_t(w) * h * layer->Bitmap()->BytesPerPixel(), seed));
         return layer;
     }
-    TFGEDocument Document;
-    TFGESelection Selection;
-    TCVDocumentContext Form;
 };
 
 TFGEFloatRect R(float l, float t, float r, float b)

@@ -161,6 +161,8 @@ TEST_F(ShellWiringTest, TheActiveDocumentWindowIsSavedThroughTheDocumentFilesWit
     QTemporaryDir folder;
     QString fileName = folder.filePath(QStringLiteral("picture.cvd"));
     CVDSaveHooks.CurrentFileName = [&] { return fileName; };
+    // The format question answers itself: the compatible form.
+    CVDSaveHooks.AskCompatibility = [] { return true; };
 
     EXPECT_EQ(SaveNativeDocument(), 0);
     EXPECT_FALSE(targets.empty());

@@ -1,0 +1,67 @@
+#include "dialogs/CVFileDialogs.h"
+
+#include "files/plugins/PluginFileHandler.h"
+#include "foundation/LanguageManager.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QWidget>
+
+QString ExtractFileName(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+TCVFileDialog::TCVFileDialog(QObject* owner, bool save) : QObject(owner), m_Save(save) {}
+
+bool TCVFileDialog::Execute()
+{
+    QWidget* parent = nullptr;
+    for (QObject* owner = this->parent(); owner != nullptr && parent == nullptr; owner = owner->parent())
+        if (auto* widget = qobject_cast<QWidget*>(owner))
+            parent = widget->window();
+    return Execute(parent != nullptr ? parent : QApplication::activeWindow());
+}
+
+bool TCVFileDialog::Execute(QWidget* parent)
+{
+    // Only the name is proposed: the dialog opens in its start folder.
+    if (!m_FileName.isEmpty())
+        m_FileName = ExtractFileName(m_FileName);
+    QFileDialog dialog(parent, m_Title, m_InitialDir);
+    dialog.setObjectName(m_Save ? QStringLiteral("CVSaveDialog") : QStringLiteral("CVOpenDialog"));
+    dialog.setAcceptMode(m_Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(m_Save ? QFileDialog::AnyFile
+                              : (m_MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile));
+    const QStringList filters =
+        m_Filter.isEmpty() ? QStringList() : DialogFilterToQt(m_Filter).split(QStringLiteral(";;"));
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        if (m_FilterIndex >= 1 && m_FilterIndex <= filters.size())
+            dialog.selectNameFilter(filters.at(m_FilterIndex - 1));
+    }
+    if (!m_DefaultExt.isEmpty())
+        dialog.setDefaultSuffix(m_DefaultExt);
+    if (!m_FileName.isEmpty())
+        dialog.selectFile(m_FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    m_Files = dialog.selectedFiles();
+    m_FileName = m_Files.first();
+    const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+    if (chosen >= 0)
+        m_FilterIndex = int32_t(chosen + 1);
+    return true;
+}
+
+void TCVFileDialog::TranslateTexts()
+{
+    if (!m_Title.isEmpty())
+        m_Title = TranslateComponentString(this, m_Title);
+    // The descriptions are translated, the patterns stay.
+    QStringList parts = m_Filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i < parts.size(); i += 2)
+        if (!parts.at(i).isEmpty())
+            parts[i] = TranslateComponentString(this, parts.at(i));
+    m_Filter = parts.join(QLatin1Char('|'));
+}

@@ -1,0 +1,136 @@
+#include "dialogs/CVFileDialogs.h"
+
+#include "foundation/ui/FormTranslation.h"
+#include "support/LoadedLanguage.h"
+#include "support/ModalDriver.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// What the dialog showed when it opened.
+struct TShown
+{
+    QString Folder;
+    QString Name;
+    QStringList Filters;
+    QString SelectedFilter;
+    QFileDialog::AcceptMode Mode = QFileDialog::AcceptOpen;
+};
+
+class CVFileDialogsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+        ASSERT_TRUE(m_Dir.isValid());
+        m_Start = m_Dir.filePath(QStringLiteral("start"));
+        m_Other = m_Dir.filePath(QStringLiteral("other"));
+        QDir().mkpath(m_Start);
+        QDir().mkpath(m_Other);
+    }
+
+    // Runs the dialog, notes what it shows, then types the name (when given)
+    // and accepts, or cancels.
+    bool Run(TCVFileDialog& dialog, const QString& typed = QString())
+    {
+        return DriveModal(
+            [&](QWidget* modal) {
+                auto* file = qobject_cast<QFileDialog*>(modal);
+                ASSERT_NE(file, nullptr);
+                m_Shown.Folder = QDir(file->directory()).canonicalPath();
+                auto* edit = file->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(edit, nullptr);
+                m_Shown.Name = edit->text();
+                m_Shown.Filters = file->nameFilters();
+                m_Shown.SelectedFilter = file->selectedNameFilter();
+                m_Shown.Mode = file->acceptMode();
+                if (typed.isEmpty()) {
+                    file->reject();
+                } else {
+                    edit->setText(typed);
+                    QMetaObject::invokeMethod(file, "accept");
+                }
+            },
+            [&] { return dialog.Execute(); });
+    }
+
+    QTemporaryDir m_Dir;
+    QString m_Start;
+    QString m_Other;
+    TShown m_Shown;
+};
+
+} // namespace
+
+TEST_F(CVFileDialogsTest, AFullPathOfAnotherFolderProposesOnlyTheNameInTheStartFolder)
+{
+    TCVSaveDialog dialog;
+    dialog.SetInitialDir(m_Start);
+    dialog.SetFileName(m_Other + QStringLiteral("/Bild 1.cvd"));
+    dialog.SetFilter(QStringLiteral("Corvenna Dokument|*.cvd|JPEG|*.jpg;*.jpeg"));
+    dialog.SetFilterIndex(2);
+    EXPECT_FALSE(Run(dialog));
+    EXPECT_EQ(m_Shown.Folder, QDir(m_Start).canonicalPath());
+    EXPECT_EQ(m_Shown.Name, QStringLiteral("Bild 1.cvd"));
+    EXPECT_EQ(m_Shown.Mode, QFileDialog::AcceptSave);
+    EXPECT_EQ(m_Shown.Filters,
+              (QStringList {QStringLiteral("Corvenna Dokument (*.cvd)"), QStringLiteral("JPEG (*.jpg *.jpeg)")}));
+    EXPECT_EQ(m_Shown.SelectedFilter, QStringLiteral("JPEG (*.jpg *.jpeg)"));
+    EXPECT_EQ(dialog.FileName(), QStringLiteral("Bild 1.cvd"));
+
+    // Accepted: the full name in the start folder and the chosen filter.
+    EXPECT_TRUE(Run(dialog, QStringLiteral("neu.jpg")));
+    EXPECT_EQ(QDir(QFileInfo(dialog.FileName()).absolutePath()).canonicalPath(), QDir(m_Start).canonicalPath());
+    EXPECT_EQ(QFileInfo(dialog.FileName()).fileName(), QStringLiteral("neu.jpg"));
+    EXPECT_EQ(dialog.FilterIndex(), 2);
+}
+
+TEST_F(CVFileDialogsTest, AnEmptyNameStaysEmptyAndTheOpenDialogGivesItsFiles)
+{
+    QFile file(m_Start + QStringLiteral("/a.cvd"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    TCVOpenDialog dialog;
+    dialog.SetInitialDir(m_Start);
+    dialog.SetFilter(QStringLiteral("Alle Formate|*.cvd"));
+    EXPECT_FALSE(Run(dialog));
+    EXPECT_EQ(m_Shown.Folder, QDir(m_Start).canonicalPath());
+    EXPECT_TRUE(m_Shown.Name.isEmpty());
+    EXPECT_EQ(m_Shown.Mode, QFileDialog::AcceptOpen);
+    EXPECT_TRUE(dialog.FileName().isEmpty());
+
+    dialog.SetMultiSelect(true);
+    EXPECT_TRUE(Run(dialog, QStringLiteral("a.cvd")));
+    ASSERT_EQ(dialog.Files().size(), 1);
+    EXPECT_EQ(QFileInfo(dialog.Files().first()).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
+}
+
+TEST(CVFileDialogNames, ExtractFileName)
+{
+    EXPECT_EQ(ExtractFileName(QStringLiteral("/a/b/c.cvd")), QStringLiteral("c.cvd"));
+    EXPECT_EQ(ExtractFileName(QStringLiteral("c.cvd")), QStringLiteral("c.cvd"));
+    EXPECT_EQ(ExtractFileName(QStringLiteral("/a/b/")), QString());
+}
+
+TEST(CVFileDialogTranslation, TheOwningFormTranslatesTitleAndDescriptions)
+{
+    const TLoadedLanguage language({{QStringLiteral("Farbfelder laden"), 0, QStringLiteral("Load swatches")},
+                                    {QStringLiteral("Farbfelder"), 0, QStringLiteral("Swatches")},
+                                    {QStringLiteral("*.aco"), 0, QStringLiteral("wrong")}});
+    QDialog form;
+    form.setObjectName(QStringLiteral("SwatchForm"));
+    auto* dialog = new TCVOpenDialog(&form);
+    dialog->setObjectName(QStringLiteral("OpenDialog"));
+    dialog->SetTitle(QStringLiteral("Farbfelder laden"));
+    dialog->SetFilter(QStringLiteral("Farbfelder|*.aco|Alle|*.*"));
+    TranslateForm(&form);
+    EXPECT_EQ(dialog->Title(), QStringLiteral("Load swatches"));
+    EXPECT_EQ(dialog->Filter(), QStringLiteral("Swatches|*.aco|Alle|*.*"));
+}
