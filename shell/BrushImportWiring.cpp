@@ -1,10 +1,12 @@
 #include "shell/BrushImportWiring.h"
 
+#include "dialogs/NotificationDialogFormUnit.h"
 #include "engine/viewer/FGE_GridOverlay.h"
 #include "foundation/ui/ErrorDialogs.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "presets/BrushImportExport.h"
 #include "presets/PerspectiveGridPresetManager.h"
+#include "shell/MainFormUnit.h"
 #include "shell/ProcessManagers.h"
 #include "shell/ShellSeams.h"
 
@@ -40,10 +42,16 @@ void InstallBrushImportWiring()
     BrushImportServices.Confirm = [](const QString& text) {
         return MessageDlg(MessageText(text), mtConfirmation, Btn(mbYes) | Btn(mbNo)) == mrYes;
     };
-    // Until the notification dialog exists, the import result is a message
-    // box of the same kind (its caption is the kind's: "Warnung", "Information").
-    BrushImportServices.ShowNotification = [](const QString&, int32_t icon, const QStringList& lines) {
-        MessageDlg(MessageText(lines.join(QLatin1Char('\n'))), icon == 2 ? mtWarning : mtInformation, Btn(mbOK));
+    // The import result: the notification dialog owned by the main window,
+    // without word wrap so that the list keeps its line breaks.
+    BrushImportServices.ShowNotification = [](const QString& caption, int32_t icon, const QStringList& lines) {
+        TNotificationDialogForm dialog(MainForm);
+        dialog.SetWordWrap(false);
+        dialog.SetCaptionAndIcon(caption, icon == 2 ? TNotificationDialogForm::icWarning
+                                                    : TNotificationDialogForm::icInformation);
+        for (const QString& line : lines)
+            dialog.AddMessageLine(line);
+        dialog.ShowModal();
     };
 
     for (TProcessManagerSlot& slot : ProcessManagerSlots()) {

@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 #include "support/ModalDriver.h"
 
+#include "dialogs/NotificationDialogFormUnit.h"
 #include "foundation/ui/MessageDialogs.h"
 
 #include "engine/viewer/FGE_GridOverlay.h"
@@ -90,18 +91,24 @@ TEST_F(BrushImportWiringTest, PerspectiveGridPresetsServeTheDocumentWindows)
     EXPECT_EQ(GetVanishingPoint1(second), QPoint(3, 4));
 }
 
-// Until the notification dialog exists, the questions and the import result
-// are message boxes of the program's own form, lines broken at "\r".
-TEST_F(BrushImportWiringTest, ImportMessagesGoThroughTheMessageBoxes)
+// The questions are message boxes of the program's own form (lines broken
+// at "\r"); the import result is the notification dialog without word wrap.
+TEST_F(BrushImportWiringTest, ImportMessagesGoThroughTheMessageBoxesAndTheNotificationDialog)
 {
     InstallBrushImportWiring();
     QString text;
     QString title;
+    uint8_t icon = 255;
     auto answer = [&](int32_t result) {
         return [&, result](QWidget* modal) {
             title = modal->windowTitle();
             if (auto* form = qobject_cast<TCVMessageForm*>(modal))
                 text = form->MessageLabel()->text();
+            if (auto* form = qobject_cast<TNotificationDialogForm*>(modal)) {
+                text = form->MsgLabel->text();
+                icon = form->IconKind();
+                EXPECT_FALSE(form->WordWrap());
+            }
             static_cast<QDialog*>(modal)->done(result);
         };
     };
@@ -112,14 +119,16 @@ TEST_F(BrushImportWiringTest, ImportMessagesGoThroughTheMessageBoxes)
         ShowImportResult({"A (Satz)", "B"});
         return 0;
     });
-    EXPECT_EQ(text, "Es wurden folgende neue Varianten importiert:\n - A (Satz)\n - B");
+    EXPECT_EQ(text, "Es wurden folgende neue Varianten importiert:\n\n - A (Satz)\n - B");
     EXPECT_EQ(title, "Information");
+    EXPECT_EQ(icon, TNotificationDialogForm::icInformation);
     DriveModal(answer(mrOk), [] {
         ShowImportResult({});
         return 0;
     });
     EXPECT_EQ(text, "Es wurden keine neuen Varianten importiert.");
     EXPECT_EQ(title, "Warnung");
+    EXPECT_EQ(icon, TNotificationDialogForm::icWarning);
 }
 
 } // namespace
