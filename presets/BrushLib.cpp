@@ -7,6 +7,7 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
 #include "paintcore/PaintCore.h"
+#include "presets/BrushImportExport.h"
 #include "presets/BrushXMLFileLib.h"
 #include "presets/GenericPresetLib.h"
 #include "presets/PresetJpegLib.h"
@@ -142,7 +143,12 @@ QString SanitizeBrushName(const QString& name)
 
 // ---- TCVBrushLibrary
 
-TCVBrushLibrary::TCVBrushLibrary() = default;
+TCVBrushLibrary::TCVBrushLibrary()
+{
+    EnsureCategoryFolder = [](const QString& brushFolder, const QString& categoryName) {
+        return ::EnsureCategoryFolder(brushFolder, categoryName, 121);
+    };
+}
 
 TCVBrushLibrary::~TCVBrushLibrary()
 {

@@ -193,8 +193,8 @@ public:
     // Rebuilds and redraws the brush outline cursor.
     std::function<void()> UpdateBrushCursor;
     // Prepares a new user category folder as a brush-package import does
-    // (folder and default icon). Empty until brush-package import exists: the
-    // folder is then only created.
+    // (folder and default icon 121); set to EnsureCategoryFolder of brush
+    // import by the constructor. Emptied, the folder is only created.
     std::function<bool(const QString& brushFolder, const QString& categoryName)> EnsureCategoryFolder;
 
 private:

@@ -110,19 +110,24 @@ bool TCVCapturedLibrary::ImportPicture(const QString& fileName)
 {
     if (!QFileInfo::exists(fileName))
         return false;
-    const QString base = QFileInfo(fileName).completeBaseName();
-    QString name = base;
-    for (int32_t copy = 1; IndexOfName(name) != -1; ++copy)
-        name = FormatMessageText(TranslateText(QStringLiteral("%s (Kopie-%d)")), {base, QString::number(copy)});
     const QString extension = QFileInfo(fileName).suffix().toUpper();
     if (extension != QLatin1String("JPG") && extension != QLatin1String("JPEG"))
         return false;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    return ImportPictureData(QFileInfo(fileName).completeBaseName(), file.readAll());
+}
+
+bool TCVCapturedLibrary::ImportPictureData(const QString& baseName, const QByteArray& jpeg)
+{
+    const QString base = baseName;
+    QString name = base;
+    for (int32_t copy = 1; IndexOfName(name) != -1; ++copy)
+        name = FormatMessageText(TranslateText(QStringLiteral("%s (Kopie-%d)")), {base, QString::number(copy)});
     TCVJpegPicture picture;
     QString error;
-    if (!DecodeJpeg(file.readAll(), true, MaxImportPixels, picture, error)) {
+    if (!DecodeJpeg(jpeg, true, MaxImportPixels, picture, error)) {
         SetLastError(error);
         return false;
     }

@@ -46,6 +46,8 @@ public:
     // A tip from a JPEG picture, named after the file ("%s (Kopie-%d)" while
     // the name is taken); its grey values are the coverage.
     bool ImportPicture(const QString& fileName);
+    // The same for a JPEG picture held in memory, named after baseName.
+    bool ImportPictureData(const QString& baseName, const QByteArray& jpeg);
 
 protected:
     std::unique_ptr<TCVPresetItem> ReadItemHead(TCVPresetStream& stream) override;

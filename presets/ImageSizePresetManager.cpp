@@ -173,24 +173,21 @@ void TCVImageSizePresetManager::SavePresets()
             if (preset.Origin != 1)
                 continue;
             // One section per preset, even when two names differ only in case.
-            TXMLEntryUTF8 section;
-            section.Name = preset.Name.toUtf8();
-            auto add = [&](const char* key, const QString& value) {
-                section.Items.push_back(TXMLItemUTF8 {QByteArray(key), value.toUtf8()});
+            std::vector<std::pair<const char*, QString>> items {
+                {"Width", QString::number(preset.Width)},
+                {"Height", QString::number(preset.Height)},
+                {"DPI", QString::number(preset.Resolution)},
+                // Every unit is written, so that it comes back as it was saved.
+                {"Format", preset.Unit == isuDefault ? QStringLiteral("DEFAULT") : UnitToKeyword(preset.Unit)},
             };
-            add("Width", QString::number(preset.Width));
-            add("Height", QString::number(preset.Height));
-            add("DPI", QString::number(preset.Resolution));
-            // Every unit is written, so that it comes back as it was saved.
-            add("Format", preset.Unit == isuDefault ? QStringLiteral("DEFAULT") : UnitToKeyword(preset.Unit));
             if (preset.BackgroundKind != 0)
-                add("ColorType", BackgroundToKeyword(preset.BackgroundKind));
+                items.emplace_back("ColorType", BackgroundToKeyword(preset.BackgroundKind));
             else if (!SameTriple(preset.PaperColor, White))
-                add("ColorValue", QStringLiteral("R:%1 G:%2 B:%3")
-                                      .arg(preset.PaperColor.Red)
-                                      .arg(preset.PaperColor.Green)
-                                      .arg(preset.PaperColor.Blue));
-            parser.Sections().push_back(std::move(section));
+                items.emplace_back("ColorValue", QStringLiteral("R:%1 G:%2 B:%3")
+                                                     .arg(preset.PaperColor.Red)
+                                                     .arg(preset.PaperColor.Green)
+                                                     .arg(preset.PaperColor.Blue));
+            parser.AppendSection(preset.Name, items);
         }
         parser.SaveToFile();
         m_Modified = false;

@@ -6,6 +6,9 @@
 
 #include "foundation/GenericXMLParserUTF8.h"
 
+#include <utility>
+#include <vector>
+
 class TPresetFileParser : public TGenericXMLParserUTF8
 {
 public:
@@ -13,6 +16,10 @@ public:
     TPresetFileParser(const QString& fileName, const QByteArray& commentLine, const QByteArray& rootName, bool load);
 
     void InitDefinition() override;
+
+    // Appends a section of its own with the items in order, also when a
+    // section of the same name (or one differing only in case) exists.
+    void AppendSection(const QString& name, const std::vector<std::pair<const char*, QString>>& items);
 
 private:
     QByteArray m_Comment;

@@ -16,6 +16,7 @@
 #include "presets/PaperLib.h"
 #include "presets/PresetPreviewCacheLib.h"
 #include "presets/PresetServices.h"
+#include "shell/BrushImportWiring.h"
 #include "shell/BrushLibraryWiring.h"
 #include "shell/MainFormUnit.h"
 #include "shell/EventWiring.h"
@@ -206,6 +207,7 @@ void InstallShellWiring()
     InstallPaintCoreWiring();
     InstallBrushLibraryWiring();
     InstallBrushToolWiring();
+    InstallBrushImportWiring();
     InstallPaletteWiring();
     InstallImageCommands();
     InstallEventWiring();

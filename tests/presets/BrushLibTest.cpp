@@ -401,8 +401,11 @@ TEST_F(BrushLibTest, MovingAVariantCopiesItIntoTheUserTree)
     EXPECT_TRUE(QFile::exists(UserBrushes() + "/Deep/HB.xml"));
     ASSERT_TRUE(library.MoveVariant(0, 2, -1, "Neu"));
     EXPECT_TRUE(QFile::exists(UserBrushes() + "/Neu/Mine.xml"));
+    // The new category was prepared with its default icon, so it is read.
+    EXPECT_TRUE(QFile::exists(UserBrushes() + "/Neu.jpg"));
     library.Reload(false);
-    EXPECT_EQ(Names(library), QStringList({"!Pencils!: Pencil=3", "Deep: Inner=11 HB=5", "My.Brushes: Wet=9"}));
+    EXPECT_EQ(Names(library),
+              QStringList({"!Pencils!: Pencil=3", "Deep: Inner=11 HB=5", "My.Brushes: Wet=9", "Neu: Mine=7"}));
 }
 
 } // namespace
