@@ -300,7 +300,7 @@ void TColorPaletteFrame::CVPaletteFrameDestroy()
                                          m_ColorPicker->Style() == psBox ? 1 : 0);
     }
     // Nothing of the colour manager may reach the freed palette.
-    if (ColorManager != nullptr) {
+    if (ColorManager != nullptr && ColorPaletteFrame == this) {
         ColorManager->OnColorChange = nullptr;
         ColorManager->OnActiveSlotChange = nullptr;
         ColorManager->OnSwap = nullptr;
@@ -321,7 +321,9 @@ void TColorPaletteFrame::ShowColors()
     if (ColorManager == nullptr)
         return;
     m_ColorPicker->SetColor(ClassColorOf(ColorManager->GetActiveColor()));
-    if (m_UpdateLock == 0)
+    // A page that sets the colour keeps its own values as typed; the other
+    // pages show the new colour.
+    if (m_UpdateLock == 0 || m_EditingPage >= 0)
         ShowSliders();
     const TClassColor front = ClassColorOf(ColorManager->Foreground());
     const TClassColor back = ClassColorOf(ColorManager->Background());
@@ -356,16 +358,22 @@ void TColorPaletteFrame::ShowSliders()
     RaiseLock();
     const TRGBTriple colour = ColorManager->GetActiveColor();
     const TCVColorComponents hsl = ColorManager->GetActiveColorComponents();
-    RSlider()->setText(QString::number(colour.Red));
-    GSlider()->setText(QString::number(colour.Green));
-    BSlider()->setText(QString::number(colour.Blue));
-    // Truncated toward zero, not rounded.
-    HSlider()->setText(QString::number(int32_t(hsl.C[0])));
-    SSlider()->setText(QString::number(int32_t(hsl.C[1] * 100.0f)));
-    LSlider()->setText(QString::number(int32_t(hsl.C[2] * 100.0f)));
-    m_WebSliders[0]->setText(WebChannelText(colour.Red));
-    m_WebSliders[1]->setText(WebChannelText(colour.Green));
-    m_WebSliders[2]->setText(WebChannelText(colour.Blue));
+    if (m_EditingPage != PageRGB) {
+        RSlider()->setText(QString::number(colour.Red));
+        GSlider()->setText(QString::number(colour.Green));
+        BSlider()->setText(QString::number(colour.Blue));
+    }
+    if (m_EditingPage != PageHSL) {
+        // Truncated toward zero, not rounded.
+        HSlider()->setText(QString::number(int32_t(hsl.C[0])));
+        SSlider()->setText(QString::number(int32_t(hsl.C[1] * 100.0f)));
+        LSlider()->setText(QString::number(int32_t(hsl.C[2] * 100.0f)));
+    }
+    if (m_EditingPage != PageWeb) {
+        m_WebSliders[0]->setText(WebChannelText(colour.Red));
+        m_WebSliders[1]->setText(WebChannelText(colour.Green));
+        m_WebSliders[2]->setText(WebChannelText(colour.Blue));
+    }
     if (m_CMYKLock == 0) {
         const TPackedCMYK cmyk = ColorToCMYK(TripleToEngineColor(colour));
         for (int32_t i = 0; i < 4; ++i)
@@ -470,21 +478,21 @@ void TColorPaletteFrame::RGBSliderChange()
 {
     if (m_UpdateLock != 0 || ColorManager == nullptr)
         return;
-    RaiseLock();
+    BeginPageEdit(PageRGB);
     try {
         ColorManager->SetActiveColor(PackedColor(RSlider()->Value(), GSlider()->Value(), BSlider()->Value()));
     } catch (...) {
-        LowerLock();
+        EndPageEdit();
         throw;
     }
-    LowerLock();
+    EndPageEdit();
 }
 
 void TColorPaletteFrame::HSLSliderChange()
 {
     if (m_UpdateLock != 0 || ColorManager == nullptr)
         return;
-    RaiseLock();
+    BeginPageEdit(PageHSL);
     try {
         TCVColorComponents hsl;
         hsl.C[0] = float(HSlider()->Value());
@@ -492,17 +500,17 @@ void TColorPaletteFrame::HSLSliderChange()
         hsl.C[2] = float(LSlider()->Value()) / 100.0f;
         ColorManager->SetActiveColorComponents(hsl);
     } catch (...) {
-        LowerLock();
+        EndPageEdit();
         throw;
     }
-    LowerLock();
+    EndPageEdit();
 }
 
 void TColorPaletteFrame::WebSliderChange(QLineEdit* changed)
 {
     if (m_UpdateLock != 0 || ColorManager == nullptr)
         return;
-    RaiseLock();
+    BeginPageEdit(PageWeb);
     for (QLineEdit* edit : m_WebSliders) {
         if (edit != changed && edit->text().isEmpty())
             edit->setText(QStringLiteral("0"));
@@ -510,7 +518,7 @@ void TColorPaletteFrame::WebSliderChange(QLineEdit* changed)
     ColorManager->SetActiveColor(PackedColor(WebChannelValue(m_WebSliders[0]->text()),
                                              WebChannelValue(m_WebSliders[1]->text()),
                                              WebChannelValue(m_WebSliders[2]->text())));
-    LowerLock();
+    EndPageEdit();
 }
 
 bool TColorPaletteFrame::WebSliderKeyPress(QChar key) const

@@ -132,6 +132,17 @@ private:
         if (m_UpdateLock > 0)
             --m_UpdateLock;
     }
+    // The lock raised by one page's editors, which keep what was typed.
+    void BeginPageEdit(int32_t page)
+    {
+        RaiseLock();
+        m_EditingPage = page;
+    }
+    void EndPageEdit()
+    {
+        m_EditingPage = -1;
+        LowerLock();
+    }
 
     TCVColorSelectorPanel* m_ColorSelector = nullptr;
     TCVColorPicker* m_ColorPicker = nullptr;
@@ -145,6 +156,7 @@ private:
     QMenu* m_PopupMenu = nullptr;
     int32_t m_UpdateLock = 0;
     int32_t m_CMYKLock = 0;
+    int32_t m_EditingPage = -1;
 };
 
 // The one colour palette while it exists.

@@ -339,7 +339,7 @@ void TToolPaletteFrame::CVPaletteFrameDestroy()
     if (PreferencesManager != nullptr)
         PreferencesManager->WriteInteger(PalettesSection, QStringLiteral("ToolPopupHeight"), m_PaperSelector->PopupHeight());
     // Nothing of the paper library may reach the freed palette.
-    if (PaperLibrary != nullptr) {
+    if (PaperLibrary != nullptr && ToolPaletteFrame == this) {
         PaperLibrary->OnActiveItemChange = nullptr;
         PaperLibrary->OnChange = nullptr;
     }
