@@ -9,6 +9,7 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
 #include "foundation/ui/FormTranslation.h"
+#include "foundation/ui/GUIHelpersLib.h"
 #include "palettes/ToolPaletteFrameUnit.h"
 #include "presets/ColorManager.h"
 #include "tools/CursorLib.h"
@@ -248,10 +249,7 @@ QAction* TColorPaletteFrame::MenuItem(const QString& name) const
 void TColorPaletteFrame::CVPaletteFrameCreate()
 {
     TranslateComponent(this);
-    // The picker's corners take the palette's face colour.
-    const QColor face = palette().color(QPalette::Window);
-    m_ColorPicker->SetBackgroundColor(TClassColor(face.red() | face.green() << 8 | face.blue() << 16));
-    m_ColorPicker->SetStyle(m_ColorPicker->Style());
+    TakePickerBackground();
     m_UpdateLock = 0;
     m_CMYKLock = 0;
     if (ColorManager != nullptr) {
@@ -290,6 +288,7 @@ void TColorPaletteFrame::CVPaletteFrameCreate()
     if (style == 1)
         m_ColorPicker->SetStyle(psBox);
     UpdateColors();
+    ArrangeTabOrder(this);
 }
 
 void TColorPaletteFrame::CVPaletteFrameDestroy()
@@ -307,6 +306,24 @@ void TColorPaletteFrame::CVPaletteFrameDestroy()
         ColorManager->OnCloneColorModeChange = nullptr;
         ColorManager->OnOptionChange = nullptr;
     }
+}
+
+void TColorPaletteFrame::TakePickerBackground()
+{
+    // The picker's corners take the face colour of where the palette is shown.
+    const QColor face = palette().color(QPalette::Window);
+    const TClassColor colour = TClassColor(face.red() | face.green() << 8 | face.blue() << 16);
+    if (colour == m_ColorPicker->BackgroundColor())
+        return;
+    m_ColorPicker->SetBackgroundColor(colour);
+    m_ColorPicker->SetStyle(m_ColorPicker->Style());
+}
+
+void TColorPaletteFrame::changeEvent(QEvent* event)
+{
+    TCVPaletteFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_ColorPicker != nullptr)
+        TakePickerBackground();
 }
 
 bool TColorPaletteFrame::DefaultAllowEditHandler() const

@@ -120,12 +120,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void CVPaletteFrameCreate();
     void CVPaletteFrameDestroy();
     void BuildComponents();
     void BuildPopupMenu();
+    void TakePickerBackground();
     void RaiseLock() { ++m_UpdateLock; }
     void LowerLock()
     {

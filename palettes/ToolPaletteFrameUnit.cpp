@@ -9,6 +9,7 @@
 #include "foundation/PreferencesManager.h"
 #include "foundation/ui/ErrorDialogs.h"
 #include "foundation/ui/FormTranslation.h"
+#include "foundation/ui/GUIHelpersLib.h"
 #include "presets/ColorManager.h"
 #include "presets/PaperLib.h"
 #include "presets/PresetPreviewCacheLib.h"
@@ -332,6 +333,7 @@ void TToolPaletteFrame::CVPaletteFrameCreate()
         m_ToolButtons[i]->setToolTip(hint);
     }
     SyncToolButton();
+    ArrangeTabOrder(this);
 }
 
 void TToolPaletteFrame::CVPaletteFrameDestroy()
