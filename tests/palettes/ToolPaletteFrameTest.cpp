@@ -7,6 +7,7 @@
 #include "CVControls/CVSpinEditEx.h"
 #include "presets/ColorManager.h"
 #include "presets/PaperLib.h"
+#include "presets/PresetPreviewCacheLib.h"
 #include "tools/ToolManager.h"
 
 #include <QMenu>
@@ -256,5 +257,47 @@ TEST(ToolPaletteChild, ThePaperLibraryHandlersAreUnhookedWithThePalette)
     }
     EXPECT_FALSE(bool(library.OnChange));
     EXPECT_FALSE(bool(library.OnActiveItemChange));
+    PaperLibrary = nullptr;
+}
+
+TEST(ToolPalettePaper, ThePanelShowsTheWorkingValuesAndItsEditsReachTheLibrary)
+{
+    TCVPaperLibrary library;
+    PaperLibrary = &library;
+    {
+        TToolPaletteFrame frame;
+        TCVPaperSelectorBtn* picker = frame.PaperSelector();
+        library.SetScale(2.0f);
+        library.SetContrast(30);
+        library.SetBrightness(-10);
+        library.SetInvert(true);
+        frame.PaperSelectorShowPanel();
+        EXPECT_EQ(picker->ScaleValue(), 200);
+        EXPECT_EQ(picker->ContrastValue(), 30);
+        EXPECT_EQ(picker->BrightnessValue(), -10);
+        EXPECT_TRUE(picker->InvertValue());
+        EXPECT_TRUE(picker->DoUpdateWorkingPreview());
+
+        picker->SetScaleValue(150);
+        picker->OnWorkingScaleChange(picker);
+        picker->SetContrastValue(5);
+        picker->OnWorkingContrastChange(picker);
+        picker->SetBrightnessValue(7);
+        picker->OnWorkingBrightnessChange(picker);
+        picker->SetInvertValue(false);
+        picker->OnWorkingInvertChange(picker);
+        EXPECT_FLOAT_EQ(library.Scale(), 1.5f);
+        EXPECT_EQ(library.Contrast(), 5);
+        EXPECT_EQ(library.Brightness(), 7);
+        EXPECT_FALSE(library.Invert());
+
+        // Without a working paper the button preview is the hatch.
+        QImage buffer(20, 12, QImage::Format_RGB32);
+        buffer.fill(Qt::red);
+        QImage hatch = buffer.copy();
+        FillPreviewBackground(hatch);
+        frame.PaperSelectorDrawPreview(buffer);
+        EXPECT_EQ(buffer, hatch);
+    }
     PaperLibrary = nullptr;
 }
