@@ -528,13 +528,18 @@ void TColorPaletteFrame::WebSliderChange(QLineEdit* changed)
     if (m_UpdateLock != 0 || ColorManager == nullptr)
         return;
     BeginPageEdit(PageWeb);
-    for (QLineEdit* edit : m_WebSliders) {
-        if (edit != changed && edit->text().isEmpty())
-            edit->setText(QStringLiteral("0"));
+    try {
+        for (QLineEdit* edit : m_WebSliders) {
+            if (edit != changed && edit->text().isEmpty())
+                edit->setText(QStringLiteral("0"));
+        }
+        ColorManager->SetActiveColor(PackedColor(WebChannelValue(m_WebSliders[0]->text()),
+                                                 WebChannelValue(m_WebSliders[1]->text()),
+                                                 WebChannelValue(m_WebSliders[2]->text())));
+    } catch (...) {
+        EndPageEdit();
+        throw;
     }
-    ColorManager->SetActiveColor(PackedColor(WebChannelValue(m_WebSliders[0]->text()),
-                                             WebChannelValue(m_WebSliders[1]->text()),
-                                             WebChannelValue(m_WebSliders[2]->text())));
     EndPageEdit();
 }
 
