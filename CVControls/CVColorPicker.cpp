@@ -168,8 +168,12 @@ void TCVCustomColorPicker::SetStyle(TCVColorPickerStyle style)
     m_Style = style;
     m_FullRedraw = true;
     m_PictureValid = false;
-    if (!m_Buffer.isNull())
+    if (!m_Buffer.isNull()) {
         m_Buffer.fill(ClassColorToQColor(m_BackgroundColor));
+        // The picture mixes its edges into the new background too.
+        const QRgb p = m_Buffer.pixel(0, 0);
+        m_Bg = {uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p))};
+    }
     update();
 }
 

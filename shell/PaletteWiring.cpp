@@ -8,6 +8,7 @@
 #include "shell/MainFormUnit.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
+#include "shell/ToolColorPaletteWiring.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -124,6 +125,7 @@ void InstallPaletteWiring()
         };
         hooks.ApplyShortcutsToMainMenu = [] { SeamRun(ShellSeams.Units.ApplyShortcutsToMainMenu); };
         hooks.PalettesBusy = [] { return PalettesBusy(); };
+        InstallToolColorPaletteHooks(hooks);
         hooks.CreateDocks = [](TCVPaletteManager& manager) {
             if (TCVDockSite* site = MainDockSite())
                 manager.CreateDocks(site);

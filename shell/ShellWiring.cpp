@@ -36,6 +36,7 @@
 #include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
 #include "shell/StartupSequence.h"
+#include "shell/ToolColorPaletteWiring.h"
 #include "tools/CursorLib.h"
 #include "tools/InputControllerManager.h"
 #include "tools/ToolHost.h"
@@ -214,6 +215,7 @@ void InstallShellWiring()
     InstallDialogWiring();
     InstallEditCommands();
     InstallInstanceWiring();
+    InstallToolColorPaletteWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };

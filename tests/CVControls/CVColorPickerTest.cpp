@@ -247,6 +247,18 @@ TEST_F(ColorPickerTest, AlphaMixesThePictureWithTheBackground)
     EXPECT_EQ(PixelAt(faded, 0, 0), bg);
 }
 
+TEST_F(ColorPickerTest, ANewBackgroundIsTakenWhenTheStyleIsSet)
+{
+    (void)m_Picker->Picture();
+    m_Picker->SetBackgroundColor(TClassColor(0x5C5C5C));
+    m_Picker->SetStyle(psTriangle);
+    // The same picture as a picker that had the background from the start:
+    // the ring's anti-aliased edge mixes into the new colour too.
+    TCVColorPicker fresh;
+    fresh.SetBackgroundColor(TClassColor(0x5C5C5C));
+    EXPECT_EQ(m_Picker->Picture(), fresh.Picture());
+}
+
 TEST_F(ColorPickerTest, BoxStyleMapsTheSquareAndTheStrip)
 {
     m_Picker->SetStyle(psBox);
