@@ -29,6 +29,7 @@
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PaletteWiring.h"
+#include "shell/LayerPaletteWiring.h"
 #include "shell/PluginWiring.h"
 #include "shell/PrintCommands.h"
 #include "shell/SessionManager.h"
@@ -205,6 +206,7 @@ void InstallShellWiring()
     InstallPaintCoreWiring();
     InstallBrushLibraryWiring();
     InstallPaletteWiring();
+    InstallLayerPaletteWiring();
     InstallImageCommands();
     InstallEventWiring();
     InstallDialogWiring();
