@@ -1,6 +1,13 @@
 #include "shell/LayerPaletteWiring.h"
 
 #include "dialogs/FreeRotateImageFormUnit.h"
+#include "dialogs/LayerColorLabelControls.h"
+#include "dialogs/LayerPropertiesFormUnit.h"
+#include "dialogs/LockAllGroupedLayersFormUnit.h"
+#include "dialogs/NewLayerFormUnit.h"
+#include "dialogs/NewLayerGroupFormUnit.h"
+#include "foundation/LanguageManager.h"
+#include "presets/ColorManager.h"
 #include "foundation/PreferencesManager.h"
 #include "foundation/ui/ErrorDialogs.h"
 #include "operations/PaintFormHelper.h"
@@ -20,6 +27,36 @@ TPaintForm* FormOf(TCVDocumentWindowAccess* window)
     return dynamic_cast<TPaintForm*>(window);
 }
 
+// The Layer menu's commands that the palette carries out; the connections
+// end with the frame.
+void ConnectLayerMenu(TLayerPaletteFrame* frame)
+{
+    if (MainForm == nullptr)
+        return;
+    const auto on = [frame](const char* name, void (TLayerPaletteFrame::*command)()) {
+        if (QAction* item = MainForm->FindMenuItem(QString::fromLatin1(name)))
+            QObject::connect(item, &QAction::triggered, frame, [frame, command] { (frame->*command)(); });
+    };
+    on("MenuNewLayer", &TLayerPaletteFrame::MenuNewLayerClick);
+    on("MenuNewLayerGroup", &TLayerPaletteFrame::MenuLayerGroupClick);
+    on("MenuDuplicateLayer", &TLayerPaletteFrame::MenuDuplicateLayerClick);
+    on("MenuDeleteLayer", &TLayerPaletteFrame::DeleteLayerBtnClick);
+    on("MenuLayerProperties", &TLayerPaletteFrame::MenuLayerPropertiesClick);
+    on("MenuRasterize", &TLayerPaletteFrame::MenuRasterizeLayerClick);
+    on("MenuMoveLayerToBack", &TLayerPaletteFrame::MoveLayerToBack);
+    on("MenuMoveLayerToFront", &TLayerPaletteFrame::MoveLayerToFront);
+    on("MenuMoveLayerOneDown", &TLayerPaletteFrame::MoveLayerDownBtnClick);
+    on("MenuMoveLayerOneUp", &TLayerPaletteFrame::MoveLayerUpBtnClick);
+    on("MenuUngroupLayers", &TLayerPaletteFrame::UngroupActiveLayer);
+    on("MenuLockLayersInGroup", &TLayerPaletteFrame::LockGroupedLayers);
+    on("MenuSelectLayerContent", &TLayerPaletteFrame::MenuSelectLayerAlphaClick);
+}
+
+QWidget* DialogOwner()
+{
+    return MainForm;
+}
+
 } // namespace
 
 void CreateLayerPaletteFrame(TCVPaletteManager& manager)
@@ -27,6 +64,18 @@ void CreateLayerPaletteFrame(TCVPaletteManager& manager)
     auto* frame = new TLayerPaletteFrame(manager.MainWindow());
     LayerPaletteFrame = frame;
     manager.RegisterFrame(frame);
+    ConnectLayerMenu(frame);
+    // The keyboard-shortcut commands without menu items.
+    SeamRun(ShellSeams.Units.RegisterCustomCommand, 3, TranslateText(QStringLiteral("Ebeneninhalt auswählen")),
+            std::function<void()>([] {
+                if (LayerPaletteFrame != nullptr)
+                    LayerPaletteFrame->MenuSelectLayerAlphaClick();
+            }));
+    SeamRun(ShellSeams.Units.RegisterCustomCommand, 4, TranslateText(QStringLiteral("Auswahlinhalt löschen")),
+            std::function<void()>([] {
+                if (LayerPaletteFrame != nullptr)
+                    LayerPaletteFrame->DeleteSelectionContent();
+            }));
 }
 
 void ClearLayerPaletteFrame()
@@ -101,6 +150,49 @@ void InstallLayerPaletteWiring()
             board.Scheme = PreferencesManager->GetPreferences()->TransparentSquareColor;
         }
         return board;
+    };
+    s.NewLayerDialog = [](QString& name, uint8_t& opacity, TFGEBlendMode& mode, uint32_t& label) {
+        TNewLayerForm form(DialogOwner());
+        form.SetLayerName(name);
+        if (form.exec() != QDialog::Accepted)
+            return false;
+        name = form.GetLayerName();
+        opacity = form.GetOpacity();
+        mode = form.GetBlendMode();
+        label = form.GetColorLabel();
+        return true;
+    };
+    s.NewLayerGroupDialog = [](QString& name, uint32_t& label) {
+        TNewLayerGroupForm form(DialogOwner());
+        form.SetLayerName(name);
+        if (form.exec() != QDialog::Accepted)
+            return false;
+        name = form.GetLayerName();
+        label = form.GetColorLabel();
+        return true;
+    };
+    s.LayerPropertiesDialog = [](bool group, QString& name, uint32_t& label) {
+        TLayerPropertiesForm form(DialogOwner());
+        if (group)
+            form.setWindowTitle(TranslateText(QStringLiteral("Ebenengruppeneigenschaften")));
+        form.SetLayerName(name);
+        form.SetColorLabel(label);
+        if (form.ShowModal() != QDialog::Accepted)
+            return false;
+        name = form.Event().Name;
+        label = form.Event().ColorLabel;
+        return true;
+    };
+    s.LockGroupedLayersDialog = [](uint8_t& flags) {
+        TLockAllGroupedLayersForm form(DialogOwner());
+        if (form.exec() != QDialog::Accepted)
+            return false;
+        flags = form.GetLockFlags();
+        return true;
+    };
+    LayerPropertiesFormServices.PlaybackActive = [] { return SeamCall(ShellSeams.Session.IsPlayingEvents, false); };
+    LayerDialogSelectColorHook = [](const QString& caption, TRGBTriple& colour) {
+        return ColorManager != nullptr && ColorManager->SelectColor(caption, colour, 0);
     };
     s.MainMenuItemEnabled = [](const QString& name) {
         QAction* item = MainForm != nullptr ? MainForm->FindMenuItem(name) : nullptr;
