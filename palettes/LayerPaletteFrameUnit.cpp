@@ -273,9 +273,23 @@ TLayerPaletteFrame::TLayerPaletteFrame(QWidget* parent) : TCVPaletteFrame(parent
     m_OpacitySlider->SetMinValue(0);
     m_OpacitySlider->SetMaxValue(100);
     m_Label2 = new QLabel(TranslateText(QStringLiteral("Fixieren:")), this);
-    m_PosLockedBox = new QCheckBox(TranslateText(QStringLiteral("Position")), this);
-    m_TransLockedBox = new QCheckBox(TranslateText(QStringLiteral("Transparenz")), this);
-    m_AllLockedBox = new QCheckBox(TranslateText(QStringLiteral("Alles")), this);
+    const auto lockControl = [this](const char* boxName, const char* imgName, const QString& glyph,
+                                    const QString& tip, QLabel*& img) {
+        auto* box = new QCheckBox(this);
+        box->setObjectName(QString::fromLatin1(boxName));
+        box->setToolTip(tip);
+        img = new QLabel(glyph, this);
+        img->setObjectName(QString::fromLatin1(imgName));
+        img->setToolTip(tip);
+        img->installEventFilter(this);
+        return box;
+    };
+    m_PosLockedBox = lockControl("PosLockedBox", "PosLockedImg", QStringLiteral("\u2725"),
+                                 TranslateText(QStringLiteral("Position fixieren")), m_PosLockedImg);
+    m_TransLockedBox = lockControl("TransLockedBox", "TransLockedImg", QStringLiteral("\u25A6"),
+                                   TranslateText(QStringLiteral("Transparenz fixieren")), m_TransLockedImg);
+    m_AllLockedBox = lockControl("AllLockedBox", "AllLockedImg", QStringLiteral("\u25A0"),
+                                 TranslateText(QStringLiteral("Alles fixieren")), m_AllLockedImg);
     m_DeleteLayerBtn = MakeButton(this, "DeleteLayerBtn", QStringLiteral("\u2716"), TranslateText(QStringLiteral("Ebene löschen")));
     m_NewLayerBtn = MakeButton(this, "NewLayerBtn", QStringLiteral("+"), TranslateText(QStringLiteral("Neue Ebene")));
     m_NewLayerGroupBtn =
@@ -438,7 +452,8 @@ TLayerPaletteFrame::TLayerPaletteFrame(QWidget* parent) : TCVPaletteFrame(parent
     m_OpacitySlider->OnChange = [this](QObject*) { OpacitySliderChange(); };
     m_OpacitySlider->OnEnterPressed = [this](QObject*) { OpacitySliderEnterPressed(); };
     m_OpacitySlider->installEventFilter(this);
-    m_OpacitySlider->OnAllowEdit = [this](QObject*, bool& allow) { allow = IsReady(); };
+    // The palette's own writes (under the control lock) always pass.
+    m_OpacitySlider->OnAllowEdit = [this](QObject*, bool& allow) { allow = m_ControlLock > 0 || IsReady(); };
     QObject::connect(m_PosLockedBox, &QCheckBox::clicked, this, [this] { LockBoxClick(m_PosLockedBox, 0); });
     QObject::connect(m_TransLockedBox, &QCheckBox::clicked, this, [this] { LockBoxClick(m_TransLockedBox, 1); });
     QObject::connect(m_AllLockedBox, &QCheckBox::clicked, this, [this] { LockBoxClick(m_AllLockedBox, 2); });
@@ -539,6 +554,17 @@ bool TLayerPaletteFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_OpacitySlider && event->type() == QEvent::FocusIn)
         OpacitySliderEnter();
+    // A click on a lock image toggles its box when the box is enabled.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        QCheckBox* box = watched == m_PosLockedImg     ? m_PosLockedBox
+                         : watched == m_TransLockedImg ? m_TransLockedBox
+                         : watched == m_AllLockedImg   ? m_AllLockedBox
+                                                       : nullptr;
+        if (box != nullptr && box->isEnabled()) {
+            box->click();
+            return true;
+        }
+    }
     return TCVPaletteFrame::eventFilter(watched, event);
 }
 
@@ -554,10 +580,15 @@ void TLayerPaletteFrame::resizeEvent(QResizeEvent* event)
     m_Label2->adjustSize();
     m_Label2->move(4, 58);
     int32_t x = 4 + m_Label2->width() + 4;
-    for (QCheckBox* box : {m_PosLockedBox, m_TransLockedBox, m_AllLockedBox}) {
+    const std::pair<QCheckBox*, QLabel*> locks[] = {
+        {m_PosLockedBox, m_PosLockedImg}, {m_TransLockedBox, m_TransLockedImg}, {m_AllLockedBox, m_AllLockedImg}};
+    for (const auto& [box, img] : locks) {
         box->adjustSize();
         box->move(x, 56);
-        x += box->width() + 2;
+        x += box->width();
+        img->adjustSize();
+        img->move(x, 58);
+        x += img->width() + 8;
     }
     const int32_t top = 80;
     const int32_t buttonTop = h - m_NewLayerBtn->height();
@@ -610,7 +641,8 @@ void TLayerPaletteFrame::DocumentChanged(uint8_t flags)
 void TLayerPaletteFrame::SetPropertyControlsEnabled(bool enabled)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{m_BlendmodeBox, m_Label1, m_OpacitySlider, m_Label2,
-                                                       m_PosLockedBox, m_TransLockedBox, m_AllLockedBox})
+                                                       m_PosLockedBox, m_TransLockedBox, m_AllLockedBox,
+                                                       m_PosLockedImg, m_TransLockedImg, m_AllLockedImg})
         w->setEnabled(enabled);
 }
 

@@ -281,6 +281,9 @@ private:
     QCheckBox* m_PosLockedBox;
     QCheckBox* m_TransLockedBox;
     QCheckBox* m_AllLockedBox;
+    QLabel* m_PosLockedImg = nullptr;
+    QLabel* m_TransLockedImg = nullptr;
+    QLabel* m_AllLockedImg = nullptr;
     QToolButton* m_DeleteLayerBtn;
     QToolButton* m_NewLayerBtn;
     QToolButton* m_NewLayerGroupBtn;

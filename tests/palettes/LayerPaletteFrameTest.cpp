@@ -3,6 +3,7 @@
 #include "history/FakeDocumentWindow.h"
 
 #include "CVControls/CVLayerSelector.h"
+#include "CVControls/CVSpinEditEx.h"
 #include "engine/CVLayers.h"
 #include "engine/FGE_Bitmap.h"
 #include "engine/FGE_Document.h"
@@ -205,6 +206,7 @@ TEST(LayerPaletteFrame, OneUndoStepPerOpacityBurst)
     TPaletteFixture f;
     ASSERT_TRUE(AddBitmapLayer(&f.Context, "A", 64, 48, pfRGBA, 0, -1, 255, 0, bmBlend, false));
     f.Attach();
+    EXPECT_EQ(f.Frame->OpacitySlider()->Value(), 100) << "the palette's own write passes";
     const int32_t before = f.Steps();
     f.Frame->SetOpacityUndoFlag();
     for (uint8_t value : {200, 150, 100})
@@ -212,6 +214,8 @@ TEST(LayerPaletteFrame, OneUndoStepPerOpacityBurst)
     EXPECT_EQ(f.Steps(), before + 1);
     EXPECT_FALSE(f.Frame->OpacityUndoFlag());
     EXPECT_EQ(f.Layer(0)->Bitmap()->MasterAlpha(), 100u);
+    f.Frame->RefreshControls();
+    EXPECT_EQ(f.Frame->OpacitySlider()->Value(), 39);
     f.Frame->SetLayerOpacity(100, 0);
     EXPECT_EQ(f.Tasks.size(), 3u) << "an unchanged value does nothing";
     EXPECT_EQ(f.Tasks.back(), (TCVLayerTaskEventData{8, 0, 100, 0}));
