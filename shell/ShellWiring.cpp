@@ -30,6 +30,7 @@
 #include "shell/PaintFormUnit.h"
 #include "shell/PaletteWiring.h"
 #include "shell/LayerPaletteWiring.h"
+#include "shell/PaperColorCommand.h"
 #include "shell/PluginWiring.h"
 #include "shell/PrintCommands.h"
 #include "shell/SessionManager.h"
@@ -207,6 +208,7 @@ void InstallShellWiring()
     InstallBrushLibraryWiring();
     InstallPaletteWiring();
     InstallLayerPaletteWiring();
+    InstallPaperColorWiring();
     InstallImageCommands();
     InstallEventWiring();
     InstallDialogWiring();
