@@ -14,12 +14,14 @@
 #include "operations/BitmapStretchingLib.h"
 #include "operations/PaintFormHelper.h"
 #include "operations/SelectionLib.h"
+#include "palettes/LayerPaletteOptionsUnit.h"
 #include "palettes/PaletteManagerUnit.h"
 #include "presets/PresetPreviewCacheLib.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -443,8 +445,12 @@ TLayerPaletteFrame::TLayerPaletteFrame(QWidget* parent) : TCVPaletteFrame(parent
             DeleteLayerBtnClick();
     };
     selector->OnListViewKeyPress = [this](QObject*, uint16_t& key, Qt::KeyboardModifiers shift) {
-        Q_UNUSED(key);
-        Q_UNUSED(shift);
+        if (!IsReady() || QGuiApplication::mouseButtons() != Qt::NoButton || !LayerPaletteServices.IsCustomCommandKey)
+            return;
+        if (LayerPaletteServices.IsCustomCommandKey(4, key, shift))
+            DeleteSelectionContent();
+        if (LayerPaletteServices.IsCustomCommandKey(3, key, shift))
+            MenuSelectLayerAlphaClick();
     };
 
     // The controls.
@@ -497,6 +503,8 @@ void TLayerPaletteFrame::BuildPopupMenus()
          &TLayerPaletteFrame::MenuMergeVisibleClick);
     item(m_PalettePopupMenu, "MenuFlattenImage", "Auf Hintergrundebene reduzieren",
          &TLayerPaletteFrame::MenuFlattenImageClick);
+    m_PalettePopupMenu->addSeparator();
+    item(m_PalettePopupMenu, "MenuPaletteOptions", "Palettenoptionen...", &TLayerPaletteFrame::MenuPaletteOptionsClick);
     SetPaletteMenu(m_PalettePopupMenu);
     QObject::connect(m_PalettePopupMenu, &QMenu::aboutToShow, this, [this] {
         const bool busy = LayerPaletteServices.SessionBusy && LayerPaletteServices.SessionBusy();
@@ -513,6 +521,8 @@ void TLayerPaletteFrame::BuildPopupMenus()
         copy("MenuRasterizeLayer", "MenuRasterize");
         copy("MenuMergeVisible", "MenuMergeVisible");
         copy("MenuFlattenImage", "MenuFlatten");
+        if (QAction* a = m_PalettePopupMenu->findChild<QAction*>(QStringLiteral("MenuPaletteOptions")))
+            a->setEnabled(!busy);
     });
 
     m_LayerPopupMenu = new QMenu(this);
@@ -672,6 +682,8 @@ void TLayerPaletteFrame::RefreshControls()
         m_TransLockedBox->setChecked(layer->Locks() & kLayerLockTransparency);
         m_AllLockedBox->setChecked(layer->Locks() & kLayerLockAll);
     }
+    if (layer->Kind() == kLayerKindText)
+        Call(LayerPaletteServices.TextLayerActivated, layer);
     const bool background = HasBackgroundLayer(context);
     const int32_t index = layer->Index();
     if (!group && layer->Bitmap()->Format() == pfRGB) {
@@ -942,6 +954,21 @@ void TLayerPaletteFrame::RemoveImpastoEffect()
                        mtConfirmation, Btn(mbYes) | Btn(mbNo)) == mrYes;
         RemoveImpastoAt(index, apply);
     });
+}
+
+void TLayerPaletteFrame::MenuPaletteOptionsClick()
+{
+    // The one entry that works without a document.
+    Call(LayerPaletteServices.BeginCommand);
+    try {
+        TLayerPaletteOptionsForm form(this);
+        form.SetPreviewSize(m_LayerSelector->PreviewSize());
+        if (form.exec() == QDialog::Accepted)
+            m_LayerSelector->SetPreviewSize(TCVLayerSelectorPreviewSize(form.GetPreviewSize()));
+    } catch (...) {
+        Call(LayerPaletteServices.ShowCommandError);
+    }
+    Call(LayerPaletteServices.EndCommand);
 }
 
 void TLayerPaletteFrame::DeleteSelectionContent()

@@ -151,6 +151,13 @@ struct TLayerPaletteServices {
     std::function<TCVCheckerboard()> Checkerboard;
     // The main window's Layer menu item of that name is enabled.
     std::function<bool(const QString& itemName)> MainMenuItemEnabled;
+    // Whether a key (virtual key and modifiers) is the shortcut of custom
+    // command 3 or 4 of the keyboard-shortcut manager.
+    std::function<bool(int32_t command, uint16_t key, Qt::KeyboardModifiers shift)> IsCustomCommandKey;
+    // A text layer became the active layer: the text tool takes its font,
+    // style, size, anti-aliasing and colour and the tool options bar shows
+    // them. Empty until the text tool's options page exists: nothing happens.
+    std::function<void(TCVLayer* textLayer)> TextLayerActivated;
     // A replayed event was skipped because it does not fit the document.
     std::function<void(const QString& message)> ReportSkippedReplay;
 };
@@ -197,6 +204,7 @@ public:
     void LockGroupedLayers();
     void RemoveImpastoEffect();
     void DeleteSelectionContent();
+    void MenuPaletteOptionsClick();
 
     // --- the operations
     void CreateNewLayer(const QString& name, uint8_t opacity, TFGEBlendMode mode, uint32_t label);

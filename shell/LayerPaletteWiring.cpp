@@ -15,6 +15,7 @@
 #include "palettes/PaletteManagerUnit.h"
 #include "shell/EditCommands.h"
 #include "shell/MainFormUnit.h"
+#include "shell/MenuShortcutManager.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/ShellSeams.h"
 
@@ -125,7 +126,8 @@ void InstallLayerPaletteWiring()
     // The layer-task, new-layer and layer-properties events are recorded once
     // event recording knows them; RecordLayerTaskEvent, RecordNewLayerEvent,
     // RecordLayerPropertiesEvent, RecordSelectLayerContentEvent and
-    // PlayedLayerTaskEvent stay empty until then.
+    // PlayedLayerTaskEvent stay empty until then. TextLayerActivated waits
+    // for the text tool's options page.
     s.FlattenImage = [] { FlattenImageCommand(); };
     s.MergeDown = [](int32_t index) { MergeDownCommand(index); };
     s.MergeVisible = [] { MergeVisibleCommand(); };
@@ -193,6 +195,14 @@ void InstallLayerPaletteWiring()
     LayerPropertiesFormServices.PlaybackActive = [] { return SeamCall(ShellSeams.Session.IsPlayingEvents, false); };
     LayerDialogSelectColorHook = [](const QString& caption, TRGBTriple& colour) {
         return ColorManager != nullptr && ColorManager->SelectColor(caption, colour, 0);
+    };
+    s.IsCustomCommandKey = [](int32_t command, uint16_t key, Qt::KeyboardModifiers modifiers) {
+        if (MenuShortcutManager == nullptr)
+            return false;
+        const TShiftState shift = ((modifiers & Qt::ShiftModifier) ? ssShift : 0)
+                                  | ((modifiers & Qt::ControlModifier) ? ssCtrl : 0)
+                                  | ((modifiers & Qt::AltModifier) ? ssAlt : 0);
+        return MenuShortcutManager->IsCustomCommandKey(command, key, shift);
     };
     s.MainMenuItemEnabled = [](const QString& name) {
         QAction* item = MainForm != nullptr ? MainForm->FindMenuItem(name) : nullptr;

@@ -1,4 +1,5 @@
 #include "palettes/LayerPaletteFrameUnit.h"
+#include "palettes/LayerPaletteOptionsUnit.h"
 
 #include "history/FakeDocumentWindow.h"
 
@@ -11,6 +12,9 @@
 #include "paintcore/PaintCore_LowLevel.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -367,4 +371,16 @@ TEST(LayerPaletteFrame, BlendBoxComparesModesNotIndexes)
     EXPECT_EQ(f.Layer(0)->Bitmap()->BlendMode(), bmBlend);
     ASSERT_EQ(f.Tasks.size(), 1u);
     EXPECT_EQ(f.Tasks[0], (TCVLayerTaskEventData{6, 0, 0, 0}));
+}
+
+TEST(LayerPaletteOptions, PreviewSizeAnswers)
+{
+    TLayerPaletteOptionsForm form;
+    for (const auto& [given, answer] : std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {2, 2}, {7, 2}}) {
+        form.SetPreviewSize(given);
+        EXPECT_EQ(form.GetPreviewSize(), answer) << given;
+    }
+    QTest::mouseClick(form.PrevImg(0), Qt::LeftButton);
+    EXPECT_TRUE(form.RadioBtn(0)->isChecked());
+    EXPECT_EQ(form.GetPreviewSize(), 0);
 }
