@@ -1,11 +1,17 @@
 #include "dialogs/LayerColorLabelControls.h"
 
+#include "dialogs/DialogControls.h"
+#include "foundation/CVUtilsLib.h"
 #include "foundation/LanguageManager.h"
+#include "foundation/ui/FormTranslation.h"
+#include "foundation/ui/GUIHelpersLib.h"
 #include "palettes/LayerPaletteFrameUnit.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMouseEvent>
 
 std::function<bool(const QString& caption, TRGBTriple& colour)> LayerDialogSelectColorHook;
@@ -104,4 +110,53 @@ void TLayerColorLabelControls::SetColorLabel(uint32_t label)
         m_Box->setCurrentIndex(0);
     }
     LayerColorBoxChange();
+}
+
+// ---- TLayerNameColorForm
+
+TLayerNameColorForm::TLayerNameColorForm(QWidget* owner, const char* name, const char* title, const QString& section,
+                                         int colourY)
+    : QDialog(owner), m_Section(section)
+{
+    setObjectName(QString::fromLatin1(name));
+    setWindowTitle(QString::fromUtf8(title));
+    resize(320, colourY + 70);
+    MakeLabel(this, "Label1", "Name:", 10, 14);
+    m_LayerNameEdit = new QLineEdit(this);
+    m_LayerNameEdit->setObjectName(QStringLiteral("LayerNameEdit"));
+    m_LayerNameEdit->setGeometry(100, 10, 210, 22);
+    m_ColorLabel = new TLayerColorLabelControls(this, 100, colourY);
+    QPushButton* ok = MakeButton(this, "OKBtn", "OK", QRect(150, colourY + 36, 75, 25));
+    QPushButton* cancel = MakeButton(this, "CancelBtn", "Abbrechen", QRect(235, colourY + 36, 75, 25));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TLayerNameColorForm::FinishCreation()
+{
+    LoadDialogPosition(this, m_Section);
+    TranslateForm(this);
+    ArrangeTabOrder(this);
+}
+
+void TLayerNameColorForm::SetLayerName(const QString& name)
+{
+    m_LayerNameEdit->setText(name);
+}
+
+QString TLayerNameColorForm::GetLayerName() const
+{
+    return RemoveInvalidFileNameChars(m_LayerNameEdit->text());
+}
+
+uint32_t TLayerNameColorForm::GetColorLabel() const
+{
+    return m_ColorLabel->GetColorLabel();
+}
+
+void TLayerNameColorForm::done(int result)
+{
+    SaveDialogPosition(this, m_Section);
+    QDialog::done(result);
 }

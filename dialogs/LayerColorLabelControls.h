@@ -6,6 +6,7 @@
 
 #include "foundation/ColorConversionLib.h"
 
+#include <QDialog>
 #include <QObject>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 class QComboBox;
 class QFrame;
+class QLineEdit;
 class QWidget;
 
 // The program's colour choice (the colour manager's SelectColor); empty:
@@ -47,4 +49,34 @@ private:
     QFrame* m_Panel;
     uint32_t m_PanelColor = 0;
     uint32_t m_Custom;
+};
+
+// What the new-layer, new-group and layer-properties dialogs share: the name
+// edit at the top, the colour label row at colourY, OK and Cancel below it,
+// and the stored position under their section.
+class TLayerNameColorForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    void SetLayerName(const QString& name);
+    // The text without the characters file names may not contain, trimmed.
+    QString GetLayerName() const;
+    uint32_t GetColorLabel() const;
+
+    QLineEdit* LayerNameEdit() const { return m_LayerNameEdit; }
+    TLayerColorLabelControls* ColorLabel() const { return m_ColorLabel; }
+
+    void done(int result) override;
+
+protected:
+    TLayerNameColorForm(QWidget* owner, const char* name, const char* title, const QString& section, int colourY);
+    // Restores the position, translates and orders the tab stops (after the
+    // derived form added its controls).
+    void FinishCreation();
+
+private:
+    QString m_Section;
+    QLineEdit* m_LayerNameEdit;
+    TLayerColorLabelControls* m_ColorLabel;
 };

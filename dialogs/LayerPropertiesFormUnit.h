@@ -4,15 +4,11 @@
 // During event playback it fills itself from the layer-properties event
 // being replayed and answers OK unseen.
 
+#include "dialogs/LayerColorLabelControls.h"
 #include "palettes/LayerPaletteFrameUnit.h"
-
-#include <QDialog>
 
 #include <cstdint>
 #include <functional>
-
-class QLineEdit;
-class TLayerColorLabelControls;
 
 struct TLayerPropertiesFormServices
 {
@@ -25,7 +21,7 @@ struct TLayerPropertiesFormServices
 
 extern TLayerPropertiesFormServices LayerPropertiesFormServices;
 
-class TLayerPropertiesForm : public QDialog
+class TLayerPropertiesForm : public TLayerNameColorForm
 {
     Q_OBJECT
 
@@ -33,9 +29,6 @@ public:
     explicit TLayerPropertiesForm(QWidget* owner = nullptr);
     ~TLayerPropertiesForm() override;
 
-    void SetLayerName(const QString& name);
-    QString GetLayerName() const;
-    uint32_t GetColorLabel() const;
     void SetColorLabel(uint32_t label);
     // The event filled when the dialog closed with OK.
     const TCVLayerPropertiesEventData& Event() const { return m_Event; }
@@ -43,11 +36,6 @@ public:
     int ShowModal();
     void done(int result) override;
 
-    QLineEdit* LayerNameEdit() const { return m_LayerNameEdit; }
-    TLayerColorLabelControls* ColorLabel() const { return m_ColorLabel; }
-
 private:
-    QLineEdit* m_LayerNameEdit;
-    TLayerColorLabelControls* m_ColorLabel;
     TCVLayerPropertiesEventData m_Event;
 };

@@ -1179,30 +1179,29 @@ void TLayerPaletteFrame::LayerRowClick(TCVLayer* layer, bool visibility, bool ex
             Call(LayerPaletteServices.UpdatePalettes, m_Document.Window, uint8_t(1), uint8_t(3));
         }
         if (visibility) {
-            RecordTask(5, index, 1, 0);
-            SetLayerVisible(context, index, !layer->Visible());
-            Call(LayerPaletteServices.MarkModified, m_Document.Window, uint8_t(1));
-            Call(LayerPaletteServices.BroadcastCommand, 15);
-            m_LayerSelector->update();
             const TFGEFloatRect b = static_cast<TCVGroupLayer*>(layer)->GetChildrenBounds();
-            Call(LayerPaletteServices.RefreshRect, m_Document.Window,
-                 TFGERect{int32_t(std::nearbyint(b.Left)), int32_t(std::nearbyint(b.Top)),
-                          int32_t(std::nearbyint(b.Right)), int32_t(std::nearbyint(b.Bottom))});
-            Call(LayerPaletteServices.UpdatePalettes, m_Document.Window, uint8_t(16), uint8_t(0));
+            ToggleVisibility(layer, TFGERect{int32_t(std::nearbyint(b.Left)), int32_t(std::nearbyint(b.Top)),
+                                             int32_t(std::nearbyint(b.Right)), int32_t(std::nearbyint(b.Bottom))});
         }
         return;
     }
     if (visibility) {
-        RecordTask(5, index, 1, 0);
-        SetLayerVisible(context, index, !layer->Visible());
-        Call(LayerPaletteServices.MarkModified, m_Document.Window, uint8_t(1));
-        Call(LayerPaletteServices.BroadcastCommand, 15);
-        m_LayerSelector->update();
-        Call(LayerPaletteServices.RefreshRect, m_Document.Window, RoundedLayerLocation(layer));
-        Call(LayerPaletteServices.UpdatePalettes, m_Document.Window, uint8_t(16), uint8_t(0));
+        ToggleVisibility(layer, RoundedLayerLocation(layer));
     } else if (GetModifierKeys() == 4) {
         MenuSelectLayerAlphaClick();
     }
+}
+
+void TLayerPaletteFrame::ToggleVisibility(TCVLayer* layer, const TFGERect& area)
+{
+    const int32_t index = layer->Index();
+    RecordTask(5, index, 1, 0);
+    SetLayerVisible(m_Document.Context, index, !layer->Visible());
+    Call(LayerPaletteServices.MarkModified, m_Document.Window, uint8_t(1));
+    Call(LayerPaletteServices.BroadcastCommand, 15);
+    m_LayerSelector->update();
+    Call(LayerPaletteServices.RefreshRect, m_Document.Window, area);
+    Call(LayerPaletteServices.UpdatePalettes, m_Document.Window, uint8_t(16), uint8_t(0));
 }
 
 void TLayerPaletteFrame::SetLayerOpacity(uint8_t value, int32_t index)

@@ -273,6 +273,8 @@ private:
     TLayerPaletteAnswer PlaybackQuestionLayer(const QString& name);
     void BuildPopupMenus();
     void LockBoxClick(QCheckBox* box, int32_t type);
+    // The visibility steps of a row click, repainting the area.
+    void ToggleVisibility(TCVLayer* layer, const TFGERect& area);
 
     TLayerPaletteDocument m_Document;
     int32_t m_ControlLock = 0;
