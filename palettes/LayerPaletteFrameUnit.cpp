@@ -1,6 +1,7 @@
 #include "palettes/LayerPaletteFrameUnit.h"
 
 #include "CVControls/CVLayerSelector.h"
+#include "CVControls/CVSizeGrip.h"
 #include "CVControls/CVSpinEditEx.h"
 #include "engine/CVLayers.h"
 #include "engine/FGE_Bitmap.h"
@@ -301,6 +302,13 @@ TLayerPaletteFrame::TLayerPaletteFrame(QWidget* parent) : TCVPaletteFrame(parent
     m_MoveLayerUpBtn =
         MakeButton(this, "MoveLayerUpBtn", QStringLiteral("\u25B2"), TranslateText(QStringLiteral("Eine Ebene nach oben")));
     m_DeleteLayerBtn->setAcceptDrops(true);
+    m_FrameSizeGrip = new TCVSizeGrip(this);
+    m_FrameSizeGrip->setObjectName(QStringLiteral("FrameSizeGrip"));
+    m_FrameSizeGrip->resize(14, 14);
+    m_FrameSizeGrip->OnResizeForm = [this](QObject*) {
+        if (PaletteManager != nullptr)
+            PaletteManager->StartFrameResize(this);
+    };
     BuildPopupMenus();
 
     // The selector's questions.
@@ -508,6 +516,8 @@ void TLayerPaletteFrame::BuildPopupMenus()
     SetPaletteMenu(m_PalettePopupMenu);
     QObject::connect(m_PalettePopupMenu, &QMenu::aboutToShow, this, [this] {
         const bool busy = LayerPaletteServices.SessionBusy && LayerPaletteServices.SessionBusy();
+        if (!busy)
+            Call(LayerPaletteServices.UpdateMainLayerMenu);
         const auto copy = [this, busy](const char* own, const char* main) {
             if (QAction* a = m_PalettePopupMenu->findChild<QAction*>(QString::fromLatin1(own)))
                 a->setEnabled(!busy && (!LayerPaletteServices.MainMenuItemEnabled
@@ -536,6 +546,7 @@ void TLayerPaletteFrame::BuildPopupMenus()
     item(m_LayerPopupMenu, "MenuSelectLayerAlpha", "Ebeneninhalt auswählen",
          &TLayerPaletteFrame::MenuSelectLayerAlphaClick);
     QObject::connect(m_LayerPopupMenu, &QMenu::aboutToShow, this, [this] {
+        Call(LayerPaletteServices.UpdateMainLayerMenu);
         const auto copy = [this](const char* own, const char* main) {
             if (QAction* a = m_LayerPopupMenu->findChild<QAction*>(QString::fromLatin1(own)))
                 a->setEnabled(!LayerPaletteServices.MainMenuItemEnabled
@@ -558,6 +569,17 @@ void TLayerPaletteFrame::BuildPopupMenus()
     m_GroupLayerPopupMenu->addSeparator();
     item(m_GroupLayerPopupMenu, "MenuLayerProperties3", "Ebenengruppeneigenschaften...",
          &TLayerPaletteFrame::MenuLayerPropertiesClick);
+    QObject::connect(m_GroupLayerPopupMenu, &QMenu::aboutToShow, this, [this] {
+        Call(LayerPaletteServices.UpdateMainLayerMenu);
+        const auto copy = [this](const char* own, const char* main) {
+            if (QAction* a = m_GroupLayerPopupMenu->findChild<QAction*>(QString::fromLatin1(own)))
+                a->setEnabled(!LayerPaletteServices.MainMenuItemEnabled
+                              || LayerPaletteServices.MainMenuItemEnabled(QString::fromLatin1(main)));
+        };
+        copy("MenuDuplicateLayer3", "MenuDuplicateLayer");
+        copy("MenuDeleteLayer3", "MenuDeleteLayer");
+        copy("MenuLayerProperties3", "MenuLayerProperties");
+    });
 }
 
 bool TLayerPaletteFrame::eventFilter(QObject* watched, QEvent* event)
@@ -603,6 +625,7 @@ void TLayerPaletteFrame::resizeEvent(QResizeEvent* event)
     const int32_t top = 80;
     const int32_t buttonTop = h - m_NewLayerBtn->height();
     m_LayerSelector->setGeometry(0, top, w, std::max(0, buttonTop - top - 2));
+    m_FrameSizeGrip->move(w - m_FrameSizeGrip->width(), h - m_FrameSizeGrip->height());
     int32_t bx = 4;
     for (QToolButton* button : {m_NewLayerBtn, m_NewLayerGroupBtn, m_MoveLayerUpBtn, m_MoveLayerDownBtn,
                                 m_DeleteLayerBtn}) {

@@ -149,6 +149,8 @@ struct TLayerPaletteServices {
     // The option ConfirmEdits (default on) and the checkerboard preferences.
     std::function<bool()> ConfirmEdits;
     std::function<TCVCheckerboard()> Checkerboard;
+    // The main window brings its Layer menu's states up to date.
+    std::function<void()> UpdateMainLayerMenu;
     // The main window's Layer menu item of that name is enabled.
     std::function<bool(const QString& itemName)> MainMenuItemEnabled;
     // Whether a key (virtual key and modifiers) is the shortcut of custom

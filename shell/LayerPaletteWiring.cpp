@@ -1,6 +1,7 @@
 #include "shell/LayerPaletteWiring.h"
 
 #include "dialogs/FreeRotateImageFormUnit.h"
+#include "dialogs/ImageCommandServices.h"
 #include "dialogs/LayerColorLabelControls.h"
 #include "dialogs/LayerPropertiesFormUnit.h"
 #include "dialogs/LockAllGroupedLayersFormUnit.h"
@@ -16,6 +17,7 @@
 #include "shell/EditCommands.h"
 #include "shell/MainFormUnit.h"
 #include "shell/MenuShortcutManager.h"
+#include "shell/MenuStateRules.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/ShellSeams.h"
 
@@ -128,6 +130,16 @@ void InstallLayerPaletteWiring()
     // RecordLayerPropertiesEvent, RecordSelectLayerContentEvent and
     // PlayedLayerTaskEvent stay empty until then. TextLayerActivated waits
     // for the text tool's options page.
+    // The Layer menu's merge, flatten and impasto commands and the layer
+    // mirrors record their layer tasks through the palette's recorder too.
+    EditCommandServices.RecordLayerTaskEvent = [](uint8_t task, int32_t arg1, int32_t arg2) {
+        if (LayerPaletteServices.RecordLayerTaskEvent)
+            LayerPaletteServices.RecordLayerTaskEvent(TCVLayerTaskEventData{task, arg1, arg2, 0});
+    };
+    ImageCommandServices.RecordLayerTaskEvent = [](uint8_t task, int32_t layerIndex) {
+        if (LayerPaletteServices.RecordLayerTaskEvent)
+            LayerPaletteServices.RecordLayerTaskEvent(TCVLayerTaskEventData{task, layerIndex, 0, 0});
+    };
     s.FlattenImage = [] { FlattenImageCommand(); };
     s.MergeDown = [](int32_t index) { MergeDownCommand(index); };
     s.MergeVisible = [] { MergeVisibleCommand(); };
@@ -203,6 +215,10 @@ void InstallLayerPaletteWiring()
                                   | ((modifiers & Qt::ControlModifier) ? ssCtrl : 0)
                                   | ((modifiers & Qt::AltModifier) ? ssAlt : 0);
         return MenuShortcutManager->IsCustomCommandKey(command, key, shift);
+    };
+    s.UpdateMainLayerMenu = [] {
+        if (MainForm != nullptr)
+            MenuLayerClick(MainForm, nullptr);
     };
     s.MainMenuItemEnabled = [](const QString& name) {
         QAction* item = MainForm != nullptr ? MainForm->FindMenuItem(name) : nullptr;
