@@ -384,3 +384,35 @@ TEST(LayerPaletteOptions, PreviewSizeAnswers)
     EXPECT_TRUE(form.RadioBtn(0)->isChecked());
     EXPECT_EQ(form.GetPreviewSize(), 0);
 }
+
+TEST(LayerPaletteFrame, DropIndexAndHitBoxes)
+{
+    TPaletteFixture f;
+    for (const char* name : {"A", "B", "C", "D"})
+        ASSERT_TRUE(AddBitmapLayer(&f.Context, name, 64, 48, pfRGBA, 0, -1, 255, 0, bmBlend, false));
+    f.Attach();
+    // A target below the source: the layer lands just above the target row.
+    f.Frame->EndDragging(f.Layer(3), f.Layer(1));
+    ASSERT_FALSE(f.Tasks.empty());
+    EXPECT_EQ(f.Tasks.back(), (TCVLayerTaskEventData{7, 3, 2, 1}));
+    EXPECT_EQ(Names(&f.Context), (QStringList{"A", "B", "D", "C"}));
+    // A target above the source keeps its index; the zone below the rows is 0.
+    f.Frame->EndDragging(f.Layer(0), f.Layer(2));
+    EXPECT_EQ(f.Tasks.back(), (TCVLayerTaskEventData{7, 0, 2, 1}));
+    f.Frame->EndDragging(f.Layer(3), nullptr);
+    EXPECT_EQ(f.Tasks.back(), (TCVLayerTaskEventData{7, 3, 0, 1}));
+    const size_t moves = f.Tasks.size();
+    f.Frame->EndDragging(f.Layer(2), f.Layer(2));
+    EXPECT_EQ(f.Tasks.size(), moves) << "onto itself: nothing";
+
+    // Hit boxes from the row's position (4, 0) with 34-pixel thumbnails.
+    const int32_t h = f.Frame->LayerSelector()->GetThumbnailWidth();
+    ASSERT_EQ(h, 34);
+    TCVLayer* layer = f.Layer(1);
+    f.Frame->RowMouseUp(layer, QPoint(4, 0), QPoint(4 + 16, 2));
+    EXPECT_FALSE(layer->Visible()) << "the visibility box";
+    f.Frame->RowMouseUp(layer, QPoint(4, 0), QPoint(4 + 17, 10));
+    EXPECT_FALSE(layer->Visible()) << "just right of the box";
+    f.Frame->RowMouseUp(layer, QPoint(4, 0), QPoint(4 - 2, 4 + h - 4 - 4));
+    EXPECT_TRUE(layer->Visible());
+}
