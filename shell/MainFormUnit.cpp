@@ -27,6 +27,7 @@
 #include "shell/MenuSortingLib.h"
 #include "shell/MenuStateRules.h"
 #include "shell/PaintFormUnit.h"
+#include "shell/PaperColorCommand.h"
 #include "shell/PrintCommands.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellHelpers.h"
@@ -584,6 +585,7 @@ void TMainForm::ConnectMenuCommands()
     on("MenuFillImage", [this] { MenuFillImageClick(this); });
     ConnectImageCommands(this);
     ConnectEditCommands(this);
+    ConnectPaperColorCommand(this);
     on("MenuShowHideGrid", [this] { MenuShowHideGridClick(); });
     on("MenuShowHideGuides", [this] { MenuShowHideGuidesClick(); });
     on("MenuShowHidePerspectiveGrid", [this] { MenuShowHidePerspectiveGridClick(); });

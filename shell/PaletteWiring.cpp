@@ -5,6 +5,7 @@
 #include "palettes/DockManagerUnit.h"
 #include "palettes/PaletteManagerUnit.h"
 #include "shell/CVMenus.h"
+#include "shell/LayerPaletteWiring.h"
 #include "shell/MainFormUnit.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
@@ -125,6 +126,12 @@ void InstallPaletteWiring()
         };
         hooks.ApplyShortcutsToMainMenu = [] { SeamRun(ShellSeams.Units.ApplyShortcutsToMainMenu); };
         hooks.PalettesBusy = [] { return PalettesBusy(); };
+        hooks.CreatePaletteFrames = [](TCVPaletteManager& manager) {
+            CreateLayerPaletteFrame(manager);
+        };
+        hooks.ClearFrameReferences = [] {
+            ClearLayerPaletteFrame();
+        };
         InstallToolColorPaletteHooks(hooks);
         hooks.CreateDocks = [](TCVPaletteManager& manager) {
             if (TCVDockSite* site = MainDockSite())

@@ -31,6 +31,8 @@
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PaletteWiring.h"
+#include "shell/LayerPaletteWiring.h"
+#include "shell/PaperColorCommand.h"
 #include "shell/PluginWiring.h"
 #include "shell/PrintCommands.h"
 #include "shell/SessionManager.h"
@@ -210,6 +212,8 @@ void InstallShellWiring()
     InstallBrushToolWiring();
     InstallBrushImportWiring();
     InstallPaletteWiring();
+    InstallLayerPaletteWiring();
+    InstallPaperColorWiring();
     InstallImageCommands();
     InstallEventWiring();
     InstallDialogWiring();

@@ -29,9 +29,12 @@ TEST_F(PaletteWiringTest, TheDocksTakeTheirRoomAroundTheWorkArea)
     QMdiArea* work = m_Form->MdiArea();
     ShellSeams.Palettes.CreatePalettes(false);
     ASSERT_NE(PaletteManager, nullptr);
-    // The sizes below are those of this test's own frames only.
-    while (PaletteManager->FrameCount() > 0) {
-        TCVCustomPaletteFrame* builtIn = PaletteManager->GetFrame(0);
+    // The sizes below are those of this test's own frame and the built-in
+    // layer palette only.
+    for (int32_t i = PaletteManager->FrameCount() - 1; i >= 0; --i) {
+        TCVCustomPaletteFrame* builtIn = PaletteManager->GetFrame(i);
+        if (builtIn->PaletteID() == PaletteIdLayer)
+            continue;
         PaletteManager->UnregisterFrame(builtIn);
         delete builtIn;
     }
@@ -46,13 +49,16 @@ TEST_F(PaletteWiringTest, TheDocksTakeTheirRoomAroundTheWorkArea)
 
     // The default-arrangement command of the Window menu.
     PaletteManager->RegisterFrame(NewFrame(PaletteIdToolProperties, 400, 30));
-    PaletteManager->RegisterFrame(NewFrame(PaletteIdLayer, 200, 150));
+    // The layer palette is built in.
+    ASSERT_GE(PaletteManager->IndexOfPalette(PaletteIdLayer), 0);
+    TCVCustomPaletteFrame* layers = PaletteManager->GetFrame(PaletteManager->IndexOfPalette(PaletteIdLayer));
+    const int32_t layerWidth = layers->DesignWidth();
     QAction* reset = m_Form->FindMenuItem(QStringLiteral("MenuDefaultPalettesPosition"));
     ASSERT_NE(reset, nullptr);
     reset->trigger();
     ASSERT_EQ(right->SliceCount(), 1);
-    EXPECT_EQ(right->Panel()->width(), 200 + 4);
-    EXPECT_EQ(work->geometry(), QRect(0, 32, site->width() - 204, site->height() - 32));
+    EXPECT_EQ(right->Panel()->width(), layerWidth + 4);
+    EXPECT_EQ(work->geometry(), QRect(0, 32, site->width() - layerWidth - 4, site->height() - 32));
     // Show and hide all.
     QAction* all = m_Form->FindMenuItem(QStringLiteral("MenuShowHideAllPalettes"));
     ASSERT_NE(all, nullptr);
