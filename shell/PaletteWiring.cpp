@@ -1,6 +1,7 @@
 #include "shell/PaletteWiring.h"
 
 #include "foundation/ui/ErrorDialogs.h"
+#include "palettes/BrushPaletteFrameUnit.h"
 #include "palettes/CVPaletteFormMgr.h"
 #include "palettes/DockManagerUnit.h"
 #include "palettes/PaletteManagerUnit.h"
@@ -124,6 +125,12 @@ void InstallPaletteWiring()
         };
         hooks.ApplyShortcutsToMainMenu = [] { SeamRun(ShellSeams.Units.ApplyShortcutsToMainMenu); };
         hooks.PalettesBusy = [] { return PalettesBusy(); };
+        hooks.CreatePaletteFrames = [](TCVPaletteManager& manager) {
+            CreateBrushPaletteFrame(manager);
+        };
+        hooks.ClearFrameReferences = [] {
+            ClearBrushPaletteFrameReference();
+        };
         hooks.CreateDocks = [](TCVPaletteManager& manager) {
             if (TCVDockSite* site = MainDockSite())
                 manager.CreateDocks(site);

@@ -17,6 +17,7 @@
 #include "presets/PresetPreviewCacheLib.h"
 #include "presets/PresetServices.h"
 #include "shell/BrushLibraryWiring.h"
+#include "shell/BrushPaletteWiring.h"
 #include "shell/MainFormUnit.h"
 #include "shell/EventWiring.h"
 #include "shell/FatalErrorFormUnit.h"
@@ -205,6 +206,7 @@ void InstallShellWiring()
     InstallPaintCoreWiring();
     InstallBrushLibraryWiring();
     InstallPaletteWiring();
+    InstallBrushPaletteWiring();
     InstallImageCommands();
     InstallEventWiring();
     InstallDialogWiring();
