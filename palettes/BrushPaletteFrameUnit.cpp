@@ -754,8 +754,11 @@ void TBrushPaletteFrame::UpdateSettingGroups()
     if (PaintCore != nullptr && PaintCore->Category != nullptr) {
         a = PaintCore->Category->GetCapabilities();
         d = a;
+        // The methods of our paint core derive their mask from the
+        // category's, so they are asked with it (asked with 0 they would
+        // answer 0 and grey every row).
         if ((a & (1u << BrushGroupMethod)) != 0)
-            d = PaintCore->Method != nullptr ? PaintCore->Method->GetCapabilities(0) : 0;
+            d = PaintCore->Method != nullptr ? PaintCore->Method->GetCapabilities(a) : 0;
     }
     // The pair is compared: two categories that both hand over to the same
     // method give the same effective mask but may list different groups.
@@ -817,8 +820,10 @@ void TBrushPaletteFrame::UpdateImpastoRowsEnabled()
 void TBrushPaletteFrame::ShowCloneSettingsButton(bool cloneColorMode)
 {
     bool visible = cloneColorMode;
-    if (!visible && PaintCore != nullptr && PaintCore->Method != nullptr)
-        visible = (PaintCore->Method->GetCapabilities(0) & (1u << BrushGroupCloneSettings)) != 0;
+    if (!visible && PaintCore != nullptr && PaintCore->Method != nullptr) {
+        const uint32_t category = PaintCore->Category != nullptr ? PaintCore->Category->GetCapabilities() : 0;
+        visible = (PaintCore->Method->GetCapabilities(category) & (1u << BrushGroupCloneSettings)) != 0;
+    }
     BrshCloneSettingsBtn->setVisible(visible);
 }
 
