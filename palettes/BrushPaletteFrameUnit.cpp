@@ -217,7 +217,10 @@ void TBrushPaletteFrame::CreateComponents()
     SettingsTabSet = new TCVTabSet2(this);
     SettingsTabSet->setObjectName(QStringLiteral("SettingsTabSet"));
     SettingsTabSet->setGeometry(6, 146, 188, 22);
-    for (const char* caption : {"Spitze", "Steuerung", "Farbe", "Impasto"})
+    SettingsTabSet->SetCloseTab(false);
+    SettingsTabSet->SetShowScroller(false);
+    SettingsTabSet->SetEdgeWidth(4);
+    for (const char* caption : {"Form", "Stift", "Farbe", "Relief"})
         SettingsTabSet->AddTab(QString::fromUtf8(caption), -1, 0);
     SettingsFrame = new TCVCustomizeBevel(this);
     SettingsFrame->setObjectName(QStringLiteral("SettingsFrame"));
@@ -247,7 +250,7 @@ void TBrushPaletteFrame::CreateComponents()
     BrshProfileSelector = new TCVMiniResourceBtn(page);
     BrshProfileSelector->setObjectName(QStringLiteral("BrshProfileSelector"));
     BrshProfileSelector->setGeometry(100, 102, 80, 24);
-    BrshContinousBox = new QCheckBox(QStringLiteral("Durchgehend zeichnen"), page);
+    BrshContinousBox = new QCheckBox(QStringLiteral("Durchgehend"), page);
     BrshContinousBox->setObjectName(QStringLiteral("BrshContinousBox"));
     BrshContinousBox->setGeometry(6, 134, 146, 20);
     BrshContinousImage = new QLabel(page);
@@ -473,6 +476,17 @@ void TBrushPaletteFrame::CVPaletteFrameCreate()
         WinTabCursorManager->OnCursorEnter = [this](TCVWinTabCursorItem& item) { RestorePenBrush(item); };
         m_CursorHooked = true;
     }
+    // Room for the translated captions.
+    AlignLabelsRightTo({findChild<QWidget*>(QStringLiteral("BrshSizeLab")),
+                        findChild<QWidget*>(QStringLiteral("BrshMinSizeLab")),
+                        findChild<QWidget*>(QStringLiteral("BrshSpacingLab")),
+                        findChild<QWidget*>(QStringLiteral("BrshFeatureLab"))},
+                       BrshSizeEdit->x());
+    PlaceControlRightOfLabel(BrshColorVariationBox, BrshColorVariationLab);
+    BrshColorVariationBox->setFixedWidth(std::max(40, SettingsNotebook->width() - 4 - BrshColorVariationBox->x()));
+    PlaceControlRightOfLabel(BrshColorVariationAEdit, BrshColorVariationLab2);
+    PlaceControlRightOfLabel(BrshColorVariationBEdit, BrshColorVariationLab3);
+    PlaceControlRightOfLabel(BrshColorVariationCEdit, BrshColorVariationLab4);
     SettingsNotebook->setCurrentIndex(0);
     RegisterCommands();
     ArrangeTabOrder(this);

@@ -12,6 +12,7 @@
 #include "support/ModalDriver.h"
 #include "presets/ColorManager.h"
 #include "tools/ToolHost.h"
+#include "tools/ToolManager.h"
 #include "tools/WinTabCursorManager.h"
 
 #include <QApplication>
@@ -511,6 +512,49 @@ TEST_F(BrushPalette, TheCloneSettingsDialogWritesTheRecordOnOK)
             return 0;
         });
     EXPECT_EQ(Record().CloneMode, 2);
+}
+
+TEST_F(BrushPalette, ShortcutsStepTheActiveToolsEditsAndTheEraserKeepsItsOwnTip)
+{
+    MakeFrame();
+    Frame->SetConfirmEdits(true);
+    TCVToolManager tools;
+    tools.CreateTools();
+    ToolManager = &tools;
+    TCVSpinEditEx eraserSize;
+    TCVSpinEditEx brushOpacity;
+    eraserSize.SetValue(10);
+    brushOpacity.SetValue(50);
+    BrushPaletteHooks.ToolPropertiesEdit = [&](const QString& name) -> TCVSpinEditEx* {
+        if (name == QLatin1String("EraserSizeEdit"))
+            return &eraserSize;
+        if (name == QLatin1String("BrushOpacityEdit"))
+            return &brushOpacity;
+        return nullptr;
+    };
+    tools.SelectTool(0);
+    Frame->BrushSizeStep(1);
+    EXPECT_EQ(Record().Size, 21);
+    Frame->BrushOpacityStep(-1);
+    EXPECT_EQ(brushOpacity.Value(), 49);
+    Host.Busy = true;
+    Frame->BrushSizeStep(1);
+    EXPECT_EQ(Record().Size, 21);
+    Host.Busy = false;
+
+    tools.SelectTool(EraserToolIndex);
+    Frame->BrushSizeStep(-1);
+    EXPECT_EQ(eraserSize.Value(), 9);
+    EXPECT_EQ(Record().Size, 21);
+    // A palette change writes the record, but no tip is asked for.
+    Applied = 0;
+    Frame->SetBrushSize(30, true);
+    EXPECT_EQ(Record().Size, 30);
+    EXPECT_EQ(Applied, 0);
+    tools.SelectTool(3);
+    Frame->BrushSizeStep(1);
+    EXPECT_EQ(Record().Size, 30);
+    ToolManager = nullptr;
 }
 
 } // namespace
