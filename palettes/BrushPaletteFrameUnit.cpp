@@ -959,30 +959,31 @@ void TBrushPaletteFrame::BrshSizeEditEnterPressed()
 
 void TBrushPaletteFrame::BrshMinSizeEditChange()
 {
-    if (!m_ConfirmEdits)
-        if (TCVBrushSettings* r = Record())
-            r->MinSize = uint8_t(std::clamp(BrshMinSizeEdit->Value(), 0, 255));
+    TakeByteEdit(BrshMinSizeEdit, &TCVBrushSettings::MinSize, false);
 }
 
 void TBrushPaletteFrame::BrshMinSizeEditEnterPressed()
 {
-    if (m_ConfirmEdits)
-        if (TCVBrushSettings* r = Record())
-            r->MinSize = uint8_t(std::clamp(BrshMinSizeEdit->Value(), 0, 255));
+    TakeByteEdit(BrshMinSizeEdit, &TCVBrushSettings::MinSize, true);
 }
 
 void TBrushPaletteFrame::BrshSpacingEditChange()
 {
-    if (!m_ConfirmEdits)
-        if (TCVBrushSettings* r = Record())
-            r->Spacing = uint8_t(std::clamp(BrshSpacingEdit->Value(), 0, 255));
+    TakeByteEdit(BrshSpacingEdit, &TCVBrushSettings::Spacing, false);
 }
 
 void TBrushPaletteFrame::BrshSpacingEditEnterPressed()
 {
-    if (m_ConfirmEdits)
-        if (TCVBrushSettings* r = Record())
-            r->Spacing = uint8_t(std::clamp(BrshSpacingEdit->Value(), 0, 255));
+    TakeByteEdit(BrshSpacingEdit, &TCVBrushSettings::Spacing, true);
+}
+
+void TBrushPaletteFrame::TakeByteEdit(TCVSpinEditEx* edit, uint8_t TCVBrushSettings::*field, bool enterPressed)
+{
+    // With ConfirmEdits on only Enter takes the value, else every change.
+    if (enterPressed != m_ConfirmEdits)
+        return;
+    if (TCVBrushSettings* r = Record())
+        r->*field = uint8_t(std::clamp(edit->Value(), 0, 255));
 }
 
 void TBrushPaletteFrame::TakeFeature()
@@ -1109,30 +1110,22 @@ void TBrushPaletteFrame::BrshImpastoMethodBoxChange()
 
 void TBrushPaletteFrame::BrshImpastoDepthEditChange()
 {
-    if (!m_ConfirmEdits)
-        if (TCVBrushSettings* r = Record())
-            r->ImpastoDepth = uint8_t(std::clamp(BrshImpastoDepthEdit->Value(), 0, 255));
+    TakeByteEdit(BrshImpastoDepthEdit, &TCVBrushSettings::ImpastoDepth, false);
 }
 
 void TBrushPaletteFrame::BrshImpastoDepthEditEnterPressed()
 {
-    if (m_ConfirmEdits)
-        if (TCVBrushSettings* r = Record())
-            r->ImpastoDepth = uint8_t(std::clamp(BrshImpastoDepthEdit->Value(), 0, 255));
+    TakeByteEdit(BrshImpastoDepthEdit, &TCVBrushSettings::ImpastoDepth, true);
 }
 
 void TBrushPaletteFrame::BrshImpastoSmoothEditChange()
 {
-    if (!m_ConfirmEdits)
-        if (TCVBrushSettings* r = Record())
-            r->ImpastoSmoothing = uint8_t(std::clamp(BrshImpastoSmoothEdit->Value(), 0, 255));
+    TakeByteEdit(BrshImpastoSmoothEdit, &TCVBrushSettings::ImpastoSmoothing, false);
 }
 
 void TBrushPaletteFrame::BrshImpastoSmoothEditEnterPressed()
 {
-    if (m_ConfirmEdits)
-        if (TCVBrushSettings* r = Record())
-            r->ImpastoSmoothing = uint8_t(std::clamp(BrshImpastoSmoothEdit->Value(), 0, 255));
+    TakeByteEdit(BrshImpastoSmoothEdit, &TCVBrushSettings::ImpastoSmoothing, true);
 }
 
 void TBrushPaletteFrame::BrshImpastoInvertBoxClick()

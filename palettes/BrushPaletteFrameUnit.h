@@ -266,6 +266,8 @@ private:
     void SetWidgetGroupValue(QWidget* widget, bool value);
     void TakeSize();
     void TakeFeature();
+    // A plain value edit into a byte field of the record.
+    void TakeByteEdit(TCVSpinEditEx* edit, uint8_t TCVBrushSettings::*field, bool enterPressed);
 
     int32_t m_Lock = 0;
     bool m_TipPreview = false;
