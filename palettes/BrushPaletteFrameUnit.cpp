@@ -240,7 +240,7 @@ void TBrushPaletteFrame::CreateComponents()
     QWidget* page = pages[0];
     MakeLab(page, QStringLiteral("BrshSizeLab"), QStringLiteral("Größe:"), 6, 6);
     BrshSizeEdit = MakeEdit(page, QStringLiteral("BrshSizeEdit"), 100, 6, 1, MaxBrushSize);
-    MakeLab(page, QStringLiteral("BrshMinSizeLab"), QStringLiteral("Minimale Größe:"), 6, 30);
+    MakeLab(page, QStringLiteral("BrshMinSizeLab"), QStringLiteral("Min. Größe:"), 6, 30);
     BrshMinSizeEdit = MakeEdit(page, QStringLiteral("BrshMinSizeEdit"), 100, 30, 0, 100);
     MakeLab(page, QStringLiteral("BrshSpacingLab"), QStringLiteral("Abstand:"), 6, 54);
     BrshSpacingEdit = MakeEdit(page, QStringLiteral("BrshSpacingEdit"), 100, 54, 1, 100);
