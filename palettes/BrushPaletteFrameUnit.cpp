@@ -422,6 +422,7 @@ void TBrushPaletteFrame::CVPaletteFrameCreate()
     m_ConfirmEdits = PreferencesManager == nullptr || PreferencesManager->GetPreferences()->ConfirmEdits;
 
     SettingsTabSet->SetTabBorderColor(TClassColor(0x404040));
+    SettingsTabSet->SetBaseLineColor(TClassColor(0x808080));
     SettingsTabSet->SetTabIndex(0);
 
     auto images = [](const char* name) -> const TCVPresetImageList* {

@@ -6,6 +6,7 @@
 #include "CVControls/CVResourceBtn.h"
 #include "CVControls/CVSpeedButton.h"
 #include "CVControls/CVSpinEditEx.h"
+#include "CVControls/CVTabSet2.h"
 #include "paintcore/PaintCore.h"
 #include "dialogs/SetCloneModeFormUnit.h"
 #include "presets/BrushLib.h"
@@ -398,6 +399,11 @@ TEST_F(BrushPalette, TheTipPreviewFollowsTheGeneratorThread)
 TEST_F(BrushPalette, LibraryEventsDriveThePickersAndRows)
 {
     MakeFrame();
+    EXPECT_EQ(Frame->PaletteID(), QStringLiteral("Brush"));
+    EXPECT_EQ(Frame->SettingsTabSet->TabBorderColor(), TClassColor(0x404040));
+    EXPECT_EQ(Frame->SettingsTabSet->BaseLineColor(), TClassColor(0x808080));
+    EXPECT_EQ(Frame->BrshProfileSelector->Items().size(), 5);
+    EXPECT_EQ(Frame->ControllerButton(QStringLiteral("Opacity"))->Items().size(), 8);
     EXPECT_EQ(Frame->BrushTypeSelector->Items().size(), 2);
     EXPECT_EQ(Frame->BrushVariantSelector->Items().size(), 2);
     Library->GetVariant(0, 1)->Settings.Size = 77;
