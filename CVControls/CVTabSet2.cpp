@@ -382,6 +382,11 @@ void TCVTabSet2::SetTabBorderColor(TClassColor colour)
     update();
 }
 
+void TCVTabSet2::SetBaseLineColor(TClassColor colour)
+{
+    Store(m_BaseLineColor, colour);
+}
+
 void TCVTabSet2::SetTabStartColor(TClassColor colour)
 {
     Store(m_TabStartColor, colour);

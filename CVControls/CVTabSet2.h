@@ -198,6 +198,8 @@ public:
     // Also sets the base line's colour.
     void SetTabBorderColor(TClassColor colour);
     TClassColor BaseLineColor() const { return m_BaseLineColor; }
+    // The base line's colour alone.
+    void SetBaseLineColor(TClassColor colour);
     TClassColor TabStartColor() const { return m_TabStartColor; }
     void SetTabStartColor(TClassColor colour);
     TClassColor TabStopColor() const { return m_TabStopColor; }

@@ -1,6 +1,7 @@
 #include "shell/PaletteWiring.h"
 
 #include "foundation/ui/ErrorDialogs.h"
+#include "palettes/BrushPaletteFrameUnit.h"
 #include "palettes/CVPaletteFormMgr.h"
 #include "palettes/DockManagerUnit.h"
 #include "palettes/PaletteManagerUnit.h"
@@ -127,9 +128,11 @@ void InstallPaletteWiring()
         hooks.ApplyShortcutsToMainMenu = [] { SeamRun(ShellSeams.Units.ApplyShortcutsToMainMenu); };
         hooks.PalettesBusy = [] { return PalettesBusy(); };
         hooks.CreatePaletteFrames = [](TCVPaletteManager& manager) {
+            CreateBrushPaletteFrame(manager);
             CreateLayerPaletteFrame(manager);
         };
         hooks.ClearFrameReferences = [] {
+            ClearBrushPaletteFrameReference();
             ClearLayerPaletteFrame();
         };
         InstallToolColorPaletteHooks(hooks);

@@ -18,6 +18,7 @@
 #include "presets/PresetServices.h"
 #include "shell/BrushImportWiring.h"
 #include "shell/BrushLibraryWiring.h"
+#include "shell/BrushPaletteWiring.h"
 #include "shell/MainFormUnit.h"
 #include "shell/EventWiring.h"
 #include "shell/FatalErrorFormUnit.h"
@@ -214,6 +215,7 @@ void InstallShellWiring()
     InstallPaletteWiring();
     InstallLayerPaletteWiring();
     InstallPaperColorWiring();
+    InstallBrushPaletteWiring();
     InstallImageCommands();
     InstallEventWiring();
     InstallDialogWiring();

@@ -1,0 +1,295 @@
+#pragma once
+
+// The brushes palette: picks a brush category and variant of the brush
+// library and edits the selected variant's settings record on tabbed pages.
+// Every edit goes straight into the library's current record and reaches the
+// paint core through TCVBrushLibrary::ApplyBrush. The rows are greyed by the
+// capability masks of the paint core's current category and method; the tip
+// preview follows the brush generator; the palette also keeps a brush per
+// tablet pen end and refuses tips while the eraser or stamp tool is active
+// (those tools keep their own settings).
+//
+// Main thread only, except PostTipReady, which the generator calls on its
+// own thread.
+
+#include "palettes/CVPaletteFrame.h"
+
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QStackedWidget;
+class TCVBrushLibrary;
+class TCVCustomizeBevel;
+class TCVGradientSelectorBtn;
+class TCVInvertBox;
+class TCVMiniResourceBtn;
+class TCVPaletteManager;
+class TCVResourceBtn;
+class TCVSpeedButton;
+class TCVSpinEditEx;
+class TCVTabSet2;
+struct TCVBrushSettings;
+struct TCVPresetImageList;
+struct TCVWinTabCursorItem;
+
+// Setting groups: bit i of a capability mask names the controls whose name
+// begins with "Brsh" followed by the group's name (ignoring case).
+inline constexpr int32_t BrushSettingGroupCount = 26;
+extern const std::array<const char*, BrushSettingGroupCount> BrushSettingGroupNames;
+inline constexpr int32_t BrushGroupGrain = 3;
+inline constexpr int32_t BrushGroupMethod = 17;
+inline constexpr int32_t BrushGroupCloneSettings = 19;
+inline constexpr int32_t BrushGroupImageStamp = 22;
+// The largest brush size the palette stores.
+inline constexpr int32_t MaxBrushSize = 500;
+// The window message of a built tip and its two parameters.
+inline constexpr uint32_t TipReadyMessage = 32872;
+inline constexpr uintptr_t TipReadyWParam = 252;
+inline constexpr intptr_t TipReadyLParam = 254;
+// The tool positions whose tools keep their own brush settings.
+inline constexpr int32_t EraserToolIndex = 14;
+inline constexpr int32_t StampToolIndex = 15;
+
+// The group value of bit i for the category mask and the effective mask
+// (the method's when the category delegates): bit 19 follows the effective
+// mask alone; any other bit is on when the category lists it and the
+// effective mask has it.
+bool BrushGroupEnabled(int32_t bit, uint32_t categoryMask, uint32_t effectiveMask);
+
+// What the palette needs of palettes and units that are built elsewhere;
+// the shell fills them. An empty entry does nothing (or answers the neutral
+// value noted).
+struct TBrushPaletteHooks
+{
+    // The program is closing (application state 2): false.
+    std::function<bool()> ApplicationClosing;
+    // The tool options bar; each entry does nothing without the bar.
+    std::function<void()> UpdateBrushValues;
+    std::function<void()> LayoutBrushOptions;
+    std::function<void()> UpdateBrushOptionStates;
+    std::function<void()> ToolPropertiesBeginUpdate;
+    std::function<void()> ToolPropertiesEndUpdate;
+    // One of the bar's value edits by its name ("BrushSizeEdit",
+    // "EraserSizeEdit", "BrushOpacityEdit"...): nullptr without the bar.
+    std::function<TCVSpinEditEx*(const QString& name)> ToolPropertiesEdit;
+    // The colour palette's clone-colour button.
+    std::function<void()> UpdateColors;
+    // The tool palette's paper picker follows the grain group.
+    std::function<void(bool enabled)> SetToolPaperPickerEnabled;
+    // The edit-brush command, run when its menu item is enabled.
+    std::function<void()> EditBrushCommand;
+    // The clone mode dialog over the record's clone and clone-colour modes:
+    // true when the user confirmed (the record then holds the new modes).
+    std::function<bool(QWidget* owner, TCVBrushSettings& record)> EditCloneModes;
+    // The main window's image lists by name ("BrushTypePreviewList",
+    // "BrushVariantPreviewList", "BrushControllerPreviewList",
+    // "BrushProfilePreviewList"): nullptr.
+    std::function<const TCVPresetImageList*(const QString& name)> ImageList;
+    // The resource pickers' own set-up (paper, captured tips, image stamps,
+    // gradients), run while the palette is created.
+    std::function<void(class TBrushPaletteFrame& frame)> SetupChildPickers;
+};
+
+extern TBrushPaletteHooks BrushPaletteHooks;
+
+class TBrushPaletteFrame : public TCVPaletteFrame
+{
+    Q_OBJECT
+
+public:
+    explicit TBrushPaletteFrame(QWidget* parent = nullptr);
+    ~TBrushPaletteFrame() override;
+
+    // ---- Components
+    TCVResourceBtn* BrushTypeSelector;
+    TCVResourceBtn* BrushVariantSelector;
+    QLabel* BrushTypeNameLab;
+    QLabel* BrushVariantNameLab;
+    QWidget* BrushNameSeperatorPanel;
+    QLabel* BrushPreviewImage;
+    TCVTabSet2* SettingsTabSet;
+    QStackedWidget* SettingsNotebook;
+    TCVCustomizeBevel* SettingsFrame;
+    QComboBox* BrushCategoryBox;
+    QComboBox* BrshMethodBox;
+    QComboBox* BrshSubmethodBox;
+    TCVSpinEditEx* BrshSizeEdit;
+    TCVSpinEditEx* BrshMinSizeEdit;
+    TCVSpinEditEx* BrshSpacingEdit;
+    TCVSpinEditEx* BrshFeatureEdit;
+    QCheckBox* BrshContinousBox;
+    QLabel* BrshContinousImage;
+    QCheckBox* BrshAntiAliasBox;
+    QLabel* BrshAntiAliasImage;
+    TCVMiniResourceBtn* BrshProfileSelector;
+    QComboBox* BrshColorVariationBox;
+    TCVSpinEditEx* BrshColorVariationAEdit;
+    TCVSpinEditEx* BrshColorVariationBEdit;
+    TCVSpinEditEx* BrshColorVariationCEdit;
+    QLabel* BrshColorVariationLab;
+    QLabel* BrshColorVariationLab2;
+    QLabel* BrshColorVariationLab3;
+    QLabel* BrshColorVariationLab4;
+    QComboBox* BrshImpastoDrawToBox;
+    QComboBox* BrshImpastoMethodBox;
+    TCVSpinEditEx* BrshImpastoDepthEdit;
+    TCVSpinEditEx* BrshImpastoSmoothEdit;
+    TCVInvertBox* BrshImpastoInvertBox;
+    QLabel* BrshImpastoDrawToLab;
+    QLabel* BrshImpastoMethodLab;
+    QLabel* BrshImpastoDepthLab;
+    QLabel* BrshImpastoSmoothLab;
+    QLabel* BrshImpastoControllerLab;
+    TCVSpeedButton* BrshCloneSettingsBtn;
+    TCVSpeedButton* BrshPluginSettingsBtn;
+    // The resource pickers (filled by their own unit).
+    TCVResourceBtn* ChildPaperSelector;
+    TCVResourceBtn* CapturedSelector;
+    TCVResourceBtn* ImagestampSelector;
+    TCVGradientSelectorBtn* GradientSelector;
+
+    // The nine input-controller rows: button, invert box, label.
+    struct TControllerRow
+    {
+        const char* Name;
+        TCVMiniResourceBtn* Button;
+        TCVInvertBox* InvertBox;
+        QLabel* Label;
+    };
+    std::array<TControllerRow, 9> ControllerRows {};
+    TCVMiniResourceBtn* ControllerButton(const QString& name) const;
+    TCVInvertBox* ControllerInvertBox(const QString& name) const;
+
+    // ---- Operations
+    // Nothing while locked or when the value equals Size; Size := min(value,
+    // 500); with updateEdits the size edits show the value (without sending it
+    // back); then the tip is requested.
+    void SetBrushSize(int32_t value, bool updateEdits);
+    // Shows the current record in every row and re-syncs the paint core.
+    void LoadFromBrushSettings();
+    void SyncEngine();
+    void UpdateSettingGroups();
+    void UpdateChildPickersEnabled();
+    void UpdateImpastoRowsEnabled();
+    void UpdateColorVariationFlag();
+    void UpdateColorVariationLabels();
+    void ShowCloneSettingsButton(bool cloneColorMode);
+
+    // Brush library events.
+    void RebuildBrushLists();
+    void ShowCategory();
+    void ShowVariant();
+    // The eraser and stamp veto (OnBeforeApply).
+    void BeforeApply(int32_t kind, bool& allow);
+
+    // The generator's tip-ready notification: handled at once on the main
+    // thread, queued (not waited for) from any other.
+    void PostTipReady();
+    // The handler of the tip-ready message.
+    void TipReadyMessageHandler(uintptr_t wParam, intptr_t lParam);
+    bool TipPreviewPrepared() const { return m_TipPreview; }
+    const QImage& TipPreviewBitmap() const { return m_PreviewBitmap; }
+
+    // Keyboard commands 5 to 8.
+    void BrushSizeStep(int32_t delta);
+    void BrushOpacityStep(int32_t delta);
+
+    // Per-pen brush memory.
+    void StorePenBrush(TCVWinTabCursorItem& item);
+    void RestorePenBrush(TCVWinTabCursorItem& item);
+
+    // ---- Handlers
+    void BrushTypeSelectorHidePanel();
+    void BrushVariantSelectorHidePanel();
+    void BrushCategoryBoxChange();
+    void BrshMethodBoxChange();
+    void BrshSubmethodBoxChange();
+    void BrshSizeEditChange();
+    void BrshSizeEditEnterPressed();
+    void BrshMinSizeEditChange();
+    void BrshMinSizeEditEnterPressed();
+    void BrshSpacingEditChange();
+    void BrshSpacingEditEnterPressed();
+    void BrshFeatureEditChange();
+    void BrshFeatureEditEnterPressed();
+    void BrshContinousBoxClick();
+    void BrshContinousImageClick();
+    void BrshAntiAliasBoxClick();
+    void BrshAntiAliasImageClick();
+    void BrshProfileSelectorHidePanel();
+    void ControllerHidePanel(int32_t row);
+    void ControllerInvertBoxClick(int32_t row);
+    void BrshColorVariationBoxChange();
+    void BrshColorVariationEditChange(int32_t range);
+    void BrshImpastoDrawToBoxChange();
+    void BrshImpastoMethodBoxChange();
+    void BrshImpastoDepthEditChange();
+    void BrshImpastoDepthEditEnterPressed();
+    void BrshImpastoSmoothEditChange();
+    void BrshImpastoSmoothEditEnterPressed();
+    void BrshImpastoInvertBoxClick();
+    void BrshCloneSettingsBtnClick();
+    void BrushPreviewImageDblClick();
+    void SettingsTabSetTabChanged(int32_t oldIndex, int32_t newIndex);
+    // False while a tool's pointer action runs or the program closes.
+    void DefaultAllowEditHandler(QObject* sender, bool& allowEdit);
+
+    // ---- State
+    int32_t LockCount() const { return m_Lock; }
+    void Lock() { ++m_Lock; }
+    void Unlock() { m_Lock = m_Lock > 0 ? m_Lock - 1 : 0; }
+    bool ConfirmEdits() const { return m_ConfirmEdits; }
+    void SetConfirmEdits(bool value) { m_ConfirmEdits = value; }
+    int32_t RememberedSubmethod(int32_t method) const;
+    uint32_t CachedCategoryMask() const { return m_CachedCategoryMask; }
+    uint32_t CachedMask() const { return m_CachedMask; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateComponents();
+    void ConnectHandlers();
+    void CVPaletteFrameCreate();
+    void CVPaletteFrameDestroy();
+    void RegisterCommands();
+    void HookLibrary();
+    void UnhookLibrary();
+    // Whether a tool's pointer action runs.
+    static bool ToolBusy();
+    TCVBrushSettings* Record() const;
+    void SetWidgetGroupValue(QWidget* widget, bool value);
+    void TakeSize();
+    void TakeFeature();
+    // A plain value edit into a byte field of the record.
+    void TakeByteEdit(TCVSpinEditEx* edit, uint8_t TCVBrushSettings::*field, bool enterPressed);
+
+    int32_t m_Lock = 0;
+    bool m_TipPreview = false;
+    bool m_ConfirmEdits = true;
+    bool m_GradientDrag = false;
+    std::vector<int32_t> m_RememberedSubmethods;
+    uint32_t m_CachedCategoryMask = 0;
+    uint32_t m_CachedMask = 0;
+    bool m_MaskCached = false;
+    QImage m_PreviewBitmap;
+    TCVBrushLibrary* m_HookedLibrary = nullptr;
+    bool m_GeneratorHooked = false;
+    bool m_CursorHooked = false;
+};
+
+// The one brushes palette while it exists.
+extern TBrushPaletteFrame* BrushPaletteFrame;
+
+// Creates the palette and hands it to the manager.
+void CreateBrushPaletteFrame(TCVPaletteManager& manager);
+// Forgets the program-wide reference (the manager frees the frame).
+void ClearBrushPaletteFrameReference();
