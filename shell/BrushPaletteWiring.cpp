@@ -3,6 +3,7 @@
 #include "dialogs/SetCloneModeFormUnit.h"
 #include "palettes/BrushPaletteFrameUnit.h"
 #include "shell/BrushLibraryWiring.h"
+#include "tools/BrushTool.h"
 #include "shell/SessionManager.h"
 
 void InstallBrushPaletteWiring()
@@ -18,4 +19,10 @@ void InstallBrushPaletteWiring()
         return nullptr;
     };
     BrushPaletteHooks.EditCloneModes = EditCloneModes;
+    // The brush tool's size drag sets the size through the palette, which
+    // writes the record and updates its rows.
+    BrushToolShellLink.SetBrushSize = [](int32_t size, bool refresh) {
+        if (BrushPaletteFrame != nullptr)
+            BrushPaletteFrame->SetBrushSize(size, refresh);
+    };
 }
