@@ -7,6 +7,7 @@
 #include "history/EventImpastoEvent.h"
 #include "history/EventKeyboardEvent.h"
 #include "history/EventMouseEvent.h"
+#include "history/EventMoveToolEvent.h"
 #include "history/EventPaperColorEvent.h"
 #include "history/EventPresetDataEvent.h"
 #include "history/EventPresetInfoEvent.h"
@@ -73,7 +74,7 @@ void TCVEventManager::RegisterEventClasses()
         nullptr,                      // plug-in
         Make<TCVKeyboardEvent>,
         nullptr,                      // shape selection tool
-        nullptr,                      // move tool
+        Make<TCVMoveToolEvent>,
         nullptr,                      // gradient tool
         nullptr,                      // shape tool
         nullptr,                      // text tool

@@ -27,6 +27,7 @@
 #include "shell/InstanceWiring.h"
 #include "shell/PluginAboutFormUnit.h"
 #include "shell/BrushToolWiring.h"
+#include "shell/ViewMoveToolWiring.h"
 #include "shell/DialogWiring.h"
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
@@ -207,6 +208,7 @@ void InstallShellWiring()
     InstallPaintCoreWiring();
     InstallBrushLibraryWiring();
     InstallBrushToolWiring();
+    InstallViewMoveToolWiring();
     InstallBrushImportWiring();
     InstallPaletteWiring();
     InstallImageCommands();

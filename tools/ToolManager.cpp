@@ -44,13 +44,13 @@ public:
     explicit TCVUnregisteredTool(int32_t index) { SetDescription(ToolTable[size_t(index)]); }
 };
 
+} // namespace
+
 bool UseThirdMouseButton()
 {
     return PreferencesManager ? PreferencesManager->GetPreferences()->UseThirdMouseButton
                               : TCVPreferences().UseThirdMouseButton;
 }
-
-} // namespace
 
 void RegisterToolClass(int32_t index, TCVToolFactory factory)
 {

@@ -1,0 +1,75 @@
+#include "shell/ViewMoveToolWiring.h"
+
+#include "foundation/ui/MessageDialogs.h"
+#include "history/ToolEventServices.h"
+#include "shell/PaintFormUnit.h"
+#include "shell/ShellSeams.h"
+#include "tools/HandTool.h"
+#include "tools/MoveTool.h"
+#include "tools/RotateCanvasTool.h"
+#include "tools/ToolManager.h"
+#include "tools/ToolShellLink.h"
+#include "tools/ZoomTool.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+TPaintForm* Form(TCVDocumentWindow* window)
+{
+    return dynamic_cast<TPaintForm*>(window);
+}
+
+template <class T>
+T* ToolAt(int32_t index)
+{
+    if (ToolManager == nullptr || index >= ToolManager->Count())
+        return nullptr;
+    return dynamic_cast<T*>(ToolManager->Tool(index));
+}
+
+} // namespace
+
+void InstallViewMoveToolWiring()
+{
+    RegisterMoveTool();
+    RegisterHandTool();
+    RegisterZoomTool();
+    RegisterRotateCanvasTool();
+
+    TCVToolShellLink& link = ToolShellLink;
+    link.RefreshDocumentView = [](TCVDocumentWindow* window, int32_t mode) { RefreshDocumentView(Form(window), mode); };
+    link.RefreshDocumentRect = [](TCVDocumentWindow* window, const TFGERect& rect, int32_t mode) {
+        RefreshDocumentRect(Form(window), rect, mode);
+    };
+    link.UpdatePalettesForDocument = [](TCVDocumentWindow* window, uint8_t flags, uint8_t rebuild) {
+        UpdatePalettesForDocument(Form(window), flags, rebuild);
+    };
+    link.AreGuidesLocked = [](TCVDocumentWindow* window) { return AreGuidesLocked(Form(window)); };
+    link.FindGuideAt = [](TCVDocumentWindow* window, int32_t x, int32_t y, int32_t tolerance) {
+        return FindGuideAt(Form(window), x, y, tolerance);
+    };
+    link.SetDocumentZoom = [](TCVDocumentWindow* window, bool resize, float scale) {
+        SetDocumentZoom(Form(window), resize, scale);
+    };
+    // GetZoomStep stays empty until the navigator palette offers its zoom
+    // steps; the zoom tool's click then keeps the scale.
+    link.NavigatorViewChanged = [] { SeamRun(ShellSeams.Palettes.NavigatorViewChanged, 0); };
+    link.SetDocumentViewRotation = [](TCVDocumentWindow* window, int32_t degrees) {
+        SetDocumentViewRotation(Form(window), degrees);
+    };
+    link.GetDocumentViewRotation = [](TCVDocumentWindow* window) { return GetDocumentViewRotation(Form(window)); };
+    // UpdateRotateCanvasAngle stays empty until the options bar has the
+    // view-rotation page.
+    link.SyncToolPropertiesPalette = [] { SeamRun(ShellSeams.Palettes.SyncToolPropertiesPalette); };
+    link.ApplicationClosing = [] { return QCoreApplication::closingDown(); };
+    link.ShowMessage = [](const QString& text) { MessageDlg(text, mtError, Btn(mbOK)); };
+    link.AskYesNoCancel = [](const QString& text) {
+        return MessageDlg(text, mtConfirmation, Btn(mbYes) | Btn(mbNo) | Btn(mbCancel));
+    };
+
+    ToolEventServices.SetMoveToolPlaybackAutoSelect = [](bool autoSelect) {
+        if (auto* tool = ToolAt<TCVMoveTool>(tiMove))
+            tool->SetPlaybackAutoSelect(autoSelect);
+    };
+}
