@@ -2,6 +2,7 @@
 
 #include "history/EventBrushDataEvent.h"
 #include "history/EventBrushDataExEvent.h"
+#include "history/EventCropToolEvent.h"
 #include "history/EventEditPresetEvent.h"
 #include "history/EventHolder.h"
 #include "history/EventImpastoEvent.h"
@@ -81,7 +82,7 @@ void TCVEventManager::RegisterEventClasses()
         nullptr,                      // lasso selection tool
         nullptr,                      // bucket fill tool
         nullptr,                      // magic wand selection tool
-        nullptr,                      // crop tool
+        Make<TCVCropToolEvent>,
         nullptr,                      // transform tool
         nullptr,                      // plug-in (extended)
         nullptr,                      // gradient tool (extended)

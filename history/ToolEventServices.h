@@ -4,20 +4,17 @@
 // at its fixed index, or replays a tool's result. The shell sets them where
 // it wires the tools; an empty hook makes the replay do nothing.
 
-#include <QRect>
+#include "engine/FGE_Types.h"
 
 #include <cstdint>
 #include <functional>
-
-class TCVMoveToolEvent;
-class TCVCropToolEvent;
 
 struct TCVToolEventServices
 {
     // The move tool's PlaybackAutoSelect.
     std::function<void(bool autoSelect)> SetMoveToolPlaybackAutoSelect;
     // The crop tool crops the active document to the rectangle (image pixels).
-    std::function<void(const QRect& rect)> CropDocumentToRect;
+    std::function<void(const TFGERect& rect)> CropDocumentToRect;
 };
 
 extern TCVToolEventServices ToolEventServices;

@@ -1,9 +1,13 @@
 #include "shell/ViewMoveToolWiring.h"
 
 #include "foundation/ui/MessageDialogs.h"
+#include "palettes/PaletteManagerUnit.h"
+#include "shell/CVMenus.h"
+#include "shell/MainFormUnit.h"
 #include "history/ToolEventServices.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/ShellSeams.h"
+#include "tools/CropTool.h"
 #include "tools/HandTool.h"
 #include "tools/MoveTool.h"
 #include "tools/RotateCanvasTool.h"
@@ -36,8 +40,13 @@ void InstallViewMoveToolWiring()
     RegisterHandTool();
     RegisterZoomTool();
     RegisterRotateCanvasTool();
+    RegisterCropTool();
 
     TCVToolShellLink& link = ToolShellLink;
+    link.DocumentContext = [](TCVDocumentWindow* window) -> TCVDocumentContext* {
+        TPaintForm* form = Form(window);
+        return form != nullptr ? form->Context() : nullptr;
+    };
     link.RefreshDocumentView = [](TCVDocumentWindow* window, int32_t mode) { RefreshDocumentView(Form(window), mode); };
     link.RefreshDocumentRect = [](TCVDocumentWindow* window, const TFGERect& rect, int32_t mode) {
         RefreshDocumentRect(Form(window), rect, mode);
@@ -67,7 +76,28 @@ void InstallViewMoveToolWiring()
     link.AskYesNoCancel = [](const QString& text) {
         return MessageDlg(text, mtConfirmation, Btn(mbYes) | Btn(mbNo) | Btn(mbCancel));
     };
+    link.SetCropMode = [](bool on, const QStringList& keptPalettes) {
+        if (TCVMainMenu* menu = GetMainMenu()) {
+            if (on)
+                menu->DisableAllItems();
+            else
+                menu->EnableAllItems();
+        }
+        SeamRun(ShellSeams.Units.SetShortcutsEnabled, !on);
+        if (PaletteManager != nullptr) {
+            if (on)
+                PaletteManager->DisablePalettesExcept(keptPalettes);
+            else
+                PaletteManager->EnableAllPalettes();
+        }
+        UpdateZoomEdit(GetActiveDocumentForm(), !on);
+    };
+    // ShowCropButtons and ShowSelectionSize stay empty until the options
+    // bar's crop page and the info palette offer them.
 
+    ToolEventServices.CropDocumentToRect = [](const TFGERect& rect) {
+        CropDocumentToRect(ToolAt<TCVCropTool>(tiCrop), GetActiveDocumentForm(), rect);
+    };
     ToolEventServices.SetMoveToolPlaybackAutoSelect = [](bool autoSelect) {
         if (auto* tool = ToolAt<TCVMoveTool>(tiMove))
             tool->SetPlaybackAutoSelect(autoSelect);

@@ -14,10 +14,14 @@
 #include <cstdint>
 #include <functional>
 
+class TCVDocumentContext;
 class TCVDocumentWindow;
 
 struct TCVToolShellLink
 {
+    // The window's document context as the operations use it; when empty
+    // the history's view of the window stands in.
+    std::function<TCVDocumentContext*(TCVDocumentWindow* window)> DocumentContext;
     // Mode 0 repaints the view, 1 renders the image again.
     std::function<void(TCVDocumentWindow* window, int32_t mode)> RefreshDocumentView;
     std::function<void(TCVDocumentWindow* window, const TFGERect& imageRect, int32_t mode)> RefreshDocumentRect;
