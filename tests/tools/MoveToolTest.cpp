@@ -245,3 +245,66 @@ TEST(MoveTool, SettingsAndTemporaryKey)
     s.Tool.ResetSettings();
     EXPECT_FALSE(s.Tool.AutoSelect());
 }
+
+#include "history/EventHolder.h"
+#include "history/EventKeyboardEvent.h"
+#include "history/EventManager.h"
+#include "history/EventMoveToolEvent.h"
+#include "history/EventServices.h"
+#include "history/ToolEventServices.h"
+
+TEST(MoveTool, ArrowKeysAreRecordedAndReplayKeyByKey)
+{
+    TCVEventManager manager;
+    TCVEventHolder holder;
+    manager.ActiveHolderHook = [&] { return &holder; };
+    EventManager = &manager;
+    EventServices.ActiveToolIndex = [] { return int32_t(tiMove); };
+    MoveSetup s;
+    TCVLayer* layer = s.Window.AddLayer(10, 10, 20, 20, pfRGBA, 0xFF000000u);
+    s.Tool.SetAutoSelect(true);
+    s.Tool.RecordStrokeStart();
+    s.Key(39, 0, 2);
+    s.Key(40);
+    ASSERT_EQ(holder.Count(), 6);
+    EXPECT_EQ(holder.GetRecord(0), (TCVEventRecord {51, QByteArray("\x01", 1)}));
+    // Tool 1, down 1 / up 2, key, modifiers.
+    EXPECT_EQ(holder.GetRecord(1).Data.toHex(), QByteArray("0101270000"));
+    EXPECT_EQ(holder.GetRecord(3).Data.toHex(), QByteArray("0102270000"));
+    EXPECT_EQ(holder.GetRecord(5).Data.toHex(), QByteArray("0102280000"));
+    EXPECT_EQ(layer->Location(), At(12, 11, 20, 20));
+
+    // Played back into another document: the same moves, the same undo steps,
+    // nothing recorded again; the move-tool record sets only the playback option.
+    MoveSetup replay;
+    TCVLayer* copy = replay.Window.AddLayer(10, 10, 20, 20, pfRGBA, 0xFF000000u);
+    replay.Host.Playback = true;
+    ToolEventServices.SetMoveToolPlaybackAutoSelect = [&](bool on) { replay.Tool.SetPlaybackAutoSelect(on); };
+    EventServices.ReplayKey = [&](uint8_t direction, uint16_t key, uint8_t modifiers) {
+        const TCVShiftSet shift = EventModifiersToShift(modifiers);
+        if (direction == 1)
+            replay.Tool.KeyDown(&replay.Window, key, shift);
+        else
+            replay.Tool.KeyUp(&replay.Window, key, shift);
+    };
+    const int32_t recorded = holder.Count();
+    manager.Recording = false;
+    for (int32_t i = 0; i < recorded; ++i) {
+        const TCVEventRecord record = holder.GetRecord(i);
+        std::unique_ptr<TCVGenericEventObject> event;
+        if (record.Kind == 51)
+            event = std::make_unique<TCVMoveToolEvent>();
+        else
+            event = std::make_unique<TCVKeyboardEvent>();
+        event->ReadData(reinterpret_cast<const uint8_t*>(record.Data.constData()), record.Size());
+        event->Execute();
+    }
+    EXPECT_TRUE(replay.Tool.PlaybackAutoSelect());
+    EXPECT_FALSE(replay.Tool.AutoSelect());
+    EXPECT_EQ(copy->Location(), At(12, 11, 20, 20));
+    EXPECT_EQ(replay.Window.Manager.StepCount(), 3);
+    EXPECT_EQ(holder.Count(), recorded);
+    ToolEventServices = {};
+    EventServices = {};
+    EventManager = nullptr;
+}
