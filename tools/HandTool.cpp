@@ -15,17 +15,10 @@ TCVHandTool::TCVHandTool()
 
 void TCVHandTool::MouseDown(TCVDocumentWindow* window, const TCVToolInput& input)
 {
-    FOtherButton = false;
-    if (!HostReadyForUserAction() || IsToolBusy())
-        return;
-    const bool drags = input.Button == 0 || (input.Button == 2 && UseThirdMouseButton());
-    if (!drags) {
-        FOtherButton = true;
-        return;
-    }
     try {
-        SetWindowSelectionOutline(window, false);
-        SetToolDragFlags(true, true);
+        const bool drags = input.Button == 0 || (input.Button == 2 && UseThirdMouseButton());
+        if (!BeginViewToolDrag(window, input, drags, FOtherButton))
+            return;
         FDragButton = input.Button;
         FLast = QPoint(input.ViewX, input.ViewY);
     } catch (...) {
@@ -50,19 +43,13 @@ void TCVHandTool::MouseMove(TCVDocumentWindow* window, const TCVToolInput& input
 
 void TCVHandTool::MouseUp(TCVDocumentWindow* window, const TCVToolInput& input)
 {
-    if (IsToolDragging() && input.Button == FDragButton) {
-        SetToolDragFlags(false, false);
-        try {
-            SetWindowSelectionOutline(window, true);
-        } catch (...) {
-            ShowCommandError();
-        }
+    try {
+        if (IsToolDragging() && input.Button == FDragButton)
+            EndViewToolDrag(window);
+    } catch (...) {
+        ShowCommandError();
     }
-    if (FOtherButton) {
-        FOtherButton = false;
-        if (input.Button == 1 && !IsToolBusy())
-            PopupToolMenu(this);
-    }
+    ViewToolReleaseMenu(this, input, FOtherButton);
 }
 
 bool TCVHandTool::IsTemporaryKey(uint16_t& key, TCVShiftSet shift)

@@ -178,6 +178,14 @@ bool TCVMoveTool::BeginLayerMove(TCVDocumentWindow* window, int32_t x, int32_t y
         SetActiveLayerIndex(access, layer->Index());
         UpdatePalettes(window, 1, 2);
     }
+    if (!TakeMoveList(layer))
+        return false;
+    RecordMoveUndo(window, 0);
+    return true;
+}
+
+bool TCVMoveTool::TakeMoveList(TCVLayer* layer)
+{
     FMovedLayer = layer;
     FMoveList.clear();
     if (TCVGroupLayer* group = AsGroupLayer(layer)) {
@@ -186,10 +194,7 @@ bool TCVMoveTool::BeginLayerMove(TCVDocumentWindow* window, int32_t x, int32_t y
     } else {
         FMoveList.push_back({layer->Index(), RoundedLayerLocation(layer)});
     }
-    if (FMoveList.empty())
-        return false;
-    RecordMoveUndo(window, 0);
-    return true;
+    return !FMoveList.empty();
 }
 
 bool TCVMoveTool::BeginGuideMove(TCVDocumentWindow* window, int32_t x, int32_t y)
@@ -332,15 +337,7 @@ void TCVMoveTool::KeyDown(TCVDocumentWindow* window, uint16_t& key, TCVShiftSet 
             TCVLayer* layer = access != nullptr ? GetLayer(access, GetActiveLayerIndex(access)) : nullptr;
             if (layer == nullptr || IsLockedForMove(layer))
                 return;
-            FMovedLayer = layer;
-            FMoveList.clear();
-            if (TCVGroupLayer* group = AsGroupLayer(layer)) {
-                for (TCVLayer* member : group->Children())
-                    FMoveList.push_back({member->Index(), RoundedLayerLocation(member)});
-            } else {
-                FMoveList.push_back({layer->Index(), RoundedLayerLocation(layer)});
-            }
-            if (FMoveList.empty())
+            if (!TakeMoveList(layer))
                 return;
             if (TCVToolHost* host = GetToolHost())
                 host->SetToolBusy(true);

@@ -80,6 +80,9 @@ protected:
 
 private:
     // The drag kind a press at the image point would start.
+    // The moved layer and its move list: a group's direct members with
+    // their rounded locations, else the layer itself; false when empty.
+    bool TakeMoveList(TCVLayer* layer);
     int32_t DragKindAt(TCVDocumentWindow* window, int32_t x, int32_t y, int32_t* guide) const;
     bool OptionInForce() const { return FUsePlaybackOption ? FPlaybackAutoSelect : FAutoSelect; }
 

@@ -57,22 +57,15 @@ int32_t TCVRotateCanvasTool::PointerAngle(int32_t dx, int32_t dy) const
 
 void TCVRotateCanvasTool::MouseDown(TCVDocumentWindow* window, const TCVToolInput& input)
 {
-    FOtherButton = false;
-    if (!HostReadyForUserAction() || IsToolBusy())
-        return;
-    if (input.Button != 0) {
-        FOtherButton = true;
-        return;
-    }
     try {
+        if (!BeginViewToolDrag(window, input, input.Button == 0, FOtherButton))
+            return;
         TFGERotableImageViewer* view = window != nullptr ? window->Viewer() : nullptr;
         TFGEDocument* document = window != nullptr ? window->Document() : nullptr;
         FCentre = view != nullptr && document != nullptr
                       ? view->ImageToControl(QPoint(document->Width() / 2, document->Height() / 2))
                       : QPoint(0, 0);
         FLastAngle = PointerAngle(input.ViewX - FCentre.x(), input.ViewY - FCentre.y());
-        SetWindowSelectionOutline(window, false);
-        SetToolDragFlags(true, true);
     } catch (...) {
         ShowCommandError();
     }
@@ -99,20 +92,14 @@ void TCVRotateCanvasTool::MouseMove(TCVDocumentWindow* window, const TCVToolInpu
 
 void TCVRotateCanvasTool::MouseUp(TCVDocumentWindow* window, const TCVToolInput& input)
 {
-    if (input.Button == 0 && IsToolDragging()) {
-        SetToolDragFlags(false, false);
-        try {
-            SetWindowSelectionOutline(window, true);
-        } catch (...) {
-            ShowCommandError();
-        }
+    try {
+        if (input.Button == 0 && IsToolDragging())
+            EndViewToolDrag(window);
+    } catch (...) {
+        ShowCommandError();
     }
     // The tool has no pop-up menu of its own; one set on it still pops up.
-    if (FOtherButton) {
-        FOtherButton = false;
-        if (input.Button == 1 && !IsToolBusy())
-            PopupToolMenu(this);
-    }
+    ViewToolReleaseMenu(this, input, FOtherButton);
 }
 
 void TCVRotateCanvasTool::Activate(TCVDocumentWindow* window)

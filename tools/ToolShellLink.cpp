@@ -44,3 +44,32 @@ void PopupToolMenu(TCVGenericTool* tool)
     if (tool != nullptr && tool->PopupMenu() != nullptr)
         tool->PopupMenu()->popup(QCursor::pos());
 }
+
+bool BeginViewToolDrag(TCVDocumentWindow* window, const TCVToolInput& input, bool drags, bool& otherButton)
+{
+    otherButton = false;
+    if (!HostReadyForUserAction() || IsToolBusy())
+        return false;
+    if (!drags) {
+        otherButton = true;
+        return false;
+    }
+    SetWindowSelectionOutline(window, false);
+    SetToolDragFlags(true, true);
+    return true;
+}
+
+void EndViewToolDrag(TCVDocumentWindow* window)
+{
+    SetToolDragFlags(false, false);
+    SetWindowSelectionOutline(window, true);
+}
+
+void ViewToolReleaseMenu(TCVGenericTool* tool, const TCVToolInput& input, bool& otherButton)
+{
+    if (!otherButton)
+        return;
+    otherButton = false;
+    if (input.Button == 1 && !IsToolBusy())
+        PopupToolMenu(tool);
+}

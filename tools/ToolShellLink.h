@@ -61,6 +61,7 @@ extern TCVToolShellLink ToolShellLink;
 
 class TCVDocumentWindowAccess;
 class TCVGenericTool;
+struct TCVToolInput;
 
 // The history's and the operations' view of a tool's document window (the
 // shell's document window is both); nil for nil.
@@ -72,3 +73,15 @@ void SetToolDragFlags(bool busy, bool dragging);
 bool IsToolDragging();
 // The tool's pop-up menu at the screen cursor position, when it has one.
 void PopupToolMenu(TCVGenericTool* tool);
+
+// What the hand, zoom and view-rotation tools share. A press: the
+// other-button flag is cleared; nothing unless the program is ready and no
+// tool operation is busy; a press the tool does not drag with sets the flag;
+// otherwise the drag starts (outline hidden, busy and dragging set) and true
+// is returned.
+bool BeginViewToolDrag(TCVDocumentWindow* window, const TCVToolInput& input, bool drags, bool& otherButton);
+// The end of the drag: both flags cleared, the outline shown again.
+void EndViewToolDrag(TCVDocumentWindow* window);
+// After every release: the other-button flag is cleared, and a release of
+// the right button while no tool operation is busy pops up the tool's menu.
+void ViewToolReleaseMenu(TCVGenericTool* tool, const TCVToolInput& input, bool& otherButton);

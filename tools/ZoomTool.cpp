@@ -62,20 +62,13 @@ void TCVZoomTool::EraseBand()
 
 void TCVZoomTool::MouseDown(TCVDocumentWindow* window, const TCVToolInput& input)
 {
-    FOtherButton = false;
-    if (!HostReadyForUserAction() || IsToolBusy())
-        return;
-    if (input.Button != 0) {
-        FOtherButton = true;
-        return;
-    }
     try {
+        if (!BeginViewToolDrag(window, input, input.Button == 0, FOtherButton))
+            return;
         EraseBand();
         FCentre = QPoint(input.ImageX, input.ImageY);
         FBand = QRect();
         FPressView = QPoint(input.ViewX, input.ViewY);
-        SetWindowSelectionOutline(window, false);
-        SetToolDragFlags(true, true);
     } catch (...) {
         ShowCommandError();
     }
@@ -143,11 +136,7 @@ void TCVZoomTool::MouseUp(TCVDocumentWindow* window, const TCVToolInput& input)
             ShowCommandError();
         }
     }
-    if (FOtherButton) {
-        FOtherButton = false;
-        if (input.Button == 1 && !IsToolBusy())
-            PopupToolMenu(this);
-    }
+    ViewToolReleaseMenu(this, input, FOtherButton);
 }
 
 bool TCVZoomTool::IsTemporaryKey(uint16_t& key, TCVShiftSet shift)
