@@ -15,7 +15,9 @@
 #include "tools/ToolShellLink.h"
 #include "tools/ZoomTool.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 
 namespace {
 
@@ -30,6 +32,28 @@ T* ToolAt(int32_t index)
     if (ToolManager == nullptr || index >= ToolManager->Count())
         return nullptr;
     return dynamic_cast<T*>(ToolManager->Tool(index));
+}
+
+// The crop tool's context menu applies or cancels the pending crop. Its
+// menu is made with the main window, so the commands are connected the
+// first time crop mode begins.
+void ConnectCropMenu()
+{
+    TCVCropTool* tool = ToolAt<TCVCropTool>(tiCrop);
+    QMenu* menu = tool != nullptr ? tool->PopupMenu() : nullptr;
+    if (menu == nullptr || menu->property("CropCommandsConnected").toBool())
+        return;
+    menu->setProperty("CropCommandsConnected", true);
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QStringLiteral("MenuCropApply") ||
+            action->objectName() == QStringLiteral("MenuCropCancel")) {
+            const bool discard = action->objectName() == QStringLiteral("MenuCropCancel");
+            QObject::connect(action, &QAction::triggered, menu, [discard] {
+                if (TCVCropTool* crop = ToolAt<TCVCropTool>(tiCrop))
+                    crop->FinishCrop(discard, nullptr);
+            });
+        }
+    }
 }
 
 } // namespace
@@ -77,6 +101,8 @@ void InstallViewMoveToolWiring()
         return MessageDlg(text, mtConfirmation, Btn(mbYes) | Btn(mbNo) | Btn(mbCancel));
     };
     link.SetCropMode = [](bool on, const QStringList& keptPalettes) {
+        if (on)
+            ConnectCropMenu();
         if (TCVMainMenu* menu = GetMainMenu()) {
             if (on)
                 menu->DisableAllItems();

@@ -28,11 +28,16 @@ void ShowAngle(int32_t angle)
         ToolShellLink.UpdateRotateCanvasAngle(angle);
 }
 
+// The window's view angle; the view's own rotation when the shell does not
+// answer.
 int32_t WindowAngle(TCVDocumentWindow* window)
 {
-    if (window == nullptr || !ToolShellLink.GetDocumentViewRotation)
+    if (window == nullptr)
         return 0;
-    return ToolShellLink.GetDocumentViewRotation(window);
+    if (ToolShellLink.GetDocumentViewRotation)
+        return ToolShellLink.GetDocumentViewRotation(window);
+    TFGERotableImageViewer* view = window->Viewer();
+    return view != nullptr ? view->Rotation() : 0;
 }
 
 } // namespace
@@ -136,6 +141,8 @@ void TCVRotateCanvasTool::SetViewAngle(int32_t degrees)
     ResetBrushOutline();
     if (ToolShellLink.SetDocumentViewRotation)
         ToolShellLink.SetDocumentViewRotation(window, degrees);
+    else if (TFGERotableImageViewer* view = window->Viewer())
+        view->SetRotation(degrees);
 }
 
 void RegisterRotateCanvasTool()

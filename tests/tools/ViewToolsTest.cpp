@@ -212,3 +212,26 @@ TEST(RotateCanvasTool, FullCircleTurnsTheViewBy360)
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.front(), 42);
 }
+
+TEST(RotateCanvasTool, ToolWithoutRotatedViewTurnsTheViewBackThroughTheTool)
+{
+    ViewSetup s;
+    RegisterToolClass(tiRotateCanvas, [] { return std::unique_ptr<TCVGenericTool>(new TCVRotateCanvasTool); });
+    TCVToolManager manager;
+    ToolManager = &manager;
+    manager.CreateTools();
+    std::vector<int32_t> shown;
+    ToolShellLink.UpdateRotateCanvasAngle = [&](int32_t angle) { shown.push_back(angle); };
+    auto* tool = static_cast<TCVRotateCanvasTool*>(manager.Tool(tiRotateCanvas));
+    tool->SetViewAngle(30);
+    EXPECT_EQ(s.Window.ViewW->Rotation(), 30);
+    manager.SelectTool(tiCrop);
+    manager.ResetViewRotationForActiveTool();
+    EXPECT_EQ(s.Window.ViewW->Rotation(), 0);
+    EXPECT_EQ(shown, (std::vector<int32_t> {30, 0}));
+    // The same angle again changes nothing.
+    tool->SetViewAngle(0);
+    EXPECT_EQ(shown.size(), 2u);
+    ToolManager = nullptr;
+    RegisterToolClass(tiRotateCanvas, nullptr);
+}
