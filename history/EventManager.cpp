@@ -2,15 +2,26 @@
 
 #include "history/EventBrushDataEvent.h"
 #include "history/EventBrushDataExEvent.h"
+#include "history/EventBucketFillToolEvent.h"
+#include "history/EventCropToolEvent.h"
 #include "history/EventEditPresetEvent.h"
+#include "history/EventGradientToolEvent.h"
+#include "history/EventGradientToolExEvent.h"
 #include "history/EventHolder.h"
 #include "history/EventImpastoEvent.h"
 #include "history/EventKeyboardEvent.h"
+#include "history/EventLassoSelectionToolEvent.h"
+#include "history/EventMagicWandSelectionToolEvent.h"
 #include "history/EventMouseEvent.h"
+#include "history/EventMoveToolEvent.h"
 #include "history/EventPaperColorEvent.h"
 #include "history/EventPresetDataEvent.h"
 #include "history/EventPresetInfoEvent.h"
+#include "history/EventShapeSelectionToolEvent.h"
+#include "history/EventShapeToolEvent.h"
 #include "history/EventStoreRestoreEvent.h"
+#include "history/EventTextToolEvent.h"
+#include "history/EventTransformToolEvent.h"
 
 #include <array>
 
@@ -72,18 +83,18 @@ void TCVEventManager::RegisterEventClasses()
         nullptr,                      // image rotation
         nullptr,                      // plug-in
         Make<TCVKeyboardEvent>,
-        nullptr,                      // shape selection tool
-        nullptr,                      // move tool
-        nullptr,                      // gradient tool
-        nullptr,                      // shape tool
-        nullptr,                      // text tool
-        nullptr,                      // lasso selection tool
-        nullptr,                      // bucket fill tool
-        nullptr,                      // magic wand selection tool
-        nullptr,                      // crop tool
-        nullptr,                      // transform tool
+        Make<TCVShapeSelectionToolEvent>,
+        Make<TCVMoveToolEvent>,
+        Make<TCVGradientToolEvent>,
+        Make<TCVShapeToolEvent>,
+        Make<TCVTextToolEvent>,
+        Make<TCVLassoSelectionToolEvent>,
+        Make<TCVBucketFillToolEvent>,
+        Make<TCVMagicWandSelectionToolEvent>,
+        Make<TCVCropToolEvent>,
+        Make<TCVTransformToolEvent>,
         nullptr,                      // plug-in (extended)
-        nullptr,                      // gradient tool (extended)
+        Make<TCVGradientToolExEvent>,
         nullptr,                      // fill layer (extended)
         Make<TCVBrushDataExEvent>,
         nullptr,                      // load image

@@ -28,6 +28,7 @@
 #include "shell/InstanceWiring.h"
 #include "shell/PluginAboutFormUnit.h"
 #include "shell/BrushToolWiring.h"
+#include "shell/ViewMoveToolWiring.h"
 #include "shell/DialogWiring.h"
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
@@ -211,6 +212,7 @@ void InstallShellWiring()
     InstallPaintCoreWiring();
     InstallBrushLibraryWiring();
     InstallBrushToolWiring();
+    InstallViewMoveToolWiring();
     InstallBrushImportWiring();
     InstallPaletteWiring();
     InstallLayerPaletteWiring();

@@ -6,6 +6,7 @@
 #include "foundation/PreferencesManager.h"
 #include "platform/VirtualKeys.h"
 #include "tools/CursorLib.h"
+#include "tools/RotateCanvasTool.h"
 #include "tools/ToolHost.h"
 
 TCVToolManager* ToolManager = nullptr;
@@ -44,13 +45,13 @@ public:
     explicit TCVUnregisteredTool(int32_t index) { SetDescription(ToolTable[size_t(index)]); }
 };
 
+} // namespace
+
 bool UseThirdMouseButton()
 {
     return PreferencesManager ? PreferencesManager->GetPreferences()->UseThirdMouseButton
                               : TCVPreferences().UseThirdMouseButton;
 }
-
-} // namespace
 
 void RegisterToolClass(int32_t index, TCVToolFactory factory)
 {
@@ -140,6 +141,11 @@ void TCVToolManager::ResetViewRotationForActiveTool()
 {
     if (FActiveTool == nullptr || (FActiveTool->Flags() & tfRotatedView))
         return;
+    // The view-rotation tool turns the view back and shows the angle.
+    if (auto* rotation = Count() > tiRotateCanvas ? dynamic_cast<TCVRotateCanvasTool*>(Tool(tiRotateCanvas)) : nullptr) {
+        rotation->SetViewAngle(0);
+        return;
+    }
     TCVDocumentWindow* window = GetActiveDocumentWindow();
     TFGERotableImageViewer* view = window ? window->Viewer() : nullptr;
     if (view != nullptr && view->Rotation() != 0)

@@ -54,6 +54,9 @@ struct TCVToolDescription
 
 extern const std::array<TCVToolDescription, ToolCount> ToolTable;
 
+// The option "UseThirdMouseButton": the middle button drags with the hand tool.
+bool UseThirdMouseButton();
+
 // Makes the tool of one index (its class's constructor).
 using TCVToolFactory = std::unique_ptr<TCVGenericTool> (*)();
 

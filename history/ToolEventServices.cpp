@@ -1,0 +1,3 @@
+#include "history/ToolEventServices.h"
+
+TCVToolEventServices ToolEventServices;

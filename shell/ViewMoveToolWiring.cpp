@@ -1,0 +1,131 @@
+#include "shell/ViewMoveToolWiring.h"
+
+#include "foundation/ui/MessageDialogs.h"
+#include "palettes/PaletteManagerUnit.h"
+#include "shell/CVMenus.h"
+#include "shell/MainFormUnit.h"
+#include "history/ToolEventServices.h"
+#include "shell/PaintFormUnit.h"
+#include "shell/ShellSeams.h"
+#include "tools/CropTool.h"
+#include "tools/HandTool.h"
+#include "tools/MoveTool.h"
+#include "tools/RotateCanvasTool.h"
+#include "tools/ToolManager.h"
+#include "tools/ToolShellLink.h"
+#include "tools/ZoomTool.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+
+namespace {
+
+TPaintForm* Form(TCVDocumentWindow* window)
+{
+    return dynamic_cast<TPaintForm*>(window);
+}
+
+template <class T>
+T* ToolAt(int32_t index)
+{
+    if (ToolManager == nullptr || index >= ToolManager->Count())
+        return nullptr;
+    return dynamic_cast<T*>(ToolManager->Tool(index));
+}
+
+// The crop tool's context menu applies or cancels the pending crop. Its
+// menu is made with the main window, so the commands are connected the
+// first time crop mode begins.
+void ConnectCropMenu()
+{
+    TCVCropTool* tool = ToolAt<TCVCropTool>(tiCrop);
+    QMenu* menu = tool != nullptr ? tool->PopupMenu() : nullptr;
+    if (menu == nullptr || menu->property("CropCommandsConnected").toBool())
+        return;
+    menu->setProperty("CropCommandsConnected", true);
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QStringLiteral("MenuCropApply") ||
+            action->objectName() == QStringLiteral("MenuCropCancel")) {
+            const bool discard = action->objectName() == QStringLiteral("MenuCropCancel");
+            QObject::connect(action, &QAction::triggered, menu, [discard] {
+                if (TCVCropTool* crop = ToolAt<TCVCropTool>(tiCrop))
+                    crop->FinishCrop(discard, nullptr);
+            });
+        }
+    }
+}
+
+} // namespace
+
+void InstallViewMoveToolWiring()
+{
+    RegisterMoveTool();
+    RegisterHandTool();
+    RegisterZoomTool();
+    RegisterRotateCanvasTool();
+    RegisterCropTool();
+
+    TCVToolShellLink& link = ToolShellLink;
+    link.DocumentContext = [](TCVDocumentWindow* window) -> TCVDocumentContext* {
+        TPaintForm* form = Form(window);
+        return form != nullptr ? form->Context() : nullptr;
+    };
+    link.RefreshDocumentView = [](TCVDocumentWindow* window, int32_t mode) { RefreshDocumentView(Form(window), mode); };
+    link.RefreshDocumentRect = [](TCVDocumentWindow* window, const TFGERect& rect, int32_t mode) {
+        RefreshDocumentRect(Form(window), rect, mode);
+    };
+    link.UpdatePalettesForDocument = [](TCVDocumentWindow* window, uint8_t flags, uint8_t rebuild) {
+        UpdatePalettesForDocument(Form(window), flags, rebuild);
+    };
+    link.AreGuidesLocked = [](TCVDocumentWindow* window) { return AreGuidesLocked(Form(window)); };
+    link.FindGuideAt = [](TCVDocumentWindow* window, int32_t x, int32_t y, int32_t tolerance) {
+        return FindGuideAt(Form(window), x, y, tolerance);
+    };
+    link.SetDocumentZoom = [](TCVDocumentWindow* window, bool resize, float scale) {
+        SetDocumentZoom(Form(window), resize, scale);
+    };
+    // GetZoomStep stays empty until the navigator palette offers its zoom
+    // steps; the zoom tool's click then keeps the scale.
+    link.NavigatorViewChanged = [] { SeamRun(ShellSeams.Palettes.NavigatorViewChanged, 0); };
+    link.SetDocumentViewRotation = [](TCVDocumentWindow* window, int32_t degrees) {
+        SetDocumentViewRotation(Form(window), degrees);
+    };
+    link.GetDocumentViewRotation = [](TCVDocumentWindow* window) { return GetDocumentViewRotation(Form(window)); };
+    // UpdateRotateCanvasAngle stays empty until the options bar has the
+    // view-rotation page.
+    link.SyncToolPropertiesPalette = [] { SeamRun(ShellSeams.Palettes.SyncToolPropertiesPalette); };
+    link.ApplicationClosing = [] { return QCoreApplication::closingDown(); };
+    link.ShowMessage = [](const QString& text) { MessageDlg(text, mtError, Btn(mbOK)); };
+    link.AskYesNoCancel = [](const QString& text) {
+        return MessageDlg(text, mtConfirmation, Btn(mbYes) | Btn(mbNo) | Btn(mbCancel));
+    };
+    link.SetCropMode = [](bool on, const QStringList& keptPalettes) {
+        if (on)
+            ConnectCropMenu();
+        if (TCVMainMenu* menu = GetMainMenu()) {
+            if (on)
+                menu->DisableAllItems();
+            else
+                menu->EnableAllItems();
+        }
+        SeamRun(ShellSeams.Units.SetShortcutsEnabled, !on);
+        if (PaletteManager != nullptr) {
+            if (on)
+                PaletteManager->DisablePalettesExcept(keptPalettes);
+            else
+                PaletteManager->EnableAllPalettes();
+        }
+        UpdateZoomEdit(GetActiveDocumentForm(), !on);
+    };
+    // ShowCropButtons and ShowSelectionSize stay empty until the options
+    // bar's crop page and the info palette offer them.
+
+    ToolEventServices.CropDocumentToRect = [](const TFGERect& rect) {
+        CropDocumentToRect(ToolAt<TCVCropTool>(tiCrop), GetActiveDocumentForm(), rect);
+    };
+    ToolEventServices.SetMoveToolPlaybackAutoSelect = [](bool autoSelect) {
+        if (auto* tool = ToolAt<TCVMoveTool>(tiMove))
+            tool->SetPlaybackAutoSelect(autoSelect);
+    };
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// The rectangle a tool draws over a view while dragging (the zoom band, the
+// first crop drag), drawn with the inverting pen and no fill on the view's
+// screen pass. The owner keeps one pointer to it; freeing the view frees it.
+
+#include "engine/FGE_Overlays.h"
+
+#include <QRect>
+
+class TFGERotableImageViewer;
+
+class TCVToolBandOverlay : public TFGECustomOverlay
+{
+public:
+    static TFGECustomOverlay* Create(TFGEOverlayCollection* collection);
+    TFGEOverlayClass OverlayClass() const override { return &TCVToolBandOverlay::Create; }
+    const char* ClassName() const override { return "TCVToolBandOverlay"; }
+    void DrawOnScreen(TFGECustomImage* viewer, QPainter& canvas, const TFGERect& rect) override;
+
+    // Shows the band (view pixels, corners inclusive) on the view, erasing
+    // where it was; an empty rectangle only erases.
+    static void Show(TCVToolBandOverlay*& band, TFGERotableImageViewer* view, const QRect& rect);
+    // Erases the band and frees it.
+    static void Drop(TCVToolBandOverlay*& band);
+
+    QRect Band;
+    TFGERotableImageViewer* View = nullptr;
+};
