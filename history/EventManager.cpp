@@ -11,6 +11,7 @@
 #include "history/EventPresetDataEvent.h"
 #include "history/EventPresetInfoEvent.h"
 #include "history/EventStoreRestoreEvent.h"
+#include "history/EventUndoHistoryEvent.h"
 
 #include <array>
 
@@ -58,7 +59,7 @@ void TCVEventManager::RegisterEventClasses()
         Make<TCVPresetDataEvent>,
         nullptr,                      // layer properties
         nullptr,                      // layer task
-        nullptr,                      // undo history
+        Make<TCVUndoHistoryEvent>,
         Make<TCVPaperColorEvent>,
         nullptr,                      // selection task
         nullptr,                      // selection properties

@@ -1093,7 +1093,7 @@ void UpdatePalettesForDocument(TPaintForm* window, uint8_t flags, uint8_t rebuil
     if (flags & 1)
         SeamRun(ShellSeams.Palettes.LayerPaletteDocumentChanged, (rebuild & 1) != 0);
     if (flags & 2)
-        SeamRun(ShellSeams.Palettes.HistoryPaletteDocumentChanged, (rebuild & 2) != 0);
+        SeamRun(ShellSeams.Palettes.HistoryPaletteDocumentChanged, (rebuild & 4) != 0);
     if ((flags & 4) && window != nullptr)
         UpdateDocumentInfoText(window);
     if ((flags & 32) && window != nullptr)

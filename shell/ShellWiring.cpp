@@ -26,6 +26,7 @@
 #include "shell/InstanceWiring.h"
 #include "shell/PluginAboutFormUnit.h"
 #include "shell/DialogWiring.h"
+#include "shell/DocumentPaletteWiring.h"
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PaletteWiring.h"
@@ -205,6 +206,7 @@ void InstallShellWiring()
     InstallPaintCoreWiring();
     InstallBrushLibraryWiring();
     InstallPaletteWiring();
+    InstallDocumentPaletteWiring();
     InstallImageCommands();
     InstallEventWiring();
     InstallDialogWiring();

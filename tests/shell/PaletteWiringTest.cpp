@@ -29,6 +29,12 @@ TEST_F(PaletteWiringTest, TheDocksTakeTheirRoomAroundTheWorkArea)
     QMdiArea* work = m_Form->MdiArea();
     ShellSeams.Palettes.CreatePalettes(false);
     ASSERT_NE(PaletteManager, nullptr);
+    // The sizes below are those of this test's own frames only.
+    while (PaletteManager->FrameCount() > 0) {
+        TCVCustomPaletteFrame* builtIn = PaletteManager->GetFrame(0);
+        PaletteManager->UnregisterFrame(builtIn);
+        delete builtIn;
+    }
     auto* site = qobject_cast<TCVDockSite*>(m_Form->centralWidget());
     ASSERT_NE(site, nullptr);
     EXPECT_EQ(site->Client(), work);

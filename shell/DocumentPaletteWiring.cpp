@@ -1,0 +1,100 @@
+#include "shell/DocumentPaletteWiring.h"
+
+#include "history/EventServices.h"
+#include "palettes/HistoryPaletteFrameUnit.h"
+#include "palettes/PaletteManagerUnit.h"
+#include "shell/MainFormUnit.h"
+#include "shell/PaintFormUnit.h"
+#include "shell/SessionManager.h"
+#include "shell/ShellSeams.h"
+
+namespace {
+
+TPaintForm* AsDocumentForm(TCVDocumentWindowAccess* window)
+{
+    return dynamic_cast<TPaintForm*>(window);
+}
+
+TPaintForm* SessionDocumentForm()
+{
+    const int32_t id = SeamCall(ShellSeams.Session.ActiveDocumentId, -1);
+    return FindDocumentFormById(id);
+}
+
+// Chains a handler behind what an earlier wiring put into a seam.
+template <class... Args, class Handler>
+void Chain(std::function<void(Args...)>& seam, Handler handler)
+{
+    auto previous = seam;
+    seam = [previous, handler](Args... args) {
+        if (previous)
+            previous(args...);
+        handler(args...);
+    };
+}
+
+void InstallHistoryPalette()
+{
+    THistoryPaletteHooks& hooks = HistoryPaletteHooks;
+    hooks.ActiveDocument = []() -> TCVDocumentWindowAccess* { return SessionDocumentForm(); };
+    hooks.PlayingEvents = [] { return SeamCall(ShellSeams.Session.IsPlayingEvents, false); };
+    hooks.BeginCommand = [] {
+        if (MainForm != nullptr)
+            MainForm->BeginCommand();
+    };
+    hooks.EndCommand = [] {
+        if (MainForm != nullptr)
+            MainForm->EndCommand(true);
+    };
+    hooks.RefreshDocumentView = [](TCVDocumentWindowAccess* window, int32_t mode) {
+        RefreshDocumentView(AsDocumentForm(window), mode);
+    };
+    hooks.RefreshDocumentRect = [](TCVDocumentWindowAccess* window, const TFGERect& rect, int32_t mode) {
+        RefreshDocumentRect(AsDocumentForm(window), rect, mode);
+    };
+    hooks.UpdatePalettesForDocument = [](TCVDocumentWindowAccess* window, uint8_t flags, uint8_t detail) {
+        UpdatePalettesForDocument(AsDocumentForm(window), flags, detail);
+    };
+
+    TShellPaletteSeams& palettes = ShellSeams.Palettes;
+    // The main window's Undo and Redo are the palette's two step buttons.
+    palettes.HistoryStepBack = [] {
+        if (HistoryPaletteFrame != nullptr)
+            HistoryPaletteFrame->MoveHistoryUpBtnClick();
+    };
+    palettes.HistoryStepForward = [] {
+        if (HistoryPaletteFrame != nullptr)
+            HistoryPaletteFrame->MoveHistoryDownBtnClick();
+    };
+    palettes.HistoryPaletteDocumentChanged = [](bool rebuild) {
+        if (HistoryPaletteFrame != nullptr)
+            HistoryPaletteFrame->DocumentChanged(rebuild ? 4 : 0);
+    };
+    EventServices.ReplayUndoHistory = [](int32_t action, int32_t index) {
+        if (HistoryPaletteFrame != nullptr)
+            HistoryPaletteFrame->StepHistory(action, index);
+    };
+}
+
+} // namespace
+
+void InstallDocumentPaletteHooks(TCVPaletteManagerHooks& hooks)
+{
+    Chain(hooks.CreatePaletteFrames, [](TCVPaletteManager& manager) {
+        manager.RegisterFrame(new THistoryPaletteFrame());
+    });
+}
+
+void InstallDocumentPaletteWiring()
+{
+    InstallHistoryPalette();
+    TShellPaletteSeams& palettes = ShellSeams.Palettes;
+    Chain(palettes.AttachActiveDocument, [] {
+        if (HistoryPaletteFrame != nullptr)
+            HistoryPaletteFrame->AttachActiveDocument();
+    });
+    Chain(palettes.DetachDocument, [] {
+        if (HistoryPaletteFrame != nullptr)
+            HistoryPaletteFrame->DetachDocument();
+    });
+}

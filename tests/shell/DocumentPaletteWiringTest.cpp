@@ -1,0 +1,189 @@
+#include "ShellTestSupport.h"
+
+#include "engine/CVLayers.h"
+#include "engine/FGE_Bitmap.h"
+#include "engine/FGE_TileTypes.h"
+#include "history/EventServices.h"
+#include "history/EventUndoHistoryEvent.h"
+#include "history/UndoRedoManager.h"
+#include "operations/PaintFormHelper.h"
+#include "palettes/HistoryPaletteFrameUnit.h"
+#include "palettes/PaletteManagerUnit.h"
+#include "shell/DocumentPaletteWiring.h"
+#include "shell/PaletteWiring.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Pixel(TFGEBitmap* map, int32_t x, int32_t y)
+{
+    std::vector<uint8_t> p(map->BytesPerPixel());
+    TileManagerReadRect(map->TileManager(), x, y, x, y, p.data(), std::ptrdiff_t(p.size()));
+    return p;
+}
+
+class DocumentPaletteWiringTest : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ShellSeams.Session.ActiveDocumentId = [] { return SessionManager->ActiveDocumentId(); };
+        ShellSeams.Session.SetActiveDocument = [](int32_t id) { SessionManager->SetActiveDocument(id); };
+        SessionManager->OnActiveDocumentChange = [](TCVSessionManager*) { MainForm->ActiveDocumentChanged(); };
+        InstallPaletteWiring();
+        InstallDocumentPaletteWiring();
+        ShellSeams.Palettes.CreatePalettes(false);
+    }
+    void TearDown() override
+    {
+        ShellSeams.Palettes.SaveAndFreePalettes(false);
+        HistoryPaletteHooks = THistoryPaletteHooks {};
+        EventServices.ReplayUndoHistory = nullptr;
+        ShellFixture::TearDown();
+    }
+    // A document with a grey BGRA layer as its active layer.
+    TPaintForm* Document()
+    {
+        TPaintForm* window = NewDocument(64, 48);
+        EXPECT_NE(window, nullptr);
+        TCVDocumentContext* context = window->Context();
+        EXPECT_TRUE(AddBitmapLayer(context, QStringLiteral("Farbe"), 64, 48, pfRGBA, 0, -1, 255, 0, bmBlend, false));
+        GetActiveLayer(context)->Bitmap()->FillRGBA(0xFF808080);
+        return window;
+    }
+    // One painting step: the layer's pixels before, then the new colour.
+    static void Paint(TPaintForm* window, const QString& caption, TFGEColor colour)
+    {
+        TCVUndoRedoManager* history = GetDocumentUndoManager(window);
+        TCVLayer* layer = GetActiveLayer(window->Context());
+        history->BeginStep(caption, hiBrush);
+        history->AddLayerBitmap(layer, 0);
+        layer->Bitmap()->FillRGBA(colour);
+        history->EndStep();
+        UpdatePalettesForDocument(window, 19, 5);
+    }
+    void Trigger(const char* name)
+    {
+        QAction* item = m_Form->FindMenuItem(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        item->setEnabled(true);
+        item->trigger();
+    }
+    static std::vector<uint8_t> Colour(TPaintForm* window)
+    {
+        return Pixel(GetActiveLayer(window->Context())->Bitmap(), 5, 5);
+    }
+    // The look the palette gives each listed step: 'S' current, 'e' done,
+    // 'g' undone (grey, italic); 's' a current step drawn grey.
+    static std::string Looks()
+    {
+        TCVUndoHistorySelector* selector = HistoryPaletteFrame->UndoHistorySelector();
+        std::string looks;
+        for (int32_t i = 0; i < selector->GetItemCount(); ++i) {
+            TCVUndoHistorySelectorDrawingItemResult look;
+            selector->OnListViewDrawItem(selector->Item(i), look);
+            looks += look.Selected ? (look.Enabled ? 'S' : 's') : (look.Enabled ? 'e' : 'g');
+        }
+        return looks;
+    }
+    static std::string Buttons()
+    {
+        return std::string(HistoryPaletteFrame->MoveHistoryUpBtn()->isEnabled() ? "U" : "-")
+               + (HistoryPaletteFrame->MoveHistoryDownBtn()->isEnabled() ? "R" : "-")
+               + (HistoryPaletteFrame->DeleteHistoryBtn()->isEnabled() ? "C" : "-");
+    }
+};
+
+const std::vector<uint8_t> Grey {0x80, 0x80, 0x80, 0xFF};
+const std::vector<uint8_t> Red {0x00, 0x00, 0xFF, 0xFF};
+const std::vector<uint8_t> Blue {0xFF, 0x00, 0x00, 0xFF};
+
+TEST_F(DocumentPaletteWiringTest, EditUndoAndRedoRunThroughTheHistoryPalette)
+{
+    ASSERT_NE(PaletteManager, nullptr);
+    ASSERT_NE(HistoryPaletteFrame, nullptr);
+    EXPECT_GE(PaletteManager->IndexOfPalette(PaletteIdHistory), 0);
+    TPaintForm* window = Document();
+    ASSERT_EQ(HistoryPaletteFrame->DocumentWindow(), window);
+    Paint(window, QStringLiteral("Pinsel"), 0xFFFF0000);
+    Paint(window, QStringLiteral("Pinsel 2"), 0xFF0000FF);
+    TCVUndoRedoManager* history = GetDocumentUndoManager(window);
+    ASSERT_EQ(history->StepCount(), 3);
+    EXPECT_EQ(HistoryPaletteFrame->UndoHistorySelector()->GetItemCount(), 3);
+    EXPECT_EQ(Looks(), "eeS");
+    EXPECT_EQ(Buttons(), "U-C");
+    EXPECT_EQ(Colour(window), Blue);
+
+    Trigger("MenuUndo");
+    EXPECT_EQ(history->CurrentIndex(), 1);
+    EXPECT_EQ(Colour(window), Red);
+    EXPECT_EQ(Looks(), "eSg");
+    EXPECT_EQ(Buttons(), "URC");
+    Trigger("MenuUndo");
+    EXPECT_EQ(Colour(window), Grey);
+    EXPECT_EQ(Looks(), "Sgg");
+    EXPECT_EQ(Buttons(), "-RC");
+    // At the first step nothing moves.
+    Trigger("MenuUndo");
+    EXPECT_EQ(history->CurrentIndex(), 0);
+    EXPECT_EQ(Colour(window), Grey);
+
+    Trigger("MenuRedo");
+    EXPECT_EQ(history->CurrentIndex(), 1);
+    EXPECT_EQ(Colour(window), Red);
+    EXPECT_EQ(Looks(), "eSg");
+
+    // A click on a later step redoes up to it.
+    QListWidget* list = HistoryPaletteFrame->UndoHistorySelector()->ListView();
+    const QRect last = list->visualItemRect(list->item(2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, last.center());
+    EXPECT_EQ(history->CurrentIndex(), 2);
+    EXPECT_EQ(Colour(window), Blue);
+    EXPECT_EQ(Looks(), "eeS");
+    // The keyboard does not move through the list.
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(history->CurrentIndex(), 2);
+
+    // The replay of a recorded step takes the same road.
+    EventServices.ReplayUndoHistory(kUndoHistoryGoTo, 0);
+    EXPECT_EQ(Colour(window), Grey);
+    EXPECT_EQ(Looks(), "Sgg");
+
+    // Clearing keeps the current step alone.
+    HistoryPaletteFrame->DeleteHistoryBtn()->click();
+    EXPECT_EQ(history->StepCount(), 1);
+    EXPECT_EQ(HistoryPaletteFrame->UndoHistorySelector()->GetItemCount(), 1);
+    EXPECT_EQ(Buttons(), "---");
+}
+
+TEST_F(DocumentPaletteWiringTest, TheHistoryPaletteFollowsTheActiveDocument)
+{
+    TPaintForm* first = Document();
+    Paint(first, QStringLiteral("Pinsel"), 0xFFFF0000);
+    TPaintForm* second = Document();
+    EXPECT_EQ(HistoryPaletteFrame->DocumentWindow(), second);
+    EXPECT_EQ(HistoryPaletteFrame->UndoHistorySelector()->GetItemCount(), 1);
+    // Undo acts on the active document only.
+    Trigger("MenuUndo");
+    EXPECT_EQ(Colour(first), Red);
+    m_Form->MdiArea()->setActiveSubWindow(first->SubWindow());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(HistoryPaletteFrame->DocumentWindow(), first);
+    EXPECT_EQ(HistoryPaletteFrame->UndoHistorySelector()->GetItemCount(), 2);
+    first->SubWindow()->close();
+    second->SubWindow()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(HistoryPaletteFrame->DocumentWindow(), nullptr);
+    EXPECT_EQ(HistoryPaletteFrame->UndoHistorySelector()->GetItemCount(), 0);
+    EXPECT_EQ(Buttons(), "---");
+}
+
+} // namespace
