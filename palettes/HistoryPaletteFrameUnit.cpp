@@ -14,7 +14,6 @@
 #include <QPainterPath>
 #include <QToolButton>
 
-THistoryPaletteHooks HistoryPaletteHooks;
 THistoryPaletteFrame* HistoryPaletteFrame = nullptr;
 
 namespace {
@@ -267,7 +266,7 @@ void THistoryPaletteFrame::resizeEvent(QResizeEvent* event)
 
 void THistoryPaletteFrame::AttachActiveDocument()
 {
-    m_Window = HistoryPaletteHooks.ActiveDocument ? HistoryPaletteHooks.ActiveDocument() : nullptr;
+    m_Window = DocumentPaletteHooks.ActiveDocument ? DocumentPaletteHooks.ActiveDocument() : nullptr;
     m_Selector->Rebuild();
     m_Selector->update();
     UpdateButtons();
@@ -307,20 +306,20 @@ void THistoryPaletteFrame::UpdateButtons()
 
 void THistoryPaletteFrame::RunCommand(const std::function<void()>& action)
 {
-    if (HistoryPaletteHooks.BeginCommand)
-        HistoryPaletteHooks.BeginCommand();
+    if (DocumentPaletteHooks.BeginCommand)
+        DocumentPaletteHooks.BeginCommand();
     try {
         action();
     } catch (...) {
         ShowCommandError();
     }
-    if (HistoryPaletteHooks.EndCommand)
-        HistoryPaletteHooks.EndCommand();
+    if (DocumentPaletteHooks.EndCommand)
+        DocumentPaletteHooks.EndCommand();
 }
 
 static bool PlayingEvents()
 {
-    return HistoryPaletteHooks.PlayingEvents && HistoryPaletteHooks.PlayingEvents();
+    return DocumentPaletteHooks.PlayingEvents && DocumentPaletteHooks.PlayingEvents();
 }
 
 void THistoryPaletteFrame::MoveHistoryUpBtnClick()
@@ -390,18 +389,18 @@ void THistoryPaletteFrame::StepHistory(int32_t kind, int32_t index)
             EndWaitCursor();
             if (area.Rect.Left < area.Rect.Right && area.Rect.Top < area.Rect.Bottom) {
                 if (area.PixelsChanged == 0) {
-                    if (HistoryPaletteHooks.RefreshDocumentView)
-                        HistoryPaletteHooks.RefreshDocumentView(window, 0);
-                } else if (HistoryPaletteHooks.RefreshDocumentRect) {
-                    HistoryPaletteHooks.RefreshDocumentRect(window, area.Rect, 1);
+                    if (DocumentPaletteHooks.RefreshDocumentView)
+                        DocumentPaletteHooks.RefreshDocumentView(window, 0);
+                } else if (DocumentPaletteHooks.RefreshDocumentRect) {
+                    DocumentPaletteHooks.RefreshDocumentRect(window, area.Rect, 1);
                 }
             }
-            if (HistoryPaletteHooks.UpdatePalettesForDocument)
-                HistoryPaletteHooks.UpdatePalettesForDocument(window, 31, 27);
+            if (DocumentPaletteHooks.UpdatePalettesForDocument)
+                DocumentPaletteHooks.UpdatePalettesForDocument(window, 31, 27);
         } else {
             EndWaitCursor();
-            if (HistoryPaletteHooks.UpdatePalettesForDocument)
-                HistoryPaletteHooks.UpdatePalettesForDocument(window, 2, 0);
+            if (DocumentPaletteHooks.UpdatePalettesForDocument)
+                DocumentPaletteHooks.UpdatePalettesForDocument(window, 2, 0);
         }
     } catch (...) {
         --m_Guard;

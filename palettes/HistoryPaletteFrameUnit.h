@@ -8,6 +8,7 @@
 #include "engine/FGE_Types.h"
 #include "history/EventUndoHistoryEvent.h"
 #include "palettes/CVPaletteFrame.h"
+#include "palettes/DocumentPaletteHooks.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,25 +19,6 @@ class TCVDocumentWindowAccess;
 class TCVSizeGrip;
 class TCVUndoRedoManager;
 
-// What the palette needs of the main window and the document windows. Each
-// stays empty (a neutral answer, a call that does nothing) until the shell
-// sets it.
-struct THistoryPaletteHooks
-{
-    // The window of the session's active document; nil when none.
-    std::function<TCVDocumentWindowAccess*()> ActiveDocument;
-    // Whether recorded events are being played back.
-    std::function<bool()> PlayingEvents;
-    // The main window's command bracket.
-    std::function<void()> BeginCommand;
-    std::function<void()> EndCommand;
-    // The document window's view and palette refreshes.
-    std::function<void(TCVDocumentWindowAccess* window, int32_t mode)> RefreshDocumentView;
-    std::function<void(TCVDocumentWindowAccess* window, const TFGERect& rect, int32_t mode)> RefreshDocumentRect;
-    std::function<void(TCVDocumentWindowAccess* window, uint8_t flags, uint8_t detail)> UpdatePalettesForDocument;
-};
-
-extern THistoryPaletteHooks HistoryPaletteHooks;
 
 class THistoryPaletteFrame : public TCVPaletteFrame
 {

@@ -2,6 +2,7 @@
 
 #include "history/EventServices.h"
 #include "palettes/HistoryPaletteFrameUnit.h"
+#include "palettes/InfoPaletteFrameUnit.h"
 #include "palettes/PaletteManagerUnit.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
@@ -35,7 +36,7 @@ void Chain(std::function<void(Args...)>& seam, Handler handler)
 
 void InstallHistoryPalette()
 {
-    THistoryPaletteHooks& hooks = HistoryPaletteHooks;
+    TDocumentPaletteHooks& hooks = DocumentPaletteHooks;
     hooks.ActiveDocument = []() -> TCVDocumentWindowAccess* { return SessionDocumentForm(); };
     hooks.PlayingEvents = [] { return SeamCall(ShellSeams.Session.IsPlayingEvents, false); };
     hooks.BeginCommand = [] {
@@ -76,11 +77,30 @@ void InstallHistoryPalette()
     };
 }
 
+void InstallInfoPalette()
+{
+    TShellPaletteSeams& palettes = ShellSeams.Palettes;
+    palettes.InfoShowImageSize = [](int32_t width, int32_t height, bool known, int32_t resolution) {
+        if (InfoPaletteFrame != nullptr)
+            InfoPaletteFrame->ShowImageSize(width, height, resolution, known);
+    };
+    palettes.InfoShowCursorPosition = [](int32_t x, int32_t y, bool inside) {
+        if (InfoPaletteFrame != nullptr)
+            InfoPaletteFrame->ShowCursorPosition(x, y, inside);
+    };
+    palettes.InfoShowColorValues = [](uint8_t red, uint8_t green, uint8_t blue, bool read) {
+        if (InfoPaletteFrame != nullptr)
+            InfoPaletteFrame->ShowColorValues(red, green, blue,
+                                              read && !SeamCall(ShellSeams.Session.IsPlayingEvents, false));
+    };
+}
+
 } // namespace
 
 void InstallDocumentPaletteHooks(TCVPaletteManagerHooks& hooks)
 {
     Chain(hooks.CreatePaletteFrames, [](TCVPaletteManager& manager) {
+        manager.RegisterFrame(new TInfoPaletteFrame());
         manager.RegisterFrame(new THistoryPaletteFrame());
     });
 }
@@ -88,6 +108,7 @@ void InstallDocumentPaletteHooks(TCVPaletteManagerHooks& hooks)
 void InstallDocumentPaletteWiring()
 {
     InstallHistoryPalette();
+    InstallInfoPalette();
     TShellPaletteSeams& palettes = ShellSeams.Palettes;
     Chain(palettes.AttachActiveDocument, [] {
         if (HistoryPaletteFrame != nullptr)
@@ -96,5 +117,7 @@ void InstallDocumentPaletteWiring()
     Chain(palettes.DetachDocument, [] {
         if (HistoryPaletteFrame != nullptr)
             HistoryPaletteFrame->DetachDocument();
+        if (InfoPaletteFrame != nullptr)
+            InfoPaletteFrame->ClearInfo();
     });
 }

@@ -8,11 +8,13 @@
 #include "history/UndoRedoManager.h"
 #include "operations/PaintFormHelper.h"
 #include "palettes/HistoryPaletteFrameUnit.h"
+#include "palettes/InfoPaletteFrameUnit.h"
 #include "palettes/PaletteManagerUnit.h"
 #include "shell/DocumentPaletteWiring.h"
 #include "shell/PaletteWiring.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
 #include <QToolButton>
@@ -44,7 +46,7 @@ protected:
     void TearDown() override
     {
         ShellSeams.Palettes.SaveAndFreePalettes(false);
-        HistoryPaletteHooks = THistoryPaletteHooks {};
+        DocumentPaletteHooks = TDocumentPaletteHooks {};
         EventServices.ReplayUndoHistory = nullptr;
         ShellFixture::TearDown();
     }
@@ -170,6 +172,11 @@ TEST_F(DocumentPaletteWiringTest, TheHistoryPaletteFollowsTheActiveDocument)
     Paint(first, QStringLiteral("Pinsel"), 0xFFFF0000);
     TPaintForm* second = Document();
     EXPECT_EQ(HistoryPaletteFrame->DocumentWindow(), second);
+    // The info palette shows the image size the window reports.
+    ASSERT_NE(InfoPaletteFrame, nullptr);
+    UpdatePalettesForDocument(second, 4, 0);
+    EXPECT_EQ(InfoPaletteFrame->ValueLabel("ImgWidthLabel")->text(), QStringLiteral("64"));
+    EXPECT_EQ(InfoPaletteFrame->ValueLabel("ImgDpiLabel")->text(), QStringLiteral("72"));
     EXPECT_EQ(HistoryPaletteFrame->UndoHistorySelector()->GetItemCount(), 1);
     // Undo acts on the active document only.
     Trigger("MenuUndo");
@@ -184,6 +191,7 @@ TEST_F(DocumentPaletteWiringTest, TheHistoryPaletteFollowsTheActiveDocument)
     EXPECT_EQ(HistoryPaletteFrame->DocumentWindow(), nullptr);
     EXPECT_EQ(HistoryPaletteFrame->UndoHistorySelector()->GetItemCount(), 0);
     EXPECT_EQ(Buttons(), "---");
+    EXPECT_TRUE(InfoPaletteFrame->ValueLabel("ImgWidthLabel")->isHidden());
 }
 
 } // namespace
