@@ -1,13 +1,19 @@
 #include "shell/DocumentPaletteWiring.h"
 
+#include "engine/FGE_Document.h"
 #include "history/EventServices.h"
 #include "palettes/HistoryPaletteFrameUnit.h"
 #include "palettes/InfoPaletteFrameUnit.h"
+#include "palettes/PreviewPaletteFrameUnit.h"
 #include "palettes/PaletteManagerUnit.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
+
+#include <QMdiSubWindow>
+
+std::function<bool()> ZoomToolResizesWindow;
 
 namespace {
 
@@ -77,6 +83,71 @@ void InstallHistoryPalette()
     };
 }
 
+void InstallNavigator()
+{
+    TDocumentPaletteHooks& hooks = DocumentPaletteHooks;
+    hooks.Viewer = [](TCVDocumentWindowAccess* window) { return GetDocumentViewer(AsDocumentForm(window)); };
+    hooks.Context = [](TCVDocumentWindowAccess* window) -> TCVDocumentContext* {
+        TPaintForm* form = AsDocumentForm(window);
+        return form != nullptr ? form->Context() : nullptr;
+    };
+    hooks.SetSelectionOutlineVisible = [](TCVDocumentWindowAccess* window, bool visible) {
+        SeamRun(ShellSeams.Operations.SetSelectionOutlineVisible, AsDocumentForm(window), visible);
+    };
+    hooks.ApplyZoomToolScale = [](TCVDocumentWindowAccess* window, float scale) {
+        SetDocumentZoom(AsDocumentForm(window), ZoomToolResizesWindow && ZoomToolResizesWindow(), scale);
+    };
+    hooks.SetDocumentZoom = [](TCVDocumentWindowAccess* window, bool resizeWindow, float scale) {
+        SetDocumentZoom(AsDocumentForm(window), resizeWindow, scale);
+    };
+    hooks.UpdateZoomEdit = [](TCVDocumentWindowAccess* window) { UpdateZoomEdit(AsDocumentForm(window), true); };
+    hooks.FitDocumentWindow = [](TCVDocumentWindowAccess* window) {
+        TPaintForm* form = AsDocumentForm(window);
+        if (form == nullptr || form->Document() == nullptr)
+            return;
+        if (QMdiSubWindow* sub = form->SubWindow(); sub != nullptr && (sub->isMaximized() || sub->isMinimized()))
+            sub->showNormal();
+        SetDocumentZoom(form, false, 1.0f);
+        SizeDocumentWindow(form, form->Document()->Height(), form->Document()->Width(), true, 1.0f);
+    };
+    hooks.HasDocumentWindows = [] { return MainForm != nullptr && !MainForm->DocumentWindows().isEmpty(); };
+    hooks.RegisterCustomCommand = [](int32_t index, const QString& name, std::function<void()> handler) {
+        SeamRun(ShellSeams.Units.RegisterCustomCommand, index, name, std::move(handler));
+    };
+
+    TShellPaletteSeams& palettes = ShellSeams.Palettes;
+    palettes.NavigatorViewChanged = [](int32_t kind) {
+        if (PreviewPaletteFrame != nullptr)
+            PreviewPaletteFrame->ViewChanged(kind != 0);
+    };
+    palettes.NavigatorRebuildPreview = [] {
+        if (PreviewPaletteFrame != nullptr)
+            PreviewPaletteFrame->RebuildPreview();
+    };
+    // The main window's Zoom In is the navigator's step to the next larger
+    // zoom (its zoom-out button), Zoom Out the step to the next smaller one.
+    palettes.ZoomInCommand = [] {
+        if (PreviewPaletteFrame != nullptr)
+            PreviewPaletteFrame->ZoomOutBtnClick();
+    };
+    palettes.ZoomOutCommand = [] {
+        if (PreviewPaletteFrame != nullptr)
+            PreviewPaletteFrame->ZoomInBtnClick();
+    };
+    palettes.FitToWindow = [] {
+        if (PreviewPaletteFrame != nullptr)
+            PreviewPaletteFrame->FitToWindow();
+    };
+    palettes.ActualPixels = [] {
+        if (PreviewPaletteFrame != nullptr)
+            PreviewPaletteFrame->SetDocumentZoom(2, 1.0f);
+    };
+    palettes.ZoomToPrintSize = [] {
+        if (PreviewPaletteFrame != nullptr)
+            PreviewPaletteFrame->ZoomToPrintSize();
+    };
+}
+
 void InstallInfoPalette()
 {
     TShellPaletteSeams& palettes = ShellSeams.Palettes;
@@ -100,6 +171,7 @@ void InstallInfoPalette()
 void InstallDocumentPaletteHooks(TCVPaletteManagerHooks& hooks)
 {
     Chain(hooks.CreatePaletteFrames, [](TCVPaletteManager& manager) {
+        manager.RegisterFrame(new TPreviewPaletteFrame());
         manager.RegisterFrame(new TInfoPaletteFrame());
         manager.RegisterFrame(new THistoryPaletteFrame());
     });
@@ -108,16 +180,21 @@ void InstallDocumentPaletteHooks(TCVPaletteManagerHooks& hooks)
 void InstallDocumentPaletteWiring()
 {
     InstallHistoryPalette();
+    InstallNavigator();
     InstallInfoPalette();
     TShellPaletteSeams& palettes = ShellSeams.Palettes;
     Chain(palettes.AttachActiveDocument, [] {
         if (HistoryPaletteFrame != nullptr)
             HistoryPaletteFrame->AttachActiveDocument();
+        if (PreviewPaletteFrame != nullptr)
+            PreviewPaletteFrame->AttachActiveDocument();
     });
     Chain(palettes.DetachDocument, [] {
         if (HistoryPaletteFrame != nullptr)
             HistoryPaletteFrame->DetachDocument();
         if (InfoPaletteFrame != nullptr)
             InfoPaletteFrame->ClearInfo();
+        if (PreviewPaletteFrame != nullptr)
+            PreviewPaletteFrame->DetachDocument();
     });
 }

@@ -10,11 +10,16 @@
 #include "palettes/HistoryPaletteFrameUnit.h"
 #include "palettes/InfoPaletteFrameUnit.h"
 #include "palettes/PaletteManagerUnit.h"
+#include "engine/FGE_Buffer.h"
+#include "palettes/PreviewPaletteFrameUnit.h"
+#include "CVControls/CVTrackBar.h"
+#include "engine/viewer/FGE_ImageViewer.h"
 #include "shell/DocumentPaletteWiring.h"
 #include "shell/PaletteWiring.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 #include <QToolButton>
@@ -192,6 +197,92 @@ TEST_F(DocumentPaletteWiringTest, TheHistoryPaletteFollowsTheActiveDocument)
     EXPECT_EQ(HistoryPaletteFrame->UndoHistorySelector()->GetItemCount(), 0);
     EXPECT_EQ(Buttons(), "---");
     EXPECT_TRUE(InfoPaletteFrame->ValueLabel("ImgWidthLabel")->isHidden());
+}
+
+TEST_F(DocumentPaletteWiringTest, TheNavigatorZoomsInStepsFromTheMenuTheButtonsAndTheEdit)
+{
+    ASSERT_NE(PreviewPaletteFrame, nullptr);
+    EXPECT_FALSE(PreviewPaletteFrame->ZoomEdit()->isEnabled());
+    TPaintForm* window = Document();
+    TFGERotableImageViewer* viewer = GetDocumentViewer(window);
+    ASSERT_EQ(PreviewPaletteFrame->DocumentWindow(), window);
+    EXPECT_TRUE(PreviewPaletteFrame->ZoomEdit()->isEnabled());
+    SetDocumentZoom(window, false, 1.0f);
+    EXPECT_EQ(PreviewPaletteFrame->ZoomBar()->Position(), 300);
+    EXPECT_EQ(PreviewPaletteFrame->ZoomEdit()->text(), QStringLiteral("100%"));
+    EXPECT_EQ(PreviewPaletteFrame->GetZoomStep(true), 0.666f);
+    EXPECT_EQ(PreviewPaletteFrame->GetZoomStep(false), 2.0f);
+
+    // The View menu's Zoom In takes the next larger step, Zoom Out the next smaller.
+    Trigger("MenuZoomIn");
+    EXPECT_EQ(viewer->Scale(), 2.0f);
+    EXPECT_EQ(PreviewPaletteFrame->ZoomBar()->Position(), 319);
+    EXPECT_EQ(PreviewPaletteFrame->ZoomEdit()->text(), QStringLiteral("200%"));
+    Trigger("MenuZoomOut");
+    Trigger("MenuZoomOut");
+    EXPECT_EQ(viewer->Scale(), 0.666f);
+    // The navigator's own buttons the other way round.
+    PreviewPaletteFrame->ZoomOutBtn()->click();
+    EXPECT_EQ(viewer->Scale(), 1.0f);
+
+    // Typed values: the percent key is refused, Enter applies.
+    QLineEdit* edit = PreviewPaletteFrame->ZoomEdit();
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("25%0"));
+    EXPECT_EQ(edit->text(), QStringLiteral("250"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(viewer->Scale(), 2.5f);
+    edit->setText(QStringLiteral("abc"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(viewer->Scale(), 2.5f);
+    // The zoom bar sets its position's factor.
+    PreviewPaletteFrame->ZoomBar()->SetPosition(140);
+    EXPECT_EQ(viewer->Scale(), 0.5f);
+    Trigger("MenuActualPixels");
+    EXPECT_EQ(viewer->Scale(), 1.0f);
+
+    // Closing the document leaves the navigator detached at 100 %.
+    window->SubWindow()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PreviewPaletteFrame->DocumentWindow(), nullptr);
+    EXPECT_FALSE(PreviewPaletteFrame->ZoomBar()->isEnabled());
+    EXPECT_EQ(PreviewPaletteFrame->ZoomBar()->Position(), 300);
+}
+
+TEST_F(DocumentPaletteWiringTest, TheNavigatorShowsTheThumbnailWithTheViewRectangle)
+{
+    TPaintForm* window = Document();
+    GetActiveLayer(window->Context())->Bitmap()->FillRGBA(0xFF0000FF);
+    // Shown in a floating window.
+    TCVPaletteFrameHolderEx* holder = PaletteManager->NewFrameHolder(true);
+    holder->AddFrame(PreviewPaletteFrame);
+    holder->ActivateFrame(0);
+    holder->SetShown(true);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(PreviewPaletteFrame->isVisible());
+    PreviewPaletteFrame->resize(220, 200);
+    RefreshDocumentView(window, 1);
+    PreviewPaletteFrame->RebuildPreview();
+    const TFGEBackBuffer* thumbnail = PreviewPaletteFrame->Thumbnail();
+    ASSERT_FALSE(thumbnail->IsEmpty());
+    // The smaller preview side over the longer document side, at most 1:1.
+    const QSize preview = PreviewPaletteFrame->PreviewImg()->size();
+    const bool oversize = GetDocumentViewer(window)->Oversize() && PreviewPaletteFrame->Oversize();
+    const float r = PreviewThumbnailFactor(preview.width(), preview.height(), 64, 48, oversize);
+    EXPECT_EQ(thumbnail->Width(), std::max(2, int32_t(std::nearbyint(64 * r))));
+    EXPECT_EQ(thumbnail->Height(), std::max(2, int32_t(std::nearbyint(48 * r))));
+    EXPECT_EQ(*thumbnail->PixelAddress(thumbnail->Width() / 2, thumbnail->Height() / 2), 0xFF0000FFu);
+    // The preview shows the thumbnail in its middle and the view rectangle in
+    // the frame colour around the visible part (the whole image here).
+    const QImage& shown = PreviewPaletteFrame->PreviewBitmap();
+    const int32_t ox = (preview.width() - thumbnail->Width()) / 2;
+    const int32_t oy = (preview.height() - thumbnail->Height()) / 2;
+    EXPECT_EQ(shown.pixel(ox + thumbnail->Width() / 2, oy + thumbnail->Height() / 2), 0xFF0000FFu);
+    bool frameColourSeen = false;
+    for (int32_t y = 0; y < shown.height() && !frameColourSeen; ++y)
+        for (int32_t x = 0; x < shown.width(); ++x)
+            frameColourSeen |= shown.pixel(x, y) == qRgb(74, 84, 255);
+    EXPECT_TRUE(frameColourSeen);
 }
 
 } // namespace
