@@ -40,6 +40,8 @@ struct TDocumentPaletteHooks
     // A maximised or minimised window back to normal, then sized to show the
     // whole image (at scale 1 or the largest scale that fits).
     std::function<void(TCVDocumentWindowAccess* window)> FitDocumentWindow;
+    // Whether a tool's pointer action runs.
+    std::function<bool()> PointerActionRunning;
     // Whether any document window is open.
     std::function<bool()> HasDocumentWindows;
     // The main window's custom keyboard command of the given number.

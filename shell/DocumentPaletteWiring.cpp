@@ -2,6 +2,7 @@
 
 #include "engine/FGE_Document.h"
 #include "history/EventServices.h"
+#include "palettes/BrushImpastoLightingPanel.h"
 #include "palettes/HistoryPaletteFrameUnit.h"
 #include "palettes/InfoPaletteFrameUnit.h"
 #include "palettes/PreviewPaletteFrameUnit.h"
@@ -148,6 +149,20 @@ void InstallNavigator()
     };
 }
 
+void InstallImpastoLighting()
+{
+    DocumentPaletteHooks.PointerActionRunning = [] { return SeamCall(ShellSeams.Session.IsPointerDragBusy, false); };
+    ShellSeams.Palettes.SetImpastoLighting = [](float light0, float light1, float coefficient1, float coefficient2,
+                                                float coefficient3) {
+        if (BrushImpastoLightingPanel != nullptr)
+            BrushImpastoLightingPanel->SetImpastoLighting(light0, light1, coefficient3, coefficient1, coefficient2);
+    };
+    EventServices.ReplayImpasto = [] {
+        if (BrushImpastoLightingPanel != nullptr)
+            BrushImpastoLightingPanel->ReplayImpasto();
+    };
+}
+
 void InstallInfoPalette()
 {
     TShellPaletteSeams& palettes = ShellSeams.Palettes;
@@ -182,6 +197,7 @@ void InstallDocumentPaletteWiring()
     InstallHistoryPalette();
     InstallNavigator();
     InstallInfoPalette();
+    InstallImpastoLighting();
     TShellPaletteSeams& palettes = ShellSeams.Palettes;
     Chain(palettes.AttachActiveDocument, [] {
         if (HistoryPaletteFrame != nullptr)
@@ -196,5 +212,7 @@ void InstallDocumentPaletteWiring()
             InfoPaletteFrame->ClearInfo();
         if (PreviewPaletteFrame != nullptr)
             PreviewPaletteFrame->DetachDocument();
+        if (BrushImpastoLightingPanel != nullptr)
+            BrushImpastoLightingPanel->ShowDefaultLighting();
     });
 }

@@ -7,7 +7,13 @@
 #include "history/EventUndoHistoryEvent.h"
 #include "history/UndoRedoManager.h"
 #include "operations/PaintFormHelper.h"
+#include "palettes/BrushImpastoLightingPanel.h"
 #include "palettes/HistoryPaletteFrameUnit.h"
+#include "CVControls/CVLightPosEdit.h"
+#include "CVControls/CVSpinEditEx.h"
+#include "engine/FGE_Impasto.h"
+#include "history/EventHolder.h"
+#include "history/EventManager.h"
 #include "palettes/InfoPaletteFrameUnit.h"
 #include "palettes/PaletteManagerUnit.h"
 #include "engine/FGE_Buffer.h"
@@ -283,6 +289,119 @@ TEST_F(DocumentPaletteWiringTest, TheNavigatorShowsTheThumbnailWithTheViewRectan
         for (int32_t x = 0; x < shown.width(); ++x)
             frameColourSeen |= shown.pixel(x, y) == qRgb(74, 84, 255);
     EXPECT_TRUE(frameColourSeen);
+}
+
+// The panel as the brushes palette hosts it, with the event manager
+// recording into the active document's holder.
+class ImpastoLightingTest : public DocumentPaletteWiringTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentPaletteWiringTest::SetUp();
+        m_Panel = std::make_unique<TBrushImpastoLightingPanel>();
+        ShellSeams.Units.ShowImpastoSettings = ShowImpastoSettings;
+        ShellSeams.History.CreateEventHolder = [] { return new TCVEventHolder; };
+        ShellSeams.History.FreeEventHolder = [](TCVEventHolder* holder) { delete holder; };
+        ShellSeams.Units.CopyImpastoSettings = CopyImpastoSettings;
+        EventManager = &m_Events;
+        m_Events.ActiveHolderHook = [] { return GetDocumentEventHolder(GetActiveDocumentForm()); };
+    }
+    void TearDown() override
+    {
+        EventManager = nullptr;
+        m_Panel.reset();
+        DocumentPaletteWiringTest::TearDown();
+    }
+    std::vector<int> Shown() const
+    {
+        return {int(std::lrint(m_Panel->BrushImpastoLightEdit()->PositionX() * 100)),
+                int(std::lrint(m_Panel->BrushImpastoLightEdit()->PositionY() * 100)),
+                m_Panel->BrushImpastoHighlightEdit()->Value(), m_Panel->BrushImpastoDiffuseEdit()->Value(),
+                m_Panel->BrushImpastoSpecularEdit()->Value()};
+    }
+    static int32_t ImpastoRecords(TPaintForm* window)
+    {
+        TCVEventHolder* holder = GetDocumentEventHolder(window);
+        int32_t count = 0;
+        for (int32_t i = 0; i < holder->Count(); ++i)
+            count += holder->GetRecord(i).Kind == 18;
+        return count;
+    }
+    // A value set as the pop-up bar and Enter set it.
+    static void Enter(TCVSpinEditEx* edit, int32_t value) { edit->SetValue(value); }
+    std::unique_ptr<TBrushImpastoLightingPanel> m_Panel;
+    TCVEventManager m_Events;
+};
+
+TEST_F(ImpastoLightingTest, ChangesReachTheViewAreShownAndRecorded)
+{
+    const std::vector<int> defaults {-50, -50, 100, 100, 100};
+    EXPECT_EQ(Shown(), defaults);
+    // Without a document a change does nothing.
+    Enter(m_Panel->BrushImpastoHighlightEdit(), 60);
+    EXPECT_EQ(m_Panel->BrushImpastoHighlightEdit()->Value(), 60);
+
+    TPaintForm* window = Document();
+    TFGEImpasto* lighting = GetDocumentViewer(window)->Impasto();
+    ASSERT_NE(lighting, nullptr);
+    // Activation showed the document's own lighting.
+    EXPECT_EQ(Shown(), defaults);
+    const int32_t before = ImpastoRecords(window);
+    // With ConfirmEdits a change alone does not count.
+    m_Panel->BrushImpastoHighlightEdit()->setText(QStringLiteral("70"));
+    EXPECT_EQ(lighting->GetCoefficient(3), 5.0f);
+    Enter(m_Panel->BrushImpastoHighlightEdit(), 60);
+    EXPECT_EQ(ImpastoRecords(window), before + 1);
+    EXPECT_EQ(lighting->GetCoefficient(3), 60 * 0.05f);
+    Enter(m_Panel->BrushImpastoDiffuseEdit(), 50);
+    EXPECT_EQ(lighting->GetCoefficient(1), 0.25f);
+    Enter(m_Panel->BrushImpastoSpecularEdit(), 150);
+    EXPECT_EQ(lighting->GetCoefficient(2), 0.75f);
+    EXPECT_EQ(ImpastoRecords(window), before + 3);
+    // The light disc follows the pointer.
+    m_Panel->BrushImpastoLightEdit()->SetPositionX(0.25f);
+    EXPECT_EQ(lighting->GetLight(0), 0.25f);
+    EXPECT_EQ(ImpastoRecords(window), before + 4);
+
+    // A new document starts with the lighting of the one before; given
+    // other values, switching shows each one's values and records nothing.
+    TPaintForm* other = Document();
+    EXPECT_EQ(Shown(), (std::vector<int> {25, -50, 60, 50, 150}));
+    Enter(m_Panel->BrushImpastoHighlightEdit(), 80);
+    EXPECT_EQ(ImpastoRecords(other), 1);
+    m_Form->MdiArea()->setActiveSubWindow(window->SubWindow());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Shown(), (std::vector<int> {25, -50, 60, 50, 150}));
+    m_Form->MdiArea()->setActiveSubWindow(other->SubWindow());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Shown(), (std::vector<int> {25, -50, 80, 50, 150}));
+    m_Form->MdiArea()->setActiveSubWindow(window->SubWindow());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ImpastoRecords(window), before + 4);
+    EXPECT_EQ(ImpastoRecords(other), 1);
+
+    // Reset, then a change of the light: two more events.
+    m_Panel->MenuResetImpastoClick();
+    EXPECT_EQ(Shown(), defaults);
+    EXPECT_EQ(lighting->GetCoefficient(0), 0.01f);
+    m_Panel->BrushImpastoLightEdit()->SetPositionY(0.5f);
+    EXPECT_EQ(ImpastoRecords(window), before + 6);
+
+    // The replay of a recorded event applies its values.
+    TCVImpastoEvent recorded;
+    recorded.Coefficients[3] = 2.0f;
+    m_Events.LastEvent = &recorded;
+    m_Panel->ReplayImpasto();
+    m_Events.LastEvent = nullptr;
+    EXPECT_EQ(lighting->GetCoefficient(3), 2.0f);
+    EXPECT_EQ(m_Panel->BrushImpastoHighlightEdit()->Value(), 40);
+
+    // With no document left the panel shows the defaults.
+    window->SubWindow()->close();
+    other->SubWindow()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Shown(), defaults);
 }
 
 } // namespace
