@@ -276,6 +276,7 @@ TPreviewPaletteFrame::TPreviewPaletteFrame(QWidget* parent) : TCVPaletteFrame(pa
     m_ZoomBar = new TCVTrackBar(this);
     m_ZoomBar->setObjectName(QStringLiteral("ZoomBar"));
     m_ZoomBar->setOrientation(Qt::Horizontal);
+    m_ZoomBar->SetTickStyle(tsNone);
     m_ZoomBar->SetMin(1);
     m_ZoomBar->SetMax(600);
     m_ZoomBar->SetPosition(300);
@@ -377,6 +378,13 @@ void TPreviewPaletteFrame::resizeEvent(QResizeEvent* event)
     m_ZoomOutBtn->move(m_ZoomBar->x() + m_ZoomBar->width() + 2, top);
     m_ZoomBevel->setGeometry(0, top - 3, width(), 2);
     m_SizeGrip->setGeometry(width() - 16, h - 16, 16, 16);
+    RebuildPreview();
+}
+
+void TPreviewPaletteFrame::showEvent(QShowEvent* event)
+{
+    TCVPaletteFrame::showEvent(event);
+    // Nothing is drawn while the navigator is hidden.
     RebuildPreview();
 }
 

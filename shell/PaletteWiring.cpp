@@ -33,6 +33,13 @@ TCVDockSite* MainDockSite()
     return site;
 }
 
+// The main menu's Window menu (the pop-up of its item "MenuWindow").
+QMenu* WindowMenu()
+{
+    QAction* item = MainForm != nullptr ? MainForm->FindMenuItem(QStringLiteral("MenuWindow")) : nullptr;
+    return item != nullptr ? item->menu() : nullptr;
+}
+
 bool PalettesBusy()
 {
     return SeamCall(ShellSeams.Session.IsToolOperationBusy, false) || SeamCall(ShellSeams.Session.IsPointerDragBusy, false)
@@ -74,7 +81,7 @@ void ConnectPaletteCommands()
             RunPaletteCommand([](TCVPaletteManager& manager) { manager.ToggleAllPalettes(); });
         }));
     }
-    if (QMenu* menu = MainForm->FindPopupMenu(QStringLiteral("MenuWindow"))) {
+    if (QMenu* menu = WindowMenu()) {
         CommandConnections.push_back(QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
             if (PaletteManager == nullptr)
                 return;
@@ -133,7 +140,7 @@ void InstallPaletteWiring()
         QMenu* windowMenu = nullptr;
         if (MainForm != nullptr) {
             PaletteManager->SetShowHideAllItem(MainForm->FindMenuItem(QStringLiteral("MenuShowHideAllPalettes")));
-            windowMenu = MainForm->FindPopupMenu(QStringLiteral("MenuWindow"));
+            windowMenu = WindowMenu();
         }
         PaletteManager->CreatePalettes(useStoredLayout, windowMenu);
         ConnectPaletteCommands();

@@ -24,6 +24,7 @@
 #include "shell/PaletteWiring.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -259,11 +260,12 @@ TEST_F(DocumentPaletteWiringTest, TheNavigatorShowsTheThumbnailWithTheViewRectan
 {
     TPaintForm* window = Document();
     GetActiveLayer(window->Context())->Bitmap()->FillRGBA(0xFF0000FF);
-    // Shown in a floating window.
-    TCVPaletteFrameHolderEx* holder = PaletteManager->NewFrameHolder(true);
-    holder->AddFrame(PreviewPaletteFrame);
-    holder->ActivateFrame(0);
-    holder->SetShown(true);
+    // Shown from the Window menu, in a floating window.
+    QAction* windowMenu = m_Form->FindMenuItem(QStringLiteral("MenuWindow"));
+    ASSERT_NE(windowMenu, nullptr);
+    QAction* show = windowMenu->menu()->findChild<QAction*>(QStringLiteral("MenuPaletteMgrPreview"));
+    ASSERT_NE(show, nullptr);
+    show->trigger();
     QCoreApplication::processEvents();
     ASSERT_TRUE(PreviewPaletteFrame->isVisible());
     PreviewPaletteFrame->resize(220, 200);
