@@ -1,6 +1,7 @@
 #include "CVControls/CVUndoHistorySelector.h"
 
 #include "CVControls/CVGaugeBar.h"
+#include "foundation/HashLib.h"
 
 #include <QAbstractItemDelegate>
 #include <QCursor>
@@ -42,14 +43,6 @@ public:
 private:
     TCVCustomUndoHistorySelector* m_Owner;
 };
-
-QString UpperCasedText(const QString& text)
-{
-    QString result = text;
-    for (QChar& c : result)
-        c = c.toUpper();
-    return result;
-}
 
 } // namespace
 
@@ -134,21 +127,27 @@ QString TCVCustomUndoHistorySelector::ShortenCaption(const QString& text, bool n
     if (budget <= 0)
         return QStringLiteral("...");
     const QFontMetrics metrics(m_List->font());
-    if (metrics.horizontalAdvance(UpperCasedText(text)) <= budget)
+    if (metrics.horizontalAdvance(UpperCaseUnits(text)) <= budget)
         return text;
     for (qsizetype length = 2; length <= text.size(); ++length) {
-        if (metrics.horizontalAdvance(UpperCasedText(text.left(length))) >= budget)
+        if (metrics.horizontalAdvance(UpperCaseUnits(text.left(length))) >= budget)
             return text.left(length) + QStringLiteral("...");
     }
     return text + QStringLiteral("...");
 }
 
-void TCVCustomUndoHistorySelector::StoreItem(QListWidgetItem* item, const QString& caption, void* data,
-                                             int32_t iconIndex)
+bool TCVCustomUndoHistorySelector::BuildItem(int32_t index, QListWidgetItem* item)
 {
+    QString caption;
+    void* data = nullptr;
+    int32_t icon = 0;
+    bool active = false;
+    OnListViewBuildItem(index, caption, data, icon, active);
     item->setText(ShortenCaption(caption, false));
-    item->setData(kIconRole, iconIndex);
+    item->setData(kIconRole, icon);
     item->setData(kDataRole, QVariant::fromValue(data));
+    item->setSelected(active);
+    return active;
 }
 
 void TCVCustomUndoHistorySelector::Rebuild()
@@ -171,15 +170,7 @@ void TCVCustomUndoHistorySelector::Rebuild()
             for (int32_t index = 0; index < count; ++index) {
                 if (!OnListViewBuildItem)
                     continue;
-                QString caption;
-                void* data = nullptr;
-                int32_t icon = 0;
-                bool active = false;
-                OnListViewBuildItem(index, caption, data, icon, active);
-                auto* item = new QListWidgetItem(m_List);
-                StoreItem(item, caption, data, icon);
-                item->setSelected(active);
-                if (active)
+                if (BuildItem(index, new QListWidgetItem(m_List)))
                     activeIndex = index;
                 ++built;
             }
@@ -203,15 +194,7 @@ void TCVCustomUndoHistorySelector::Refresh()
     for (int32_t index = 0; index < m_List->count(); ++index) {
         if (!OnListViewBuildItem)
             continue;
-        QString caption;
-        void* data = nullptr;
-        int32_t icon = 0;
-        bool active = false;
-        OnListViewBuildItem(index, caption, data, icon, active);
-        QListWidgetItem* item = m_List->item(index);
-        StoreItem(item, caption, data, icon);
-        item->setSelected(active);
-        if (active)
+        if (BuildItem(index, m_List->item(index)))
             activeIndex = index;
     }
     if (OnListViewUpdateActiveItem)

@@ -94,7 +94,9 @@ private:
     void UpdateBarVisibility();
     void ScrollToActive(int32_t activeIndex);
     void SelectionChanged();
-    void StoreItem(QListWidgetItem* item, const QString& caption, void* data, int32_t iconIndex);
+    // Asks for the entry at the index and writes it into the item; true
+    // when it is the active entry.
+    bool BuildItem(int32_t index, QListWidgetItem* item);
 
     QListWidget* m_List = nullptr;
     TCVGaugeBar* m_Bar = nullptr;

@@ -58,5 +58,17 @@ void RunDocumentPaletteHook(const F& hook, Args&&... args)
         hook(std::forward<Args>(args)...);
 }
 
+class QDialog;
+class QKeyEvent;
+class QMenu;
+class QWidget;
+
+// The pop-up menu of a palette with its one item "MenuPaletteOptions"
+// (running options); the items are enabled only while no events play back.
+QMenu* CreatePaletteOptionsMenu(QWidget* owner, const QString& name, std::function<void()> options);
+// An options dialog closes with OK on Enter and Cancel on Esc; true when the
+// key was one of them.
+bool CloseDialogOnEnterOrEscape(QDialog* dialog, QKeyEvent* event);
+
 // FormatFloat("0.##", value) with the locale's decimal separator.
 QString FormatFloatTwoPlaces(double value);

@@ -121,16 +121,7 @@ TInfoPaletteFrame::TInfoPaletteFrame(QWidget* parent) : TCVPaletteFrame(parent)
             line->setGeometry(112, 54, 2, 44);
     }
 
-    m_Menu = new QMenu(this);
-    m_Menu->setObjectName(QStringLiteral("InfoPopupMenu"));
-    QAction* options = m_Menu->addAction(TranslateText(QStringLiteral("Palettenoptionen...")));
-    options->setObjectName(QStringLiteral("MenuPaletteOptions"));
-    connect(options, &QAction::triggered, this, [this] { MenuPaletteOptionsClick(); });
-    connect(m_Menu, &QMenu::aboutToShow, this, [this] {
-        const bool playing = DocumentPaletteHooks.PlayingEvents && DocumentPaletteHooks.PlayingEvents();
-        for (QAction* item : m_Menu->actions())
-            item->setEnabled(!playing);
-    });
+    m_Menu = CreatePaletteOptionsMenu(this, QStringLiteral("InfoPopupMenu"), [this] { MenuPaletteOptionsClick(); });
     SetPaletteMenu(m_Menu);
 
     if (PreferencesManager != nullptr)

@@ -1,6 +1,7 @@
 #include "palettes/InfoPaletteOptionsUnit.h"
 
 #include "foundation/LanguageManager.h"
+#include "palettes/DocumentPaletteHooks.h"
 #include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/GUIHelpersLib.h"
 
@@ -45,13 +46,6 @@ TInfoPaletteOptionsForm::TInfoPaletteOptionsForm(QWidget* owner) : QDialog(owner
 
 void TInfoPaletteOptionsForm::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        accept();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!CloseDialogOnEnterOrEscape(this, event))
+        QDialog::keyPressEvent(event);
 }

@@ -297,16 +297,7 @@ TPreviewPaletteFrame::TPreviewPaletteFrame(QWidget* parent) : TCVPaletteFrame(pa
             ZoomDocument(0, PreviewZoomTable()[size_t(std::clamp(m_ZoomBar->Position(), 1, 600))]);
     };
 
-    m_Menu = new QMenu(this);
-    m_Menu->setObjectName(QStringLiteral("PreviewPopupMenu"));
-    QAction* options = m_Menu->addAction(TranslateText(QStringLiteral("Palettenoptionen...")));
-    options->setObjectName(QStringLiteral("MenuPaletteOptions"));
-    connect(options, &QAction::triggered, this, [this] { MenuPaletteOptionsClick(); });
-    connect(m_Menu, &QMenu::aboutToShow, this, [this] {
-        const bool playing = DocumentPaletteHooks.PlayingEvents && DocumentPaletteHooks.PlayingEvents();
-        for (QAction* item : m_Menu->actions())
-            item->setEnabled(!playing);
-    });
+    m_Menu = CreatePaletteOptionsMenu(this, QStringLiteral("PreviewPopupMenu"), [this] { MenuPaletteOptionsClick(); });
     SetPaletteMenu(m_Menu);
 
     if (PreferencesManager != nullptr) {

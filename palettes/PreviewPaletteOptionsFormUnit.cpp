@@ -2,6 +2,7 @@
 
 #include "foundation/ColorConversionLib.h"
 #include "foundation/LanguageManager.h"
+#include "palettes/DocumentPaletteHooks.h"
 #include "foundation/ui/FormTranslation.h"
 #include "presets/ColorManager.h"
 
@@ -98,13 +99,6 @@ bool TPreviewPaletteOptionsForm::eventFilter(QObject* watched, QEvent* event)
 
 void TPreviewPaletteOptionsForm::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        accept();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!CloseDialogOnEnterOrEscape(this, event))
+        QDialog::keyPressEvent(event);
 }

@@ -1,4 +1,5 @@
 #include "CVControls/CVUndoHistorySelector.h"
+#include "foundation/HashLib.h"
 #include "palettes/HistoryPaletteFrameUnit.h"
 
 #include <QFontMetrics>
@@ -29,10 +30,7 @@ TEST(HistoryPalette, ButtonsFollowTheStepCountAndTheCurrentStep)
 
 QString Upper(const QString& text)
 {
-    QString result = text;
-    for (QChar& c : result)
-        c = c.toUpper();
-    return result;
+    return UpperCaseUnits(text);
 }
 
 TEST(UndoHistorySelector, LongCaptionsAreCutWhereTheirUpperCaseWidthReachesTheBudget)
