@@ -291,6 +291,26 @@ TEST_F(DocumentPaletteWiringTest, TheNavigatorShowsTheThumbnailWithTheViewRectan
         for (int32_t x = 0; x < shown.width(); ++x)
             frameColourSeen |= shown.pixel(x, y) == qRgb(74, 84, 255);
     EXPECT_TRUE(frameColourSeen);
+
+    // Dragging the rectangle scrolls the view; the selection outline is
+    // hidden meanwhile.
+    std::vector<bool> outline;
+    ShellSeams.Operations.SetSelectionOutlineVisible = [&](TPaintForm*, bool visible) { outline.push_back(visible); };
+    TFGERotableImageViewer* viewer = GetDocumentViewer(window);
+    SetDocumentZoom(window, false, 4.0f);
+    ViewerCenterImage(viewer);
+    const float before = viewer->OffsetX();
+    const QPoint centre(preview.width() / 2, preview.height() / 2);
+    PreviewPaletteFrame->PreviewImgMouseDown(centre);
+    EXPECT_TRUE(PreviewPaletteFrame->Dragging());
+    PreviewPaletteFrame->PreviewImgMouseMove(centre + QPoint(4, 0));
+    PreviewPaletteFrame->PreviewImgMouseUp();
+    EXPECT_FALSE(PreviewPaletteFrame->Dragging());
+    EXPECT_NE(viewer->OffsetX(), before);
+    EXPECT_EQ(outline, (std::vector<bool> {false, true}));
+    // A press beside the thumbnail starts no drag.
+    PreviewPaletteFrame->PreviewImgMouseDown(QPoint(0, 0));
+    EXPECT_FALSE(PreviewPaletteFrame->Dragging());
 }
 
 // The panel as the brushes palette hosts it, with the event manager
