@@ -17,6 +17,7 @@
 #include "palettes/InfoPaletteFrameUnit.h"
 #include "palettes/PaletteManagerUnit.h"
 #include "engine/FGE_Buffer.h"
+#include "engine/FGE_CompositeBlendHelper.h"
 #include "palettes/PreviewPaletteFrameUnit.h"
 #include "CVControls/CVTrackBar.h"
 #include "engine/viewer/FGE_ImageViewer.h"
@@ -424,6 +425,34 @@ TEST_F(ImpastoLightingTest, ChangesReachTheViewAreShownAndRecorded)
     other->SubWindow()->close();
     QCoreApplication::processEvents();
     EXPECT_EQ(Shown(), defaults);
+}
+
+TEST_F(DocumentPaletteWiringTest, ThumbnailsGoOverTheBackgroundOrTheCheckerboard)
+{
+    InitBlendLookupTables();
+    TPaintForm* window = Document();
+    TCVDocumentContext* context = window->Context();
+    for (int32_t i = 0; i < GetLayerCount(context); ++i)
+        GetLayer(context, i)->SetVisible(false);
+    struct Case
+    {
+        uint32_t background;
+        uint32_t c1Cell, c2Cell; // pixels (0, 0) and (4, 0) with cells of 4 pixels
+    };
+    const Case cases[] = {
+        {0x00000000u, 0xFFCCCCCCu, 0xFFFFFFFFu}, // no alpha bit: the checkerboard
+        {0x00FFFFFFu, 0xFFCCCCCCu, 0xFFFFFFFFu},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, // opaque white, no blend
+        {0xFF102030u, 0xFF102030u, 0xFF102030u},
+        {0x80FFFFFFu, 0xFFE6E6E6u, 0xFFFFFFFFu}, // a solid fill, then the blend
+    };
+    for (const Case& c : cases) {
+        auto thumbnail = CreateDocumentThumbnail(context, 16, 12, c.background, false);
+        ASSERT_NE(thumbnail, nullptr);
+        EXPECT_EQ(*thumbnail->PixelAddress(0, 0), c.c1Cell) << std::hex << c.background;
+        EXPECT_EQ(*thumbnail->PixelAddress(4, 0), c.c2Cell) << std::hex << c.background;
+    }
+    EXPECT_EQ(CreateDocumentThumbnail(nullptr, 16, 12, 0, true), nullptr);
 }
 
 } // namespace
