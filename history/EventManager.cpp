@@ -22,6 +22,7 @@
 #include "history/EventStoreRestoreEvent.h"
 #include "history/EventTextToolEvent.h"
 #include "history/EventTransformToolEvent.h"
+#include "history/EventUndoHistoryEvent.h"
 
 #include <array>
 
@@ -69,7 +70,7 @@ void TCVEventManager::RegisterEventClasses()
         Make<TCVPresetDataEvent>,
         nullptr,                      // layer properties
         nullptr,                      // layer task
-        nullptr,                      // undo history
+        Make<TCVUndoHistoryEvent>,
         Make<TCVPaperColorEvent>,
         nullptr,                      // selection task
         nullptr,                      // selection properties

@@ -64,6 +64,9 @@ struct TCVEventServices
     // The brush palette's impasto replay (applies LastEvent to the active
     // document); nothing without a brush palette.
     std::function<void()> ReplayImpasto;
+    // The history palette's step (action 0 forward, 1 back, 2 go to the
+    // index); nothing without a history palette.
+    std::function<void(int32_t action, int32_t index)> ReplayUndoHistory;
     // The main window's paper-colour command (its dialog takes LastEvent).
     std::function<void()> ReplayPaperColor;
     // Opens a preset as a new image: 1 captured tip, 2 image stamp, 3 paper;

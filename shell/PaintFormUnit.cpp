@@ -1,5 +1,7 @@
 #include "shell/PaintFormUnit.h"
 
+#include "palettes/DocumentPaletteHooks.h"
+
 #include "files/CVDDocument.h"
 #include "engine/FGE_Impasto.h"
 
@@ -1077,15 +1079,7 @@ void RestoreTemporaryTool(TPaintForm* window)
 
 QString FormatFloat2(double value)
 {
-    QString text = QLocale().toString(value, 'f', 2);
-    const QString separator = QLocale().decimalPoint();
-    if (text.contains(separator)) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(separator))
-            text.chop(separator.size());
-    }
-    return text;
+    return FormatFloatTwoPlaces(value);
 }
 
 void UpdatePalettesForDocument(TPaintForm* window, uint8_t flags, uint8_t rebuild)
@@ -1093,7 +1087,7 @@ void UpdatePalettesForDocument(TPaintForm* window, uint8_t flags, uint8_t rebuil
     if (flags & 1)
         SeamRun(ShellSeams.Palettes.LayerPaletteDocumentChanged, (rebuild & 1) != 0);
     if (flags & 2)
-        SeamRun(ShellSeams.Palettes.HistoryPaletteDocumentChanged, (rebuild & 2) != 0);
+        SeamRun(ShellSeams.Palettes.HistoryPaletteDocumentChanged, (rebuild & 4) != 0);
     if ((flags & 4) && window != nullptr)
         UpdateDocumentInfoText(window);
     if ((flags & 32) && window != nullptr)

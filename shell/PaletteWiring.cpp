@@ -7,6 +7,7 @@
 #include "palettes/PaletteManagerUnit.h"
 #include "shell/CVMenus.h"
 #include "shell/LayerPaletteWiring.h"
+#include "shell/DocumentPaletteWiring.h"
 #include "shell/MainFormUnit.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
@@ -33,6 +34,13 @@ TCVDockSite* MainDockSite()
     MainForm->setCentralWidget(site);
     site->SetClient(work);
     return site;
+}
+
+// The main menu's Window menu (the pop-up of its item "MenuWindow").
+QMenu* WindowMenu()
+{
+    QAction* item = MainForm != nullptr ? MainForm->FindMenuItem(QStringLiteral("MenuWindow")) : nullptr;
+    return item != nullptr ? item->menu() : nullptr;
 }
 
 bool PalettesBusy()
@@ -76,7 +84,7 @@ void ConnectPaletteCommands()
             RunPaletteCommand([](TCVPaletteManager& manager) { manager.ToggleAllPalettes(); });
         }));
     }
-    if (QMenu* menu = MainForm->FindPopupMenu(QStringLiteral("MenuWindow"))) {
+    if (QMenu* menu = WindowMenu()) {
         CommandConnections.push_back(QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] {
             if (PaletteManager == nullptr)
                 return;
@@ -136,6 +144,7 @@ void InstallPaletteWiring()
             ClearLayerPaletteFrame();
         };
         InstallToolColorPaletteHooks(hooks);
+        InstallDocumentPaletteHooks(hooks);
         hooks.CreateDocks = [](TCVPaletteManager& manager) {
             if (TCVDockSite* site = MainDockSite())
                 manager.CreateDocks(site);
@@ -143,7 +152,7 @@ void InstallPaletteWiring()
         QMenu* windowMenu = nullptr;
         if (MainForm != nullptr) {
             PaletteManager->SetShowHideAllItem(MainForm->FindMenuItem(QStringLiteral("MenuShowHideAllPalettes")));
-            windowMenu = MainForm->FindPopupMenu(QStringLiteral("MenuWindow"));
+            windowMenu = WindowMenu();
         }
         PaletteManager->CreatePalettes(useStoredLayout, windowMenu);
         ConnectPaletteCommands();

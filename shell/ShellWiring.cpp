@@ -30,6 +30,7 @@
 #include "shell/BrushToolWiring.h"
 #include "shell/ViewMoveToolWiring.h"
 #include "shell/DialogWiring.h"
+#include "shell/DocumentPaletteWiring.h"
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PaletteWiring.h"
@@ -218,6 +219,7 @@ void InstallShellWiring()
     InstallLayerPaletteWiring();
     InstallPaperColorWiring();
     InstallBrushPaletteWiring();
+    InstallDocumentPaletteWiring();
     InstallImageCommands();
     InstallEventWiring();
     InstallDialogWiring();

@@ -6,6 +6,7 @@
 #include "history/EventDataAccess.h"
 #include "history/EventEditPresetEvent.h"
 #include "history/EventImpastoEvent.h"
+#include "history/EventUndoHistoryEvent.h"
 #include "history/EventKeyboardEvent.h"
 #include "history/EventMouseEvent.h"
 #include "history/EventObjectAccess.h"
@@ -211,6 +212,13 @@ std::vector<GoldenCase> GoldenCases()
                          return e;
                      },
                      [] { return std::make_unique<TCVEditPresetEvent>(); }, 19, 1, {3}});
+    cases.push_back({"undo history",
+                     [] {
+                         auto e = std::make_unique<TCVUndoHistoryEvent>();
+                         e->SetAction(kUndoHistoryGoTo, 0x0105);
+                         return e;
+                     },
+                     [] { return std::make_unique<TCVUndoHistoryEvent>(); }, 15, 8, {2, 0, 0, 0, 5, 1, 0, 0}});
     return cases;
 }
 
@@ -591,7 +599,7 @@ TEST(EventManagerClasses, RegisteredInTheTableOrder)
     manager.RegisterEventClasses();
     ASSERT_EQ(manager.Accessor().RegisteredCount(), 38);
     manager.Accessor().CreateAll();
-    for (int32_t kind : {1, 2, 3, 4, 5, 6, 11, 18, 19, 27}) {
+    for (int32_t kind : {1, 2, 3, 4, 5, 6, 11, 15, 18, 19, 27}) {
         TCVGenericEventObject* object = manager.Accessor().FindByKind(kind);
         ASSERT_NE(object, nullptr) << kind;
         EXPECT_EQ(object->Kind(), kind);
