@@ -314,6 +314,19 @@ TEST_F(EventFileTest, OtherBlocksArePassedOverByTheirSize)
     EXPECT_EQ(read.Count(), 5);
 }
 
+TEST_F(EventFileTest, WithoutAProtectionBlockTheHeadDecides)
+{
+    QByteArray file = Build();
+    file.remove(8 + 9, 5 + 26);
+    file[4] = char(At(file, 4) - 1);
+    TCVEventHolder read;
+    ASSERT_EQ(Parse(file, read), TCVEventFileResult::Ok);
+    EXPECT_EQ(read.Protection(), epFree);
+    file[8 + 2] = 1; // protected, and the head hash no longer matches
+    ASSERT_EQ(Parse(file, read), TCVEventFileResult::Ok);
+    EXPECT_EQ(read.Protection(), epPlayOnly);
+}
+
 TEST_F(EventFileTest, APresetInfoRecordBecomesItsPresetOnceAndCountsAsNoBlockOtherwise)
 {
     int lookups = 0;
