@@ -112,8 +112,12 @@ bool TCVPresetPaintCoreColors::RenderGradient(uint8_t* pixels, int32_t width, bo
         return false;
     if (playback)
         return PlaybackGradient && PlaybackGradient(pixels, width);
-    TCVGradientItem* item = GradientLibrary != nullptr ? GradientLibrary->GetActiveItem() : nullptr;
-    if (item == nullptr || GradientSegmentCount(*item) == 0)
+    return RenderGradientRow(GradientLibrary != nullptr ? GradientLibrary->GetActiveItem() : nullptr, pixels, width);
+}
+
+bool RenderGradientRow(TCVGradientRecord* item, uint8_t* pixels, int32_t width)
+{
+    if (item == nullptr || pixels == nullptr || width <= 0 || GradientSegmentCount(*item) == 0)
         return false;
     TCVGradientGeometry geometry;
     GradientGeometry(item, 0, 0, 0, 0, 0, width, 1, geometry);

@@ -39,6 +39,11 @@ public:
     std::function<bool(uint8_t* pixels, int32_t width)> PlaybackGradient;
 };
 
+struct TCVGradientRecord;
+// A segmented gradient from start to end across width pixels of blue, green,
+// red; false for another kind or no gradient.
+bool RenderGradientRow(TCVGradientRecord* item, uint8_t* pixels, int32_t width);
+
 // The program's instances.
 TCVPresetPaintCoreLink& PresetPaintCoreLink();
 TCVPresetPaintCoreColors& PresetPaintCoreColors();

@@ -18,6 +18,7 @@
 #include "foundation/ui/ErrorDialogs.h"
 #include "foundation/ui/FormTranslation.h"
 #include "shell/CVMenus.h"
+#include "shell/EventWiring.h"
 #include "shell/FillImageCommand.h"
 #include "shell/ImageCommands.h"
 #include "shell/MenuSortingLib.h"
@@ -567,6 +568,8 @@ void TMainForm::ConnectMenuCommands()
             ToggleFullScreen();
     });
     on("MenuOpen", [this] { MenuOpenClick(); });
+    on("MenuOpenEvent", [this] { RunCommand([] { MenuOpenEventClick(); }); });
+    on("MenuSaveEvent", [this] { RunCommand([] { MenuSaveEventClick(); }); });
     on("MenuSave", [this] { MenuSaveClick(); });
     on("MenuSaveAs", [this] { MenuSaveAsClick(); });
     on("MenuIterativeSave", [this] { MenuIterativeSaveClick(); });
@@ -1087,7 +1090,8 @@ void TMainForm::FinishStartup()
 
 bool TMainForm::TntFormCloseQuery()
 {
-    if (!IsReadyForUserAction())
+    // Playback runs below this call on the main thread: the program stays.
+    if (!IsReadyForUserAction() || PlayingEvents())
         return false;
     SeamRun(ShellSeams.Tools.BeginWaitCursor);
     CloseAllDocuments(false);
