@@ -57,9 +57,12 @@ void ProcessPlaybackMessages()
 
 void WaitForPaintCoreIdle()
 {
+    // The drawing thread hands one point at a time to this thread: a short
+    // pause between rounds lets it post the next without a millisecond lost
+    // for every point.
     while (EventPlaybackServices.PaintCoreBusy && EventPlaybackServices.PaintCoreBusy()) {
         ProcessPlaybackMessages();
-        SleepMs(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
 }
 

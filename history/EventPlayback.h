@@ -34,7 +34,7 @@ struct TCVEventPlaybackServices
 extern TCVEventPlaybackServices EventPlaybackServices;
 
 // Processes pending messages (user input excluded) while the brush engine
-// has stroke points queued or in hand, sleeping 1 ms between rounds.
+// has stroke points queued or in hand, pausing briefly between rounds.
 void WaitForPaintCoreIdle();
 // Processes pending messages, user input excluded.
 void ProcessPlaybackMessages();

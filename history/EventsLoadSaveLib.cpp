@@ -364,8 +364,10 @@ TCVEventFileResult ParseEventFile(const QByteArray& bytes, TCVEventHolder& holde
             protection = epPlayOnly;
         }
     }
-    read.SetProtection(protection, passwordHash);
-    holder.Assign(&read);
+    // The blocks are shared, not copied.
+    for (const TCVEventRecord& record : read.Records())
+        holder.AddRecord(record);
+    holder.SetProtection(protection, passwordHash);
     return TCVEventFileResult::Ok;
 }
 
