@@ -658,6 +658,9 @@ void InstallEventWiring()
         event.SetPresetName(presetKind, name);
         RecordEvent(&event);
     };
+    // The File menu: Save Events needs events that begin with an image and are not locked.
+    ShellSeams.MenuState.ActiveEventsLocked = [] { return EventManager != nullptr && EventManager->ActiveEventsLocked(); };
+    ShellSeams.MenuState.HasSavableEvents = [] { return EventManager != nullptr && EventManager->ActiveStartsWithImage(); };
     InstallEventServices();
     InstallPlaybackDataReaders();
     InstallPlaybackServices();

@@ -307,6 +307,9 @@ TEST_F(EventCommandsTest, AProtectedFilesCopyStaysLockedUntilThePasswordIsGiven)
     ASSERT_EQ(Reports.size(), 1u);
     EXPECT_TRUE(Reports[0].contains(QStringLiteral("Kennwort für den")));
     EXPECT_TRUE(EventManager->ActiveEventsLocked());
+    // The File menu keeps Save Events (and saving) off for the locked copy.
+    EXPECT_TRUE(ShellSeams.MenuState.ActiveEventsLocked());
+    EXPECT_TRUE(ShellSeams.MenuState.HasSavableEvents());
 
     Password = QStringLiteral("Kennwort");
     CreateReplayDocument = [&] { played = NewDocument(160, 100); };
