@@ -271,27 +271,15 @@ void InstallEventServices()
 // The sheet of the image-stamp slot when its frames fit the sheet.
 TCVPaintCoreStampSheet PlaybackSheet()
 {
-    TCVPaintCoreStampSheet view;
     if (EventManager == nullptr)
-        return view;
+        return {};
     const TCVPresetContent* stamp = EventManager->PlaybackData().Preset(psImageStamp);
     if (stamp == nullptr)
         return PresetPaintCoreLink().GetStampSheet(false);
-    const int32_t frameHeight = stamp->FrameLayout[0];
-    const int32_t frameWidth = stamp->FrameLayout[1];
-    const int32_t frameCount = stamp->FrameLayout[2];
-    if (stamp->Width <= 0 || stamp->Height <= 0 || frameWidth <= 0 || frameHeight <= 0 ||
-        frameWidth > stamp->Width || frameHeight > stamp->Height ||
-        stamp->Pixels.size() < qsizetype(int64_t(stamp->Width) * stamp->Height * 4))
-        return view;
-    const int32_t grid = StampGridFrameCount(stamp->Width, stamp->Height, frameWidth, frameHeight);
-    view.Pixels = reinterpret_cast<const uint8_t*>(stamp->Pixels.constData());
-    view.Width = stamp->Width;
-    view.Height = stamp->Height;
-    view.FrameWidth = frameWidth;
-    view.FrameHeight = frameHeight;
-    view.FrameCount = frameCount > 0 ? std::min(frameCount, grid) : grid;
-    return view;
+    // The frame layout in the order the sheet buffer keeps it: height, width, count.
+    return StampSheetView(reinterpret_cast<const uint8_t*>(stamp->Pixels.constData()), stamp->Pixels.size(),
+                          stamp->Width, stamp->Height, stamp->FrameLayout[1], stamp->FrameLayout[0],
+                          stamp->FrameLayout[2]);
 }
 
 void InstallPlaybackDataReaders()

@@ -24,6 +24,10 @@
 #include "paintcore/PaintCore_WindowLink.h"
 #include "paintcore/RandomLib.h"
 #include "presets/ColorManager.h"
+#include "presets/PresetPaintCoreLink.h"
+#include "dialogs/FillLayerFormUnit.h"
+#include "history/EventPresetInfoEvent.h"
+#include "history/EventPlaybackData.h"
 #include "shell/EventWiring.h"
 #include "shell/ShellWiring.h"
 #include "tools/InputControllerManager.h"
@@ -402,6 +406,40 @@ TEST_F(EventCommandsTest, ClosingIsRefusedWhilePlaybackRuns)
     SessionManager->SetEventPlayback(true);
     EXPECT_FALSE(m_Form->TntFormCloseQuery());
     SessionManager->SetEventPlayback(false);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EventCommandsTest, TheBrushEngineTakesTheRecordedStampAndGradientWhilePlaying)
+{
+    TCVPresetContent stamp;
+    stamp.Kind = pkImageStamp;
+    stamp.Width = 4;
+    stamp.Height = 2;
+    stamp.FrameLayout = {2, 2, 0}; // frame height, width, count (the whole grid)
+    stamp.Pixels = QByteArray(4 * 2 * 4, '\x11');
+    EventServices.SetPlaybackPreset(stamp);
+    TCVPaintCoreStampSheet sheet = PresetPaintCoreLink().GetStampSheet(true);
+    ASSERT_TRUE(sheet.HasPixels());
+    EXPECT_EQ(sheet.FrameCount, 2);
+    EXPECT_EQ(sheet.FrameWidth, 2);
+    stamp.FrameLayout = {3, 2, 0}; // frames taller than the sheet
+    EventServices.SetPlaybackPreset(stamp);
+    EXPECT_FALSE(PresetPaintCoreLink().GetStampSheet(true).HasPixels());
+
+    TCVPresetContent gradient;
+    gradient.Kind = pkGradient;
+    gradient.GradientKind = gkSegments;
+    gradient.Segments = {{0.0f, 0.5f, 1.0f, {1, 0, 0, 1}, {0, 0, 1, 1}, gbLinear}};
+    EventServices.SetPlaybackPreset(gradient);
+    uint8_t row[3 * 2] = {};
+    ASSERT_TRUE(PresetPaintCoreColors().RenderGradient(row, 2, true));
+    EXPECT_EQ(row[2], 255); // red at the start (blue, green, red)
+    EXPECT_EQ(row[3], 255); // blue at the end
+    EXPECT_EQ(FillLayerFormServices.PlaybackGradient(), EventManager->PlaybackData().Gradient());
+    EventManager->PlaybackData().ReleaseAll();
 }
 
 } // namespace
