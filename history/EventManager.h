@@ -5,6 +5,7 @@
 // keeps the registered event classes.
 
 #include "history/EventObjectAccess.h"
+#include "history/EventPlaybackData.h"
 
 #include <functional>
 
@@ -31,6 +32,8 @@ public:
     TCVEventHolder* ActiveHolder() const;
 
     TCVEventObjectAccessor& Accessor() { return FAccessor; }
+    // The presets the tools and the brush engine take while events play back.
+    TCVEventPlaybackData& PlaybackData() { return FPlaybackData; }
 
     // On at creation; playback switches it off around each replayed record.
     bool Recording = true;
@@ -44,6 +47,7 @@ public:
 
 private:
     TCVEventObjectAccessor FAccessor;
+    TCVEventPlaybackData FPlaybackData;
 };
 
 // The one instance (nil until the global managers create it).

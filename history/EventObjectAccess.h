@@ -27,6 +27,7 @@ public:
     // The first object whose kind is the given one; nil when none.
     TCVGenericEventObject* FindByKind(int32_t kind) const;
     int32_t RegisteredCount() const { return int32_t(FCreateFunctions.size()); }
+    const std::vector<TCVEventObjectCreateFunction>& CreateFunctions() const { return FCreateFunctions; }
 
 private:
     std::vector<TCVEventObjectCreateFunction> FCreateFunctions;

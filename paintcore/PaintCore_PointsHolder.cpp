@@ -200,6 +200,7 @@ void TCVPaintCoreDrawingThread::Execute()
                     holder.DwellDone.store(1);
                 continue;
             }
+            Delivering.store(true);
             point = list.PopFirst();
         }
 
@@ -236,9 +237,11 @@ void TCVPaintCoreDrawingThread::Execute()
         default:
             break;
         }
+        Delivering.store(false);
         if (!delivered)
             break;
     }
+    Delivering.store(false);
     Finished.store(1, std::memory_order_release);
 }
 
@@ -275,6 +278,13 @@ void TCVPaintCorePointsHolder::StopThread()
     if (Thread)
         Thread->Join();
     Thread.reset();
+}
+
+bool TCVPaintCorePointsHolder::IsIdle() const
+{
+    if (Points && Points->Count() > 0)
+        return false;
+    return !Thread || !Thread->Delivering.load();
 }
 
 void TCVPaintCorePointsHolder::Wake()

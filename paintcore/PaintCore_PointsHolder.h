@@ -50,6 +50,8 @@ public:
 
     // Set as the last act of the loop.
     std::atomic<uint8_t> Finished{0};
+    // Set from taking a point off the list until its hand-over has returned.
+    std::atomic<bool> Delivering{false};
     TCVPaintCorePointsHolder* Holder;
     // Dwell polls of the current stroke (drawing thread only).
     uint32_t PollCount = 0;
@@ -102,6 +104,8 @@ public:
 
     // Ends the drawing thread; the holder's destructor calls it.
     void StopThread();
+    // No point is queued and none is being handed to the main thread.
+    bool IsIdle() const;
 
     // Handlers, run on the main thread. Set them before the first point.
     TPointEvent OnMove;

@@ -51,21 +51,28 @@ TCVPaintCoreStampSheet TCVPresetPaintCoreLink::GetStampSheet(bool playback) cons
 {
     if (playback)
         return PlaybackStampSheet ? PlaybackStampSheet() : TCVPaintCoreStampSheet{};
-    TCVPaintCoreStampSheet view;
     if (ImageStampLibrary == nullptr)
-        return view;
+        return {};
     const TCVStampSheet& sheet = ImageStampLibrary->GetSheetBuffer();
-    if (sheet.Pixels.size() < static_cast<size_t>(sheet.Width) * sheet.Height * 4 || sheet.Width <= 0 ||
-        sheet.Height <= 0)
+    return StampSheetView(sheet.Pixels.data(), static_cast<int64_t>(sheet.Pixels.size()), sheet.Width, sheet.Height,
+                          sheet.FrameWidth, sheet.FrameHeight, sheet.FrameCount);
+}
+
+TCVPaintCoreStampSheet StampSheetView(const uint8_t* pixels, int64_t byteCount, int32_t width, int32_t height,
+                                      int32_t frameWidth, int32_t frameHeight, int32_t frameCount)
+{
+    TCVPaintCoreStampSheet view;
+    if (pixels == nullptr || width <= 0 || height <= 0 || byteCount < static_cast<int64_t>(width) * height * 4 ||
+        frameWidth <= 0 || frameHeight <= 0 || frameWidth > width || frameHeight > height)
         return view;
-    const int32_t grid = StampGridFrameCount(sheet.Width, sheet.Height, sheet.FrameWidth, sheet.FrameHeight);
-    view.Pixels = sheet.Pixels.data();
-    view.Width = sheet.Width;
-    view.Height = sheet.Height;
-    view.FrameWidth = sheet.FrameWidth;
-    view.FrameHeight = sheet.FrameHeight;
+    const int32_t grid = StampGridFrameCount(width, height, frameWidth, frameHeight);
+    view.Pixels = pixels;
+    view.Width = width;
+    view.Height = height;
+    view.FrameWidth = frameWidth;
+    view.FrameHeight = frameHeight;
     // A stored count of 0 means the whole grid.
-    view.FrameCount = sheet.FrameCount > 0 ? std::min(sheet.FrameCount, grid) : grid;
+    view.FrameCount = frameCount > 0 ? std::min(frameCount, grid) : grid;
     return view;
 }
 
@@ -112,8 +119,12 @@ bool TCVPresetPaintCoreColors::RenderGradient(uint8_t* pixels, int32_t width, bo
         return false;
     if (playback)
         return PlaybackGradient && PlaybackGradient(pixels, width);
-    TCVGradientItem* item = GradientLibrary != nullptr ? GradientLibrary->GetActiveItem() : nullptr;
-    if (item == nullptr || GradientSegmentCount(*item) == 0)
+    return RenderGradientRow(GradientLibrary != nullptr ? GradientLibrary->GetActiveItem() : nullptr, pixels, width);
+}
+
+bool RenderGradientRow(TCVGradientRecord* item, uint8_t* pixels, int32_t width)
+{
+    if (item == nullptr || pixels == nullptr || width <= 0 || GradientSegmentCount(*item) == 0)
         return false;
     TCVGradientGeometry geometry;
     GradientGeometry(item, 0, 0, 0, 0, 0, width, 1, geometry);

@@ -39,6 +39,17 @@ public:
     std::function<bool(uint8_t* pixels, int32_t width)> PlaybackGradient;
 };
 
+// A sheet of width x height pixels (4 bytes each) cut into frames, as the
+// brush engine reads it; no pixels when the sizes do not fit the bytes or
+// the frames do not fit the sheet. A frame count of 0 is the whole grid.
+TCVPaintCoreStampSheet StampSheetView(const uint8_t* pixels, int64_t byteCount, int32_t width, int32_t height,
+                                      int32_t frameWidth, int32_t frameHeight, int32_t frameCount);
+
+struct TCVGradientRecord;
+// A segmented gradient from start to end across width pixels of blue, green,
+// red; false for another kind or no gradient.
+bool RenderGradientRow(TCVGradientRecord* item, uint8_t* pixels, int32_t width);
+
 // The program's instances.
 TCVPresetPaintCoreLink& PresetPaintCoreLink();
 TCVPresetPaintCoreColors& PresetPaintCoreColors();

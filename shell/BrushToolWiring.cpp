@@ -86,8 +86,6 @@ void ConnectEventRecording()
         event.CaptureBrush(settings);
         RecordEvent(&event);
     };
-    // A replayed stroke is complete before the next record plays.
-    EventServices.WaitForPaintCoreIdle = WaitForPaintCoreIdle;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "foundation/ui/FormTranslation.h"
 #include "shell/CVMenus.h"
 #include "shell/DDEManager.h"
+#include "shell/EventWiring.h"
 #include "shell/FillImageCommand.h"
 #include "shell/EditCommands.h"
 #include "shell/HTMLHelpLib.h"
@@ -572,6 +573,8 @@ void TMainForm::ConnectMenuCommands()
             ToggleFullScreen();
     });
     on("MenuOpen", [this] { MenuOpenClick(); });
+    on("MenuOpenEvent", [this] { RunCommand([] { MenuOpenEventClick(); }); });
+    on("MenuSaveEvent", [this] { RunCommand([] { MenuSaveEventClick(); }); });
     on("MenuSave", [this] { MenuSaveClick(); });
     on("MenuSaveAs", [this] { MenuSaveAsClick(); });
     on("MenuIterativeSave", [this] { MenuIterativeSaveClick(); });
@@ -1110,7 +1113,8 @@ void TMainForm::OpenFile(const QString& fileName)
         case ofPlayEvents:
             SeamRun(ShellSeams.Tools.BeginWaitCursor);
             SeamRun(ShellSeams.History.PlayEventFile, fileName);
-            SeamRun(ShellSeams.Tools.EndWaitCursor);
+            // Playing ends the wait cursor itself before its report.
+            SeamRun(ShellSeams.Tools.ResetWaitCursor);
             return;
         case ofDocument:
             SeamRun(ShellSeams.Tools.BeginWaitCursor);
@@ -1128,7 +1132,8 @@ void TMainForm::OpenFile(const QString& fileName)
 
 bool TMainForm::TntFormCloseQuery()
 {
-    if (!IsReadyForUserAction())
+    // Playback runs below this call on the main thread: the program stays.
+    if (!IsReadyForUserAction() || PlayingEvents())
         return false;
     SeamRun(ShellSeams.Tools.BeginWaitCursor);
     CloseAllDocuments(false);

@@ -1,5 +1,7 @@
 #include "tools/BrushTool.h"
 
+#include "history/EventPlayback.h"
+
 #include "engine/CVLayers.h"
 #include "engine/FGE_Document.h"
 #include "engine/FGE_Overlays.h"
@@ -121,16 +123,6 @@ int32_t BrushSizeFromDrag(double distance, double scale)
         scale = 1;
     const double doubled = std::nearbyint(2 * distance);
     return std::clamp(Nearest(doubled / scale), 2, 500);
-}
-
-void WaitForPaintCoreIdle()
-{
-    TCVPaintCorePointsHolder* holder = Points();
-    while (holder != nullptr && holder->Points->Count() > 0 && holder->Thread != nullptr
-           && !holder->Thread->Terminated()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::msleep(1);
-    }
 }
 
 TCVBrushTool::TCVBrushTool()

@@ -98,9 +98,6 @@ inline constexpr TCursor crBrushTool3 = 9954;  // "BRUSHTOOL3", the clone-source
 // the nearest integer, within 2..500.
 int32_t BrushSizeFromDrag(double distance, double scale);
 
-// Waits, handling pending events, until the brush engine's point queue is
-// empty (a replayed stroke is complete before the next event).
-void WaitForPaintCoreIdle();
 
 class TCVBrushTool : public TCVGenericTool
 {
