@@ -5,7 +5,7 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/GUIHelpersLib.h"
-#include "palettes/LayerPaletteFrameUnit.h"
+#include "CVControls/CVLayerPaletteTables.h"
 
 #include <QComboBox>
 #include <QEvent>

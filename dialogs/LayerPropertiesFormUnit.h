@@ -5,7 +5,7 @@
 // being replayed and answers OK unseen.
 
 #include "dialogs/LayerColorLabelControls.h"
-#include "palettes/LayerPaletteFrameUnit.h"
+#include "CVControls/CVLayerPaletteTables.h"
 
 #include <cstdint>
 #include <functional>

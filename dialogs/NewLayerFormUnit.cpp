@@ -2,7 +2,7 @@
 
 #include "CVControls/CVSpinEdit.h"
 #include "dialogs/DialogControls.h"
-#include "palettes/LayerPaletteFrameUnit.h"
+#include "CVControls/CVLayerPaletteTables.h"
 
 #include <QComboBox>
 
