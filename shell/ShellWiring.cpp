@@ -26,6 +26,7 @@
 #include "shell/InstanceWiring.h"
 #include "shell/PluginAboutFormUnit.h"
 #include "shell/BrushToolWiring.h"
+#include "shell/ColorSetPaletteWiring.h"
 #include "shell/DialogWiring.h"
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
@@ -207,6 +208,7 @@ void InstallShellWiring()
     InstallBrushLibraryWiring();
     InstallBrushToolWiring();
     InstallPaletteWiring();
+    InstallColorSetPaletteWiring();
     InstallImageCommands();
     InstallEventWiring();
     InstallDialogWiring();
