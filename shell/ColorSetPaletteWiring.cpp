@@ -3,9 +3,11 @@
 #include "CVControls/CVColorPicker.h"
 #include "dialogs/ColorSelectorFormUnit.h"
 #include "palettes/CVPaletteFrame.h"
+#include "palettes/ColorSetPaletteFrameUnit.h"
 #include "palettes/PaletteManagerUnit.h"
 #include "presets/PresetServices.h"
 #include "shell/MainFormUnit.h"
+#include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
 
 namespace {
@@ -42,4 +44,24 @@ void InstallColorSetPaletteWiring()
         return picker != nullptr ? picker->Style() : psTriangle;
     };
     ColorSelectorFormHooks.ShowColorValues = ShowColorValues;
+    ColorSetPaletteHooks.ShowColorValues = ShowColorValues;
+    ColorSetPaletteHooks.PointerActionRunning = [] {
+        return SessionManager != nullptr && SessionManager->PointerDragBusy();
+    };
+}
+
+void InstallColorSetPaletteHooks(TCVPaletteManagerHooks& hooks)
+{
+    auto previousCreate = hooks.CreatePaletteFrames;
+    hooks.CreatePaletteFrames = [previousCreate](TCVPaletteManager& manager) {
+        if (previousCreate)
+            previousCreate(manager);
+        manager.RegisterFrame(new TColorSetPaletteFrame());
+    };
+    auto previousClear = hooks.ClearFrameReferences;
+    hooks.ClearFrameReferences = [previousClear] {
+        if (previousClear)
+            previousClear();
+        ColorSetPaletteFrame = nullptr;
+    };
 }

@@ -5,6 +5,7 @@
 #include "palettes/DockManagerUnit.h"
 #include "palettes/PaletteManagerUnit.h"
 #include "shell/CVMenus.h"
+#include "shell/ColorSetPaletteWiring.h"
 #include "shell/MainFormUnit.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
@@ -124,6 +125,7 @@ void InstallPaletteWiring()
         };
         hooks.ApplyShortcutsToMainMenu = [] { SeamRun(ShellSeams.Units.ApplyShortcutsToMainMenu); };
         hooks.PalettesBusy = [] { return PalettesBusy(); };
+        InstallColorSetPaletteHooks(hooks);
         hooks.CreateDocks = [](TCVPaletteManager& manager) {
             if (TCVDockSite* site = MainDockSite())
                 manager.CreateDocks(site);
