@@ -2,6 +2,7 @@
 
 #include "CVControls/CVSpinEdit.h"
 #include "dialogs/DialogControls.h"
+#include "dialogs/ImageCommandServices.h"
 #include "dialogs/NewImageFormUnit.h"
 #include "foundation/ui/ErrorDialogs.h"
 #include "foundation/ui/FormTranslation.h"
@@ -47,19 +48,6 @@ TColor MakeColor(uint8_t red, uint8_t green, uint8_t blue)
 {
     return TColor(int32_t(uint32_t(red) | (uint32_t(green) << 8) | (uint32_t(blue) << 16)));
 }
-
-// Counts the dialog's own writes to its edits for one scope.
-class TNesting
-{
-public:
-    explicit TNesting(int32_t& counter) : m_Counter(counter) { ++m_Counter; }
-    ~TNesting() { --m_Counter; }
-    TNesting(const TNesting&) = delete;
-    TNesting& operator=(const TNesting&) = delete;
-
-private:
-    int32_t& m_Counter;
-};
 
 // Writes the value unless the user has emptied the edit.
 void WriteUnlessEmpty(TCVSpinEdit* edit, int32_t value)
@@ -137,7 +125,7 @@ void TColorSelectorForm::BuildComponents()
     Lable4 = MakeLabel(this, "Lable4", "B:", 214, 178);
     BEdit = spin("BEdit", 234, 174, 255);
     Label5 = MakeLabel(this, "Label5", "H:", 310, 122);
-    HEdit = spin("HEdit", 330, 118, 359);
+    HEdit = spin("HEdit", 330, 118, 360);
     Label9 = MakeLabel(this, "Label9", "°", 394, 122);
     Label6 = MakeLabel(this, "Label6", "S:", 310, 150);
     SEdit = spin("SEdit", 330, 146, 100);
@@ -193,7 +181,7 @@ void TColorSelectorForm::SetAddSwatchVisible(bool on)
 void TColorSelectorForm::ColorPickerColorPickerChange()
 {
     {
-        const TNesting nesting(m_Nesting);
+        const image_commands::TNestingGuard nesting(m_Nesting);
         m_CurrentColor = TColor(ColorPicker->Color());
         PreviewColorPanel->SetColor(m_CurrentColor);
         const uint8_t red = RedOf(m_CurrentColor);

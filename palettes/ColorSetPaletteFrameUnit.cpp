@@ -469,18 +469,19 @@ void TColorSetPaletteFrame::MenuPaletteOptionsClick()
     });
 }
 
-bool TColorSetPaletteFrame::AskCapture(float& tolerance, bool& append)
+void TColorSetPaletteFrame::CaptureColorSet(const std::function<void(float tolerance, bool append)>& capture)
 {
+    float tolerance = 0.0f;
     {
         TCaptureColorSetForm form(window());
         if (form.exec() != QDialog::Accepted)
-            return false;
+            return;
         tolerance = form.GetTolerance();
     }
     const int32_t answer = MessageDlg(TranslateText(QStringLiteral("Sollen die aktuellen Farbfelder ersetzt werden?")),
                                       mtConfirmation, Btn(mbYes) | Btn(mbAppend));
-    append = answer == mrAppend;
-    return true;
+    const TWaitCursorScope wait;
+    capture(tolerance, answer == mrAppend);
 }
 
 void TColorSetPaletteFrame::MenuNewColorSetFromImageClick()
@@ -493,26 +494,23 @@ void TColorSetPaletteFrame::MenuNewColorSetFromImageClick()
         const bool background = HasBackgroundLayer(context);
         if (!CheckMemoryForCommand(5, background ? 3 : 4))
             return;
-        float tolerance = 0.0f;
-        bool append = false;
-        if (!AskCapture(tolerance, append))
-            return;
-        const TWaitCursorScope wait;
-        const int32_t width = context->Document->Width();
-        const int32_t height = context->Document->Height();
-        TFGEBitmap bitmap;
-        if (background) {
-            bitmap.SetSize(width, height, pfRGB);
-            bitmap.FillRGB(ActivePaperColor());
-        } else {
-            bitmap.SetSize(width, height, pfRGBA);
-            bitmap.FillRGBA(0);
-        }
-        RenderImageToBitmap(context, &bitmap, kRenderFreshComposite);
-        TFGERect rect {0, 0, width, height};
-        if (HasSelection(context))
-            GetSelectionBounds(context, rect);
-        ColorSetLibrary->CaptureFromBitmap(&bitmap, rect, append, tolerance);
+        CaptureColorSet([context, background](float tolerance, bool append) {
+            const int32_t width = context->Document->Width();
+            const int32_t height = context->Document->Height();
+            TFGEBitmap bitmap;
+            if (background) {
+                bitmap.SetSize(width, height, pfRGB);
+                bitmap.FillRGB(ActivePaperColor());
+            } else {
+                bitmap.SetSize(width, height, pfRGBA);
+                bitmap.FillRGBA(0);
+            }
+            RenderImageToBitmap(context, &bitmap, kRenderFreshComposite);
+            TFGERect rect {0, 0, width, height};
+            if (HasSelection(context))
+                GetSelectionBounds(context, rect);
+            ColorSetLibrary->CaptureFromBitmap(&bitmap, rect, append, tolerance);
+        });
     });
 }
 
@@ -522,15 +520,12 @@ void TColorSetPaletteFrame::MenuNewColorSetFromLayerClick()
         TCVDocumentContext* context = ActiveContext();
         if (PointerActionRunning() || context == nullptr || !ActiveLayerIsBitmap(context) || ColorSetLibrary == nullptr)
             return;
-        float tolerance = 0.0f;
-        bool append = false;
-        if (!AskCapture(tolerance, append))
-            return;
-        const TWaitCursorScope wait;
-        TFGERect rect;
-        GetLayerSelectionBounds(context, rect);
-        if (TCVLayer* layer = GetActiveLayer(context))
-            ColorSetLibrary->CaptureFromBitmap(layer->Bitmap(), rect, append, tolerance);
+        CaptureColorSet([context](float tolerance, bool append) {
+            TFGERect rect;
+            GetLayerSelectionBounds(context, rect);
+            if (TCVLayer* layer = GetActiveLayer(context))
+                ColorSetLibrary->CaptureFromBitmap(layer->Bitmap(), rect, append, tolerance);
+        });
     });
 }
 

@@ -102,9 +102,10 @@ private:
     // command error dialog.
     void RunCommand(const std::function<void()>& command);
     bool PointerActionRunning() const;
-    // Whether the questions' answer Append was given: the capture dialog and
-    // the replace-or-append question. False when the capture was cancelled.
-    bool AskCapture(float& tolerance, bool& append);
+    // Asks for the tolerance (nothing more when cancelled) and whether the
+    // new colours replace the set or are appended, then captures under the
+    // wait cursor.
+    void CaptureColorSet(const std::function<void(float tolerance, bool append)>& capture);
     void LoadColorSetFile(bool append);
 
     TCVColorSetSelector* m_Selector = nullptr;

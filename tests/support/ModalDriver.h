@@ -24,35 +24,7 @@ inline void SendKey(QWidget* modal, int key, Qt::KeyboardModifiers modifiers = Q
     QCoreApplication::sendEvent(target, &release);
 }
 
-// Calls act with the modal widget once it is shown, then runs show() (which
-// opens the dialog) and returns what it returned.
-template<class Show>
-auto DriveModal(std::function<void(QWidget*)> act, Show show)
-{
-    auto poll = std::make_unique<QTimer>();
-    auto safety = std::make_unique<QTimer>();
-    bool acted = false;
-    QObject::connect(poll.get(), &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible() || acted)
-            return;
-        acted = true;
-        act(modal);
-    });
-    QObject::connect(safety.get(), &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            dialog->done(-99);
-    });
-    poll->start(5);
-    safety->setSingleShot(true);
-    safety->start(5000);
-    auto result = show();
-    poll->stop();
-    safety->stop();
-    return result;
-}
-
-// As DriveModal for a sequence of modal windows: each act is called with the
+// Drives a sequence of modal windows: each act is called with the
 // next modal widget that opens while show() runs.
 template<class Show>
 auto DriveModals(std::vector<std::function<void(QWidget*)>> acts, Show show)
@@ -79,4 +51,12 @@ auto DriveModals(std::vector<std::function<void(QWidget*)>> acts, Show show)
     poll->stop();
     safety->stop();
     return result;
+}
+
+// Calls act with the modal widget once it is shown, then runs show() (which
+// opens the dialog) and returns what it returned.
+template<class Show>
+auto DriveModal(std::function<void(QWidget*)> act, Show show)
+{
+    return DriveModals({std::move(act)}, show);
 }
