@@ -252,7 +252,6 @@ QList<QAction*> TColorSetPaletteFrame::ColorSetMenuItems() const
 void TColorSetPaletteFrame::CVPaletteFrameCreate()
 {
     TranslateForm(this);
-    m_Selector->setAttribute(Qt::WA_OpaquePaintEvent);
     if (PreferencesManager != nullptr)
         m_Selector->SetSwatchSize(PreferencesManager->ReadInteger(PalettesSection, SwatchSizeKey, m_Selector->SwatchSize()));
     if (ColorSetLibrary != nullptr) {
@@ -406,8 +405,8 @@ void TColorSetPaletteFrame::RunCommand(const std::function<void()>& command)
 void TColorSetPaletteFrame::LoadColorSetFile(bool append)
 {
     RunCommand([this, append] {
-        if (m_OpenDialog->Execute() && ColorSetLibrary != nullptr)
-            ColorSetLibrary->LoadFromFile(m_OpenDialog->FileName(), append);
+        if (m_OpenDialog->Execute())
+            LoadColorSetFrom(m_OpenDialog->FileName(), append);
     });
 }
 
@@ -427,12 +426,24 @@ void TColorSetPaletteFrame::MenuSaveColorSetClick()
         const QString folder = UserColorSetFolder();
         ForceFoldersChecked(folder);
         m_SaveDialog->SetInitialDir(folder);
-        if (!m_SaveDialog->Execute())
-            return;
-        if (ColorSetLibrary != nullptr)
-            ColorSetLibrary->SaveToFile(m_SaveDialog->FileName());
-        BuildColorSetMenu();
+        if (m_SaveDialog->Execute())
+            SaveColorSetTo(m_SaveDialog->FileName());
     });
+}
+
+void TColorSetPaletteFrame::LoadColorSetFrom(const QString& file, bool append)
+{
+    // The library answers false for a file it cannot read and leaves the
+    // set alone; the user is told.
+    if (ColorSetLibrary != nullptr && !ColorSetLibrary->LoadFromFile(file, append))
+        ShowFileError(feCannotReadFile, file);
+}
+
+void TColorSetPaletteFrame::SaveColorSetTo(const QString& file)
+{
+    if (ColorSetLibrary != nullptr && !ColorSetLibrary->SaveToFile(file))
+        ShowFileError(feCannotCreateFile, file);
+    BuildColorSetMenu();
 }
 
 void TColorSetPaletteFrame::MenuResetColorSetClick()
@@ -560,9 +571,7 @@ void TColorSetPaletteFrame::LoadListedColorSet(QAction* item)
                                   "Sollen die aktuellen Farbfelder durch die Farbfelder aus\r\"%s.aco\" ersetzt werden?")),
                               {name});
         const int32_t answer = MessageDlg(text, mtConfirmation, YesAppendCancel);
-        if (answer == mrYes)
-            ColorSetLibrary->LoadFromFile(file, false);
-        else if (answer == mrAppend)
-            ColorSetLibrary->LoadFromFile(file, true);
+        if (answer == mrYes || answer == mrAppend)
+            LoadColorSetFrom(file, answer == mrAppend);
     });
 }

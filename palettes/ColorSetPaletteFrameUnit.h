@@ -89,6 +89,11 @@ public:
     void MenuSortColorSetClick();
     void MenuPaletteOptionsClick();
 
+    // The load and save behind the commands; a failure is reported.
+    void LoadColorSetFrom(const QString& file, bool append);
+    // Lists the saved file in the menu.
+    void SaveColorSetTo(const QString& file);
+
     void UpdateSwatchCount();
     void BuildColorSetMenu();
     void LoadListedColorSet(QAction* item);

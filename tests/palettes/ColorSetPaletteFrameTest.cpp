@@ -519,3 +519,40 @@ TEST_F(ColorSetPaletteTest, ResizingFillsTheFrameWithTheSwatches)
     EXPECT_EQ(frame.PaletteID(), QStringLiteral("ColorSet"));
     EXPECT_TRUE(frame.PaletteResizeable());
 }
+
+TEST_F(ColorSetPaletteTest, AFailedLoadOrSaveIsReportedAndChangesNothing)
+{
+    TColorSetPaletteFrame& frame = Frame();
+    SetColours(ThreeColours);
+    // Version 1 announcing five colours, holding none.
+    const QString damaged = m_Dir.filePath(QStringLiteral("kaputt.aco"));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromHex("00010005"));
+    }
+    const auto reported = [&](const std::function<void()>& command) {
+        QString text;
+        DriveModal(
+            [&](QWidget* modal) {
+                auto* form = qobject_cast<TCVMessageForm*>(modal);
+                ASSERT_NE(form, nullptr);
+                text = form->MessageLabel()->text();
+                form->reject();
+            },
+            [&] {
+                command();
+                return 0;
+            });
+        return text;
+    };
+    EXPECT_TRUE(reported([&] { frame.LoadColorSetFrom(damaged, false); }).contains(QStringLiteral("kaputt.aco")));
+    EXPECT_EQ(m_Set.Colors(), ThreeColours);
+    const QString unwritable = m_Dir.filePath(QStringLiteral("fehlt/neu.aco"));
+    EXPECT_TRUE(reported([&] { frame.SaveColorSetTo(unwritable); }).contains(QStringLiteral("neu.aco")));
+    EXPECT_FALSE(QFile::exists(unwritable));
+    // A good file reports nothing.
+    const QString good = m_Dir.filePath(QStringLiteral("gut.aco"));
+    EXPECT_TRUE(reported([&] { frame.SaveColorSetTo(good); }).isEmpty());
+    EXPECT_TRUE(QFile::exists(good));
+}
