@@ -91,6 +91,7 @@ void TColorSelectorForm::BuildComponents()
     setFixedSize(476, 272);
 
     Label1 = MakeLabel(this, "Label1", "Farbe wählen:", 12, 10);
+    Label1->setTextFormat(Qt::PlainText);
     BigColorPickerBackPanel = new QFrame(this);
     BigColorPickerBackPanel->setObjectName(QStringLiteral("BigColorPickerBackPanel"));
     BigColorPickerBackPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
