@@ -3,7 +3,9 @@
 #include "CVControls/CVSpinEdit.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -59,4 +61,19 @@ void AddUnitNames(QComboBox* box)
 {
     for (const char* unit : LengthUnitNames)
         box->addItem(QString::fromUtf8(unit));
+}
+
+bool HandleOkCancelKey(QDialog* dialog, QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        dialog->accept();
+        return true;
+    case Qt::Key_Escape:
+        dialog->reject();
+        return true;
+    default:
+        return false;
+    }
 }

@@ -24,3 +24,9 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, con
 // inches, centimetres, millimetres.
 extern const char* const LengthUnitNames[4];
 void AddUnitNames(QComboBox* box);
+
+class QDialog;
+class QKeyEvent;
+// The small dialogs' keys: Enter closes with OK, Esc with Cancel. True when
+// the key was one of them.
+bool HandleOkCancelKey(QDialog* dialog, QKeyEvent* event);

@@ -8,6 +8,7 @@
 #include "shell/CVMenus.h"
 #include "shell/LayerPaletteWiring.h"
 #include "shell/DocumentPaletteWiring.h"
+#include "shell/ColorSetPaletteWiring.h"
 #include "shell/MainFormUnit.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
@@ -145,6 +146,7 @@ void InstallPaletteWiring()
         };
         InstallToolColorPaletteHooks(hooks);
         InstallDocumentPaletteHooks(hooks);
+        InstallColorSetPaletteHooks(hooks);
         hooks.CreateDocks = [](TCVPaletteManager& manager) {
             if (TCVDockSite* site = MainDockSite())
                 manager.CreateDocks(site);

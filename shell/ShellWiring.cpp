@@ -29,6 +29,7 @@
 #include "shell/PluginAboutFormUnit.h"
 #include "shell/BrushToolWiring.h"
 #include "shell/ViewMoveToolWiring.h"
+#include "shell/ColorSetPaletteWiring.h"
 #include "shell/DialogWiring.h"
 #include "shell/DocumentPaletteWiring.h"
 #include "shell/PaintCoreWiring.h"
@@ -220,6 +221,7 @@ void InstallShellWiring()
     InstallPaperColorWiring();
     InstallBrushPaletteWiring();
     InstallDocumentPaletteWiring();
+    InstallColorSetPaletteWiring();
     InstallImageCommands();
     InstallEventWiring();
     InstallDialogWiring();

@@ -8,10 +8,12 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 inline void SendKey(QWidget* modal, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
@@ -22,20 +24,21 @@ inline void SendKey(QWidget* modal, int key, Qt::KeyboardModifiers modifiers = Q
     QCoreApplication::sendEvent(target, &release);
 }
 
-// Calls act with the modal widget once it is shown, then runs show() (which
-// opens the dialog) and returns what it returned.
+// Drives a sequence of modal windows: each act is called with the
+// next modal widget that opens while show() runs.
 template<class Show>
-auto DriveModal(std::function<void(QWidget*)> act, Show show)
+auto DriveModals(std::vector<std::function<void(QWidget*)>> acts, Show show)
 {
     auto poll = std::make_unique<QTimer>();
     auto safety = std::make_unique<QTimer>();
-    bool acted = false;
+    QPointer<QWidget> last;
+    size_t next = 0;
     QObject::connect(poll.get(), &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible() || acted)
+        if (modal == nullptr || !modal->isVisible() || modal == last || next >= acts.size())
             return;
-        acted = true;
-        act(modal);
+        last = modal;
+        acts[next++](modal);
     });
     QObject::connect(safety.get(), &QTimer::timeout, [&] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
@@ -48,4 +51,12 @@ auto DriveModal(std::function<void(QWidget*)> act, Show show)
     poll->stop();
     safety->stop();
     return result;
+}
+
+// Calls act with the modal widget once it is shown, then runs show() (which
+// opens the dialog) and returns what it returned.
+template<class Show>
+auto DriveModal(std::function<void(QWidget*)> act, Show show)
+{
+    return DriveModals({std::move(act)}, show);
 }
