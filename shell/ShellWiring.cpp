@@ -26,6 +26,7 @@
 #include "shell/InstanceWiring.h"
 #include "shell/PluginAboutFormUnit.h"
 #include "shell/BrushToolWiring.h"
+#include "shell/PaintingToolsWiring.h"
 #include "shell/DialogWiring.h"
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
@@ -206,6 +207,7 @@ void InstallShellWiring()
     InstallPaintCoreWiring();
     InstallBrushLibraryWiring();
     InstallBrushToolWiring();
+    InstallPaintingToolsWiring();
     InstallPaletteWiring();
     InstallImageCommands();
     InstallEventWiring();
