@@ -96,8 +96,17 @@ void TCVStampTool::Deactivate(TCVDocumentWindow* window)
 
 void TCVStampTool::MouseDown(TCVDocumentWindow* window, const TCVToolInput& input)
 {
-    if (PaintCore != nullptr && BrushToolShellLink.DocumentId)
-        PaintCore->GetClone()->SetSourceId(BrushToolShellLink.DocumentId(window));
+    if (PaintCore != nullptr && BrushToolShellLink.DocumentId) {
+        TCVPaintCoreClone* clone = PaintCore->GetClone();
+        const int32_t id = BrushToolShellLink.DocumentId(window);
+        // A new source document starts without a source point: its reset
+        // state would otherwise count as a source and clone the document
+        // onto itself.
+        if (id >= 0 && id != clone->SourceId) {
+            clone->SetSourceId(id);
+            ForgetCloneSource();
+        }
+    }
     TCVOwnBrushTool::MouseDown(window, input);
     if (FDragMode == dmCloneSource)
         CommitMouseEvent();
