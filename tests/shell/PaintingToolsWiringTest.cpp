@@ -16,6 +16,7 @@
 #include "paintcore/PaintCore_PointsHolder.h"
 #include "paintcore/PaintCore_UpdateImageView.h"
 #include "presets/BrushLib.h"
+#include "shell/PaintingToolsWiring.h"
 #include "shell/ShellWiring.h"
 #include "tools/BrushTool.h"
 #include "tools/BrushToolCursorManager.h"
@@ -253,7 +254,8 @@ TEST_F(PaintingToolsWiringTest, TheBrushLibraryBuildsTheActiveToolsOwnBrushAndTh
 {
     auto library = std::make_unique<TCVBrushLibrary>();
     BrushLibrary = library.get();
-    ShellSeams.Presets.LoadBrushes();
+    // A library that exists when the wiring is installed gets the hook at once.
+    InstallPaintingToolsWiring();
     ASSERT_TRUE(BrushLibrary->ActiveToolBrushSettings);
     EXPECT_EQ(nullptr, BrushLibrary->ActiveToolBrushSettings()); // the brush tool is active
     ToolManager->SelectTool(tiStamp);
