@@ -267,6 +267,7 @@ TEST(PerspectiveGridHandleTest, TheFirstTestThatHoldsGivesTheHandle)
         {106, 54, p, q, 2.0, ghHeight1},
         {100, 56, p, q, 2.0, ghNone},
         {250, 50, p, QPoint(400, 50), 1.0, ghHeight1}, // the same height: test 2 wins over test 4
+        {400, 52, p, QPoint(400, 55), 1.0, ghHeight1}, // and over test 3
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.Handle, GridHandleAt(c.X, c.Y, c.P, c.Q, c.Scale)) << c.X << "," << c.Y << " at " << c.Scale;
