@@ -11,6 +11,7 @@
 #include "operations/SelectionLib.h"
 #include "presets/ColorManager.h"
 #include "tools/InputControllerManager.h"
+#include "tools/SelectionToolHelper.h"
 #include "tools/ToolHost.h"
 #include "tools/ToolManager.h"
 #include "tools/ToolPropertiesLink.h"
@@ -24,23 +25,6 @@
 namespace {
 
 const QString SettingsSection = QStringLiteral("DropperTool");
-
-void SetBusyFlags(bool value)
-{
-    if (TCVToolHost* host = GetToolHost()) {
-        host->SetToolBusy(value);
-        host->SetToolDragging(value);
-    }
-}
-
-void SetOutlineVisible(TCVDocumentWindow* window, bool visible)
-{
-    if (window == nullptr)
-        return;
-    TCVDocumentContext context;
-    context.Document = window->Document();
-    SetSelectionOutlineVisible(&context, visible);
-}
 
 // The platform colour (red low) of an engine pixel (blue low).
 uint32_t PlatformColor(uint32_t colour)
@@ -157,8 +141,8 @@ void TCVDropperTool::MouseDown(TCVDocumentWindow* window, const TCVToolInput& in
             else if (ColorManager->ActiveSlot() == csBackground)
                 ColorManager->SetBackgroundColor(packed);
         }
-        SetOutlineVisible(window, false);
-        SetBusyFlags(true);
+        ShowSelectionOutline(window, false);
+        SetToolBusyAndDragging(true);
     } catch (...) {
         ShowCommandError();
     }
@@ -180,8 +164,8 @@ void TCVDropperTool::MouseUp(TCVDocumentWindow* window, const TCVToolInput& inpu
     if (input.Button == 0 && host != nullptr && host->ToolDragging()) {
         if (InputControllerManager != nullptr)
             InputControllerManager->CommitMouseEvent();
-        SetBusyFlags(false);
-        SetOutlineVisible(window, true);
+        SetToolBusyAndDragging(false);
+        ShowSelectionOutline(window, true);
     }
     if (FOtherButton) {
         FOtherButton = false;

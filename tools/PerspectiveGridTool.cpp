@@ -6,6 +6,7 @@
 #include "operations/SelectionLib.h"
 #include "tools/CursorLib.h"
 #include "tools/InputControllerManager.h"
+#include "tools/SelectionToolHelper.h"
 #include "tools/ToolHost.h"
 #include "tools/ToolManager.h"
 
@@ -26,23 +27,6 @@ void Refresh(TCVDocumentWindow* window)
 {
     if (window != nullptr && PerspectiveGridLink.RefreshDocumentView)
         PerspectiveGridLink.RefreshDocumentView(window);
-}
-
-void SetBusyFlags(bool value)
-{
-    if (TCVToolHost* host = GetToolHost()) {
-        host->SetToolBusy(value);
-        host->SetToolDragging(value);
-    }
-}
-
-void SetOutlineVisible(TCVDocumentWindow* window, bool visible)
-{
-    if (window == nullptr)
-        return;
-    TCVDocumentContext context;
-    context.Document = window->Document();
-    SetSelectionOutlineVisible(&context, visible);
 }
 
 QPoint Point1(TCVDocumentWindow* window)
@@ -114,8 +98,8 @@ void TCVPerspectiveGridTool::MouseDown(TCVDocumentWindow* window, const TCVToolI
         FGridHandle = HandleAt(input.ImageX, input.ImageY);
         if (input.Button != 0 || FGridHandle == ghNone)
             return;
-        SetOutlineVisible(window, false);
-        SetBusyFlags(true);
+        ShowSelectionOutline(window, false);
+        SetToolBusyAndDragging(true);
     } catch (...) {
         ShowCommandError();
     }
@@ -150,8 +134,8 @@ void TCVPerspectiveGridTool::MouseUp(TCVDocumentWindow* window, const TCVToolInp
 {
     TCVToolHost* host = GetToolHost();
     if (input.Button == 0 && host != nullptr && host->ToolDragging()) {
-        SetBusyFlags(false);
-        SetOutlineVisible(window, true);
+        SetToolBusyAndDragging(false);
+        ShowSelectionOutline(window, true);
     }
 }
 
