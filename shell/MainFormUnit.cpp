@@ -592,6 +592,9 @@ void TMainForm::ConnectMenuCommands()
     on("MenuShowHideGrid", [this] { MenuShowHideGridClick(); });
     on("MenuShowHideGuides", [this] { MenuShowHideGuidesClick(); });
     on("MenuShowHidePerspectiveGrid", [this] { MenuShowHidePerspectiveGridClick(); });
+    const std::pair<const char*, int32_t> dropperItems[] = {{"MenuDropper1Pixel", 0}, {"MenuDropper3Pixel", 1}, {"MenuDropper5Pixel", 2}};
+    for (const auto& [name, item] : dropperItems)
+        on(name, [item = item] { SeamRun(ShellSeams.Palettes.DropperModeItemClick, item); });
     on("MenuLockGuides", [this] { MenuLockGuidesClick(); });
     on("MenuClearGuides", [this] { MenuClearGuidesClick(); });
     on("MenuNewGuide", [this] { MenuNewGuideClick(); });

@@ -198,6 +198,10 @@ struct TShellPaletteSeams
     std::function<void(int32_t width, int32_t height, bool known, int32_t resolution)> InfoShowImageSize;
     std::function<void(int32_t x, int32_t y, bool inside)> InfoShowCursorPosition;
     std::function<void(uint8_t red, uint8_t green, uint8_t blue, bool read)> InfoShowColorValues;
+    // The dropper menu's items (MenuDropperPixelItemClick): the tool-options
+    // bar's dropper mode box gets the item (0 one pixel, 1 3 x 3, 2 5 x 5) and
+    // its change handler runs; nothing without the bar.
+    std::function<void(int32_t item)> DropperModeItemClick;
 };
 
 // Dialogs and the shell's forms of later units.

@@ -30,6 +30,7 @@
 #include "shell/BrushToolWiring.h"
 #include "shell/ViewMoveToolWiring.h"
 #include "shell/ColorSetPaletteWiring.h"
+#include "shell/PaintingToolsWiring.h"
 #include "shell/DialogWiring.h"
 #include "shell/DocumentPaletteWiring.h"
 #include "shell/PaintCoreWiring.h"
@@ -216,6 +217,7 @@ void InstallShellWiring()
     InstallBrushToolWiring();
     InstallViewMoveToolWiring();
     InstallBrushImportWiring();
+    InstallPaintingToolsWiring();
     InstallPaletteWiring();
     InstallLayerPaletteWiring();
     InstallPaperColorWiring();

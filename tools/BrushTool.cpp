@@ -452,14 +452,19 @@ void TCVBrushTool::Activate(TCVDocumentWindow*)
         FOutline->Hide(FOutline->Window());
         FOutline->Reset();
     }
-    if (PaintCore == nullptr || PaintCore->SharedTip().Ready())
+    // The tip is built before the tool is used.
+    if (PaintCore != nullptr && !PaintCore->SharedTip().Ready())
+        BuildTipAtOnce(GetBrushSettings());
+}
+
+void TCVBrushTool::BuildTipAtOnce(const TCVBrushSettings& settings)
+{
+    if (PaintCore == nullptr || !PaintCore->Generator)
         return;
-    // The tip is built before the tool is used, without the notifications of
-    // a background build.
     TCVPaintCoreBrushGenerator& generator = *PaintCore->Generator;
     const uint8_t notify = generator.NotifyEnabled.load();
     generator.NotifyEnabled.store(0);
-    PaintCore->RequestTip(0, GetBrushSettings());
+    PaintCore->RequestTip(0, settings);
     generator.WaitIdle();
     generator.NotifyEnabled.store(notify);
 }

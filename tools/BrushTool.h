@@ -172,6 +172,9 @@ protected:
     // True while a tool operation is busy; false (the outline hidden) while
     // the size or clone-source modifier is held.
     bool AllowsOutline(TCVDocumentWindow* window, TCVShiftSet shift);
+    // Builds the engine's tip from the settings at once, without the
+    // notifications of a background build.
+    void BuildTipAtOnce(const TCVBrushSettings& settings);
     // The drag mode a shift set chooses.
     int32_t DragModeOf(TCVShiftSet shift) const;
 

@@ -38,6 +38,15 @@ bool SameKeyword(const QString& text, const char* keyword)
 
 }  // namespace
 
+void ShowSelectionOutline(TCVDocumentWindow* window, bool visible)
+{
+    if (window == nullptr)
+        return;
+    TCVDocumentContext context;
+    context.Document = window->Document();
+    SetSelectionOutlineVisible(&context, visible);
+}
+
 void BeginSelectionMoveUndo(TCVDocumentWindowAccess* Form)
 {
     TCVUndoRedoManager* manager = Form ? Form->UndoManager() : nullptr;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+class TCVDocumentWindow;
 class TCVDocumentWindowAccess;
 struct TFGERect;
 
@@ -56,6 +57,9 @@ void EndSelectionMove(SelectionMoveState& State, TCVDocumentWindowAccess* Form, 
 bool IsSelectionMoveKey(uint16_t Key, TCVShiftSet Shift);
 // Moves the reference point one pixel the key's way.
 void ApplySelectionMoveKey(SelectionMoveState& State, uint16_t Key);
+
+// Shows or hides the selection outline of a document window's document.
+void ShowSelectionOutline(TCVDocumentWindow* window, bool visible);
 
 // --- combine-mode keywords ------------------------------------------------------
 

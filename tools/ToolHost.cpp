@@ -15,3 +15,11 @@ bool HostReadyForUserAction() { return Host ? Host->IsReadyForUserAction() : tru
 bool IsPlaybackActive() { return Host && Host->PlaybackActive(); }
 bool IsToolBusy() { return Host && Host->ToolBusy(); }
 uint8_t CurrentModifierKeys() { return GetModifierKeys(); }
+
+void SetToolBusyAndDragging(bool value)
+{
+    if (TCVToolHost* host = GetToolHost()) {
+        host->SetToolBusy(value);
+        host->SetToolDragging(value);
+    }
+}

@@ -71,6 +71,8 @@ TCVDocumentWindow* GetActiveDocumentWindow();
 bool HostReadyForUserAction();
 bool IsPlaybackActive();
 bool IsToolBusy();
+// Sets or clears both session flags of a tool drag (busy and dragging).
+void SetToolBusyAndDragging(bool value);
 
 // The modifier keys held now: 1 Shift, 2 Alt, 4 Ctrl.
 uint8_t CurrentModifierKeys();
