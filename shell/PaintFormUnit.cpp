@@ -15,6 +15,7 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
 #include "foundation/ui/MessageDialogs.h"
+#include "history/EventHolder.h"
 #include "history/SelectionHolder.h"
 #include "history/UndoRedoManager.h"
 #include "platform/VirtualKeys.h"
@@ -289,8 +290,14 @@ void TPaintForm::FreeMembers()
         viewer->removeEventFilter(this);
         delete viewer;
     }
-    if (TCVEventHolder* events = std::exchange(m_EventHolder, nullptr))
-        SeamRun(ShellSeams.History.FreeEventHolder, events);
+    // The window owns its event holder: whoever made it frees it, and
+    // without that hook the window does.
+    if (TCVEventHolder* events = std::exchange(m_EventHolder, nullptr)) {
+        if (ShellSeams.History.FreeEventHolder)
+            ShellSeams.History.FreeEventHolder(events);
+        else
+            delete events;
+    }
     m_PrintSettings.reset();
 }
 
