@@ -133,6 +133,10 @@ bool TCVToolManager::CanActiveToolAct() { return FActiveTool != nullptr && FActi
 
 void TCVToolManager::ClearTools()
 {
+    // A freed tool cannot stay the active one: tools made again start with
+    // the brush tool selected afresh.
+    FActiveTool = nullptr;
+    FActiveIndex = -1;
     for (auto& tool : FTools)
         tool.reset();
 }

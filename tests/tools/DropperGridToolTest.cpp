@@ -382,7 +382,8 @@ TEST_F(PerspectiveGridToolTest, CursorsFollowTheHandleUnderThePointer)
     Inputs.SetActiveForm(&quiet);
     for (const auto& [at, cursor] : cases) {
         Inputs.ReplayInput(saMove, at, 8, 0, 1.0f);
-        ASSERT_EQ(at.x(), Inputs.Input().ImageX);
+        const int32_t imageX = Inputs.Input().ImageX;  // a packed record's field: read by value
+        ASSERT_EQ(at.x(), imageX);
         EXPECT_EQ(cursor, Tool.GetCursor()) << at.x() << "," << at.y();
     }
     Inputs.ClearActiveForm();

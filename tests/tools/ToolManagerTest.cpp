@@ -125,6 +125,24 @@ TEST(ToolManager, SelectToolSwitchesOnlyOnChangeAndPassesTheActiveWindow)
     EXPECT_TRUE(s.Manager->FireChangeEvent());
 }
 
+// Freed tools leave no active tool behind: tools made again start with the
+// new brush tool active, and switching away deactivates that one.
+TEST(ToolManager, ToolsMadeAgainStartWithTheNewBrushToolActive)
+{
+    ToolSetup s;
+    s.Manager->ClearTools();
+    EXPECT_EQ(s.Manager->ActiveTool(), nullptr);
+    EXPECT_EQ(s.Manager->ActiveIndex(), -1);
+    s.Log.clear();
+    s.Manager->CreateTools();
+    EXPECT_EQ(s.Manager->ActiveIndex(), tiBrush);
+    EXPECT_EQ(s.Manager->ActiveTool(), s.Manager->Tool(tiBrush));
+    EXPECT_EQ(s.Log, (std::vector<std::string> {"0:activate(nil)"}));
+    s.Log.clear();
+    s.Manager->SelectTool(tiHand);
+    EXPECT_EQ(s.Log, (std::vector<std::string> {"0:deactivate(nil)", "3:activate(nil)"}));
+}
+
 TEST(ToolManager, UpdateCursorNeedsAWindowAReadyProgramAndAToolThatCanAct)
 {
     ToolSetup s;
