@@ -96,6 +96,15 @@ void InstallBrushToolWiring()
     ConnectBrushLibrary();
     ConnectEventRecording();
 
+    // While events play back, strokes paint with the recorded brush.
+    BrushToolEventLink.PlaybackBrushSettings = [](TCVBrushSettings& settings) {
+        const TCVBrushSettings* recorded = EventManager != nullptr ? EventManager->PlaybackData().Brush() : nullptr;
+        if (recorded == nullptr)
+            return false;
+        CopyBrushSettings(*recorded, settings);
+        return true;
+    };
+
     TCVBrushToolShellLink& shell = BrushToolShellLink;
     shell.PaintCoreWindow = [](TCVDocumentWindow* window) -> TCVPaintCoreWindow* {
         return PaintCoreWindowOf(dynamic_cast<TPaintForm*>(window));

@@ -29,6 +29,7 @@
 #include "history/EventServices.h"
 #include "operations/PaintFormHelper.h"
 #include "history/EventPresetDataEvent.h"
+#include "presets/BrushLib.h"
 #include "presets/CapturedLib.h"
 #include "presets/ColorManager.h"
 #include "presets/CustomShapeLib.h"
@@ -596,6 +597,10 @@ void CreateEventManager()
 {
     EventManager = new TCVEventManager();
     EventManager->ActiveHolderHook = ActiveDocumentHolder;
+    // Playback starts from the brush library's current brush.
+    EventManager->PlaybackData().CurrentBrush = []() -> const TCVBrushSettings* {
+        return BrushLibrary != nullptr ? BrushLibrary->CurrentBrush() : nullptr;
+    };
     OwnedPointerEvent = std::make_unique<TCVMouseEvent>();
     ConnectPointerRecording(InputControllerManager);
 }

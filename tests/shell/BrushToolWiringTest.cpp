@@ -12,6 +12,7 @@
 #include "history/EventGenericEvent.h"
 #include "history/EventHolder.h"
 #include "history/EventManager.h"
+#include "history/EventPlaybackData.h"
 #include "shell/EventWiring.h"
 #include "history/UndoRedoManager.h"
 #include "operations/PaintFormHelper.h"
@@ -204,6 +205,23 @@ TEST_F(BrushToolWiringTest, TheStrokePaintsWithTheLibrarysVariantAndTheSessionKe
     auto* tool = dynamic_cast<TCVBrushTool*>(ToolManager->Tool(tiBrush));
     ASSERT_NE(nullptr, tool);
     EXPECT_EQ(40, tool->GetBrushSettings().Size);
+
+    // Played-back strokes paint with the playback's brush: the library's at
+    // first, a recorded one once a brush record played.
+    CreateEventManager();
+    TCVEventPlaybackData& playback = EventManager->PlaybackData();
+    playback.TakeCurrent();
+    ASSERT_EQ(playback.Brush(), BrushLibrary->CurrentBrush());
+    SessionManager->SetEventPlayback(true);
+    EXPECT_EQ(40, tool->GetBrushSettings().Size);
+    TCVBrushSettings recorded = wide;
+    recorded.Size = 12;
+    playback.SetBrush(recorded);
+    EXPECT_EQ(12, tool->GetBrushSettings().Size);
+    SessionManager->SetEventPlayback(false);
+    EXPECT_EQ(40, tool->GetBrushSettings().Size);
+    FreeEventManager();
+
     TCVLayer* layer = GetActiveLayer(form->Context());
     Stroke(form, {{10, 30}, {40, 30}, {80, 30}});
     // 14 pixels beside the path lie inside a brush of 40, outside one of 20.
