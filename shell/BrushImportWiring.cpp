@@ -5,7 +5,7 @@
 #include "foundation/ui/ErrorDialogs.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "presets/BrushImportExport.h"
-#include "presets/PerspectiveGridPresetManager.h"
+#include "presets/VanishingGridPresetManager.h"
 #include "shell/MainFormUnit.h"
 #include "shell/ProcessManagers.h"
 #include "shell/ShellSeams.h"

@@ -8,7 +8,7 @@
 #include "shell/ShellSeams.h"
 #include "tools/DropperTool.h"
 #include "tools/EraserTool.h"
-#include "tools/PerspectiveGridTool.h"
+#include "tools/VanishingGridTool.h"
 #include "tools/StampTool.h"
 #include "tools/ToolManager.h"
 #include "tools/ToolPropertiesLink.h"

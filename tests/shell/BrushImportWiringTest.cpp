@@ -6,7 +6,7 @@
 
 #include "engine/viewer/FGE_GridOverlay.h"
 #include "presets/BrushImportExport.h"
-#include "presets/PerspectiveGridPresetManager.h"
+#include "presets/VanishingGridPresetManager.h"
 #include "presets/PresetFileParser.h"
 #include "shell/BrushImportWiring.h"
 #include "shell/ProcessManagers.h"

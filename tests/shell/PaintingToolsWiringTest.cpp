@@ -22,7 +22,7 @@
 #include "tools/BrushToolCursorManager.h"
 #include "tools/EraserTool.h"
 #include "tools/InputControllerManager.h"
-#include "tools/PerspectiveGridTool.h"
+#include "tools/VanishingGridTool.h"
 #include "tools/StampTool.h"
 
 #define QTEST_QPA_MOUSE_HANDLING

@@ -8,7 +8,7 @@
 #include "presets/ColorManager.h"
 #include "tools/DropperTool.h"
 #include "tools/InputControllerManager.h"
-#include "tools/PerspectiveGridTool.h"
+#include "tools/VanishingGridTool.h"
 #include "tools/ToolPropertiesLink.h"
 
 #include <QTemporaryDir>

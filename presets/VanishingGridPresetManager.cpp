@@ -1,4 +1,4 @@
-#include "presets/PerspectiveGridPresetManager.h"
+#include "presets/VanishingGridPresetManager.h"
 
 #include "foundation/AppEnvironment.h"
 #include "foundation/CVUtilsLib.h"

@@ -1,4 +1,4 @@
-#include "tools/PerspectiveGridTool.h"
+#include "tools/VanishingGridTool.h"
 
 #include "engine/viewer/FGE_ImageViewer.h"
 #include "foundation/ui/ErrorDialogs.h"
