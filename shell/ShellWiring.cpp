@@ -22,6 +22,7 @@
 #include "shell/MainFormUnit.h"
 #include "shell/EventWiring.h"
 #include "shell/FatalErrorFormUnit.h"
+#include "shell/FillShapeToolWiring.h"
 #include "shell/HTMLHelpLib.h"
 #include "shell/EditCommands.h"
 #include "shell/ImageCommands.h"
@@ -216,6 +217,7 @@ void InstallShellWiring()
     InstallBrushLibraryWiring();
     InstallBrushToolWiring();
     InstallViewMoveToolWiring();
+    InstallFillShapeToolWiring();
     InstallBrushImportWiring();
     InstallPaintingToolsWiring();
     InstallPaletteWiring();

@@ -46,28 +46,6 @@ void RefreshRect(TCVDocumentWindow* window, const TFGERect& rect, int32_t mode)
         ToolShellLink.RefreshDocumentRect(window, rect, mode);
 }
 
-// The operations' context of a window for the length of one call.
-struct TWindowContext
-{
-    explicit TWindowContext(TCVDocumentWindow* window)
-    {
-        if (ToolShellLink.DocumentContext)
-            Context = ToolShellLink.DocumentContext(window);
-        if (Context == nullptr && WindowAccessOf(window) != nullptr) {
-            Own = UndoLayerContext(WindowAccessOf(window));
-            Context = &Own;
-        }
-    }
-    TCVDocumentContext Own;
-    TCVDocumentContext* Context = nullptr;
-};
-
-struct TWaitCursorScope
-{
-    TWaitCursorScope() { BeginWaitCursor(); }
-    ~TWaitCursorScope() { EndWaitCursor(); }
-};
-
 // Clips to the image; an inverted result becomes empty.
 TFGERect ClipToImage(const TFGERect& rect, int32_t width, int32_t height)
 {
@@ -154,7 +132,7 @@ void TCVCropTool::ShowBand(TCVDocumentWindow* window, const QRect& band)
 
 void TCVCropTool::HoldSelection(TCVDocumentWindow* window)
 {
-    TWindowContext context(window);
+    TCVToolWindowContext context(window);
     if (context.Context == nullptr || context.Context->Selection == nullptr || !HasSelection(context.Context))
         return;
     context.Context->Selection->BeginUpdate();
@@ -382,7 +360,7 @@ void TCVCropTool::FinishCrop(bool discard, TCVDocumentWindow* window)
 
 bool TCVCropTool::CheckCropMemory(TCVDocumentWindow* window)
 {
-    TWindowContext context(window);
+    TCVToolWindowContext context(window);
     if (context.Context == nullptr)
         return true;
     const bool selection = HasSelection(context.Context);
@@ -393,12 +371,12 @@ bool TCVCropTool::CheckCropMemory(TCVDocumentWindow* window)
 void TCVCropTool::CropToRect(TCVDocumentWindow* window, const TFGERect& rect)
 {
     TCVDocumentWindowAccess* access = WindowAccessOf(window);
-    TWindowContext context(window);
+    TCVToolWindowContext context(window);
     if (access == nullptr || context.Context == nullptr || context.Context->Document == nullptr)
         return;
     try {
         {
-            const TWaitCursorScope wait;
+            const TCVWaitCursorScope wait;
             RecordCanvasSizeUndo(access, TranslateText(QStringLiteral("Freistellungswerkzeug")), hiCrop);
             const TCVPaperColor paper = access->PaperColor();
             ResizeCanvasLayers(context.Context, rect.Right - rect.Left, rect.Bottom - rect.Top, kAnchorExplicit,

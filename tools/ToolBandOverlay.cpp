@@ -32,8 +32,20 @@ void TCVToolBandOverlay::DrawOnScreen(TFGECustomImage*, QPainter& canvas, const 
     canvas.setCompositionMode(QPainter::RasterOp_NotDestination);
     canvas.setPen(Qt::black);
     canvas.setBrush(Qt::NoBrush);
-    canvas.drawRect(Band);
+    if (!Outline.isEmpty())
+        canvas.drawPath(Outline);
+    else
+        canvas.drawRect(Band);
     canvas.restore();
+}
+
+void TCVToolBandOverlay::ShowPath(TCVToolBandOverlay*& band, TFGERotableImageViewer* view, const QPainterPath& path)
+{
+    // The rectangle covers the outline (and its pen) for the repaints.
+    const QRect area = path.isEmpty() ? QRect() : path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    Show(band, view, area);
+    if (band != nullptr)
+        band->Outline = path;
 }
 
 void TCVToolBandOverlay::Show(TCVToolBandOverlay*& band, TFGERotableImageViewer* view, const QRect& rect)
@@ -49,6 +61,7 @@ void TCVToolBandOverlay::Show(TCVToolBandOverlay*& band, TFGERotableImageViewer*
     }
     const QRect old = band->Band;
     band->Band = rect;
+    band->Outline = QPainterPath();
     UpdateArea(view, old);
     UpdateArea(view, rect);
 }

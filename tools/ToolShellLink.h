@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class TCVDocumentContext;
 class TCVDocumentWindow;
@@ -66,6 +67,17 @@ struct TCVToolInput;
 // The history's and the operations' view of a tool's document window (the
 // shell's document window is both); nil for nil.
 TCVDocumentWindowAccess* WindowAccessOf(TCVDocumentWindow* window);
+// The operations' context of a window for the length of one call: the
+// shell's own context of the window, or one made from the history's view of
+// it; nil (Context) for neither.
+struct TCVToolWindowContext
+{
+    explicit TCVToolWindowContext(TCVDocumentWindow* window);
+    TCVToolWindowContext(const TCVToolWindowContext&) = delete;
+    TCVToolWindowContext& operator=(const TCVToolWindowContext&) = delete;
+    std::unique_ptr<TCVDocumentContext> Own;
+    TCVDocumentContext* Context = nullptr;
+};
 // Hides or shows the selection outline of the window's view.
 void SetWindowSelectionOutline(TCVDocumentWindow* window, bool visible);
 // Sets or clears both session flags of a drag.
