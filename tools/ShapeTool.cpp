@@ -46,6 +46,16 @@ TFGERect Intersected(const TFGERect& a, const TFGERect& b)
     return r.Right > r.Left && r.Bottom > r.Top ? r : TFGERect {0, 0, 0, 0};
 }
 
+// The part of a rectangle within the bounds for the size test. A rectangle
+// of no height or no width inside the bounds (a horizontal or vertical
+// line) keeps its extent; only one that misses them becomes empty.
+TFGERect ClippedToBounds(const TFGERect& a, const TFGERect& bounds)
+{
+    const TFGERect r {std::max(a.Left, bounds.Left), std::max(a.Top, bounds.Top), std::min(a.Right, bounds.Right),
+                      std::min(a.Bottom, bounds.Bottom)};
+    return r.Right >= r.Left && r.Bottom >= r.Top ? r : TFGERect {0, 0, 0, 0};
+}
+
 // Lines and unfilled shapes are stroked with the width.
 bool Stroked(const TCVShapeToolOptions& options) { return options.Shape == skLine || options.Filled == 0; }
 
@@ -341,7 +351,7 @@ void TCVShapeTool::MouseUp(TCVDocumentWindow* window, const TCVToolInput& input)
             if (layer != nullptr) {
                 FImageRect = {FDragStartImage.x(), FDragStartImage.y(), input.ImageX, input.ImageY};
                 ApplyShiftConstraint(FImageRect, input.Shift);
-                const TFGERect tested = Intersected(Normalized(FImageRect), RoundedLayerLocation(layer));
+                const TFGERect tested = ClippedToBounds(Normalized(FImageRect), RoundedLayerLocation(layer));
                 // A custom shape without any shape to draw changes nothing.
                 const bool drawable = FActiveOptions->Shape != skCustom || !UnitPoints().empty();
                 if (ShapePassesSizeTest(FActiveOptions->Shape, tested) && drawable &&
