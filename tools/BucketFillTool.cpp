@@ -4,6 +4,7 @@
 #include "engine/FGE_Bitmap.h"
 #include "engine/FGE_Document.h"
 #include "foundation/GenericXMLParserUTF8.h"
+#include "foundation/HashLib.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/ui/ErrorDialogs.h"
 #include "history/DocumentWindowAccess.h"
@@ -29,15 +30,6 @@ const QString SettingsSection = QStringLiteral("BucketFillTool");
 const std::array<QString, 4> KindTexts = {QStringLiteral("PaperColor"), QStringLiteral("ForegroundColor"),
                                           QStringLiteral("BackgroundColor"), QStringLiteral("Gradient")};
 
-// Upper case one UTF-16 unit at a time.
-QString UpperCased(const QString& text)
-{
-    QString upper = text;
-    for (QChar& c : upper)
-        c = c.toUpper();
-    return upper;
-}
-
 uint32_t ColorValueOf(const TRGBTriple& colour)
 {
     return uint32_t(colour.Red) << 16 | uint32_t(colour.Green) << 8 | colour.Blue;
@@ -57,7 +49,7 @@ QString BucketFillKindText(uint8_t kind)
 
 uint8_t BucketFillKindOfText(const QString& text)
 {
-    const QString upper = UpperCased(text);
+    const QString upper = UpperCaseUnits(text);
     if (upper == QLatin1String("PAPERCOLOR"))
         return bfPaperColor;
     if (upper == QLatin1String("BACKGROUNDCOLOR"))
@@ -148,10 +140,8 @@ void TCVBucketFillTool::MouseDown(TCVDocumentWindow* window, const TCVToolInput&
     if (!HostReadyForUserAction() || IsToolBusy() || input.Button != 0)
         return;
     try {
-        CommitToolMouseEvent();
         FClickPoint = QPoint(input.ImageX, input.ImageY);
-        SetWindowSelectionOutline(window, false);
-        SetToolDragFlags(true, true);
+        BeginPixelToolDrag(window);
     } catch (...) {
         ShowCommandError();
         EndPixelToolDrag(window);
@@ -163,9 +153,7 @@ void TCVBucketFillTool::MouseUp(TCVDocumentWindow* window, const TCVToolInput& i
     if (input.Button != 0 || !IsToolDragging())
         return;
     try {
-        CommitToolMouseEvent();
-        if (TCVToolHost* host = GetToolHost())
-            host->SetToolDragging(false);
+        ReleasePixelToolDrag();
         TFGEDocument* document = window != nullptr ? window->Document() : nullptr;
         TCVToolWindowContext context(window);
         const TCVLayer* layer = context.Context != nullptr ? GetActiveLayer(context.Context) : nullptr;
@@ -174,12 +162,9 @@ void TCVBucketFillTool::MouseUp(TCVDocumentWindow* window, const TCVToolInput& i
         // A gradient fill without any gradient draws nothing: no undo step either.
         const bool source = FActiveOptions->Fill != bfGradient || ToolGradientItem() != nullptr;
         if (inside && source && layer != nullptr &&
-            CheckMemoryForCommand(0, int64_t(layer->Bitmap()->BytesPerPixel()) + 1)) {
-            const TCVWaitCursorScope wait;
-            RecordPixelToolUndo(window, TranslateText(QStringLiteral("Füllwerkzeug")), hiBucketFill);
-            Fill(window, FClickPoint.x(), FClickPoint.y());
-            FinishPixelToolChange(window);
-        }
+            CheckMemoryForCommand(0, int64_t(layer->Bitmap()->BytesPerPixel()) + 1))
+            RunPixelToolChange(window, TranslateText(QStringLiteral("Füllwerkzeug")), hiBucketFill,
+                               [&] { Fill(window, FClickPoint.x(), FClickPoint.y()); });
     } catch (...) {
         ShowCommandError();
     }

@@ -89,13 +89,11 @@ void TCVGradientTool::MouseDown(TCVDocumentWindow* window, const TCVToolInput& i
     if (!HostReadyForUserAction() || IsToolBusy() || input.Button != 0)
         return;
     try {
-        CommitToolMouseEvent();
         FDragStartView = QPoint(input.ViewX, input.ViewY);
         FDragEndView = FDragStartView;
         FDragStartImage = QPoint(input.ImageX, input.ImageY);
         TCVToolBandOverlay::Drop(FRubberLine);
-        SetWindowSelectionOutline(window, false);
-        SetToolDragFlags(true, true);
+        BeginPixelToolDrag(window);
     } catch (...) {
         ShowCommandError();
         EndDrag(window);
@@ -123,21 +121,16 @@ void TCVGradientTool::MouseUp(TCVDocumentWindow* window, const TCVToolInput& inp
     if (input.Button != 0 || !IsToolDragging())
         return;
     try {
-        CommitToolMouseEvent();
-        if (TCVToolHost* host = GetToolHost())
-            host->SetToolDragging(false);
+        ReleasePixelToolDrag();
         TCVToolBandOverlay::Drop(FRubberLine);
         const double dx = double(FDragStartImage.x()) - input.ImageX;
         const double dy = double(FDragStartImage.y()) - input.ImageY;
         const int64_t distance = std::llrint(std::sqrt(dx * dx + dy * dy));
         // Without any gradient there is nothing to draw: no undo step either.
         TCVGradientRecord* item = ToolGradientItem();
-        if (distance > 4 && item != nullptr && CheckMemoryForCommand(1, 0)) {
-            const TCVWaitCursorScope wait;
-            RecordPixelToolUndo(window, TranslateText(QStringLiteral("Verlaufswerkzeug")), hiGradient);
-            ApplyGradient(window, item, input.ImageX, input.ImageY);
-            FinishPixelToolChange(window);
-        }
+        if (distance > 4 && item != nullptr && CheckMemoryForCommand(1, 0))
+            RunPixelToolChange(window, TranslateText(QStringLiteral("Verlaufswerkzeug")), hiGradient,
+                               [&] { ApplyGradient(window, item, input.ImageX, input.ImageY); });
     } catch (...) {
         ShowCommandError();
     }

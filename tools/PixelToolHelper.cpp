@@ -26,10 +26,29 @@ bool ActiveBitmapLayerCanAct()
     return layer != nullptr && layer->Kind() == kLayerKindBitmap && layer->Visible();
 }
 
+namespace {
+
+// The pending pointer event is recorded.
 void CommitToolMouseEvent()
 {
     if (InputControllerManager != nullptr)
         InputControllerManager->CommitMouseEvent();
+}
+
+} // namespace
+
+void BeginPixelToolDrag(TCVDocumentWindow* window)
+{
+    CommitToolMouseEvent();
+    SetWindowSelectionOutline(window, false);
+    SetToolDragFlags(true, true);
+}
+
+void ReleasePixelToolDrag()
+{
+    CommitToolMouseEvent();
+    if (TCVToolHost* host = GetToolHost())
+        host->SetToolDragging(false);
 }
 
 void RecordPixelToolUndo(TCVDocumentWindow* window, const QString& caption, uint8_t icon)

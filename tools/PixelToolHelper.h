@@ -8,6 +8,7 @@
 
 #include "engine/FGE_Types.h"
 #include "foundation/ColorConversionLib.h"
+#include "tools/CursorLib.h"
 
 #include <QString>
 
@@ -20,8 +21,12 @@ struct TCVGradientRecord;
 // is visible.
 bool ActiveBitmapLayerCanAct();
 
-// The pending pointer event is recorded.
-void CommitToolMouseEvent();
+// The start of a drag with the left button: the pending pointer event is
+// recorded, the selection outline hidden, busy and dragging set.
+void BeginPixelToolDrag(TCVDocumentWindow* window);
+// Its release: the pending pointer event is recorded and dragging cleared
+// (busy stays until the release is handled).
+void ReleasePixelToolDrag();
 
 // One undo step with the caption and icon: the active layer index, the
 // active layer's properties and a copy of its colour bitmap. Nothing for a
@@ -32,6 +37,17 @@ void RecordPixelToolUndo(TCVDocumentWindow* window, const QString& caption, uint
 // renders the image again and the layers, history and navigator palettes
 // are told.
 void FinishPixelToolChange(TCVDocumentWindow* window);
+
+// The frame of a change: the wait cursor, the undo step, the change, then
+// FinishPixelToolChange.
+template <class Change>
+void RunPixelToolChange(TCVDocumentWindow* window, const QString& caption, uint8_t icon, Change&& change)
+{
+    const TCVWaitCursorScope wait;
+    RecordPixelToolUndo(window, caption, icon);
+    change();
+    FinishPixelToolChange(window);
+}
 
 // Busy and dragging cleared, the selection outline shown again.
 void EndPixelToolDrag(TCVDocumentWindow* window);

@@ -3,6 +3,7 @@
 #include "engine/CVLayers.h"
 #include "engine/FGE_Bitmap.h"
 #include "foundation/GenericXMLParserUTF8.h"
+#include "foundation/HashLib.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/ui/ErrorDialogs.h"
 #include "history/EventManager.h"
@@ -70,16 +71,10 @@ QString ShapeKindText(uint8_t shape) { return KindTexts[shape < KindTexts.size()
 
 uint8_t ShapeKindOfText(const QString& text)
 {
-    QString upper = text;
-    for (QChar& c : upper)
-        c = c.toUpper();
-    for (uint8_t kind = skRect; kind <= skCustom; ++kind) {
-        QString name = KindTexts[kind];
-        for (QChar& c : name)
-            c = c.toUpper();
-        if (upper == name)
+    const QString upper = UpperCaseUnits(text);
+    for (uint8_t kind = skRect; kind <= skCustom; ++kind)
+        if (upper == UpperCaseUnits(KindTexts[kind]))
             return kind;
-    }
     return skLine;
 }
 
@@ -304,15 +299,13 @@ void TCVShapeTool::MouseDown(TCVDocumentWindow* window, const TCVToolInput& inpu
         return;
     }
     try {
-        CommitToolMouseEvent();
         FUnitPoints.clear();
         FDragStartView = QPoint(input.ViewX, input.ViewY);
         FViewRect = {0, 0, 0, 0};
         FDragStartImage = QPoint(input.ImageX, input.ImageY);
         FImageRect = {0, 0, 0, 0};
         TCVToolBandOverlay::Drop(FOutline);
-        SetWindowSelectionOutline(window, false);
-        SetToolDragFlags(true, true);
+        BeginPixelToolDrag(window);
     } catch (...) {
         ShowCommandError();
         EndDrag(window);
@@ -340,10 +333,8 @@ void TCVShapeTool::EndDrag(TCVDocumentWindow* window)
 void TCVShapeTool::MouseUp(TCVDocumentWindow* window, const TCVToolInput& input)
 {
     if (input.Button == 0 && IsToolDragging()) {
-        if (TCVToolHost* host = GetToolHost())
-            host->SetToolDragging(false);
         try {
-            CommitToolMouseEvent();
+            ReleasePixelToolDrag();
             TCVToolBandOverlay::Drop(FOutline);
             TCVToolWindowContext context(window);
             TCVDocumentContext* form = context.Context;
@@ -355,12 +346,9 @@ void TCVShapeTool::MouseUp(TCVDocumentWindow* window, const TCVToolInput& input)
                 // A custom shape without any shape to draw changes nothing.
                 const bool drawable = FActiveOptions->Shape != skCustom || !UnitPoints().empty();
                 if (ShapePassesSizeTest(FActiveOptions->Shape, tested) && drawable &&
-                    CheckMemoryForCommand(0, int64_t(layer->Bitmap()->BytesPerPixel()) + 1)) {
-                    const TCVWaitCursorScope wait;
-                    RecordPixelToolUndo(window, TranslateText(QStringLiteral("Form-Werkzeug")), hiShape);
-                    DrawShape(window, FImageRect);
-                    FinishPixelToolChange(window);
-                }
+                    CheckMemoryForCommand(0, int64_t(layer->Bitmap()->BytesPerPixel()) + 1))
+                    RunPixelToolChange(window, TranslateText(QStringLiteral("Form-Werkzeug")), hiShape,
+                                       [&] { DrawShape(window, FImageRect); });
             }
             SetToolDragFlags(false, false);
             if (ToolShellLink.RefreshDocumentView)
