@@ -5,6 +5,7 @@
 #include "foundation/GenericXMLParserUTF8.h"
 #include "history/EventShapeToolEvent.h"
 #include "history/ToolEventServices.h"
+#include "tools/ToolBandOverlay.h"
 
 #include <QMenu>
 
@@ -216,6 +217,27 @@ TEST(ShapeTool, ARecordedCustomShapeReplaysByteIdentically)
     none.Tool.LiveOptions.Shape = skCustom;
     Drag(none.Tool, &none.Window, 10, 10, 70, 60);
     EXPECT_EQ(none.Steps(), 0);
+}
+
+TEST(ShapeTool, TheOutlineFollowsThePointerAndGoesWithTheRelease)
+{
+    ShapeSetup s;
+    TFGEOverlayCollection* overlays = s.Window.Viewer()->Overlays();
+    const int32_t before = overlays->Count();
+    s.Tool.LiveOptions.Shape = skPolygon;
+    s.Tool.RecordStrokeStart();
+    s.Tool.MouseDown(&s.Window, ImageInput(10, 10));
+    s.Tool.MouseMove(&s.Window, ImageInput(40, 50));
+    ASSERT_EQ(overlays->Count(), before + 1);
+    auto* outline = static_cast<TCVToolBandOverlay*>(overlays->GetItem(before));
+    // The triangle's corners in view pixels: top centre first.
+    EXPECT_EQ(outline->Outline.elementAt(0).x, 25);
+    EXPECT_EQ(outline->Outline.elementAt(0).y, 10);
+    s.Tool.MouseMove(&s.Window, ImageInput(60, 50));
+    EXPECT_EQ(overlays->Count(), before + 1);
+    EXPECT_EQ(outline->Outline.elementAt(0).x, 35);
+    s.Tool.MouseUp(&s.Window, ImageInput(60, 50));
+    EXPECT_EQ(overlays->Count(), before);
 }
 
 TEST(ShapeTool, RightClickPopsUpTheMenuWhenIdle)
