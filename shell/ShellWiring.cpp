@@ -20,6 +20,7 @@
 #include "shell/BrushLibraryWiring.h"
 #include "shell/BrushPaletteWiring.h"
 #include "shell/MainFormUnit.h"
+#include "shell/PaletteLayoutWiring.h"
 #include "shell/EventWiring.h"
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/HTMLHelpLib.h"
@@ -219,6 +220,7 @@ void InstallShellWiring()
     InstallBrushImportWiring();
     InstallPaintingToolsWiring();
     InstallPaletteWiring();
+    InstallPaletteLayoutWiring();
     InstallLayerPaletteWiring();
     InstallPaperColorWiring();
     InstallBrushPaletteWiring();
