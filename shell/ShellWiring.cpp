@@ -20,6 +20,7 @@
 #include "shell/BrushLibraryWiring.h"
 #include "shell/BrushPaletteWiring.h"
 #include "shell/MainFormUnit.h"
+#include "shell/PaletteLayoutWiring.h"
 #include "shell/EventWiring.h"
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/FillShapeToolWiring.h"
@@ -221,6 +222,7 @@ void InstallShellWiring()
     InstallBrushImportWiring();
     InstallPaintingToolsWiring();
     InstallPaletteWiring();
+    InstallPaletteLayoutWiring();
     InstallLayerPaletteWiring();
     InstallPaperColorWiring();
     InstallBrushPaletteWiring();
