@@ -1,6 +1,4 @@
 #include "platform/FileVersionRecord.h"
-#include "shell/NewDocumentCommand.h"
-#include "shell/ProcessManagers.h"
 #include "shell/StartupSequence.h"
 
 #include <QByteArray>
@@ -16,9 +14,5 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("xcb"));
     TCVApplication application(argc, argv);
-    InstallNewDocumentCommand();
-    InitializeProgramModules();
-    const int code = RunMainRoutine();
-    FinalizeProgramModules();
-    return code;
+    return RunProgram(QCoreApplication::applicationFilePath());
 }

@@ -98,8 +98,13 @@ QStringList MetricCompatibleFamilies(const QString& family)
 
 void InitAppEnvironment()
 {
+    InitAppEnvironmentOf(QCoreApplication::applicationFilePath());
+}
+
+void InitAppEnvironmentOf(const QString& programFilePath)
+{
     const QStringList args = QCoreApplication::arguments();
-    InitAppEnvironment(args.mid(1), QCoreApplication::applicationFilePath());
+    InitAppEnvironment(args.mid(1), programFilePath);
     static bool registered = false;
     if (!registered) {
         registered = true;

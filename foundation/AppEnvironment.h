@@ -48,6 +48,8 @@ inline const QString StandardPluginLibraryName = QStringLiteral("Corvenna.so");
 // Fills AppEnvironment from the running application (QCoreApplication's
 // arguments and program file).
 void InitAppEnvironment();
+// The same for the program file at programFilePath.
+void InitAppEnvironmentOf(const QString& programFilePath);
 // Fills AppEnvironment for the given arguments (without the program name)
 // and program file. The program calls the overload above; tests call this.
 void InitAppEnvironment(const QStringList& arguments, const QString& programFilePath);

@@ -32,6 +32,8 @@
 #include "tools/ToolManager.h"
 #include "tools/WinTabCursorManager.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 // A slot that makes the global instance and, going down, clears the global
@@ -134,6 +136,11 @@ void DestroyProcessManagers()
 
 void InitializeProgramModules()
 {
+    InitializeProgramModules(QCoreApplication::applicationFilePath());
+}
+
+void InitializeProgramModules(const QString& programFilePath)
+{
     InitFastMemoryRoutines();
     InitFastRoutineHooks();
     InitBlendLookupTables();
@@ -142,7 +149,7 @@ void InitializeProgramModules()
     EnsureMessageManager();
     InstallMessageEventFilter();
     InitCursorLib();
-    InitAppEnvironment();
+    InitAppEnvironmentOf(programFilePath);
     InstallShellWiring();
     CreateProcessManagers();
 }

@@ -7,6 +7,8 @@
 
 #include "foundation/ColorConversionLib.h"
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -45,4 +47,7 @@ void DestroyProcessManagers();
 // their finalisations in the reverse order (managers freed, a temporary
 // profile deleted, message manager freed).
 void InitializeProgramModules();
+// The same, for the program file at programFilePath (its folder is the
+// program folder).
+void InitializeProgramModules(const QString& programFilePath);
 void FinalizeProgramModules();

@@ -3,6 +3,8 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/ui/ErrorDialogs.h"
 #include "shell/MainFormUnit.h"
+#include "shell/NewDocumentCommand.h"
+#include "shell/ProcessManagers.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellSeams.h"
 #include "shell/SingleInstanceLib.h"
@@ -142,6 +144,15 @@ int RunMainRoutine()
     form->setFocus(Qt::OtherFocusReason);
     const int code = QApplication::exec();
     form.reset();
+    return code;
+}
+
+int RunProgram(const QString& programFilePath)
+{
+    InstallNewDocumentCommand();
+    InitializeProgramModules(programFilePath);
+    const int code = RunMainRoutine();
+    FinalizeProgramModules();
     return code;
 }
 

@@ -45,6 +45,11 @@ extern std::function<bool()> UpdaterHandOff;
 // code of the message loop.
 int RunMainRoutine();
 
+// The whole program in its application object, for the program file at
+// programFilePath: the module initialisations in their order, the main
+// routine, and the finalisations in reverse order. Answers the exit code.
+int RunProgram(const QString& programFilePath);
+
 // Delivers an event; an exception that escapes goes to the main window's
 // handler of unhandled exceptions instead of ending the program.
 bool GuardedDelivery(const std::function<bool()>& deliver);

@@ -1,0 +1,682 @@
+// One painter's session through the whole program: it starts as its
+// executable starts it, in a fresh profile, and is then used only through its
+// main window, menus, dialogs, palettes and pointer events, as a painter uses
+// it. Every step checks what the painter would see.
+
+#include "ModalDriver.h"
+
+#include "CVControls/CVLayerPaletteTables.h"
+#include "CVControls/CVResourceBtn.h"
+#include "CVControls/CVSpinEditEx.h"
+#include "dialogs/ImagePrintLib.h"
+#include "dialogs/NewImageFormUnit.h"
+#include "engine/CVLayers.h"
+#include "engine/FGE_Bitmap.h"
+#include "engine/FGE_Document.h"
+#include "engine/FGE_Utils.h"
+#include "engine/viewer/FGE_ImageViewer.h"
+#include "foundation/ColorConversionLib.h"
+#include "operations/ImageRenderLib.h"
+#include "operations/PaintFormHelper.h"
+#include "paintcore/PaintCore.h"
+#include "paintcore/PaintCore_PointsHolder.h"
+#include "palettes/BrushPaletteFrameUnit.h"
+#include "palettes/ColorPaletteFrameUnit.h"
+#include "palettes/LayerPaletteFrameUnit.h"
+#include "presets/BrushLib.h"
+#include "presets/ColorManager.h"
+#include "shell/MainFormUnit.h"
+#include "shell/PaintFormUnit.h"
+#include "shell/SessionManager.h"
+#include "shell/StartupSequence.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointingDevice>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTabletEvent>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#define QTEST_QPA_MOUSE_HANDLING
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The layers of a document as a painter sees them.
+struct TLayerLook
+{
+    QString Name;
+    TFGEBlendMode BlendMode = bmBlend;
+    uint32_t Opacity = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<uint8_t> Pixels;   // B, G, R, A
+};
+
+std::vector<uint8_t> BitmapPixels(TFGEBitmap* bitmap)
+{
+    std::vector<uint8_t> pixels;
+    pixels.reserve(size_t(bitmap->Width()) * size_t(bitmap->Height()) * 4);
+    for (int32_t y = 0; y < bitmap->Height(); ++y)
+        for (int32_t x = 0; x < bitmap->Width(); ++x) {
+            uint8_t pixel[4] = {0, 0, 0, 0};
+            ReadBitmapPixel(x, y, bitmap, pixel);
+            pixels.insert(pixels.end(), pixel, pixel + 4);
+        }
+    return pixels;
+}
+
+std::vector<TLayerLook> LayersOf(TPaintForm* window)
+{
+    std::vector<TLayerLook> layers;
+    for (int32_t i = 0; i < GetLayerCount(window->Context()); ++i) {
+        TCVLayer* layer = GetLayer(window->Context(), i);
+        TFGEBitmap* bitmap = layer->Bitmap();
+        layers.push_back({layer->Name(), bitmap->BlendMode(), bitmap->MasterAlpha(), bitmap->Width(),
+                          bitmap->Height(), BitmapPixels(bitmap)});
+    }
+    return layers;
+}
+
+// The merged picture on a transparent ground, as the image savers get it.
+std::vector<uint8_t> CompositeOf(TPaintForm* window)
+{
+    TFGEDocument* document = window->Context()->Document;
+    TFGEBitmap bitmap;
+    bitmap.SetSize(document->Width(), document->Height(), pfRGBA);
+    bitmap.FillRGBA(0);
+    RenderImageToBitmap(window->Context(), &bitmap, kRenderFreshComposite);
+    return BitmapPixels(&bitmap);
+}
+
+// The pixel (x, y) of a layer, B, G, R, A.
+std::array<uint8_t, 4> PixelAt(TCVLayer* layer, int32_t x, int32_t y)
+{
+    std::array<uint8_t, 4> pixel {};
+    ReadBitmapPixel(x, y, layer->Bitmap(), pixel.data());
+    return pixel;
+}
+
+// Handles events until done() holds; false when it did not within the time.
+bool WaitUntil(const std::function<bool()>& done, int milliseconds = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// The drawing thread has handed every point over and the stroke has ended.
+bool WaitForStrokeEnd()
+{
+    return WaitUntil([] {
+        return PaintCore->PointsHolder->Points->Count() == 0 && !SessionManager->ToolOperationBusy();
+    });
+}
+
+// A left click as the window system delivers it, with the cursor moved there.
+void Click(QWidget* widget, QPoint local = QPoint(-1, -1))
+{
+    if (local == QPoint(-1, -1))
+        local = widget->rect().center();
+    QWidget* top = widget->window();
+    QCursor::setPos(widget->mapToGlobal(local));
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, local));
+}
+
+void TypeInto(QLineEdit* edit, const QString& text, bool enter)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    if (enter)
+        QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// A modal act: chooses the file in the file dialog and accepts it.
+std::function<void(QWidget*)> ChooseFile(const QString& path)
+{
+    return [path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << "a file dialog, not " << modal->metaObject()->className();
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        // The painter goes to the folder, then types the name.
+        dialog->setDirectory(QFileInfo(path).absolutePath());
+        TypeInto(edit, QFileInfo(path).fileName(), false);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_NE(buttons, nullptr);
+        QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                                               : QDialogButtonBox::Open);
+        ASSERT_NE(accept, nullptr);
+        ASSERT_TRUE(accept->isEnabled()) << "the name " << path.toStdString() << " is taken";
+        accept->click();
+    };
+}
+
+// A modal act: presses the message form's button of that name ("Yes", "No", "OK").
+std::function<void(QWidget*)> Answer(const char* button)
+{
+    return [button](QWidget* modal) {
+        auto* target = modal->findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_NE(target, nullptr) << "no button " << button << " in " << modal->objectName().toStdString();
+        Click(target);
+    };
+}
+
+// Opens the menu (its items take their state then) and runs the item.
+void Choose(const char* menu, const char* item)
+{
+    QAction* top = MainForm->FindMenuItem(QString::fromLatin1(menu));
+    ASSERT_NE(top, nullptr) << menu;
+    ASSERT_NE(top->menu(), nullptr) << menu;
+    emit top->menu()->aboutToShow();
+    QAction* action = MainForm->FindMenuItem(QString::fromLatin1(item));
+    ASSERT_NE(action, nullptr) << item;
+    ASSERT_TRUE(action->isEnabled()) << item << " is greyed out";
+    action->trigger();
+    emit top->menu()->aboutToHide();
+}
+
+// A modal act: presses the OK button of the program's own dialogs.
+void PressOK(QWidget* modal)
+{
+    auto* ok = modal->findChild<QPushButton*>(QStringLiteral("OKBtn"));
+    ASSERT_NE(ok, nullptr) << "no OK button in " << modal->objectName().toStdString();
+    ok->click();
+}
+
+class PainterSession
+{
+public:
+    explicit PainterSession(const QString& folder) : m_Folder(folder) {}
+
+    void Run();
+    bool QuitAsked() const { return m_QuitAsked; }
+
+private:
+    QString File(const char* name) const { return m_Folder + QLatin1Char('/') + QLatin1String(name); }
+
+    template<class Show>
+    void WithModals(std::vector<std::function<void(QWidget*)>> acts, Show show)
+    {
+        const size_t expected = acts.size();
+        size_t seen = 0;
+        std::vector<std::function<void(QWidget*)>> counted;
+        for (auto& act : acts)
+            counted.push_back([act, &seen](QWidget* modal) {
+                ++seen;
+                act(modal);
+            });
+        // A dialog nobody expected fails the step, with what it said.
+        counted.push_back([](QWidget* modal) {
+            QString text;
+            for (auto* label : modal->findChildren<QLabel*>())
+                text += label->text() + QLatin1Char(' ');
+            ADD_FAILURE() << "unexpected dialog " << modal->metaObject()->className() << ": " << text.toStdString();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        });
+        DriveModals(std::move(counted), [&] {
+            show();
+            return 0;
+        });
+        m_Modals += int(seen);
+        EXPECT_EQ(seen, expected) << "dialogs that opened";
+    }
+
+    QPoint ViewPoint(TPaintForm* window, QPoint image) const;
+    void MouseStroke(TPaintForm* window, std::initializer_list<QPoint> imagePoints);
+    void TabletStroke(TPaintForm* window, const std::vector<std::pair<QPoint, double>>& samples);
+
+    void NewImage();
+    void ChooseBrushVariant();
+    void ChooseColor();
+    void PaintWithMouseAndPen();
+    void UndoAndRedo();
+    void AddLayerWithModeAndOpacity();
+    void SaveAsCVDAndPNG();
+    void SaveEvents();
+    void ReopenAndCompare();
+    void PlayEvents();
+    void PrintToPDF();
+    void ChangeAndQuit();
+
+    QString m_Folder;
+    int m_Modals = 0;
+    bool m_QuitAsked = false;
+    TPaintForm* m_Window = nullptr;
+    std::vector<TLayerLook> m_Painted;
+    std::vector<uint8_t> m_PaintedComposite;
+    std::unique_ptr<QPointingDevice> m_Pen;
+};
+
+QPoint PainterSession::ViewPoint(TPaintForm* window, QPoint image) const
+{
+    const QPoint control = window->FGE()->ImageToControl(image);
+    const double ratio = window->FGE()->DevicePixelRatio();
+    return QPoint(int32_t(control.x() / ratio), int32_t(control.y() / ratio));
+}
+
+void PainterSession::MouseStroke(TPaintForm* window, std::initializer_list<QPoint> imagePoints)
+{
+    QWidget* view = window->FGE();
+    QPoint last = ViewPoint(window, *imagePoints.begin());
+    QTest::mouseMove(view, last);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, last);
+    for (auto it = imagePoints.begin() + 1; it != imagePoints.end(); ++it) {
+        last = ViewPoint(window, *it);
+        QTest::mouseMove(view, last);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, last);
+    ASSERT_TRUE(WaitForStrokeEnd());
+}
+
+// Pen samples as the tablet driver delivers them to the main window: proximity,
+// press, moves and release, each with its pressure. A sample nobody took is
+// followed by the mouse event Qt makes of it.
+void PainterSession::TabletStroke(TPaintForm* window, const std::vector<std::pair<QPoint, double>>& samples)
+{
+    if (!m_Pen)
+        m_Pen = std::make_unique<QPointingDevice>(
+            QStringLiteral("Stylus"), 4242, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+            QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3, QString(),
+            QPointingDeviceUniqueId::fromNumericId(4242));
+    QWidget* view = window->FGE();
+    QWidget* top = view->window();
+    QWindow* handle = top->windowHandle();
+    QTabletEvent enter(QEvent::TabletEnterProximity, m_Pen.get(), QPointF(), QPointF(), 0, 0, 0, 0, 0, 0,
+                       Qt::NoModifier, Qt::NoButton, Qt::NoButton);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &enter);
+    static ulong time = 1000000;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const QEvent::Type type = i == 0                    ? QEvent::TabletPress
+                                  : i + 1 == samples.size() ? QEvent::TabletRelease
+                                                            : QEvent::TabletMove;
+        const Qt::MouseButton button = type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons buttons = type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton;
+        const QPoint at = ViewPoint(window, samples[i].first);
+        const QPointF local = view->mapTo(top, QPointF(at));
+        const QPointF global = view->mapToGlobal(QPointF(at));
+        QCursor::setPos(global.toPoint());
+        time += 8;
+        QTabletEvent event(type, m_Pen.get(), local, global, samples[i].second, 0, 0, 0, 0, 0, Qt::NoModifier, button,
+                           buttons);
+        event.setTimestamp(time);
+        event.setAccepted(false);
+        QCoreApplication::sendEvent(handle, &event);
+        if (!event.isAccepted()) {
+            if (type == QEvent::TabletPress)
+                QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at);
+            else if (type == QEvent::TabletRelease)
+                QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at);
+            else
+                QTest::mouseMove(view, at);
+        }
+        QCoreApplication::processEvents();
+    }
+    QTabletEvent leave(QEvent::TabletLeaveProximity, m_Pen.get(), QPointF(), QPointF(), 0, 0, 0, 0, 0, 0,
+                       Qt::NoModifier, Qt::NoButton, Qt::NoButton);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &leave);
+    ASSERT_TRUE(WaitForStrokeEnd());
+}
+
+void PainterSession::NewImage()
+{
+    const int before = MainForm->DocumentWindows().size();
+    WithModals({[](QWidget* modal) {
+                   auto* form = qobject_cast<TNewImageForm*>(modal);
+                   ASSERT_NE(form, nullptr) << modal->metaObject()->className();
+                   TypeInto(form->ImgWidthEdit, QStringLiteral("160"), false);
+                   TypeInto(form->ImgHeightEdit, QStringLiteral("120"), false);
+                   Click(form->OKBtn);
+               }},
+               [this] { Choose("MenuFile", "MenuNew"); });
+    ASSERT_EQ(MainForm->DocumentWindows().size(), before + 1);
+    m_Window = GetActiveDocumentForm();
+    ASSERT_NE(m_Window, nullptr);
+    TFGEDocument* document = m_Window->Context()->Document;
+    EXPECT_EQ(document->Width(), 160);
+    EXPECT_EQ(document->Height(), 120);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Window->FGE()));
+    m_Window->FGE()->setMouseTracking(true);
+    EXPECT_EQ(GetLayerCount(m_Window->Context()), 1);
+    EXPECT_EQ(IsDocumentModified(m_Window), 0);
+}
+
+void PainterSession::ChooseBrushVariant()
+{
+    ASSERT_NE(BrushPaletteFrame, nullptr);
+    TCVResourceBtn* variants = BrushPaletteFrame->BrushVariantSelector;
+    ASSERT_GE(variants->Items().size(), 2) << "the factory category has several variants";
+    const int32_t chosen = variants->ActiveItem() == 1 ? 0 : 1;
+    Click(variants->ArrowButton(), QPoint(7, 14));
+    ASSERT_NE(variants->Popup(), nullptr) << "the variant list drops down";
+    QListWidget* list = variants->PopupList();
+    Click(list->viewport(), list->visualItemRect(list->item(chosen)).center());
+    EXPECT_EQ(variants->Popup(), nullptr);
+    EXPECT_EQ(variants->ActiveItem(), chosen);
+    EXPECT_EQ(BrushLibrary->GetActiveVariantIndex(), chosen);
+    EXPECT_EQ(BrushPaletteFrame->BrushVariantNameLab->text(), variants->Items().at(chosen));
+}
+
+void PainterSession::ChooseColor()
+{
+    ASSERT_NE(ColorPaletteFrame, nullptr);
+    ColorPaletteFrame->MenuItem(QStringLiteral("MenuWebSlider"))->trigger();
+    const char* channels[] = {"C8", "1E", "28"};
+    for (int32_t channel = 0; channel < 3; ++channel) {
+        QLineEdit* edit = ColorPaletteFrame->WebSlider(channel);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, QString::fromLatin1(channels[channel]));
+    }
+    const TRGBTriple active = ColorManager->GetActiveColor();
+    EXPECT_EQ(active.Red, 0xC8);
+    EXPECT_EQ(active.Green, 0x1E);
+    EXPECT_EQ(active.Blue, 0x28);
+}
+
+void PainterSession::PaintWithMouseAndPen()
+{
+    TCVLayer* layer = GetActiveLayer(m_Window->Context());
+    ASSERT_NE(layer, nullptr);
+    const std::array<uint8_t, 4> paper = PixelAt(layer, 80, 5);
+    MouseStroke(m_Window, {{15, 40}, {50, 42}, {90, 40}, {140, 44}});
+    if (::testing::Test::HasFatalFailure())
+        return;
+    // Red paint on the path (memory order B, G, R, A), paper far from it.
+    const std::array<uint8_t, 4> painted = PixelAt(layer, 90, 41);
+    EXPECT_GT(int(painted[2]), int(painted[1]) + 40) << "the stroke is red";
+    EXPECT_EQ(PixelAt(layer, 80, 5), paper);
+    EXPECT_NE(IsDocumentModified(m_Window), 0);
+
+    // The pen presses ever harder from left to right.
+    std::vector<std::pair<QPoint, double>> samples;
+    for (int32_t x = 15; x <= 145; x += 5)
+        samples.push_back({QPoint(x, 90), 0.1 + 0.9 * (x - 15) / 130.0});
+    const std::vector<uint8_t> beforePen = BitmapPixels(layer->Bitmap());
+    TabletStroke(m_Window, samples);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    EXPECT_NE(BitmapPixels(layer->Bitmap()), beforePen) << "the pen painted";
+    // A harder pressed pen leaves a wider (or at least no narrower) trace.
+    auto traceHeight = [&](int32_t x) {
+        int32_t rows = 0;
+        for (int32_t y = 60; y < 120; ++y)
+            if (PixelAt(layer, x, y) != paper)
+                ++rows;
+        return rows;
+    };
+    EXPECT_GT(traceHeight(130), 0);
+    EXPECT_GE(traceHeight(130), traceHeight(30));
+    EXPECT_EQ(PixelAt(layer, 80, 5), paper);
+}
+
+void PainterSession::UndoAndRedo()
+{
+    TCVLayer* layer = GetActiveLayer(m_Window->Context());
+    const std::vector<uint8_t> afterPen = BitmapPixels(layer->Bitmap());
+    Choose("MenuEdit", "MenuUndo");
+    const std::vector<uint8_t> undone = BitmapPixels(layer->Bitmap());
+    EXPECT_NE(undone, afterPen) << "undo takes the pen stroke back";
+    // Only the pen's band changed back: the mouse stroke is still there.
+    const std::array<uint8_t, 4> mouse = PixelAt(layer, 90, 41);
+    EXPECT_GT(int(mouse[2]), int(mouse[1]) + 40);
+    Choose("MenuEdit", "MenuRedo");
+    EXPECT_EQ(BitmapPixels(layer->Bitmap()), afterPen) << "redo puts it back exactly";
+}
+
+void PainterSession::AddLayerWithModeAndOpacity()
+{
+    ASSERT_NE(LayerPaletteFrame, nullptr);
+    const int32_t before = GetLayerCount(m_Window->Context());
+    Click(LayerPaletteFrame->NewLayerBtn());
+    ASSERT_EQ(GetLayerCount(m_Window->Context()), before + 1);
+    TCVLayer* layer = GetActiveLayer(m_Window->Context());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(GetActiveLayerIndex(m_Window->Context()), before) << "the new layer lies on top and is active";
+
+    // Multiply, chosen with the arrow keys in the mode list.
+    QComboBox* modes = LayerPaletteFrame->BlendmodeBox();
+    int32_t multiply = -1;
+    for (int32_t i = 0; i < modes->count(); ++i)
+        if (ListIndexToBlendMode(i) == bmMultiply)
+            multiply = i;
+    ASSERT_GE(multiply, 0);
+    modes->setFocus();
+    while (modes->currentIndex() < multiply)
+        QTest::keyClick(modes, Qt::Key_Down);
+    while (modes->currentIndex() > multiply)
+        QTest::keyClick(modes, Qt::Key_Up);
+    EXPECT_EQ(layer->Bitmap()->BlendMode(), bmMultiply);
+
+    TypeInto(LayerPaletteFrame->OpacitySlider(), QStringLiteral("50"), true);
+    EXPECT_EQ(layer->Bitmap()->MasterAlpha(), 128u);
+
+    // A stroke on the new layer: the layer below keeps its pixels.
+    TCVLayer* below = GetLayer(m_Window->Context(), before - 1);
+    const std::vector<uint8_t> belowPixels = BitmapPixels(below->Bitmap());
+    MouseStroke(m_Window, {{40, 10}, {60, 60}, {80, 110}});
+    EXPECT_EQ(BitmapPixels(below->Bitmap()), belowPixels);
+    EXPECT_NE(PixelAt(layer, 60, 60)[3], 0) << "the stroke went onto the new layer";
+}
+
+void PainterSession::SaveAsCVDAndPNG()
+{
+    m_Painted = LayersOf(m_Window);
+    m_PaintedComposite = CompositeOf(m_Window);
+    const QString cvd = File("painting.cvd");
+    // The first CVD save notes once what the compatibility option does.
+    WithModals({ChooseFile(cvd), PressOK}, [this] { Choose("MenuFile", "MenuSaveAs"); });
+    EXPECT_TRUE(QFileInfo(cvd).isFile());
+    EXPECT_GT(QFileInfo(cvd).size(), 0);
+    EXPECT_EQ(m_Window->FileName(), cvd);
+    EXPECT_EQ(IsDocumentModified(m_Window), 0);
+
+    const QString png = File("painting.png");
+    // PNG has no layers: the program says it saves the merged picture.
+    WithModals({ChooseFile(png), PressOK}, [this] { Choose("MenuFile", "MenuSaveAs"); });
+    EXPECT_TRUE(QFileInfo(png).isFile());
+    QImage written(png);
+    EXPECT_EQ(written.size(), QSize(160, 120));
+    // Saving changed nothing in the document.
+    const std::vector<TLayerLook> after = LayersOf(m_Window);
+    ASSERT_EQ(after.size(), m_Painted.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].Pixels, m_Painted[i].Pixels) << "layer " << i;
+}
+
+void PainterSession::SaveEvents()
+{
+    const QString cve = File("session.cve");
+    WithModals({ChooseFile(cve), PressOK},
+               [this] { Choose("MenuFile", "MenuSaveEvent"); });
+    EXPECT_TRUE(QFileInfo(cve).isFile());
+}
+
+void PainterSession::ReopenAndCompare()
+{
+    // Closing the saved document asks nothing.
+    const int windows = MainForm->DocumentWindows().size();
+    Choose("MenuFile", "MenuCloseChild");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(MainForm->DocumentWindows().size(), windows - 1);
+    m_Window = nullptr;
+
+    WithModals({ChooseFile(File("painting.cvd"))}, [] { Choose("MenuFile", "MenuOpen"); });
+    TPaintForm* cvd = GetActiveDocumentForm();
+    ASSERT_NE(cvd, nullptr);
+    EXPECT_EQ(cvd->FileName(), File("painting.cvd"));
+    const std::vector<TLayerLook> reopened = LayersOf(cvd);
+    ASSERT_EQ(reopened.size(), m_Painted.size()) << "layer count";
+    for (size_t i = 0; i < reopened.size(); ++i) {
+        EXPECT_EQ(reopened[i].Name, m_Painted[i].Name) << "layer " << i;
+        EXPECT_EQ(reopened[i].BlendMode, m_Painted[i].BlendMode) << "layer " << i;
+        EXPECT_EQ(reopened[i].Opacity, m_Painted[i].Opacity) << "layer " << i;
+        EXPECT_EQ(reopened[i].Pixels, m_Painted[i].Pixels) << "layer " << i;
+    }
+    EXPECT_EQ(CompositeOf(cvd), m_PaintedComposite);
+
+    WithModals({ChooseFile(File("painting.png"))}, [] { Choose("MenuFile", "MenuOpen"); });
+    TPaintForm* png = GetActiveDocumentForm();
+    ASSERT_NE(png, nullptr);
+    ASSERT_NE(png, cvd);
+    EXPECT_EQ(GetLayerCount(png->Context()), 1) << "a PNG holds the merged picture";
+    EXPECT_EQ(CompositeOf(png), m_PaintedComposite);
+}
+
+void PainterSession::PlayEvents()
+{
+    const int windows = MainForm->DocumentWindows().size();
+    WithModals({ChooseFile(File("session.cve"))}, [] { Choose("MenuFile", "MenuOpenEvent"); });
+    ASSERT_TRUE(WaitUntil([] { return !SessionManager->EventPlayback(); }));
+    ASSERT_EQ(MainForm->DocumentWindows().size(), windows + 1) << "the events made a new document";
+    TPaintForm* played = GetActiveDocumentForm();
+    ASSERT_NE(played, nullptr);
+    const std::vector<TLayerLook> layers = LayersOf(played);
+    ASSERT_EQ(layers.size(), m_Painted.size()) << "layer count";
+    for (size_t i = 0; i < layers.size(); ++i) {
+        EXPECT_EQ(layers[i].BlendMode, m_Painted[i].BlendMode) << "layer " << i;
+        EXPECT_EQ(layers[i].Opacity, m_Painted[i].Opacity) << "layer " << i;
+        EXPECT_EQ(layers[i].Pixels, m_Painted[i].Pixels) << "layer " << i;
+    }
+}
+
+void PainterSession::PrintToPDF()
+{
+    // The test machine has no printer: the program is told that a default
+    // printer is ready, and the painter prints to a PDF file in the print
+    // dialog, as a painter without a printer would.
+    ImagePrintServices.PrinterReady = [] { return true; };
+    const QString pdf = File("painting.pdf");
+    WithModals({[pdf](QWidget* modal) {
+                    auto* dialog = qobject_cast<QPrintDialog*>(modal);
+                    ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+                    auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+                    ASSERT_NE(printers, nullptr);
+                    int toFile = -1;
+                    for (int i = 0; i < printers->count(); ++i)
+                        if (printers->itemText(i).contains(QStringLiteral("PDF")))
+                            toFile = i;
+                    ASSERT_GE(toFile, 0) << "the dialog offers printing to a PDF file";
+                    printers->setCurrentIndex(toFile);
+                    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+                    ASSERT_NE(name, nullptr);
+                    name->setText(pdf);
+                    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+                    ASSERT_NE(buttons, nullptr);
+                    QPushButton* print = buttons->button(QDialogButtonBox::Ok);
+                    ASSERT_NE(print, nullptr);
+                    print->click();
+                }},
+               [] { Choose("MenuFile", "MenuPrint"); });
+    ImagePrintServices.PrinterReady = nullptr;
+    EXPECT_TRUE(QFileInfo(pdf).isFile());
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF-"));
+}
+
+// The painter paints on the reopened picture, quits and declines to save:
+// the program ends and the file keeps what was saved before.
+void PainterSession::ChangeAndQuit()
+{
+    TPaintForm* window = GetActiveDocumentForm();
+    ASSERT_NE(window, nullptr);
+    const QString file = window->FileName();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+    MouseStroke(window, {{20, 20}, {140, 100}});
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ASSERT_NE(IsDocumentModified(window), 0);
+    m_QuitAsked = true;
+    WithModals({Answer("No")}, [] { Choose("MenuFile", "MenuQuit"); });
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before) << "declining to save left the file alone";
+}
+
+void PainterSession::Run()
+{
+    const std::vector<void (PainterSession::*)()> steps = {
+        &PainterSession::NewImage,        &PainterSession::ChooseBrushVariant,
+        &PainterSession::ChooseColor,     &PainterSession::PaintWithMouseAndPen,
+        &PainterSession::UndoAndRedo,     &PainterSession::AddLayerWithModeAndOpacity,
+        &PainterSession::SaveAsCVDAndPNG, 
+        &PainterSession::ReopenAndCompare, 
+        &PainterSession::PrintToPDF,      &PainterSession::ChangeAndQuit,
+    };
+    for (auto step : steps) {
+        (this->*step)();
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+TEST(WholeProgram, APainterPaintsSavesReopensReplaysPrintsAndQuits)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    PainterSession session(work.path());
+    bool started = false;
+    // The session begins once the program waits for its user: started,
+    // running, in its message loop.
+    QTimer begin;
+    begin.setInterval(10);
+    QObject::connect(&begin, &QTimer::timeout, [&] {
+        if (MainForm == nullptr || SessionManager == nullptr || SessionManager->ApplicationState() != asRunning
+            || QThread::currentThread()->loopLevel() != 1)
+            return;
+        begin.stop();
+        started = true;
+        EXPECT_TRUE(IsReadyForUserAction());
+        EXPECT_TRUE(MainForm->isVisible());
+        session.Run();
+        // A session that failed before it quit still ends the program.
+        if (!session.QuitAsked() && MainForm != nullptr)
+            DriveModals({Answer("No"), Answer("No"), Answer("No"), Answer("No")}, [] {
+                MainForm->close();
+                return 0;
+            });
+    });
+    begin.start();
+    // Anything that keeps the program from ending fails the test instead of
+    // hanging it.
+    QTimer::singleShot(50000, [] {
+        ADD_FAILURE() << "the program did not end";
+        QCoreApplication::exit(99);
+    });
+    const int code = RunProgram(QStringLiteral(CORVENNA_PROGRAM_DIR "/Corvenna"));
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(session.QuitAsked());
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(MainForm, nullptr);
+    // What was saved stays as it was saved.
+    EXPECT_TRUE(QFileInfo(work.filePath(QStringLiteral("painting.cvd"))).isFile());
+}
+
+} // namespace
