@@ -1,0 +1,368 @@
+// The whole program as a painter meets it: the time from starting the
+// program to its ready main window and the memory it holds at rest after
+// start (each start a fresh process in a fresh profile); opening and saving a
+// 4,000 x 4,000 document of 10 layers through the program's own file
+// commands; and the latency of a stroke, from the pointer event to the
+// refreshed view, at brush sizes 20 and 200.
+//
+// The benchmarks that need the running program run inside it, once its
+// start-up has ended; the program then quits.
+#include <benchmark/benchmark.h>
+
+#include "bench/BenchMemory.h"
+#include "tests/support/TestUserFolders.h"
+
+#include "engine/CVLayers.h"
+#include "engine/FGE_Document.h"
+#include "engine/viewer/FGE_ImageViewer.h"
+#include "operations/PaintFormHelper.h"
+#include "paintcore/PaintCore.h"
+#include "paintcore/PaintCore_PointsHolder.h"
+#include "palettes/BrushPaletteFrameUnit.h"
+#include "presets/BrushLib.h"
+#include "shell/MainFormUnit.h"
+#include "shell/PaintFormUnit.h"
+#include "shell/SessionManager.h"
+#include "shell/ShellSeams.h"
+#include "shell/StartupSequence.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QPaintEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#define QTEST_QPA_MOUSE_HANDLING
+#include <QTest>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+const char* const StartChildFlag = "--corvenna-start-child";
+
+QString ProgramFile()
+{
+    return QStringLiteral(CORVENNA_PROGRAM_DIR "/Corvenna");
+}
+
+// Started, running, and waiting for its user in the message loop.
+bool ProgramReady()
+{
+    return MainForm != nullptr && SessionManager != nullptr && SessionManager->ApplicationState() == asRunning
+           && QThread::currentThread()->loopLevel() == 1;
+}
+
+// Calls work once the program is ready.
+void WhenReady(std::function<void()> work)
+{
+    auto* poll = new QTimer();
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, work] {
+        if (!ProgramReady())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        work();
+    });
+    poll->start();
+}
+
+// The resident memory of this process in bytes.
+int64_t ResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// Presses OK on the program's notes (the first CVD save tells about its
+// compatibility option) while the benchmarks run.
+void AcknowledgeNotes()
+{
+    auto* poll = new QTimer(QCoreApplication::instance());
+    QObject::connect(poll, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            if (auto* ok = modal->findChild<QPushButton*>(QStringLiteral("OKBtn")))
+                ok->click();
+    });
+    poll->start(20);
+}
+
+// ---- start-up, in child processes
+
+// The child: the program in a fresh profile; it says "ready" as soon as its
+// main window waits for the user, then, after half a second at rest, its
+// resident memory, and quits.
+int RunStartChild(char* program)
+{
+    QTemporaryDir folders;
+    if (!folders.isValid())
+        return 2;
+    IsolateUserFolders(folders);
+    ChooseTestPlatform();
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    TCVApplication application(argc, argv);
+    WhenReady([] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        QTimer::singleShot(500, [] {
+            std::printf("rss %lld\n", static_cast<long long>(ResidentBytes()));
+            std::fflush(stdout);
+            MainForm->close();
+        });
+    });
+    return RunProgram(ProgramFile());
+}
+
+void BM_StartToReadyMainWindow(benchmark::State& state)
+{
+    double rss = 0;
+    int64_t runs = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        const auto start = std::chrono::steady_clock::now();
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(StartChildFlag)});
+        QByteArray output;
+        while (!output.contains("ready\n") && child.waitForReadyRead(60000))
+            output += child.readAllStandardOutput();
+        const auto ready = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(ready - start).count());
+        if (!output.contains("ready\n")) {
+            state.SkipWithError("the program did not start");
+            break;
+        }
+        child.waitForFinished(60000);
+        output += child.readAllStandardOutput();
+        const qsizetype at = output.indexOf("rss ");
+        if (at >= 0) {
+            rss += output.mid(at + 4).split('\n').first().toDouble();
+            ++runs;
+        }
+    }
+    if (runs > 0)
+        state.counters["rss_at_rest_MiB"] = rss / double(runs) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_StartToReadyMainWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// ---- in the running program
+
+// A document window of the given size with layerCount bitmap layers, each
+// filled with its own pattern.
+TPaintForm* MakeDocument(int32_t width, int32_t height, int32_t layerCount)
+{
+    TPaintForm* window = CreateDocumentWindow(MainForm, MakeUntitledName(), width, false, QStringLiteral("Neu"),
+                                              WhitePaperColor, 2, 72, height);
+    if (window == nullptr)
+        return nullptr;
+    TCVDocumentContext* context = window->Context();
+    while (GetLayerCount(context) < layerCount)
+        AddBitmapLayer(context, GetDefaultLayerName(context), width, height, pfRGBA, 0, -1, 255, 0, bmBlend, false);
+    for (int32_t i = 0; i < GetLayerCount(context); ++i)
+        FillPattern(GetLayer(context, i)->Bitmap(), uint32_t(i * 37));
+    return window;
+}
+
+// Closes the window as File > Close does (nothing is asked: it counts as saved).
+void CloseDocument(TPaintForm* window)
+{
+    ClearDocumentModified(window);
+    window->CloseDocument(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+constexpr int32_t kDocumentSide = 4000;
+constexpr int32_t kDocumentLayers = 10;
+
+void BM_SaveDocument4000x4000x10Layers(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    TPaintForm* window = MakeDocument(kDocumentSide, kDocumentSide, kDocumentLayers);
+    if (window == nullptr) {
+        state.SkipWithError("no document");
+        return;
+    }
+    const QString file = folder.filePath(QStringLiteral("large.cvd"));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool saved = ShellSeams.Files.SaveImageFile(window, file);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!saved) {
+            state.SkipWithError("saving failed");
+            break;
+        }
+    }
+    state.counters["file_MiB"] = double(QFileInfo(file).size()) / (1024.0 * 1024.0);
+    CloseDocument(window);
+}
+BENCHMARK(BM_SaveDocument4000x4000x10Layers)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_OpenDocument4000x4000x10Layers(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("large.cvd"));
+    {
+        TPaintForm* window = MakeDocument(kDocumentSide, kDocumentSide, kDocumentLayers);
+        if (window == nullptr || !ShellSeams.Files.SaveImageFile(window, file)) {
+            state.SkipWithError("no document to open");
+            return;
+        }
+        CloseDocument(window);
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool opened = ShellSeams.Files.OpenImageFile(file);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        TPaintForm* window = GetActiveDocumentForm();
+        if (!opened || window == nullptr || GetLayerCount(window->Context()) != kDocumentLayers) {
+            state.SkipWithError("opening failed");
+            break;
+        }
+        CloseDocument(window);
+    }
+}
+BENCHMARK(BM_OpenDocument4000x4000x10Layers)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Collects what the view repainted.
+class TPaintWatcher : public QObject
+{
+public:
+    QRegion Painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            Painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// The latency of a stroke as the painter sees it: the pointer moves on at a
+// tablet's report rate (a sample every 5 ms, 3 pixels apart), and each
+// iteration times one sample, from the moment its event is sent until the
+// view has repainted the place it marks. The brush engine refreshes the view
+// at most every 66 ms while a stroke goes on, so that wait is part of the
+// figure.
+void BM_StrokeInputToScreen(benchmark::State& state)
+{
+    const int32_t size = int32_t(state.range(0));
+    TPaintForm* window = MakeDocument(2000, 1500, 1);
+    if (window == nullptr || BrushPaletteFrame == nullptr) {
+        state.SkipWithError("no document or brushes palette");
+        return;
+    }
+    BrushPaletteFrame->SetBrushSize(size, true);
+    TFGERotableImageViewer* view = window->FGE();
+    if (!QTest::qWaitForWindowExposed(view)) {
+        state.SkipWithError("the view is not on screen");
+        return;
+    }
+    TPaintWatcher watcher;
+    view->installEventFilter(&watcher);
+    auto at = [view](int32_t x, int32_t y) {
+        const QPoint control = view->ImageToControl(QPoint(x, y));
+        const double ratio = view->DevicePixelRatio();
+        return QPoint(int32_t(control.x() / ratio), int32_t(control.y() / ratio));
+    };
+    auto settle = [] {
+        QElapsedTimer waited;
+        waited.start();
+        while ((PaintCore->PointsHolder->Points->Count() > 0 || SessionManager->ToolOperationBusy())
+               && waited.elapsed() < 10000)
+            QTest::qWait(1);
+    };
+    // Strokes across the picture, row after row.
+    int32_t x = 100;
+    int32_t y = 100;
+    auto beginStroke = [&] {
+        QTest::mouseMove(view, at(x, y));
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at(x, y));
+    };
+    // The next sample of the pointer; at the right edge the stroke ends and
+    // the next row begins.
+    auto nextSample = [&] {
+        x += 3;
+        if (x > 1900) {
+            QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(x, y));
+            settle();
+            x = 100;
+            y = y + 40 > 1400 ? 100 : y + 40;
+            beginStroke();
+        } else {
+            QTest::mouseMove(view, at(x, y));
+        }
+    };
+    beginStroke();
+    int64_t unseen = 0;
+    for (auto _ : state) {
+        watcher.Painted = QRegion();
+        const auto start = std::chrono::steady_clock::now();
+        nextSample();
+        const QPoint target = at(x, y);
+        auto lastSample = start;
+        bool shown = false;
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (watcher.Painted.contains(target)) {
+                shown = true;
+                break;
+            }
+            if (std::chrono::steady_clock::now() - lastSample >= std::chrono::milliseconds(5)) {
+                lastSample = std::chrono::steady_clock::now();
+                nextSample();
+            }
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!shown)
+            ++unseen;
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(x, y));
+    settle();
+    view->removeEventFilter(&watcher);
+    state.counters["samples_never_shown"] = double(unseen);
+    CloseDocument(window);
+}
+BENCHMARK(BM_StrokeInputToScreen)->Arg(20)->Arg(200)->ArgName("brush_size")->UseManualTime()->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], StartChildFlag) == 0)
+            return RunStartChild(argv[0]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QTemporaryDir folders;
+    if (!folders.isValid())
+        return 2;
+    IsolateUserFolders(folders);
+    ChooseTestPlatform();
+    int programArgc = 1;
+    char* programArgv[] = {argv[0], nullptr};
+    TCVApplication application(programArgc, programArgv);
+    WhenReady([] {
+        AcknowledgeNotes();
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        MainForm->close();
+    });
+    return RunProgram(ProgramFile());
+}
