@@ -52,6 +52,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -103,6 +104,25 @@ std::vector<uint8_t> CompositeOf(TPaintForm* window)
     bitmap.FillRGBA(0);
     RenderImageToBitmap(window->Context(), &bitmap, kRenderFreshComposite);
     return BitmapPixels(&bitmap);
+}
+
+// Equal pixel lists; otherwise how many pixels differ and the first one.
+::testing::AssertionResult SamePixels(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected)
+{
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << actual.size() / 4 << " pixels instead of " << expected.size() / 4;
+    size_t differing = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < actual.size(); i += 4)
+        if (std::memcmp(&actual[i], &expected[i], 4) != 0 && differing++ == 0)
+            first = i;
+    if (differing == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " pixels differ, the first at index " << first / 4
+                                         << ": B,G,R,A " << int(actual[first]) << "," << int(actual[first + 1]) << ","
+                                         << int(actual[first + 2]) << "," << int(actual[first + 3]) << " instead of "
+                                         << int(expected[first]) << "," << int(expected[first + 1]) << ","
+                                         << int(expected[first + 2]) << "," << int(expected[first + 3]);
 }
 
 // The pixel (x, y) of a layer, B, G, R, A.
@@ -420,17 +440,18 @@ void PainterSession::PaintWithMouseAndPen()
     TabletStroke(m_Window, samples);
     if (::testing::Test::HasFatalFailure())
         return;
-    EXPECT_NE(BitmapPixels(layer->Bitmap()), beforePen) << "the pen painted";
-    // A harder pressed pen leaves a wider (or at least no narrower) trace.
-    auto traceHeight = [&](int32_t x) {
-        int32_t rows = 0;
+    EXPECT_FALSE(SamePixels(BitmapPixels(layer->Bitmap()), beforePen)) << "the pen painted";
+    // The harder the pen presses, the more paint it leaves: the green taken
+    // out of the paper, summed down a column across the pen's band.
+    auto ink = [&](int32_t x) {
+        int32_t sum = 0;
         for (int32_t y = 60; y < 120; ++y)
-            if (PixelAt(layer, x, y) != paper)
-                ++rows;
-        return rows;
+            sum += paper[1] - PixelAt(layer, x, y)[1];
+        return sum;
     };
-    EXPECT_GT(traceHeight(130), 0);
-    EXPECT_GE(traceHeight(130), traceHeight(30));
+    EXPECT_GT(ink(30), 0) << "a light touch paints";
+    EXPECT_GT(ink(80), ink(30));
+    EXPECT_GT(ink(130), 2 * ink(30)) << "a firm press paints much more";
     EXPECT_EQ(PixelAt(layer, 80, 5), paper);
 }
 
@@ -440,12 +461,12 @@ void PainterSession::UndoAndRedo()
     const std::vector<uint8_t> afterPen = BitmapPixels(layer->Bitmap());
     Choose("MenuEdit", "MenuUndo");
     const std::vector<uint8_t> undone = BitmapPixels(layer->Bitmap());
-    EXPECT_NE(undone, afterPen) << "undo takes the pen stroke back";
+    EXPECT_FALSE(SamePixels(undone, afterPen)) << "undo takes the pen stroke back";
     // Only the pen's band changed back: the mouse stroke is still there.
     const std::array<uint8_t, 4> mouse = PixelAt(layer, 90, 41);
     EXPECT_GT(int(mouse[2]), int(mouse[1]) + 40);
     Choose("MenuEdit", "MenuRedo");
-    EXPECT_EQ(BitmapPixels(layer->Bitmap()), afterPen) << "redo puts it back exactly";
+    EXPECT_TRUE(SamePixels(BitmapPixels(layer->Bitmap()), afterPen)) << "redo puts it back exactly";
 }
 
 void PainterSession::AddLayerWithModeAndOpacity()
@@ -479,7 +500,7 @@ void PainterSession::AddLayerWithModeAndOpacity()
     TCVLayer* below = GetLayer(m_Window->Context(), before - 1);
     const std::vector<uint8_t> belowPixels = BitmapPixels(below->Bitmap());
     MouseStroke(m_Window, {{40, 10}, {60, 60}, {80, 110}});
-    EXPECT_EQ(BitmapPixels(below->Bitmap()), belowPixels);
+    EXPECT_TRUE(SamePixels(BitmapPixels(below->Bitmap()), belowPixels));
     EXPECT_NE(PixelAt(layer, 60, 60)[3], 0) << "the stroke went onto the new layer";
 }
 
@@ -505,7 +526,7 @@ void PainterSession::SaveAsCVDAndPNG()
     const std::vector<TLayerLook> after = LayersOf(m_Window);
     ASSERT_EQ(after.size(), m_Painted.size());
     for (size_t i = 0; i < after.size(); ++i)
-        EXPECT_EQ(after[i].Pixels, m_Painted[i].Pixels) << "layer " << i;
+        EXPECT_TRUE(SamePixels(after[i].Pixels, m_Painted[i].Pixels)) << "layer " << i;
 }
 
 void PainterSession::SaveEvents()
@@ -535,16 +556,16 @@ void PainterSession::ReopenAndCompare()
         EXPECT_EQ(reopened[i].Name, m_Painted[i].Name) << "layer " << i;
         EXPECT_EQ(reopened[i].BlendMode, m_Painted[i].BlendMode) << "layer " << i;
         EXPECT_EQ(reopened[i].Opacity, m_Painted[i].Opacity) << "layer " << i;
-        EXPECT_EQ(reopened[i].Pixels, m_Painted[i].Pixels) << "layer " << i;
+        EXPECT_TRUE(SamePixels(reopened[i].Pixels, m_Painted[i].Pixels)) << "layer " << i;
     }
-    EXPECT_EQ(CompositeOf(cvd), m_PaintedComposite);
+    EXPECT_TRUE(SamePixels(CompositeOf(cvd), m_PaintedComposite));
 
     WithModals({ChooseFile(File("painting.png"))}, [] { Choose("MenuFile", "MenuOpen"); });
     TPaintForm* png = GetActiveDocumentForm();
     ASSERT_NE(png, nullptr);
     ASSERT_NE(png, cvd);
     EXPECT_EQ(GetLayerCount(png->Context()), 1) << "a PNG holds the merged picture";
-    EXPECT_EQ(CompositeOf(png), m_PaintedComposite);
+    EXPECT_TRUE(SamePixels(CompositeOf(png), m_PaintedComposite));
 }
 
 void PainterSession::PlayEvents()
@@ -560,7 +581,7 @@ void PainterSession::PlayEvents()
     for (size_t i = 0; i < layers.size(); ++i) {
         EXPECT_EQ(layers[i].BlendMode, m_Painted[i].BlendMode) << "layer " << i;
         EXPECT_EQ(layers[i].Opacity, m_Painted[i].Opacity) << "layer " << i;
-        EXPECT_EQ(layers[i].Pixels, m_Painted[i].Pixels) << "layer " << i;
+        EXPECT_TRUE(SamePixels(layers[i].Pixels, m_Painted[i].Pixels)) << "layer " << i;
     }
 }
 
