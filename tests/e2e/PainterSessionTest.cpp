@@ -173,6 +173,15 @@ void TypeInto(QLineEdit* edit, const QString& text, bool enter)
         QTest::keyClick(edit, Qt::Key_Return);
 }
 
+// What a dialog says: the texts of its labels.
+QString Texts(QWidget* dialog)
+{
+    QString text;
+    for (auto* label : dialog->findChildren<QLabel*>())
+        text += label->text() + QLatin1Char(' ');
+    return text.trimmed();
+}
+
 // A modal act: chooses the file in the file dialog and accepts it.
 std::function<void(QWidget*)> ChooseFile(const QString& path)
 {
@@ -250,10 +259,8 @@ private:
             });
         // A dialog nobody expected fails the step, with what it said.
         counted.push_back([](QWidget* modal) {
-            QString text;
-            for (auto* label : modal->findChildren<QLabel*>())
-                text += label->text() + QLatin1Char(' ');
-            ADD_FAILURE() << "unexpected dialog " << modal->metaObject()->className() << ": " << text.toStdString();
+            ADD_FAILURE() << "unexpected dialog " << modal->metaObject()->className() << ": "
+                          << Texts(modal).toStdString();
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->reject();
         });
@@ -669,6 +676,12 @@ TEST(WholeProgram, APainterPaintsSavesReopensReplaysPrintsAndQuits)
     QTimer begin;
     begin.setInterval(10);
     QObject::connect(&begin, &QTimer::timeout, [&] {
+        // A fresh profile starts without a question or an error message.
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "a dialog during start-up: " << Texts(modal).toStdString();
+            modal->reject();
+            return;
+        }
         if (MainForm == nullptr || SessionManager == nullptr || SessionManager->ApplicationState() != asRunning
             || QThread::currentThread()->loopLevel() != 1)
             return;
