@@ -1,5 +1,9 @@
 #include "palettes/PresetCommandsLib.h"
 
+#include "engine/AreaIteratorLib.h"
+#include "history/EventHolder.h"
+#include "history/EventManager.h"
+#include "history/EventPresetInfoEvent.h"
 #include "history/FakeDocumentWindow.h"
 #include "operations/ColorFormatConversionLib.h"
 #include "operations/SelectionLib.h"
@@ -371,6 +375,71 @@ TEST_F(PresetCommands, NoPixelsOpenNothing)
     for (TPresetCommandKind kind : {pckCaptured, pckImageStamp, pckPaper})
         OpenPresetAsDocument(kind);
     EXPECT_EQ(created, 0);
+}
+
+TEST_F(PresetCommands, OpeningATipAndMappingAGradientAreRecorded)
+{
+    TCVEventManager manager;
+    TCVEventHolder holder;
+    manager.ActiveHolderHook = [&holder] { return &holder; };
+    EventManager = &manager;
+    AddGrey(Captured, QStringLiteral("Tip"), 3, 2, 255);
+    Captured.SetActiveIndex(0);
+    std::unique_ptr<TestDocument> opened;
+    PresetCommandServices.CreateDocument = [&](int32_t w, int32_t h, bool) {
+        opened = std::make_unique<TestDocument>(w, h);
+        opened->Background();
+        return TPresetDocument {&Window, &opened->Form};
+    };
+    OpenPresetAsDocument(pckCaptured);
+    ASSERT_EQ(holder.Count(), 2);
+    TCVPresetInfoEvent info;
+    info.ReadData(reinterpret_cast<const uint8_t*>(holder.GetRecord(0).Data.constData()), holder.GetRecord(0).Size());
+    uint8_t kind = 0;
+    uint32_t id = 0;
+    info.GetPreset(kind, id);
+    EXPECT_EQ(holder.GetRecord(0).Kind, ekPresetInfo);
+    EXPECT_EQ(kind, pkCapturedTip);
+    EXPECT_EQ(id, PresetId(QStringLiteral("Tip")));
+    EXPECT_EQ(holder.GetRecord(1).Kind, ekEditPreset);
+    EXPECT_EQ(holder.GetRecord(1).Data, QByteArray(1, char(1)));
+
+    // The gradient map: an undo step, the preset named, the misc task asked
+    // for, the document marked and the palettes told.
+    AddGradient(QStringLiteral("Map"), MakeGradientColor(1, 0, 0, 1));
+    Gradients.SetActiveIndex(0);
+    std::vector<std::pair<uint8_t, int32_t>> tasks;
+    std::vector<uint8_t> marks;
+    std::vector<std::pair<uint8_t, uint8_t>> updates;
+    PresetCommandServices.RecordMiscTaskEvent = [&](uint8_t task, int32_t argument) {
+        tasks.push_back({task, argument});
+    };
+    PresetCommandServices.MarkModified = [&](TCVDocumentWindowAccess*, uint8_t bits) { marks.push_back(bits); };
+    PresetCommandServices.UpdatePalettes = [&](TCVDocumentWindowAccess*, uint8_t flags, uint8_t detail) {
+        updates.push_back({flags, detail});
+    };
+    ActiveAreaIteratorFormHook = [this] {
+        TCVAreaIteratorForm form;
+        form.Selection = &Doc.Selection;
+        form.HasViewer = true;
+        return form;
+    };
+    const int32_t steps = Window.Manager.StepCount();
+    TFGEBitmap* bitmap = GetLayer(&Doc.Form, 1)->Bitmap();
+    const Bytes before = Pixel(bitmap, 5, 5);
+    ApplyGradientToLayer(1);
+    EXPECT_NE(Pixel(bitmap, 5, 5), before);
+    EXPECT_EQ(Window.Manager.StepCount(), steps + 1);
+    ASSERT_EQ(holder.Count(), 3);
+    EXPECT_EQ(holder.GetRecord(2).Kind, ekPresetInfo);
+    EXPECT_EQ(tasks, (std::vector<std::pair<uint8_t, int32_t>> {{1, 1}}));
+    EXPECT_EQ(marks, std::vector<uint8_t> {2});
+    EXPECT_EQ(updates, (std::vector<std::pair<uint8_t, uint8_t>> {{3, 5}}));
+    // A group or a missing layer is left alone.
+    ApplyGradientToLayer(7);
+    EXPECT_EQ(tasks.size(), 1u);
+    ActiveAreaIteratorFormHook = nullptr;
+    EventManager = nullptr;
 }
 
 } // namespace
