@@ -1717,8 +1717,7 @@ void TBrushPaletteFrame::MenuImportBrushVariantClick()
     RunBracketed([this] {
         CloseBrushPickers();
         QString fileName;
-        if (BrushLibrary == nullptr || !PresetCommandServices.OpenFileDialog
-            || !PresetCommandServices.OpenFileDialog(QStringLiteral("BrushImportDialog"), fileName))
+        if (BrushLibrary == nullptr || !PresetFileDialog(false, QStringLiteral("BrushImportDialog"), fileName))
             return;
         Run(PresetCommandServices.ProcessMessages);
         QStringList added;
@@ -1755,8 +1754,7 @@ void TBrushPaletteFrame::ExportBrushVariants(int32_t category, int32_t variant)
 {
     RunBracketed([&] {
         QString fileName;
-        if (!PresetCommandServices.SaveFileDialog
-            || !PresetCommandServices.SaveFileDialog(QStringLiteral("BrushExportDialog"), fileName))
+        if (!PresetFileDialog(true, QStringLiteral("BrushExportDialog"), fileName))
             return;
         Run(PresetCommandServices.ProcessMessages);
         RunWithWaitCursor([&] { ExportBrushPackage(fileName, category, variant); });

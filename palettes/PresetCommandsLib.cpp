@@ -100,6 +100,22 @@ void ReloadAndSelect(TCVGenericPresetLibrary& library, const QString& name)
     library.SetActiveIndex(library.IndexOfName(name));
 }
 
+// Asks the name of a new preset (the kind's default name first); false when
+// not confirmed or, after the kind's clash warning, when the name is taken.
+bool AskNewPresetName(TPresetCommandKind kind, const TCVGenericPresetLibrary& library, const char* caption,
+                      QString& name)
+{
+    const TPresetTexts& texts = TextsOf(kind);
+    name = Tr(texts.DefaultName);
+    if (!PresetAskName(Tr(caption), name))
+        return false;
+    if (library.IndexOfName(name) != -1) {
+        PresetWarning(Tr(texts.ClashText));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- Services with their fallbacks
@@ -132,6 +148,23 @@ bool PresetAskName(const QString& caption, QString& name)
     if (PresetCommandServices.InputQueryTrimmed)
         return PresetCommandServices.InputQueryTrimmed(caption, prompt, name);
     return InputQueryTrimmed(caption, prompt, name);
+}
+
+bool PresetFileDialog(bool save, const QString& dialog, QString& fileName)
+{
+    const auto& hook = save ? PresetCommandServices.SaveFileDialog : PresetCommandServices.OpenFileDialog;
+    if (hook)
+        return hook(dialog, fileName);
+    std::unique_ptr<TCVFileDialog> form;
+    if (save)
+        form = std::make_unique<TCVSaveDialog>();
+    else
+        form = std::make_unique<TCVOpenDialog>();
+    form->setObjectName(dialog);
+    if (!form->Execute())
+        return false;
+    fileName = form->FileName();
+    return !fileName.isEmpty();
 }
 
 TPresetDocument ActivePresetDocument()
@@ -209,14 +242,9 @@ void CapturePreset(TPresetCommandKind kind)
     } else if (!CheckSelectionForCapture(document.Context)) {
         return;
     }
-    const TPresetTexts& texts = TextsOf(kind);
-    QString name = Tr(texts.DefaultName);
-    if (!PresetAskName(Tr(texts.CaptureCaption), name))
+    QString name;
+    if (!AskNewPresetName(kind, *library, TextsOf(kind).CaptureCaption, name))
         return;
-    if (library->IndexOfName(name) != -1) {
-        PresetWarning(Tr(texts.ClashText));
-        return;
-    }
     RunWithWaitCursor([&] {
         bool done = false;
         if (IsAcceptableName(name)) {
@@ -302,17 +330,7 @@ void ImportPreset(TPresetCommandKind kind)
         return;
     const TPresetTexts& texts = TextsOf(kind);
     QString fileName;
-    const QString dialog = QString::fromLatin1(texts.ImportDialog);
-    bool chosen = false;
-    if (PresetCommandServices.OpenFileDialog) {
-        chosen = PresetCommandServices.OpenFileDialog(dialog, fileName);
-    } else {
-        TCVOpenDialog open;
-        open.setObjectName(dialog);
-        chosen = open.Execute();
-        fileName = open.FileName();
-    }
-    if (!chosen)
+    if (!PresetFileDialog(false, QString::fromLatin1(texts.ImportDialog), fileName))
         return;
     Run(PresetCommandServices.ProcessMessages);
     int32_t added = -1;
@@ -339,14 +357,9 @@ void SavePreset(TPresetCommandKind kind)
     TCVGenericPresetLibrary* library = PresetLibraryOf(kind);
     if (library == nullptr || (kind != pckGradient && kind != pckPaper))
         return;
-    const TPresetTexts& texts = TextsOf(kind);
-    QString name = Tr(texts.DefaultName);
-    if (!PresetAskName(Tr(texts.SaveCaption), name))
+    QString name;
+    if (!AskNewPresetName(kind, *library, TextsOf(kind).SaveCaption, name))
         return;
-    if (library->IndexOfName(name) != -1) {
-        PresetWarning(Tr(texts.ClashText));
-        return;
-    }
     RunWithWaitCursor([&] {
         bool done = false;
         if (IsAcceptableName(name)) {

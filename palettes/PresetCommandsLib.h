@@ -85,6 +85,8 @@ void PresetWarning(const QString& text);
 void PresetError(const QString& text);
 bool PresetAsk(const QString& text);
 bool PresetAskName(const QString& caption, QString& name);
+// The open (or save) dialog of the name; without the service a plain file dialog.
+bool PresetFileDialog(bool save, const QString& dialog, QString& fileName);
 TPresetDocument ActivePresetDocument();
 
 // A name typed for a variant, category or preset: not empty, not "." or

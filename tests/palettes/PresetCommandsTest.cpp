@@ -9,12 +9,15 @@
 #include "operations/SelectionLib.h"
 #include "operations/TestDocument.h"
 #include "palettes/BrushPaletteFrameHelper.h"
+#include "palettes/ToolPaletteFrameUnit.h"
 #include "presets/CapturedLib.h"
 #include "presets/GradientLib.h"
 #include "presets/ImagestampLib.h"
 #include "presets/PaperLib.h"
 #include "presets/PresetTestSupport.h"
 
+#include <QAction>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -375,6 +378,37 @@ TEST_F(PresetCommands, NoPixelsOpenNothing)
     for (TPresetCommandKind kind : {pckCaptured, pckImageStamp, pckPaper})
         OpenPresetAsDocument(kind);
     EXPECT_EQ(created, 0);
+}
+
+TEST_F(PresetCommands, TheToolsPalettesPaperMenuRunsThePaperCommands)
+{
+    AddGrey(Papers, QStringLiteral("Paper"), 8, 8, 100);
+    Papers.SetActiveIndex(0);
+    const TToolPaletteHooks saved = ToolPaletteHooks;
+    ToolPaletteHooks = {};
+    {
+        TToolPaletteFrame frame;
+        auto item = [&](const char* name) {
+            return frame.PaperSelectorPopupMenu()->findChild<QAction*>(QString::fromLatin1(name));
+        };
+        Names = {QStringLiteral("Renamed")};
+        item("MenuRenamePaper")->trigger();
+        EXPECT_EQ(Captions, QStringList {QStringLiteral("Papierstruktur umbenennen")});
+        EXPECT_EQ(Papers.GetItem(0)->Name, QStringLiteral("Renamed"));
+        // The library keeps its last paper: the delete fails with the error.
+        item("MenuDeletePaper")->trigger();
+        ASSERT_EQ(Messages.size(), 2u);
+        EXPECT_EQ(Messages[0].Text, QStringLiteral("Möchten Sie die Papierstruktur \"Renamed\" löschen?"));
+        EXPECT_EQ(Messages[1].Text, QStringLiteral("Die Vorgabe kann nicht gelöscht werden."));
+        EXPECT_EQ(Messages[1].Kind, mtError);
+        // Capture needs a selection on a bitmap layer.
+        emit frame.PaperSelectorPopupMenu()->aboutToShow();
+        EXPECT_FALSE(item("MenuCapturePaper")->isEnabled());
+        Select(10, 10);
+        emit frame.PaperSelectorPopupMenu()->aboutToShow();
+        EXPECT_TRUE(item("MenuCapturePaper")->isEnabled());
+    }
+    ToolPaletteHooks = saved;
 }
 
 TEST_F(PresetCommands, OpeningATipAndMappingAGradientAreRecorded)
