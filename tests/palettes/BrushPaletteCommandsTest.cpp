@@ -7,6 +7,8 @@
 #include "palettes/PresetCommandsLib.h"
 #include "presets/BrushLib.h"
 #include "presets/GradientLib.h"
+#include "presets/BrushImportTestSupport.h"
+#include "presets/BrushXMLFileLib.h"
 #include "presets/PresetTestSupport.h"
 #include "tools/ToolHost.h"
 
@@ -262,6 +264,79 @@ TEST_F(BrushPaletteCommands, PickersFollowTheirLibraries)
     Frame->GradientSelectorSelectItem();
     EXPECT_EQ(Gradients.GetActiveIndex(), 0);
     EXPECT_EQ(Frame->GradientSelector->WorkingAngle(), 30);
+}
+
+} // namespace
+
+namespace {
+
+// A brush library on disk for the import command.
+class BrushPaletteImport : public BrushImportFixture
+{
+protected:
+    void SetUp() override
+    {
+        BrushImportFixture::SetUp();
+        SetToolHost(&Host);
+        BrushImportServices.ShowNotification = [this](const QString&, int32_t icon, const QStringList&) {
+            Results.append(QString::number(icon));
+        };
+        PresetCommandServices = {};
+        PresetCommandServices.OpenFileDialog = [this](const QString& dialog, QString& fileName) {
+            EXPECT_EQ(dialog, QStringLiteral("BrushImportDialog"));
+            fileName = ImportFile;
+            return true;
+        };
+        BrushPaletteHooks = {};
+    }
+    void TearDown() override
+    {
+        Frame.reset();
+        PresetCommandServices = {};
+        SetToolHost(nullptr);
+        BrushImportFixture::TearDown();
+    }
+    void WriteVariant(const QString& category, const QString& name)
+    {
+        ASSERT_TRUE(EnsureCategoryFolder(Root(), category, 121));
+        TCVBrushSettings s;
+        InitBrushSettings(s);
+        ASSERT_TRUE(WriteBrushVariantXml(Root() + "/" + category + "/" + name + ".xml", name, s));
+    }
+
+    TFakeToolHost Host;
+    QString ImportFile;
+    QStringList Results;
+    std::unique_ptr<TBrushPaletteFrame> Frame;
+};
+
+TEST_F(BrushPaletteImport, TheBrushInUseStaysSelectedAfterAnImport)
+{
+    // A package of "Kohle/Hart", then a library of "Zeichen" alone.
+    WriteVariant(QStringLiteral("Kohle"), QStringLiteral("Hart"));
+    Brushes.Reload(false);
+    ImportFile = m_Dir.path() + "/paket.pbv";
+    ASSERT_TRUE(ExportBrushPackage(ImportFile, 0, 0));
+    ASSERT_TRUE(DeleteFolderTree(Root()));
+    WriteVariant(QStringLiteral("Zeichen"), QStringLiteral("Eins"));
+    WriteVariant(QStringLiteral("Zeichen"), QStringLiteral("Zwei"));
+    Brushes.Reload(false);
+    Brushes.SelectBrush(0, Brushes.IndexOfVariant(0, QStringLiteral("Zwei")), false);
+    Frame = std::make_unique<TBrushPaletteFrame>();
+    Frame->AfterConstruction();
+
+    Frame->MenuImportBrushVariantClick();
+    // "Kohle" now comes first; the same brush is still the current one.
+    ASSERT_EQ(Brushes.GetCategoryCount(), 2);
+    EXPECT_EQ(Brushes.GetCategoryName(Brushes.CategoryIndex()), QStringLiteral("Zeichen"));
+    EXPECT_EQ(Brushes.GetVariantName(Brushes.CategoryIndex(), Brushes.GetActiveVariantIndex()),
+              QStringLiteral("Zwei"));
+    EXPECT_EQ(Frame->BrushVariantNameLab->text(), QStringLiteral("Zwei"));
+    EXPECT_EQ(Results, QStringList {QStringLiteral("1")});
+    // An import that brings nothing still shows its result: the warning.
+    ImportFile = m_Dir.path() + "/missing.pbv";
+    Frame->MenuImportBrushVariantClick();
+    EXPECT_EQ(Results, (QStringList {QStringLiteral("1"), QStringLiteral("2")}));
 }
 
 } // namespace
