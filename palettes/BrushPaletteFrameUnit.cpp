@@ -1173,7 +1173,8 @@ void TBrushPaletteFrame::BrshCloneSettingsBtnClick()
 
 void TBrushPaletteFrame::BrushPreviewImageDblClick()
 {
-    Run(BrushPaletteHooks.EditBrushCommand);
+    if (MenuItem(QStringLiteral("MenuEditBrush"))->isEnabled())
+        MenuEditBrushClick();
 }
 
 void TBrushPaletteFrame::SettingsTabSetTabChanged(int32_t oldIndex, int32_t newIndex)

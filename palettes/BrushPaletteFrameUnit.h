@@ -87,8 +87,6 @@ struct TBrushPaletteHooks
     std::function<void()> UpdateColors;
     // The tool palette's paper picker follows the grain group.
     std::function<void(bool enabled)> SetToolPaperPickerEnabled;
-    // The edit-brush command, run when its menu item is enabled.
-    std::function<void()> EditBrushCommand;
     // The clone mode dialog over the record's clone and clone-colour modes:
     // true when the user confirmed (the record then holds the new modes).
     std::function<bool(QWidget* owner, TCVBrushSettings& record)> EditCloneModes;
