@@ -463,20 +463,17 @@ void TGradientEditorForm::DeleteBtnClick()
 bool TGradientEditorForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == PreviewImage) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            if (mouse->button() == Qt::LeftButton)
-                PreviewImageMouseDown(mouse->position().toPoint().x(), mouse->position().toPoint().y());
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint at = mouse->position().toPoint();
+            if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
+                PreviewImageMouseDown(at.x(), at.y());
+            else if (type == QEvent::MouseMove)
+                PreviewImageMouseMove(at.x(), at.y());
+            else if (type == QEvent::MouseButtonRelease)
+                PreviewImageMouseUp();
             return true;
-        case QEvent::MouseMove:
-            PreviewImageMouseMove(mouse->position().toPoint().x(), mouse->position().toPoint().y());
-            return true;
-        case QEvent::MouseButtonRelease:
-            PreviewImageMouseUp();
-            return true;
-        default:
-            break;
         }
     } else if (watched == SegmentColorPanel && event->type() == QEvent::MouseButtonRelease) {
         SegmentColorPanelClick();
