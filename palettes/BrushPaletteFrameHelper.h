@@ -24,3 +24,12 @@ void InitInputControllerButton(TCVCustomResourceBtn& button, const TCVPresetImag
 bool ListMethodSubmethods(int32_t methodIndex, QStringList* list);
 // 0, 1 and 2 map to themselves, every other value to 3.
 int32_t CloneColorModeToIndex(int32_t value);
+
+class TCVDocumentContext;
+
+// Records a preset-info event naming the active item of the kind (0 captured
+// tip, 1 image stamp, 2 paper) and an edit-preset event of the kind.
+void RecordEditPresetEvents(int32_t kind);
+// False without a selection; false after the too-large warning when its
+// bounds are 256 pixels or more wide or high; true otherwise.
+bool CheckSelectionForCapture(const TCVDocumentContext* document);

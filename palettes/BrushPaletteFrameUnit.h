@@ -20,10 +20,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QCheckBox;
+class QAction;
 class QComboBox;
+class QMenu;
 class QLabel;
 class QStackedWidget;
 class TCVBrushLibrary;
@@ -84,18 +87,16 @@ struct TBrushPaletteHooks
     std::function<void()> UpdateColors;
     // The tool palette's paper picker follows the grain group.
     std::function<void(bool enabled)> SetToolPaperPickerEnabled;
-    // The edit-brush command, run when its menu item is enabled.
-    std::function<void()> EditBrushCommand;
     // The clone mode dialog over the record's clone and clone-colour modes:
     // true when the user confirmed (the record then holds the new modes).
     std::function<bool(QWidget* owner, TCVBrushSettings& record)> EditCloneModes;
+    // The tool options bar's gradient kind button of the picker's glyph
+    // (0 linear, 1 radial, 2 square, 3 bilinear, 4 spiral, 5 conical) goes down.
+    std::function<void(int32_t glyph)> SetGradientKindButton;
     // The main window's image lists by name ("BrushTypePreviewList",
     // "BrushVariantPreviewList", "BrushControllerPreviewList",
     // "BrushProfilePreviewList"): nullptr.
     std::function<const TCVPresetImageList*(const QString& name)> ImageList;
-    // The resource pickers' own set-up (paper, captured tips, image stamps,
-    // gradients), run while the palette is created.
-    std::function<void(class TBrushPaletteFrame& frame)> SetupChildPickers;
 };
 
 extern TBrushPaletteHooks BrushPaletteHooks;
@@ -242,6 +243,106 @@ public:
     // False while a tool's pointer action runs or the program closes.
     void DefaultAllowEditHandler(QObject* sender, bool& allowEdit);
 
+    // ---- Menus (each item is a QAction named as in the form)
+    QMenu* BrushPopupMenu;
+    QMenu* BrushTypeSelectorPopupMenu;
+    QMenu* BrushVariantSelectorPopupMenu;
+    QMenu* CapturedSelectorPopupMenu;
+    QMenu* ImagestampSelectorPopupMenu;
+    QMenu* GradientSelectorPopupMenu;
+    QAction* MenuItem(const QString& name) const;
+
+    // ---- Brush variant and category commands
+    void BrushPopupMenuPopup();
+    void BrushVariantSelectorPopupMenuPopup();
+    void MenuSaveBrushVariantClick();
+    void MenuSaveBrushVariant2Click();
+    void MenuSetBrushVariantClick();
+    void MenuDeleteBrushVariantClick();
+    void MenuDeleteBrushVariant2Click();
+    void MenuRestoreBrushVariantClick();
+    void MenuRestoreAllBrushVariantsClick();
+    void MenuRenameBrushVariantClick();
+    void MenuRenameBrushCategoryClick();
+    void MenuDeleteBrushCategoryClick();
+    void MenuImportBrushVariantClick();
+    void MenuExportBrushVariantClick();
+    void MenuEditBrushClick();
+    void MenuVariantAsCommandClick();
+    void MenuBrushPresetManagerClick();
+    void MenuBrushCategoryPresetManagerClick();
+    void MenuBrushVariantPresetManagerClick();
+    void MenuResetImpastoClick();
+    void RenameBrushCategory(int32_t category);
+    void DeleteBrushCategory(int32_t category);
+    void RenameBrushVariant(int32_t category, int32_t variant);
+    void DeleteBrushVariant(int32_t category, int32_t variant);
+    void ExportBrushVariants(int32_t category, int32_t variant);
+    // Kinds 1 brushes, 2 papers, 3 image stamps, 4 captured tips, 5
+    // gradients, 7 custom shapes.
+    void ShowPresetManager(int32_t kind);
+    void CloseBrushPickers();
+
+    // ---- Resource pickers and their preset commands
+    void SetupResourcePickers();
+    void FillCapturedList();
+    void SyncCapturedPicker();
+    void FillImagestampList();
+    void SyncImagestampPicker();
+    void FillGradientList();
+    void SyncGradientPicker();
+    void ChildPaperSelectorHidePanel();
+    void ChildPaperSelectorCustomDrawPreview(QImage& buffer);
+    void CapturedSelectorHidePanel();
+    void CapturedSelectorPopupMenuPopup();
+    void ImagestampSelectorHidePanel();
+    void ImagestampSelectorPopupMenuPopup();
+    void GradientSelectorSelectItem();
+    void GradientSelectorShowPanel();
+    void GradientSelectorDrawPreview(QImage& buffer);
+    void GradientSelectorPopupMenuPopup();
+    void GradientSelectorWorkingBtnChange(int32_t glyph);
+    void GradientSelectorWorkingBigPreviewUpdate(QImage& buffer);
+    void GradientSelectorWorkingSmallPreviewUpdate(QImage& buffer);
+    void GradientSelectorWorkingBigPreviewMouseDown(int32_t x, int32_t y);
+    void GradientSelectorWorkingBigPreviewMouseMove(int32_t x, int32_t y);
+    void GradientSelectorWorkingBigPreviewMouseUp(int32_t x, int32_t y);
+    bool GradientDragging() const { return m_GradientDrag; }
+    void SyncGradientKind();
+    void MenuCaptureBrushClick();
+    void MenuCaptureCapturedClick();
+    void MenuEditCapturedClick();
+    void MenuGenerateCapturedClick();
+    void MenuRenameCapturedClick();
+    void MenuDeleteCapturedClick();
+    void MenuCapturedPresetManagerClick();
+    void MenuImportCapturedClick();
+    void MenuCaptureImagestampClick();
+    void MenuEditImagestampClick();
+    void MenuRenameImagestampClick();
+    void MenuDeleteImagestampClick();
+    void MenuImagestampPresetManagerClick();
+    void MenuImportImagestampClick();
+    void MenuCaptureGradientClick();
+    void MenuMapGradientClick();
+    void MenuEditGradientClick();
+    void MenuSaveGradientClick();
+    void MenuRenameGradientClick();
+    void MenuDeleteGradientClick();
+    void MenuGradientPresetManagerClick();
+    void MenuImportGradientClick();
+    void RenameCaptured(int32_t index);
+    void RenameImagestamp(int32_t index);
+    void RenameGradient(int32_t index);
+    void DeleteCaptured(int32_t index);
+    void DeleteImagestamp(int32_t index);
+    void DeleteGradient(int32_t index);
+    // The replays of the edit-preset event (captured tip, image stamp) and
+    // of the gradient map's misc-task event.
+    void ReplayNewPresetA();
+    void ReplayNewPresetB();
+    void ReplayApplyGradient(int32_t layerIndex);
+
     // ---- State
     int32_t LockCount() const { return m_Lock; }
     void Lock() { ++m_Lock; }
@@ -261,6 +362,10 @@ private:
     void CVPaletteFrameCreate();
     void CVPaletteFrameDestroy();
     void RegisterCommands();
+    void CreateMenus();
+    void HookPresetLibraries();
+    void UnhookPresetLibraries();
+    void ClosePickers(std::initializer_list<class TCVCustomResourceBtn*> pickers);
     void HookLibrary();
     void UnhookLibrary();
     // Whether a tool's pointer action runs.

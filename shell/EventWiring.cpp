@@ -263,8 +263,9 @@ void InstallEventServices()
     };
     s.WaitForPaintCoreIdle = WaitForPaintCoreIdle;
     // Switched off until their owners exist: RebuildBrush (the brush
-    // library), ReplayImpasto and ReplayNewPreset (the brush and tool
-    // palettes), ReplayPaperColor (the paper-colour command).
+    // library), ReplayImpasto (the brush palette), ReplayPaperColor (the
+    // paper-colour command). ReplayNewPreset is set by the preset command
+    // wiring.
 }
 
 // ---- playback data for the tools, the fill command and the brush engine

@@ -19,6 +19,7 @@
 #include "shell/BrushImportWiring.h"
 #include "shell/BrushLibraryWiring.h"
 #include "shell/BrushPaletteWiring.h"
+#include "shell/PresetCommandWiring.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaletteLayoutWiring.h"
 #include "shell/EventWiring.h"
@@ -226,6 +227,7 @@ void InstallShellWiring()
     InstallLayerPaletteWiring();
     InstallPaperColorWiring();
     InstallBrushPaletteWiring();
+    InstallPresetCommandWiring();
     InstallDocumentPaletteWiring();
     InstallColorSetPaletteWiring();
     InstallImageCommands();
