@@ -28,6 +28,7 @@
 #include "shell/InstanceWiring.h"
 #include "shell/PluginAboutFormUnit.h"
 #include "shell/BrushToolWiring.h"
+#include "shell/TransformToolWiring.h"
 #include "shell/ViewMoveToolWiring.h"
 #include "shell/ColorSetPaletteWiring.h"
 #include "shell/PaintingToolsWiring.h"
@@ -216,6 +217,7 @@ void InstallShellWiring()
     InstallBrushLibraryWiring();
     InstallBrushToolWiring();
     InstallViewMoveToolWiring();
+    InstallTransformToolWiring();
     InstallBrushImportWiring();
     InstallPaintingToolsWiring();
     InstallPaletteWiring();

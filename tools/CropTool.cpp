@@ -46,27 +46,8 @@ void RefreshRect(TCVDocumentWindow* window, const TFGERect& rect, int32_t mode)
         ToolShellLink.RefreshDocumentRect(window, rect, mode);
 }
 
-// The operations' context of a window for the length of one call.
-struct TWindowContext
-{
-    explicit TWindowContext(TCVDocumentWindow* window)
-    {
-        if (ToolShellLink.DocumentContext)
-            Context = ToolShellLink.DocumentContext(window);
-        if (Context == nullptr && WindowAccessOf(window) != nullptr) {
-            Own = UndoLayerContext(WindowAccessOf(window));
-            Context = &Own;
-        }
-    }
-    TCVDocumentContext Own;
-    TCVDocumentContext* Context = nullptr;
-};
-
-struct TWaitCursorScope
-{
-    TWaitCursorScope() { BeginWaitCursor(); }
-    ~TWaitCursorScope() { EndWaitCursor(); }
-};
+using TWindowContext = TCVToolWindowContext;
+using TWaitCursorScope = TCVWaitCursorScope;
 
 // Clips to the image; an inverted result becomes empty.
 TFGERect ClipToImage(const TFGERect& rect, int32_t width, int32_t height)

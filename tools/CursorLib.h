@@ -78,4 +78,12 @@ void EndWaitCursor();
 // gets the active tool's cursor back.
 void ResetWaitCursor();
 bool IsWaitCursorActive();
+// The wait cursor for one scope.
+struct TCVWaitCursorScope
+{
+    TCVWaitCursorScope() { BeginWaitCursor(); }
+    ~TCVWaitCursorScope() { EndWaitCursor(); }
+    TCVWaitCursorScope(const TCVWaitCursorScope&) = delete;
+    TCVWaitCursorScope& operator=(const TCVWaitCursorScope&) = delete;
+};
 int32_t WaitCursorCount();

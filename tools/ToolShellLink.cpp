@@ -16,6 +16,16 @@ TCVDocumentWindowAccess* WindowAccessOf(TCVDocumentWindow* window)
     return dynamic_cast<TCVDocumentWindowAccess*>(window);
 }
 
+TCVToolWindowContext::TCVToolWindowContext(TCVDocumentWindow* window)
+{
+    if (ToolShellLink.DocumentContext)
+        Context = ToolShellLink.DocumentContext(window);
+    if (Context == nullptr && WindowAccessOf(window) != nullptr) {
+        Own = UndoLayerContext(WindowAccessOf(window));
+        Context = &Own;
+    }
+}
+
 void SetWindowSelectionOutline(TCVDocumentWindow* window, bool visible)
 {
     TCVDocumentWindowAccess* access = WindowAccessOf(window);

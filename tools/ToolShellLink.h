@@ -7,6 +7,7 @@
 // nothing (a question gets the neutral answer named).
 
 #include "engine/FGE_Types.h"
+#include "operations/PaintFormHelper.h"
 
 #include <QString>
 #include <QStringList>
@@ -56,12 +57,29 @@ struct TCVToolShellLink
     std::function<void(bool show)> ShowCropButtons;
     // The info palette's selection size.
     std::function<void(int32_t width, int32_t height, bool shown)> ShowSelectionSize;
+    // The transform tool's mode: menus, shortcuts, all palettes but the
+    // listed ones and the zoom edit disabled (or enabled again).
+    std::function<void(bool on, const QStringList& keptPalettes)> SetTransformMode;
+    // The window's view takes the keyboard focus.
+    std::function<void(TCVDocumentWindow* window)> FocusDocumentView;
 };
 extern TCVToolShellLink ToolShellLink;
 
 class TCVDocumentWindowAccess;
 class TCVGenericTool;
 struct TCVToolInput;
+
+// The operations' context of a window for the length of one call: the
+// shell's, or else one made from the history's view of the window (Context
+// stays nil when there is neither).
+struct TCVToolWindowContext
+{
+    explicit TCVToolWindowContext(TCVDocumentWindow* window);
+    TCVToolWindowContext(const TCVToolWindowContext&) = delete;
+    TCVToolWindowContext& operator=(const TCVToolWindowContext&) = delete;
+    TCVDocumentContext Own;
+    TCVDocumentContext* Context = nullptr;
+};
 
 // The history's and the operations' view of a tool's document window (the
 // shell's document window is both); nil for nil.
