@@ -1,5 +1,6 @@
 #include "shell/TransformToolWiring.h"
 
+#include "history/EventTextToolEvent.h"
 #include "history/ToolEventServices.h"
 #include "palettes/PaletteManagerUnit.h"
 #include "shell/CVMenus.h"
@@ -7,6 +8,7 @@
 #include "shell/PaintFormUnit.h"
 #include "shell/ShellSeams.h"
 #include "tools/ToolManager.h"
+#include "tools/TextTool.h"
 #include "tools/ToolShellLink.h"
 #include "tools/TransformTool.h"
 
@@ -22,14 +24,22 @@ TCVTransformTool* TransformTool()
     return dynamic_cast<TCVTransformTool*>(ToolManager->Tool(tiTransform));
 }
 
+TCVTextTool* TextTool()
+{
+    if (ToolManager == nullptr || tiText >= ToolManager->Count())
+        return nullptr;
+    return dynamic_cast<TCVTextTool*>(ToolManager->Tool(tiText));
+}
+
 } // namespace
 
 void InstallTransformToolWiring()
 {
     RegisterTransformTool();
+    RegisterTextTool();
 
     TCVToolShellLink& link = ToolShellLink;
-    link.SetTransformMode = [](bool on, const QStringList& keptPalettes) {
+    link.SetToolMode = [](bool on, const QStringList& keptPalettes) {
         if (TCVMainMenu* menu = GetMainMenu()) {
             if (on)
                 menu->DisableAllItems();
@@ -48,6 +58,17 @@ void InstallTransformToolWiring()
     link.FocusDocumentView = [](TCVDocumentWindow* window) {
         if (auto* form = dynamic_cast<TPaintForm*>(window))
             FocusDocumentView(form);
+    };
+    // ShortcutsEnabled stays empty until the shortcut manager reports its
+    // state: the text tool then takes them as on and switches them on again.
+    link.SetShortcutsEnabled = [](bool enabled) { SeamRun(ShellSeams.Units.SetShortcutsEnabled, enabled); };
+    ToolEventServices.ReplayTextClick = [](const TCVTextToolEvent& event) {
+        if (TCVTextTool* tool = TextTool())
+            tool->ReplayClick(event.X, event.Y, &event);
+    };
+    ToolEventServices.ReplayTextFormat = [](const TCVTextToolEvent& event) {
+        if (TCVTextTool* tool = TextTool())
+            tool->ApplyFormat(true, &event);
     };
     ToolEventServices.ReplayTransform = [](const TCVTransformToolEvent& event) {
         if (TCVTransformTool* tool = TransformTool())
@@ -78,6 +99,14 @@ void ConnectTransformToolCommands(TMainForm* form)
             QObject::connect(item, &QAction::triggered, form, [cancel = cancel] {
                 if (TCVTransformTool* tool = TransformTool())
                     tool->Finish(cancel);
+            });
+    }
+    const std::pair<const char*, bool> textEnds[] = {{"MenuApplyText", false}, {"MenuCancelText", true}};
+    for (const auto& [name, cancel] : textEnds) {
+        if (QAction* item = form->FindMenuItem(QString::fromLatin1(name)))
+            QObject::connect(item, &QAction::triggered, form, [cancel = cancel] {
+                if (TCVTextTool* tool = TextTool())
+                    tool->FinishEditing(cancel, nullptr);
             });
     }
 }

@@ -2,9 +2,10 @@
 
 class TMainForm;
 
-// Connects the transform tool to the program: registers its class, gives it
-// the transform mode, the view's focus and the replay of its events.
+// Connects the transform and text tools to the program: registers their
+// classes, gives them the locked mode, the shortcuts, the view's focus and
+// the replay of their events.
 void InstallTransformToolWiring();
 // The four transform commands of the Layer menu and the apply and cancel
-// items of the tool's context menu.
+// items of the two tools' context menus.
 void ConnectTransformToolCommands(TMainForm* form);

@@ -19,5 +19,7 @@ struct TCVToolPropertiesLink
     std::function<void(uint32_t colour, bool visible)> ShowDropperColor;
     // The transform page shows the transform tool's values again.
     std::function<void()> UpdateTransformValues;
+    // The text page's apply and cancel buttons.
+    std::function<void(bool show)> ShowTextButtons;
 };
 extern TCVToolPropertiesLink ToolPropertiesLink;

@@ -57,9 +57,12 @@ struct TCVToolShellLink
     std::function<void(bool show)> ShowCropButtons;
     // The info palette's selection size.
     std::function<void(int32_t width, int32_t height, bool shown)> ShowSelectionSize;
-    // The transform tool's mode: menus, shortcuts, all palettes but the
-    // listed ones and the zoom edit disabled (or enabled again).
-    std::function<void(bool on, const QStringList& keptPalettes)> SetTransformMode;
+    // The locked mode of the transform and text tools: menus, shortcuts, all
+    // palettes but the listed ones and the zoom edit disabled (or enabled again).
+    std::function<void(bool on, const QStringList& keptPalettes)> SetToolMode;
+    // Whether the keyboard shortcuts are on (true when empty), and switching them.
+    std::function<bool()> ShortcutsEnabled;
+    std::function<void(bool enabled)> SetShortcutsEnabled;
     // The window's view takes the keyboard focus.
     std::function<void(TCVDocumentWindow* window)> FocusDocumentView;
 };

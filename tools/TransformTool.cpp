@@ -250,8 +250,8 @@ void TCVTransformTool::DocumentChanged(TCVDocumentWindow* oldWindow, TCVDocument
 
 void TCVTransformTool::SetTransformMode(bool normal)
 {
-    if (ToolShellLink.SetTransformMode)
-        ToolShellLink.SetTransformMode(!normal, KeptPalettes);
+    if (ToolShellLink.SetToolMode)
+        ToolShellLink.SetToolMode(!normal, KeptPalettes);
 }
 
 void TCVTransformTool::HoldSelection(bool hold)

@@ -283,7 +283,7 @@ struct TransformSetup
         Manager->CreateTools();
         Manager->SelectTool(tiMove);
         Tool = dynamic_cast<TCVTransformTool*>(Manager->Tool(tiTransform));
-        ToolShellLink.SetTransformMode = [this](bool on, const QStringList& kept) {
+        ToolShellLink.SetToolMode = [this](bool on, const QStringList& kept) {
             Modes.push_back(on);
             EXPECT_EQ(kept, (QStringList {"ToolBar", "ToolProperties"}));
         };
