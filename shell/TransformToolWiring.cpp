@@ -2,8 +2,6 @@
 
 #include "history/EventTextToolEvent.h"
 #include "history/ToolEventServices.h"
-#include "palettes/PaletteManagerUnit.h"
-#include "shell/CVMenus.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/ShellSeams.h"
@@ -14,6 +12,8 @@
 
 #include <QAction>
 #include <QMenu>
+
+#include <functional>
 
 namespace {
 
@@ -39,22 +39,6 @@ void InstallTransformToolWiring()
     RegisterTextTool();
 
     TCVToolShellLink& link = ToolShellLink;
-    link.SetToolMode = [](bool on, const QStringList& keptPalettes) {
-        if (TCVMainMenu* menu = GetMainMenu()) {
-            if (on)
-                menu->DisableAllItems();
-            else
-                menu->EnableAllItems();
-        }
-        SeamRun(ShellSeams.Units.SetShortcutsEnabled, !on);
-        if (PaletteManager != nullptr) {
-            if (on)
-                PaletteManager->DisablePalettesExcept(keptPalettes);
-            else
-                PaletteManager->EnablePalettesExcept(keptPalettes);
-        }
-        UpdateZoomEdit(GetActiveDocumentForm(), !on);
-    };
     link.FocusDocumentView = [](TCVDocumentWindow* window) {
         if (auto* form = dynamic_cast<TPaintForm*>(window))
             FocusDocumentView(form);
@@ -80,33 +64,30 @@ void ConnectTransformToolCommands(TMainForm* form)
 {
     if (form == nullptr)
         return;
-    const std::pair<const char*, int32_t> starts[] = {{"MenuFreeTransform", tmFree},
-                                                      {"MenuTransformRotate", tmRotate},
-                                                      {"MenuTransformSkew", tmSkew},
-                                                      {"MenuTransformScale", tmScale}};
-    for (const auto& [name, mode] : starts) {
+    const auto on = [form](const char* name, std::function<void()> command) {
         if (QAction* item = form->FindMenuItem(QString::fromLatin1(name)))
-            QObject::connect(item, &QAction::triggered, form, [mode = mode] {
-                if (TCVTransformTool* tool = TransformTool())
-                    tool->StartTransform(mode);
-            });
-    }
-    // The context menu's items end the transformation directly: while it
-    // runs, the options bar may not be there to pass them on.
-    const std::pair<const char*, bool> ends[] = {{"MenuTransformApply", false}, {"MenuTransformCancel", true}};
-    for (const auto& [name, cancel] : ends) {
-        if (QAction* item = form->FindMenuItem(QString::fromLatin1(name)))
-            QObject::connect(item, &QAction::triggered, form, [cancel = cancel] {
-                if (TCVTransformTool* tool = TransformTool())
-                    tool->Finish(cancel);
-            });
-    }
-    const std::pair<const char*, bool> textEnds[] = {{"MenuApplyText", false}, {"MenuCancelText", true}};
-    for (const auto& [name, cancel] : textEnds) {
-        if (QAction* item = form->FindMenuItem(QString::fromLatin1(name)))
-            QObject::connect(item, &QAction::triggered, form, [cancel = cancel] {
-                if (TCVTextTool* tool = TextTool())
-                    tool->FinishEditing(cancel, nullptr);
-            });
-    }
+            QObject::connect(item, &QAction::triggered, form, std::move(command));
+    };
+    const auto start = [](int32_t mode) {
+        if (TCVTransformTool* tool = TransformTool())
+            tool->StartTransform(mode);
+    };
+    on("MenuFreeTransform", [start] { start(tmFree); });
+    on("MenuTransformRotate", [start] { start(tmRotate); });
+    on("MenuTransformSkew", [start] { start(tmSkew); });
+    on("MenuTransformScale", [start] { start(tmScale); });
+    // The context menus' items end the operation directly: the options bar,
+    // whose buttons do the same, may not be there to pass them on.
+    const auto finishTransform = [](bool cancel) {
+        if (TCVTransformTool* tool = TransformTool())
+            tool->Finish(cancel);
+    };
+    const auto finishText = [](bool cancel) {
+        if (TCVTextTool* tool = TextTool())
+            tool->FinishEditing(cancel, nullptr);
+    };
+    on("MenuTransformApply", [finishTransform] { finishTransform(false); });
+    on("MenuTransformCancel", [finishTransform] { finishTransform(true); });
+    on("MenuApplyText", [finishText] { finishText(false); });
+    on("MenuCancelText", [finishText] { finishText(true); });
 }

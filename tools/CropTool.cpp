@@ -42,8 +42,7 @@ bool IsEmptyRect(const TFGERect& r) { return r.Right <= r.Left || r.Bottom <= r.
 
 void RefreshRect(TCVDocumentWindow* window, const TFGERect& rect, int32_t mode)
 {
-    if (window != nullptr && ToolShellLink.RefreshDocumentRect)
-        ToolShellLink.RefreshDocumentRect(window, rect, mode);
+    RefreshWindowRect(window, rect, mode);
 }
 
 using TWindowContext = TCVToolWindowContext;
@@ -133,17 +132,7 @@ void TCVCropTool::ShowBand(TCVDocumentWindow* window, const QRect& band)
     TCVToolBandOverlay::Show(FBand, window != nullptr ? window->Viewer() : nullptr, band);
 }
 
-void TCVCropTool::HoldSelection(TCVDocumentWindow* window)
-{
-    TWindowContext context(window);
-    if (context.Context == nullptr || context.Context->Selection == nullptr || !HasSelection(context.Context))
-        return;
-    context.Context->Selection->BeginUpdate();
-    FHeldSelection = context.Context->Selection;
-    TFGERect bounds;
-    GetSelectionBounds(context.Context, bounds);
-    RefreshRect(window, Grown(bounds, 1), 0);
-}
+void TCVCropTool::HoldSelection(TCVDocumentWindow* window) { FHeldSelection = HoldWindowSelection(window, 1); }
 
 void TCVCropTool::ReleaseSelection()
 {
@@ -287,16 +276,8 @@ void TCVCropTool::CloseQuery(TCVDocumentWindow* window, bool& canClose)
 {
     if (!FCropPending)
         return;
-    const int32_t answer = ToolShellLink.AskYesNoCancel
-                               ? ToolShellLink.AskYesNoCancel(TranslateText(
-                                     QStringLiteral("Möchten Sie das Bild vor dem Schließen freistellen?")))
-                               : 2;
-    if (answer == 6)
-        FinishCrop(false, window);
-    else if (answer == 7)
-        FinishCrop(true, window);
-    else
-        canClose = false;
+    AskToFinishBeforeClose(TranslateText(QStringLiteral("Möchten Sie das Bild vor dem Schließen freistellen?")),
+                           [this, window](bool discard) { FinishCrop(discard, window); }, canClose);
 }
 
 void TCVCropTool::DocumentChanged(TCVDocumentWindow* oldWindow, TCVDocumentWindow*)

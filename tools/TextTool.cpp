@@ -61,17 +61,9 @@ TFGERect RoundedBounds(const TFGEFloatRect& r)
 
 TFGERect Grown(const TFGERect& r, int32_t d) { return {r.Left - d, r.Top - d, r.Right + d, r.Bottom + d}; }
 
-void RefreshRect(TCVDocumentWindow* window, const TFGERect& rect)
-{
-    if (window != nullptr && ToolShellLink.RefreshDocumentRect)
-        ToolShellLink.RefreshDocumentRect(window, rect, 0);
-}
+void RefreshRect(TCVDocumentWindow* window, const TFGERect& rect) { RefreshWindowRect(window, rect, 0); }
 
-void RefreshView(TCVDocumentWindow* window, int32_t mode)
-{
-    if (window != nullptr && ToolShellLink.RefreshDocumentView)
-        ToolShellLink.RefreshDocumentView(window, mode);
-}
+void RefreshView(TCVDocumentWindow* window, int32_t mode) { RefreshWindowView(window, mode); }
 
 void UpdatePalettes(TCVDocumentWindow* window, uint8_t flags, uint8_t rebuild)
 {
@@ -95,23 +87,7 @@ struct TBusyScope
     int32_t& Counter;
 };
 
-// The view's update bracket for one scope.
-struct TViewUpdate
-{
-    explicit TViewUpdate(TCVDocumentWindow* window) : View(window != nullptr ? window->Viewer() : nullptr)
-    {
-        if (View != nullptr)
-            View->BeginUpdate();
-    }
-    ~TViewUpdate()
-    {
-        if (View != nullptr)
-            View->EndUpdate();
-    }
-    TViewUpdate(const TViewUpdate&) = delete;
-    TViewUpdate& operator=(const TViewUpdate&) = delete;
-    TFGERotableImageViewer* View;
-};
+using TViewUpdate = TCVToolViewUpdate;
 
 TCVTextLayer* AsTextLayer(TCVLayer* layer)
 {
@@ -335,15 +311,8 @@ void TCVTextTool::MouseDown(TCVDocumentWindow* window, const TCVToolInput& input
         if (ToolShellLink.SetShortcutsEnabled)
             ToolShellLink.SetShortcutsEnabled(false);
         SetWindowSelectionOutline(window, false);
-        TCVToolWindowContext context(window);
-        if (context.Context != nullptr && context.Context->Selection != nullptr && HasSelection(context.Context)) {
-            FSelectionHeld = true;
-            FHeldSelection = context.Context->Selection;
-            FHeldSelection->BeginUpdate();
-            TFGERect bounds;
-            GetSelectionBounds(context.Context, bounds);
-            RefreshRect(window, bounds);
-        }
+        FHeldSelection = HoldWindowSelection(window, 0);
+        FSelectionHeld = FHeldSelection != nullptr;
     } catch (...) {
         ShowCommandError();
     }
@@ -762,16 +731,8 @@ void TCVTextTool::CloseQuery(TCVDocumentWindow* window, bool& canClose)
 {
     if (!FEditing)
         return;
-    const int32_t answer = ToolShellLink.AskYesNoCancel
-                               ? ToolShellLink.AskYesNoCancel(TranslateText(
-                                     QStringLiteral("Bearbeitung der Textebene vor Schließen bestätigen?")))
-                               : 2;
-    if (answer == 6)
-        FinishEditing(false, window);
-    else if (answer == 7)
-        FinishEditing(true, window);
-    else
-        canClose = false;
+    AskToFinishBeforeClose(TranslateText(QStringLiteral("Bearbeitung der Textebene vor Schließen bestätigen?")),
+                           [this, window](bool cancel) { FinishEditing(cancel, window); }, canClose);
 }
 
 void TCVTextTool::DocumentChanged(TCVDocumentWindow* oldWindow, TCVDocumentWindow*)

@@ -70,6 +70,7 @@ extern TCVToolShellLink ToolShellLink;
 
 class TCVDocumentWindowAccess;
 class TCVGenericTool;
+class TThreadPersistent;
 struct TCVToolInput;
 
 // The operations' context of a window for the length of one call: the
@@ -87,6 +88,30 @@ struct TCVToolWindowContext
 // The history's and the operations' view of a tool's document window (the
 // shell's document window is both); nil for nil.
 TCVDocumentWindowAccess* WindowAccessOf(TCVDocumentWindow* window);
+// The view's update bracket of a window for one scope (nothing without a view).
+class TCVToolViewUpdate
+{
+public:
+    explicit TCVToolViewUpdate(TCVDocumentWindow* window);
+    ~TCVToolViewUpdate();
+    TCVToolViewUpdate(const TCVToolViewUpdate&) = delete;
+    TCVToolViewUpdate& operator=(const TCVToolViewUpdate&) = delete;
+
+private:
+    TCVDocumentWindow* FWindow;
+};
+// RefreshDocumentView and RefreshDocumentRect of the link for a window
+// (nothing for nil).
+void RefreshWindowView(TCVDocumentWindow* window, int32_t mode);
+void RefreshWindowRect(TCVDocumentWindow* window, const TFGERect& rect, int32_t mode);
+// Freezes the window's selection, when it has one, by raising its update
+// count, and repaints its bounds grown by `grow` pixels (mode 0). Returns the
+// held selection (for EndUpdate), or nil.
+TThreadPersistent* HoldWindowSelection(TCVDocumentWindow* window, int32_t grow);
+// The question before a window with a pending tool operation closes: Yes
+// finishes the operation (finish(false)), No cancels it (finish(true)),
+// Cancel (or no way to ask) keeps the window open.
+void AskToFinishBeforeClose(const QString& question, const std::function<void(bool cancel)>& finish, bool& canClose);
 // Hides or shows the selection outline of the window's view.
 void SetWindowSelectionOutline(TCVDocumentWindow* window, bool visible);
 // Sets or clears both session flags of a drag.

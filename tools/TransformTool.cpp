@@ -46,16 +46,11 @@ TFGERect RoundedRect(const TFGEFloatRect& r)
             int32_t(std::nearbyint(r.Bottom))};
 }
 
-void RefreshView(TCVDocumentWindow* window, int32_t mode)
-{
-    if (window != nullptr && ToolShellLink.RefreshDocumentView)
-        ToolShellLink.RefreshDocumentView(window, mode);
-}
+void RefreshView(TCVDocumentWindow* window, int32_t mode) { RefreshWindowView(window, mode); }
 
 void RefreshRect(TCVDocumentWindow* window, const TFGERect& rect, int32_t mode)
 {
-    if (window != nullptr && ToolShellLink.RefreshDocumentRect)
-        ToolShellLink.RefreshDocumentRect(window, rect, mode);
+    RefreshWindowRect(window, rect, mode);
 }
 
 void ShowTransformValues()
@@ -64,23 +59,7 @@ void ShowTransformValues()
         ToolPropertiesLink.UpdateTransformValues();
 }
 
-// The view's update bracket for one scope.
-struct TViewUpdate
-{
-    explicit TViewUpdate(TCVDocumentWindow* window) : View(window != nullptr ? window->Viewer() : nullptr)
-    {
-        if (View != nullptr)
-            View->BeginUpdate();
-    }
-    ~TViewUpdate()
-    {
-        if (View != nullptr)
-            View->EndUpdate();
-    }
-    TViewUpdate(const TViewUpdate&) = delete;
-    TViewUpdate& operator=(const TViewUpdate&) = delete;
-    TFGERotableImageViewer* View;
-};
+using TViewUpdate = TCVToolViewUpdate;
 
 // The smoothing of TransformBitmapAffine for the option "ResampleQuality".
 int32_t SmoothingOfResampleQuality()
@@ -230,16 +209,8 @@ void TCVTransformTool::CloseQuery(TCVDocumentWindow*, bool& canClose)
 {
     if (FWindow == nullptr || !IsToolBusy() || IsToolDragging())
         return;
-    const int32_t answer = ToolShellLink.AskYesNoCancel
-                               ? ToolShellLink.AskYesNoCancel(TranslateText(
-                                     QStringLiteral("Möchten Sie die Transformation vor dem Schließen anwenden?")))
-                               : 2;
-    if (answer == 6)
-        Finish(false);
-    else if (answer == 7)
-        Finish(true);
-    else
-        canClose = false;
+    AskToFinishBeforeClose(TranslateText(QStringLiteral("Möchten Sie die Transformation vor dem Schließen anwenden?")),
+                           [this](bool cancel) { Finish(cancel); }, canClose);
 }
 
 void TCVTransformTool::DocumentChanged(TCVDocumentWindow* oldWindow, TCVDocumentWindow*)
@@ -256,20 +227,9 @@ void TCVTransformTool::SetTransformMode(bool normal)
 
 void TCVTransformTool::HoldSelection(bool hold)
 {
-    if (!hold) {
-        if (FHeldSelection != nullptr)
-            FHeldSelection->EndUpdate();
-        FHeldSelection = nullptr;
-        return;
-    }
-    TCVToolWindowContext context(FWindow);
-    if (context.Context == nullptr || context.Context->Selection == nullptr || !HasSelection(context.Context))
-        return;
-    context.Context->Selection->BeginUpdate();
-    FHeldSelection = context.Context->Selection;
-    TFGERect bounds;
-    GetSelectionBounds(context.Context, bounds);
-    RefreshRect(FWindow, Grown(bounds, 1), 0);
+    if (FHeldSelection != nullptr)
+        FHeldSelection->EndUpdate();
+    FHeldSelection = hold ? HoldWindowSelection(FWindow, 1) : nullptr;
 }
 
 void TCVTransformTool::ResetLayerTransform()

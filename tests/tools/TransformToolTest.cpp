@@ -295,6 +295,7 @@ struct TransformSetup
         ToolPropertiesLink.UpdateTransformValues = nullptr;
         ToolManager = nullptr;
         Manager.reset();
+        UnregisterToolClasses();
         EventManager = nullptr;
         SetToolHost(nullptr);
     }
