@@ -300,10 +300,7 @@ void TCVCropTool::FinishCrop(bool discard, TCVDocumentWindow* window)
     TFGERect rect {0, 0, 0, 0};
     if (FCropOverlay != nullptr) {
         rect = Normalized(FCropOverlay->BandRect());
-        TCVCropToolOverlay* overlay = FCropOverlay;
-        FCropOverlay = nullptr;
-        overlay->OnDestroy = nullptr;
-        delete overlay;
+        FreeToolOverlay(FCropOverlay);
     }
     TCVToolBandOverlay::Drop(FBand);
     if (window == nullptr)

@@ -46,9 +46,10 @@ TFGECustomOverlay* TFGETransformationOverlay::Create(TFGEOverlayCollection* coll
 }
 
 TFGETransformationOverlay* TFGETransformationOverlay::CreateForLayer(TFGEOverlayCollection* collection,
-                                                                     TFGETransformationLayer* layer)
+                                                                     TFGETransformationLayer* layer,
+                                                                     TFGEOverlayClass overlayClass)
 {
-    auto* overlay = static_cast<TFGETransformationOverlay*>(Create(collection));
+    auto* overlay = static_cast<TFGETransformationOverlay*>(overlayClass(collection));
     overlay->SetLayer(layer);
     return overlay;
 }

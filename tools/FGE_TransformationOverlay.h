@@ -58,7 +58,9 @@ public:
     static constexpr int32_t HitTolerance = 8;
 
     static TFGECustomOverlay* Create(TFGEOverlayCollection* collection);
-    static TFGETransformationOverlay* CreateForLayer(TFGEOverlayCollection* collection, TFGETransformationLayer* layer);
+    // A new overlay of the class (this one by default) attached to the layer.
+    static TFGETransformationOverlay* CreateForLayer(TFGEOverlayCollection* collection, TFGETransformationLayer* layer,
+                                                     TFGEOverlayClass overlayClass = &TFGETransformationOverlay::Create);
     // Switches the layer's transformation off.
     ~TFGETransformationOverlay() override;
 

@@ -198,15 +198,7 @@ TCVTextTool::~TCVTextTool()
         FHeldSelection->EndUpdate();
 }
 
-void TCVTextTool::DropCaretOverlay()
-{
-    if (FCaretOverlay == nullptr)
-        return;
-    TCVTextCaretOverlay* overlay = FCaretOverlay;
-    FCaretOverlay = nullptr;
-    overlay->OnDestroy = nullptr;
-    delete overlay;
-}
+void TCVTextTool::DropCaretOverlay() { FreeToolOverlay(FCaretOverlay); }
 
 TCVTextLayer* TCVTextTool::ActiveTextLayer(TCVDocumentWindow* window) const
 {

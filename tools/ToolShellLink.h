@@ -112,6 +112,18 @@ TThreadPersistent* HoldWindowSelection(TCVDocumentWindow* window, int32_t grow);
 // finishes the operation (finish(false)), No cancels it (finish(true)),
 // Cancel (or no way to ask) keeps the window open.
 void AskToFinishBeforeClose(const QString& question, const std::function<void(bool cancel)>& finish, bool& canClose);
+// Frees an overlay a tool owns (its destroy handler dropped first) and
+// clears the tool's pointer to it.
+template <class TOverlay>
+void FreeToolOverlay(TOverlay*& overlay)
+{
+    TOverlay* owned = overlay;
+    overlay = nullptr;
+    if (owned == nullptr)
+        return;
+    owned->OnDestroy = nullptr;
+    delete owned;
+}
 // Hides or shows the selection outline of the window's view.
 void SetWindowSelectionOutline(TCVDocumentWindow* window, bool visible);
 // Sets or clears both session flags of a drag.

@@ -122,9 +122,8 @@ TFGECustomOverlay* TCVTransformToolOverlay::Create(TFGEOverlayCollection* collec
 TCVTransformToolOverlay* TCVTransformToolOverlay::CreateForLayer(TFGEOverlayCollection* collection,
                                                                  TFGETransformationLayer* layer)
 {
-    auto* overlay = static_cast<TCVTransformToolOverlay*>(Create(collection));
-    overlay->SetLayer(layer);
-    return overlay;
+    return static_cast<TCVTransformToolOverlay*>(
+        TFGETransformationOverlay::CreateForLayer(collection, layer, &TCVTransformToolOverlay::Create));
 }
 
 TCVTransformTool::TCVTransformTool() : FTransformEvent(std::make_unique<TCVTransformToolEvent>())
@@ -138,15 +137,7 @@ TCVTransformTool::~TCVTransformTool()
     HoldSelection(false);
 }
 
-void TCVTransformTool::FreeOverlay()
-{
-    if (FOverlay == nullptr)
-        return;
-    TCVTransformToolOverlay* overlay = FOverlay;
-    FOverlay = nullptr;
-    overlay->OnDestroy = nullptr;
-    delete overlay;
-}
+void TCVTransformTool::FreeOverlay() { FreeToolOverlay(FOverlay); }
 
 bool TCVTransformTool::CanAct()
 {
