@@ -23,6 +23,7 @@
 #include "shell/EventWiring.h"
 #include "shell/FillImageCommand.h"
 #include "shell/EditCommands.h"
+#include "shell/TransformToolWiring.h"
 #include "shell/HTMLHelpLib.h"
 #include "shell/ImageCommands.h"
 #include "shell/MenuSortingLib.h"
@@ -588,6 +589,7 @@ void TMainForm::ConnectMenuCommands()
     on("MenuFillImage", [this] { MenuFillImageClick(this); });
     ConnectImageCommands(this);
     ConnectEditCommands(this);
+    ConnectTransformToolCommands(this);
     ConnectPaperColorCommand(this);
     on("MenuShowHideGrid", [this] { MenuShowHideGridClick(); });
     on("MenuShowHideGuides", [this] { MenuShowHideGuidesClick(); });

@@ -1,5 +1,7 @@
 #include "shell/PresetCommandWiring.h"
 
+#include "palettes/CustomPaletteManagerUnit.h"
+
 #include "CVControls/CVResourceBtn.h"
 #include "dialogs/CVFileDialogs.h"
 #include "foundation/LanguageManager.h"
@@ -112,9 +114,14 @@ void InstallPresetCommandWiring()
             UpdatePalettesForDocument(form, flags, detail);
     };
     // Switched off until their owners exist: RecordMiscTaskEvent (the
-    // misc-task event), ShowPresetManagerForm (the preset manager),
-    // EditBrushVariant (the brush variant editor) and
-    // AddVariantToCustomPalette (the custom palettes' add dialog).
+    // misc-task event), ShowPresetManagerForm (the preset manager) and
+    // EditBrushVariant (the brush variant editor).
+    // The current variant offered to a custom palette (the add dialog in its
+    // first mode, the first target chosen).
+    s.AddVariantToCustomPalette = [](QWidget*) {
+        if (CustomPaletteHooks.ShowAddDialog)
+            CustomPaletteHooks.ShowAddDialog(0, 0);
+    };
 
     // The libraries capture from the pixels of a document window.
     PresetServices.CopySelectedLayerPixels = [](void* window, TCVSelectedPixels& pixels) {

@@ -31,6 +31,7 @@
 #include "shell/InstanceWiring.h"
 #include "shell/PluginAboutFormUnit.h"
 #include "shell/BrushToolWiring.h"
+#include "shell/TransformToolWiring.h"
 #include "shell/ViewMoveToolWiring.h"
 #include "shell/ColorSetPaletteWiring.h"
 #include "shell/PaintingToolsWiring.h"
@@ -220,6 +221,7 @@ void InstallShellWiring()
     InstallBrushToolWiring();
     InstallViewMoveToolWiring();
     InstallFillShapeToolWiring();
+    InstallTransformToolWiring();
     InstallBrushImportWiring();
     InstallPaintingToolsWiring();
     InstallPaletteWiring();

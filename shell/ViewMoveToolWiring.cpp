@@ -100,9 +100,7 @@ void InstallViewMoveToolWiring()
     link.AskYesNoCancel = [](const QString& text) {
         return MessageDlg(text, mtConfirmation, Btn(mbYes) | Btn(mbNo) | Btn(mbCancel));
     };
-    link.SetCropMode = [](bool on, const QStringList& keptPalettes) {
-        if (on)
-            ConnectCropMenu();
+    link.SetToolMode = [](bool on, const QStringList& keptPalettes) {
         if (TCVMainMenu* menu = GetMainMenu()) {
             if (on)
                 menu->DisableAllItems();
@@ -117,6 +115,11 @@ void InstallViewMoveToolWiring()
                 PaletteManager->EnableAllPalettes();
         }
         UpdateZoomEdit(GetActiveDocumentForm(), !on);
+    };
+    link.SetCropMode = [](bool on, const QStringList& keptPalettes) {
+        if (on)
+            ConnectCropMenu();
+        ToolShellLink.SetToolMode(on, keptPalettes);
     };
     // ShowCropButtons and ShowSelectionSize stay empty until the options
     // bar's crop page and the info palette offer them.

@@ -42,9 +42,11 @@ bool IsEmptyRect(const TFGERect& r) { return r.Right <= r.Left || r.Bottom <= r.
 
 void RefreshRect(TCVDocumentWindow* window, const TFGERect& rect, int32_t mode)
 {
-    if (window != nullptr && ToolShellLink.RefreshDocumentRect)
-        ToolShellLink.RefreshDocumentRect(window, rect, mode);
+    RefreshWindowRect(window, rect, mode);
 }
+
+using TWindowContext = TCVToolWindowContext;
+using TWaitCursorScope = TCVWaitCursorScope;
 
 // Clips to the image; an inverted result becomes empty.
 TFGERect ClipToImage(const TFGERect& rect, int32_t width, int32_t height)
@@ -130,17 +132,7 @@ void TCVCropTool::ShowBand(TCVDocumentWindow* window, const QRect& band)
     TCVToolBandOverlay::Show(FBand, window != nullptr ? window->Viewer() : nullptr, band);
 }
 
-void TCVCropTool::HoldSelection(TCVDocumentWindow* window)
-{
-    TCVToolWindowContext context(window);
-    if (context.Context == nullptr || context.Context->Selection == nullptr || !HasSelection(context.Context))
-        return;
-    context.Context->Selection->BeginUpdate();
-    FHeldSelection = context.Context->Selection;
-    TFGERect bounds;
-    GetSelectionBounds(context.Context, bounds);
-    RefreshRect(window, Grown(bounds, 1), 0);
-}
+void TCVCropTool::HoldSelection(TCVDocumentWindow* window) { FHeldSelection = HoldWindowSelection(window, 1); }
 
 void TCVCropTool::ReleaseSelection()
 {
@@ -284,16 +276,8 @@ void TCVCropTool::CloseQuery(TCVDocumentWindow* window, bool& canClose)
 {
     if (!FCropPending)
         return;
-    const int32_t answer = ToolShellLink.AskYesNoCancel
-                               ? ToolShellLink.AskYesNoCancel(TranslateText(
-                                     QStringLiteral("Möchten Sie das Bild vor dem Schließen freistellen?")))
-                               : 2;
-    if (answer == 6)
-        FinishCrop(false, window);
-    else if (answer == 7)
-        FinishCrop(true, window);
-    else
-        canClose = false;
+    AskToFinishBeforeClose(TranslateText(QStringLiteral("Möchten Sie das Bild vor dem Schließen freistellen?")),
+                           [this, window](bool discard) { FinishCrop(discard, window); }, canClose);
 }
 
 void TCVCropTool::DocumentChanged(TCVDocumentWindow* oldWindow, TCVDocumentWindow*)
@@ -316,10 +300,7 @@ void TCVCropTool::FinishCrop(bool discard, TCVDocumentWindow* window)
     TFGERect rect {0, 0, 0, 0};
     if (FCropOverlay != nullptr) {
         rect = Normalized(FCropOverlay->BandRect());
-        TCVCropToolOverlay* overlay = FCropOverlay;
-        FCropOverlay = nullptr;
-        overlay->OnDestroy = nullptr;
-        delete overlay;
+        FreeToolOverlay(FCropOverlay);
     }
     TCVToolBandOverlay::Drop(FBand);
     if (window == nullptr)
@@ -360,7 +341,7 @@ void TCVCropTool::FinishCrop(bool discard, TCVDocumentWindow* window)
 
 bool TCVCropTool::CheckCropMemory(TCVDocumentWindow* window)
 {
-    TCVToolWindowContext context(window);
+    TWindowContext context(window);
     if (context.Context == nullptr)
         return true;
     const bool selection = HasSelection(context.Context);
@@ -371,12 +352,12 @@ bool TCVCropTool::CheckCropMemory(TCVDocumentWindow* window)
 void TCVCropTool::CropToRect(TCVDocumentWindow* window, const TFGERect& rect)
 {
     TCVDocumentWindowAccess* access = WindowAccessOf(window);
-    TCVToolWindowContext context(window);
+    TWindowContext context(window);
     if (access == nullptr || context.Context == nullptr || context.Context->Document == nullptr)
         return;
     try {
         {
-            const TCVWaitCursorScope wait;
+            const TWaitCursorScope wait;
             RecordCanvasSizeUndo(access, TranslateText(QStringLiteral("Freistellungswerkzeug")), hiCrop);
             const TCVPaperColor paper = access->PaperColor();
             ResizeCanvasLayers(context.Context, rect.Right - rect.Left, rect.Bottom - rect.Top, kAnchorExplicit,
