@@ -70,6 +70,16 @@ uint32_t RedGreenBlue(const TRGBTriple& colour)
     return uint32_t(colour.Red) << 16 | uint32_t(colour.Green) << 8 | colour.Blue;
 }
 
+// The layer palette, looking at the active document: a replayed record acts
+// on the document the replay made active.
+TLayerPaletteFrame* ActiveLayerPalette()
+{
+    TLayerPaletteFrame* frame = LayerPaletteFrame;
+    if (frame != nullptr && frame->DocumentWindow() != GetActiveDocumentForm())
+        frame->AttachActiveDocument();
+    return frame;
+}
+
 TCVPluginItem* PluginAt(int32_t index)
 {
     return PluginManager != nullptr ? PluginManager->Plugins().GetItem(index) : nullptr;
@@ -354,21 +364,20 @@ void InstallReplays()
     // ReplayApplyGradient (misc task 1 is logged and skipped).
     s.LayerPaletteExists = [] { return LayerPaletteFrame != nullptr; };
     s.ReplayNewLayer = [](const TCVNewLayerEvent& event) {
-        if (LayerPaletteFrame != nullptr)
-            LayerPaletteFrame->ReplayNewLayer(
-                {event.LayerKind, event.Name, event.Opacity, event.BlendModeIndex, event.ColorLabel});
+        if (TLayerPaletteFrame* frame = ActiveLayerPalette())
+            frame->ReplayNewLayer({event.LayerKind, event.Name, event.Opacity, event.BlendModeIndex, event.ColorLabel});
     };
     s.ReplayLayerTask = [](const TCVLayerTaskEvent& event) {
-        if (LayerPaletteFrame != nullptr)
-            LayerPaletteFrame->ReplayLayerTask({event.Task, event.A1, event.A2, event.A3});
+        if (TLayerPaletteFrame* frame = ActiveLayerPalette())
+            frame->ReplayLayerTask({event.Task, event.A1, event.A2, event.A3});
     };
     s.ReplayLayerProperties = [] {
-        if (LayerPaletteFrame != nullptr)
-            LayerPaletteFrame->MenuLayerPropertiesClick();
+        if (TLayerPaletteFrame* frame = ActiveLayerPalette())
+            frame->MenuLayerPropertiesClick();
     };
     s.ReplaySelectLayerContent = [](int32_t layerIndex) {
-        if (LayerPaletteFrame != nullptr)
-            LayerPaletteFrame->SelectLayerContent(layerIndex);
+        if (TLayerPaletteFrame* frame = ActiveLayerPalette())
+            frame->SelectLayerContent(layerIndex);
     };
     s.PluginIndexOfId = [](const QString& id) {
         return PluginManager != nullptr && !id.isEmpty() ? PluginManager->Plugins().IndexOfId(Win1252Codec::Encode(id))
