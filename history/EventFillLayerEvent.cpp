@@ -11,6 +11,24 @@ void TCVFillLayerEvent::WriteFields(TCVEventDataWriter& writer) const
     writer.WriteValue(uint8_t(PreserveOpacity ? 1 : 0));
 }
 
+TCVFillLayerEvent::TFields TCVFillLayerEvent::ReadFields(TCVEventDataReader& reader)
+{
+    TFields fields {};
+    fields.LayerIndex = reader.ReadValue<int32_t>();
+    fields.FillSource = reader.ReadValue<uint8_t>();
+    fields.Opacity = reader.ReadValue<uint8_t>();
+    fields.PreserveOpacity = reader.ReadValue<uint8_t>() != 0;
+    return fields;
+}
+
+void TCVFillLayerEvent::SetFields(const TFields& fields)
+{
+    LayerIndex = fields.LayerIndex;
+    FillSource = fields.FillSource;
+    Opacity = fields.Opacity;
+    PreserveOpacity = fields.PreserveOpacity;
+}
+
 void TCVFillLayerEvent::WriteData(uint8_t* block) const
 {
     TCVEventDataWriter writer(block, Size);
@@ -20,14 +38,7 @@ void TCVFillLayerEvent::WriteData(uint8_t* block) const
 void TCVFillLayerEvent::ReadData(const uint8_t* block, uint32_t size)
 {
     TCVEventDataReader reader(block, size);
-    const int32_t layer = reader.ReadValue<int32_t>();
-    const uint8_t source = reader.ReadValue<uint8_t>();
-    const uint8_t opacity = reader.ReadValue<uint8_t>();
-    const uint8_t preserve = reader.ReadValue<uint8_t>();
-    LayerIndex = layer;
-    FillSource = source;
-    Opacity = opacity;
-    PreserveOpacity = preserve != 0;
+    SetFields(ReadFields(reader));
 }
 
 void TCVFillLayerEvent::Execute()

@@ -29,5 +29,13 @@ public:
 protected:
     explicit TCVFillLayerEvent(int32_t kind) : TCVGenericEventObject(kind) {}
     // The four dialog fields, shared with the extended record.
+    struct TFields {
+        int32_t LayerIndex;
+        uint8_t FillSource;
+        uint8_t Opacity;
+        bool PreserveOpacity;
+    };
     void WriteFields(class TCVEventDataWriter& writer) const;
+    static TFields ReadFields(class TCVEventDataReader& reader);
+    void SetFields(const TFields& fields);
 };

@@ -15,16 +15,10 @@ void TCVFillLayerExEvent::WriteData(uint8_t* block) const
 void TCVFillLayerExEvent::ReadData(const uint8_t* block, uint32_t size)
 {
     TCVEventDataReader reader(block, size);
-    const int32_t layer = reader.ReadValue<int32_t>();
-    const uint8_t source = reader.ReadValue<uint8_t>();
-    const uint8_t opacity = reader.ReadValue<uint8_t>();
-    const uint8_t preserve = reader.ReadValue<uint8_t>();
+    const TFields fields = ReadFields(reader);
     const TRGBTriple foreground = reader.ReadColor();
     const TRGBTriple background = reader.ReadColor();
-    LayerIndex = layer;
-    FillSource = source;
-    Opacity = opacity;
-    PreserveOpacity = preserve != 0;
+    SetFields(fields);
     Foreground = foreground;
     Background = background;
 }
