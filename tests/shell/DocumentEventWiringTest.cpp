@@ -14,6 +14,7 @@
 #include "engine/FGE_Bitmap.h"
 #include "engine/FGE_BitmapDataAccess.h"
 #include "engine/FGE_Document.h"
+#include "files/ClipboardManager.h"
 #include "dialogs/FreeRotateImageFormUnit.h"
 #include "files/plugins/PluginServices.h"
 #include "history/DocumentEventServices.h"
@@ -24,6 +25,7 @@
 #include "palettes/LayerPaletteFrameUnit.h"
 #include "presets/ColorManager.h"
 #include "shell/DocumentEventWiring.h"
+#include "shell/EditCommands.h"
 #include "shell/EventWiring.h"
 #include "shell/NewDocumentCommand.h"
 #include "shell/ShellWiring.h"
@@ -77,6 +79,13 @@ protected:
         ColorManager = &m_Colors;
         CreateEventManager();
         EventManager->RegisterEventClasses();
+        ClipboardManager = &m_Clipboard;
+        // The clipboard commands replay where the brush palette exists; the
+        // test has none of its own.
+        DocumentEventServices.BrushPaletteExists = [] { return true; };
+        // The layer palette's select-content task replays where a selection
+        // palette exists.
+        SelectionEventServices.SelectionPaletteExists = [] { return true; };
         m_Layers = std::make_unique<TLayerPaletteFrame>(m_Form.get());
         LayerPaletteFrame = m_Layers.get();
         EventCommandHooks.ShowPlaybackReport = [this](const QString&, const QString& text, const QString&) {
@@ -91,6 +100,8 @@ protected:
     {
         LayerPaletteFrame = nullptr;
         m_Layers.reset();
+        ClipboardManager = nullptr;
+        SelectionEventServices = TCVSelectionEventServices {};
         EventCommandHooks = TCVEventCommandHooks {};
         DocumentEventHooks = TCVDocumentEventHooks {};
         FreeEventManager();
@@ -118,6 +129,7 @@ protected:
     }
 
     TCVColorManager m_Colors;
+    TCVClipboardManager m_Clipboard;
     std::unique_ptr<TLayerPaletteFrame> m_Layers;
     std::vector<QString> Reports;
 };
@@ -175,19 +187,27 @@ TEST_F(DocumentEventWiringTest, ARecordedSessionOfDocumentAndLayerCommandsPlaysI
             form->OKBtn->click();
         },
         [this] { m_Form->RunCommand([this] { ImageSizeCommand(m_Form.get()); }); });
+    // The content of the top layer selected, the active layer's part of it
+    // copied and pasted as a new layer.
+    m_Layers->SelectLayerContent(2);
+    m_Form->RunCommand([] { CopyCommand(); });
+    m_Form->RunCommand([] { PasteCommand(); });
     const DocumentPixels recorded = PixelsOf(original);
     ASSERT_EQ(recorded.Width, 35);
     ASSERT_EQ(recorded.Height, 27);
-    ASSERT_EQ(recorded.Layers.size(), 3u);
+    ASSERT_EQ(recorded.Layers.size(), 4u);
     std::vector<uint8_t> kinds;
     for (const TCVEventRecord& record : original->EventHolder()->Records())
         kinds.push_back(record.Kind);
     EXPECT_EQ(kinds, (std::vector<uint8_t> {ekNewImage, ekFillLayerEx, ekNewLayer, ekFillLayerEx, ekLayerTask,
-                                            ekLayerTask, ekCanvasSize, ekImageRotation, ekImageRotation, ekImageSize}));
+                                            ekLayerTask, ekCanvasSize, ekImageRotation, ekImageRotation, ekImageSize,
+                                            ekSelectionTask, ekMiscTask, ekMiscTask}));
 
     const QString file = m_Home.filePath(QStringLiteral("session.cve"));
     ASSERT_TRUE(SaveEventFile(original, file));
-    // Other colours now: the fills bring their own.
+    // An empty clipboard and other colours now: the replay copies again and
+    // the fills bring their own.
+    m_Clipboard.Clear();
     m_Colors.SetForegroundColor(TEngineColor(0x00FF00));
     m_Colors.SetBackgroundColor(TEngineColor(0xFFFFFF));
     EXPECT_TRUE(PlayEventFile(file, false));
@@ -196,7 +216,7 @@ TEST_F(DocumentEventWiringTest, ARecordedSessionOfDocumentAndLayerCommandsPlaysI
     ASSERT_NE(played, original);
     EXPECT_TRUE(PixelsOf(played) == recorded);
     ASSERT_EQ(Reports.size(), 1u);
-    EXPECT_TRUE(Reports[0].startsWith(QStringLiteral("Es wurden 11 Events erfolgreich"))) << Reports[0].toStdString();
+    EXPECT_TRUE(Reports[0].startsWith(QStringLiteral("Es wurden 14 Events erfolgreich"))) << Reports[0].toStdString();
     EXPECT_EQ(m_Colors.Foreground().Green, 0xFF);
 }
 
