@@ -87,6 +87,10 @@ QString TCVLoadImageEvent::SafeFileName(const QString& path)
     for (const QChar c : name)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             return QString();
+    // A name the file system cannot hold exactly (a lone surrogate) would
+    // be written under another name.
+    if (QFile::decodeName(QFile::encodeName(name)) != name)
+        return QString();
     return name;
 }
 

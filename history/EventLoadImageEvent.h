@@ -43,8 +43,8 @@ public:
     // file cannot be embedded. False for another kind or an empty record.
     static bool EmbedFile(const TCVEventRecord& record, TCVEventRecord& result);
     // The name an embedded file is written under: the part after the last
-    // "/" or "\"; empty when that is empty, "." or "..", or holds a
-    // control character.
+    // "/" or "\"; empty when that is empty, "." or "..", holds a control
+    // character or cannot be written exactly as a file name.
     static QString SafeFileName(const QString& path);
 
     // The opened file's full name.

@@ -510,6 +510,8 @@ TEST_F(LoadImageTest, TheSafeNameOfAnEmbeddedFile)
         {QString(), QString()},
         {QStringLiteral("bad\nname.png"), QString()},
         {QStringLiteral("bad\x7fname.png"), QString()},
+        {QStringLiteral("lone") + QChar(0xDC00) + QStringLiteral(".png"), QString()},
+        {QStringLiteral("Größe.png"), QStringLiteral("Größe.png")},
     };
     for (const auto& [path, name] : table)
         EXPECT_EQ(TCVLoadImageEvent::SafeFileName(path), name) << path.toStdString();
