@@ -15,6 +15,10 @@
 #include "engine/FGE_BitmapDataAccess.h"
 #include "engine/FGE_Document.h"
 #include "files/ClipboardManager.h"
+#include "files/plugins/PluginDB.h"
+#include "files/plugins/PluginManager.h"
+#include "foundation/HashLib.h"
+#include "history/EventPlugInExEvent.h"
 #include "dialogs/FreeRotateImageFormUnit.h"
 #include "files/plugins/PluginServices.h"
 #include "history/DocumentEventServices.h"
@@ -257,6 +261,63 @@ TEST_F(DocumentEventWiringTest, ALoadImageRecordWithoutItsFileMakesABlankStandIn
     EXPECT_EQ(recorded.BackgroundType, 3);
     PluginServices.RecordLoadEvent(window);
     EXPECT_EQ(holder->Count(), 1);
+}
+
+TEST_F(DocumentEventWiringTest, OnlyFiltersReplayAndOnlyWithTheRecordedMenusProfiles)
+{
+    TCVPluginManager manager;
+    PluginManager = &manager;
+    const auto add = [&](const char* id, uint8_t kind, uint8_t flags) {
+        auto item = TCVPluginDB::NewItem();
+        item->Id = QByteArray(id);
+        item->IdHash = HashAnsiString(item->Id);
+        item->Kind = kind;
+        item->Flags = flags;
+        return manager.Plugins().Add(std::move(item));
+    };
+    const int32_t loader = add("loader", CV_KIND_FILE_LOADER, 0);
+    const int32_t internal = add("internal", CV_KIND_FILTER, CV_FLAG_INTERNAL);
+    const int32_t blur = add("Weichzeichner", CV_KIND_FILTER, 0);
+    const int32_t selector = add("selector", CV_KIND_COLOR_SELECTOR, 0);
+    const TCVDocumentEventServices& s = DocumentEventServices;
+    EXPECT_EQ(s.PluginIndexOfId(QStringLiteral("Weichzeichner")), blur);
+    EXPECT_EQ(s.PluginIndexOfId(QStringLiteral("none")), -1);
+    EXPECT_EQ(s.PluginIdAt(blur), QStringLiteral("Weichzeichner"));
+    const std::vector<std::tuple<int32_t, uint32_t, bool>> table = {
+        {blur, 125, true},      {blur, 8, true},         {blur, 329, true},      {blur, 392, false},
+        {blur, 10, false},      {blur, 138, false},      {blur, 0, false},       {blur, 125 | 0x200, false},
+        {loader, 125, false},   {internal, 125, false},  {selector, 8, false},   {99, 125, false},
+    };
+    for (const auto& [index, profile, allowed] : table)
+        EXPECT_EQ(s.PluginRunAllowed(index, profile), allowed) << index << " " << profile;
+
+    // The stored block goes in and out of the plug-in's item.
+    s.SetPluginParameters(blur, QByteArray("abc"));
+    EXPECT_EQ(manager.Plugins().GetItem(blur)->ParameterSize, 3);
+    EXPECT_EQ(s.PluginParameters(blur), QByteArray("abc"));
+    s.SetPluginParameters(blur, std::nullopt);
+    EXPECT_EQ(manager.Plugins().GetItem(blur)->ParameterSize, 0);
+    EXPECT_FALSE(s.PluginParameters(blur).has_value());
+
+    // A run is recorded with the id, the profile, the colours and the block.
+    TPaintForm* window = NewDocument(20, 20);
+    ASSERT_NE(window, nullptr);
+    window->EventHolder()->Clear();
+    s.SetPluginParameters(blur, QByteArray("xyz"));
+    m_Colors.SetForegroundColor(TEngineColor(0x102030));
+    PluginServices.RecordPluginRun(blur, 125);
+    ASSERT_EQ(window->EventHolder()->Count(), 1);
+    const TCVEventRecord& record = window->EventHolder()->GetRecord(0);
+    ASSERT_EQ(record.Kind, ekPlugInEx);
+    TCVPlugInExEvent read;
+    read.ReadData(reinterpret_cast<const uint8_t*>(record.Data.constData()), record.Size());
+    EXPECT_EQ(read.Id, QStringLiteral("Weichzeichner"));
+    EXPECT_EQ(read.Profile, 125u);
+    EXPECT_EQ(read.Parameters, QByteArray("xyz"));
+    // Outside the playback of such a record the plug-ins take the live colours.
+    uint32_t foreground = 0, background = 0;
+    EXPECT_FALSE(PluginServices.PlaybackEventColors(foreground, background));
+    PluginManager = nullptr;
 }
 
 } // namespace
