@@ -74,8 +74,8 @@ struct TLayerPaletteServices {
     std::function<void(TCVDocumentWindowAccess*, uint8_t flags, uint8_t detail)> UpdatePalettes;
     // The plug-ins are told a command.
     std::function<void(int32_t command)> BroadcastCommand;
-    // The event recorder of the layer events; empty until the layer-task,
-    // new-layer and layer-properties events exist: nothing is recorded.
+    // The event recorder of the layer events (shell/DocumentEventWiring.cpp);
+    // empty: nothing is recorded.
     std::function<void(const TCVLayerTaskEventData&)> RecordLayerTaskEvent;
     std::function<void(const TCVNewLayerEventData&)> RecordNewLayerEvent;
     std::function<void(const TCVLayerPropertiesEventData&)> RecordLayerPropertiesEvent;

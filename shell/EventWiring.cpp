@@ -347,7 +347,7 @@ void InstallPlaybackServices()
         if (ProgressBarManager != nullptr)
             ProgressBarManager->Step();
     };
-    // Switched off until the load-image event exists: EmbedLoadImageFile.
+    // EmbedLoadImageFile is set with the load-image event (shell/DocumentEventWiring.cpp).
 }
 
 // ---- the commands

@@ -125,11 +125,9 @@ void InstallLayerPaletteWiring()
             UpdatePalettesForDocument(form, flags, detail);
     };
     s.BroadcastCommand = [](int32_t command) { SeamRun(ShellSeams.Files.BroadcastCommand, command); };
-    // The layer-task, new-layer and layer-properties events are recorded once
-    // event recording knows them; RecordLayerTaskEvent, RecordNewLayerEvent,
-    // RecordLayerPropertiesEvent, RecordSelectLayerContentEvent and
-    // PlayedLayerTaskEvent stay empty until then. TextLayerActivated waits
-    // for the text tool's options page.
+    // The layer events are recorded and played back through
+    // shell/DocumentEventWiring.cpp. TextLayerActivated waits for the text
+    // tool's options page.
     // The Layer menu's merge, flatten and impasto commands and the layer
     // mirrors record their layer tasks through the palette's recorder too.
     EditCommandServices.RecordLayerTaskEvent = [](uint8_t task, int32_t arg1, int32_t arg2) {

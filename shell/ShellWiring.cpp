@@ -36,6 +36,7 @@
 #include "shell/ColorSetPaletteWiring.h"
 #include "shell/PaintingToolsWiring.h"
 #include "shell/DialogWiring.h"
+#include "shell/DocumentEventWiring.h"
 #include "shell/DocumentPaletteWiring.h"
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
@@ -234,6 +235,7 @@ void InstallShellWiring()
     InstallColorSetPaletteWiring();
     InstallImageCommands();
     InstallEventWiring();
+    InstallDocumentEventWiring();
     InstallDialogWiring();
     InstallEditCommands();
     InstallInstanceWiring();
