@@ -24,6 +24,7 @@
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/HTMLHelpLib.h"
 #include "shell/EditCommands.h"
+#include "shell/EditorDialogsWiring.h"
 #include "shell/ImageCommands.h"
 #include "shell/InstanceWiring.h"
 #include "shell/PluginAboutFormUnit.h"
@@ -230,6 +231,7 @@ void InstallShellWiring()
     InstallEditCommands();
     InstallInstanceWiring();
     InstallToolColorPaletteWiring();
+    InstallEditorDialogsWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };
