@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,52 @@ void SetComboIndex(QComboBox* box, int32_t index)
 {
     box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
 }
+
+// The section list's rows: the current section on the active-caption colour
+// in the highlight text colour, the others on the window colour; the caption
+// 4 pixels from the left and 2 below the row's top; a line in the button
+// face colour closes each row.
+class TSectionListDelegate final : public QStyledItemDelegate
+{
+public:
+    TSectionListDelegate(QListWidget* list, const int32_t& current) : QStyledItemDelegate(list), m_Current(current) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QPalette& p = option.palette;
+        const bool current = index.row() == m_Current;
+        const QRect r = option.rect;
+        painter->fillRect(r, current ? p.color(QPalette::Highlight) : p.color(QPalette::Base));
+        painter->setPen(current ? p.color(QPalette::HighlightedText) : p.color(QPalette::Text));
+        painter->drawText(r.left() + 4, r.top() + 2 + option.fontMetrics.ascent(), index.data().toString());
+        painter->setPen(p.color(QPalette::Button));
+        painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 4);
+    }
+
+private:
+    const int32_t& m_Current;
+};
+
+// The frame's background: an outline in grey 128 and the line between the
+// section list and the pages at x = 111.
+class TBackgroundBevel final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(QColor(128, 128, 128));
+        painter.drawRect(0, 0, width() - 1, height() - 1);
+        painter.drawLine(111, 1, 111, height() - 2);
+    }
+};
 
 } // namespace
 
@@ -266,10 +313,14 @@ TCVTrackbarEdit* TBrushEditorFrame::AddEdit(QWidget* page, const char* name, con
 void TBrushEditorFrame::BuildControls()
 {
     setFixedSize(560, 400);
+    auto* bevel = new TBackgroundBevel(this);
+    bevel->setObjectName(QStringLiteral("BackgroundBevel"));
+    bevel->setGeometry(0, 0, 560, 258);
     SelectorView = new QListWidget(this);
     SelectorView->setObjectName(QStringLiteral("SelectorView"));
-    SelectorView->setGeometry(4, 4, 104, 250);
     SelectorView->viewport()->setCursor(Qt::OpenHandCursor);
+    SelectorView->setFrameShape(QFrame::NoFrame);
+    SelectorView->setItemDelegate(new TSectionListDelegate(SelectorView, m_SectionIndex));
     for (const char* caption :
          {"Allgmein", "Größe", "Abstand", "Farbe", "Zufall", "Klonen", "Impasto", "Airbrush", "Borsten"})
         SelectorView->addItem(TranslateText(QString::fromUtf8(caption)));
@@ -280,6 +331,7 @@ void TBrushEditorFrame::BuildControls()
     Notebook = new QStackedWidget(this);
     Notebook->setObjectName(QStringLiteral("Notebook"));
     Notebook->setGeometry(116, 4, 440, 250);
+    SelectorView->setGeometry(2, 2, 108, 252);
     std::vector<QWidget*> pages;
     for (int32_t i = 0; i < 9; ++i) {
         auto* page = new QWidget(Notebook);
@@ -680,6 +732,7 @@ void TBrushEditorFrame::SelectSection(int32_t index)
     SelectorView->setCurrentRow(index);
     Unlock();
     Notebook->setCurrentIndex(index);
+    SelectorView->viewport()->update();
 }
 
 void TBrushEditorFrame::SelectCategoryObject()

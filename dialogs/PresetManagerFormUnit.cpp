@@ -337,7 +337,14 @@ void TPresetManagerForm::RunAction(const std::function<void()>& action)
 
 void TPresetManagerForm::ImportBtnClick()
 {
-    if (!CanAct(true) || !PresetManagerServices.Import)
+    if (!CanAct(true))
+        return;
+    if (m_Kind == pmkColorSet) {
+        if (PresetManagerServices.LoadColorSet)
+            RunAction(PresetManagerServices.LoadColorSet);
+        return;
+    }
+    if (!PresetManagerServices.Import)
         return;
     RunAction([this] {
         PresetManagerServices.Import(m_Kind);
@@ -348,9 +355,15 @@ void TPresetManagerForm::ImportBtnClick()
 
 void TPresetManagerForm::ExportBtnClick()
 {
-    if (!CanAct(false) || !PresetManagerServices.Export)
+    if (!CanAct(false))
         return;
-    RunAction([this] { PresetManagerServices.Export(m_Kind, m_ShownCategory, RememberedIndex(m_Kind)); });
+    if (m_Kind == pmkColorSet) {
+        if (PresetManagerServices.SaveColorSet)
+            RunAction(PresetManagerServices.SaveColorSet);
+        return;
+    }
+    if (PresetManagerServices.Export)
+        RunAction([this] { PresetManagerServices.Export(m_Kind, m_ShownCategory, RememberedIndex(m_Kind)); });
 }
 
 void TPresetManagerForm::RenameBtnClick()

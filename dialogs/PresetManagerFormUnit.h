@@ -35,22 +35,26 @@ enum TPresetManagerKind : int32_t {
     pmkCustomShapes = 7,
 };
 
-// The palettes' commands the manager runs; the shell sets them. The
-// brush, tool and colour-set palettes (and for import, rename and delete the
-// tool options palette) must exist for an action: without them a button
-// does nothing.
+// The palettes' commands the manager runs; the shell sets them, and each
+// palette's owner sets the entries of its commands. The brush, tool and
+// colour-set palettes (and for import, rename and delete the tool options
+// palette) must exist for an action: without them a button does nothing.
+// An empty entry does nothing (or answers false).
 struct TPresetManagerServices
 {
     std::function<bool()> ActionPalettesExist;       // brush, tool and colour-set palettes
     std::function<bool()> ToolOptionsPaletteExists;
-    // kind 1..7; index: the kind's remembered index; category: the shown
-    // brush category (kind 1).
+    // The palettes' commands for kinds 1..5 and 7; index: the kind's
+    // remembered index; category: the shown brush category (kind 1).
     std::function<void(int32_t kind)> Import;
     std::function<void(int32_t kind, int32_t category, int32_t index)> Rename;
     std::function<void(int32_t kind, int32_t category, int32_t index)> Delete;
     std::function<void(int32_t kind, int32_t category, int32_t index)> Export;
     std::function<void(int32_t category)> RenameBrushCategory;
     std::function<void(int32_t category)> DeleteBrushCategory;
+    // The colour-set palette's load and save (kind 6).
+    std::function<void()> LoadColorSet;
+    std::function<void()> SaveColorSet;
     // An exception of an action (ShowCommandError).
     std::function<void()> ShowCommandError;
 };

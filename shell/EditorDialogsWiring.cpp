@@ -16,8 +16,6 @@
 
 #include <QComboBox>
 
-TPresetPaletteCommandSeams PresetPaletteCommandSeams;
-
 namespace {
 
 QStringList ComboItems(const QComboBox* box)
@@ -74,27 +72,20 @@ void InstallPreferencesServices()
 void InstallPresetManagerServices()
 {
     TPresetManagerServices& s = PresetManagerServices;
-    const TPresetPaletteCommandSeams& c = PresetPaletteCommandSeams;
     s.ActionPalettesExist = [] {
         return BrushPaletteFrame != nullptr && ToolPaletteFrame != nullptr && ColorSetPaletteFrame != nullptr;
     };
-    s.ToolOptionsPaletteExists = [&c] { return c.ToolOptionsPaletteExists && c.ToolOptionsPaletteExists(); };
-    s.Import = [&c](int32_t kind) {
-        if (kind == pmkColorSet)
+    // The other palettes' preset commands (Import, Rename, Delete, Export,
+    // the brush category commands) and ToolOptionsPaletteExists are set by
+    // the wiring of the palettes that own them.
+    s.LoadColorSet = [] {
+        if (ColorSetPaletteFrame != nullptr)
             ColorSetPaletteFrame->MenuLoadColorSetClick();
-        else
-            SeamRun(c.Import, kind);
     };
-    s.Export = [&c](int32_t kind, int32_t category, int32_t index) {
-        if (kind == pmkColorSet)
+    s.SaveColorSet = [] {
+        if (ColorSetPaletteFrame != nullptr)
             ColorSetPaletteFrame->MenuSaveColorSetClick();
-        else
-            SeamRun(c.Export, kind, category, index);
     };
-    s.Rename = [&c](int32_t kind, int32_t category, int32_t index) { SeamRun(c.Rename, kind, category, index); };
-    s.Delete = [&c](int32_t kind, int32_t category, int32_t index) { SeamRun(c.Delete, kind, category, index); };
-    s.RenameBrushCategory = [&c](int32_t category) { SeamRun(c.RenameBrushCategory, category); };
-    s.DeleteBrushCategory = [&c](int32_t category) { SeamRun(c.DeleteBrushCategory, category); };
     s.ShowCommandError = [] { ShowCommandError(); };
     // The Edit menu's preset manager opens on the brush variants.
     ShellSeams.Dialogs.PresetManagerCommand = [](TMainForm* form) {

@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QStackedWidget>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -303,6 +305,17 @@ TEST_F(BrushEditor, WriteBackKeepsTheNameWhenEmptyOrTheRenameFails)
         EXPECT_EQ(VariantChanges, before + 1) << text;
         Record().Size = 20;
     }
+}
+
+TEST_F(BrushEditor, SectionListShowsItsPage)
+{
+    MakeFrame();
+    EXPECT_EQ(Frame->SelectorView->count(), 9);
+    EXPECT_EQ(Frame->SectionIndex(), 0);
+    Frame->SelectorView->setCurrentRow(6);
+    EXPECT_EQ(Frame->SectionIndex(), 6);
+    EXPECT_EQ(Frame->Notebook->currentIndex(), 6);
+    EXPECT_TRUE(Frame->Notebook->currentWidget()->isAncestorOf(Frame->BrshImpastoDrawToBox));
 }
 
 TEST_F(BrushEditor, DialogEntryPointNeedsASelectedVariant)

@@ -164,14 +164,21 @@ TEST_F(PresetManager, ActionsNeedTheirPalettes)
     EXPECT_EQ(Calls[1].Index, 2);
     EXPECT_EQ(Calls[2].What, "delete");
 
-    // The colour set's delete is the library's own.
+    // The colour set's load and save are the colour-set palette's; its
+    // delete is the library's own.
+    PresetManagerServices.LoadColorSet = [this] { Calls.push_back({"load", 6, -1, -1}); };
+    PresetManagerServices.SaveColorSet = [this] { Calls.push_back({"save", 6, -1, -1}); };
     Colors->AddColor(1, 1, 1);
     Colors->AddColor(2, 2, 2);
     Form->SetKind(pmkColorSet);
     Form->SelectItem(1);
     Form->DeleteBtnClick();
     EXPECT_EQ(Colors->GetCount(), 1);
-    EXPECT_EQ(Calls.size(), 3u);
+    Form->ImportBtnClick();
+    Form->ExportBtnClick();
+    ASSERT_EQ(Calls.size(), 5u);
+    EXPECT_EQ(Calls[3].What, "load");
+    EXPECT_EQ(Calls[4].What, "save");
 }
 
 TEST_F(PresetManager, DeletingTheShownCategoryShowsTheSelectedOne)
