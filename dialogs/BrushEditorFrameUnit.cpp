@@ -8,6 +8,7 @@
 #include "CVControls/CVTrackbarEdit.h"
 #include "dialogs/DialogControls.h"
 #include "engine/FGE_Utils.h"
+#include "foundation/HashLib.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
 #include "foundation/ui/FormTranslation.h"
@@ -47,14 +48,6 @@ auto Ask(const F& f, A&&... args) -> decltype(f(std::forward<A>(args)...))
     if (f)
         return f(std::forward<A>(args)...);
     return {};
-}
-
-QString UpperUnits(const QString& text)
-{
-    QString upper = text;
-    for (QChar& c : upper)
-        c = c.toUpper();
-    return upper;
 }
 
 void SetComboIndex(QComboBox* box, int32_t index)
@@ -831,7 +824,7 @@ void TBrushEditorFrame::UpdateGroups()
             if (widget->objectName().startsWith(QStringLiteral("BrshCloneSettings"), Qt::CaseInsensitive))
                 TBrushSettingGroupCache::SetWidgetGroupValue(widget, true);
     }
-    const bool captured = m_Category != nullptr && UpperUnits(m_Category->Key) == QLatin1String("CAPTURED");
+    const bool captured = m_Category != nullptr && UpperCaseUnits(m_Category->Key) == QLatin1String("CAPTURED");
     CapturedSelector->setEnabled(captured);
     CapturedSelectorLab->setEnabled(captured);
     UpdateRangeLabels();

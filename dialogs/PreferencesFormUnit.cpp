@@ -7,6 +7,7 @@
 #include "files/plugins/PluginManager.h"
 #include "foundation/AppEnvironment.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/HashLib.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
 #include "foundation/ui/FormTranslation.h"
@@ -362,8 +363,9 @@ void TPreferencesForm::FillPages()
                 GeneralColorSelectorBox->addItem(item->Name);
     }
     int32_t selector = 0;
+    const QString wanted = UpperCaseUnits(o.ColorSelectorName);
     for (int32_t i = 0; i < GeneralColorSelectorBox->count(); ++i)
-        if (GeneralColorSelectorBox->itemText(i).compare(o.ColorSelectorName, Qt::CaseInsensitive) == 0) {
+        if (UpperCaseUnits(GeneralColorSelectorBox->itemText(i)) == wanted) {
             selector = i;
             break;
         }

@@ -13,7 +13,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,6 +193,14 @@ TEST_F(PreferencesForm, PasswordIsReplacedOnlyWhenTyped)
     }
     {
         auto form = MakeForm();
+        // The port takes digits only.
+        form->NetworkProxyPortEdit->clear();
+        for (QChar c : QStringLiteral("8a0-8x0")) {
+            QKeyEvent press(QEvent::KeyPress, c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_A, Qt::NoModifier,
+                            QString(c));
+            QCoreApplication::sendEvent(form->NetworkProxyPortEdit, &press);
+        }
+        EXPECT_EQ(form->NetworkProxyPortEdit->text(), QStringLiteral("8080"));
         form->NetworkProxyPassEdit->setText(QStringLiteral("new one"));
         form->NetworkProxyPortEdit->setText(QStringLiteral("99999"));
         form->ApplyPreferences();
