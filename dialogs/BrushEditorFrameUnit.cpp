@@ -132,19 +132,7 @@ void DrawStrokePreview(QImage& bitmap, const TFGETipImage& tip, const TCVBrushSe
     if (bitmap.format() != QImage::Format_BGR888)
         bitmap = bitmap.convertToFormat(QImage::Format_BGR888);
     QImage work(w, h, QImage::Format_BGR888);
-    TColorRef c1 = 0;
-    TColorRef c2 = 0;
-    GetCheckerColors(checkerStyle, c1, c2);
-    const int32_t s = std::clamp(checkerSize, 0, 30);
-    for (int32_t y = 0; y < h; ++y) {
-        uint8_t* row = work.scanLine(y);
-        for (int32_t x = 0; x < w; ++x) {
-            const bool second = (((x >> s) ^ (y >> s)) & 1) != 0;
-            // Each checker colour is a grey: one byte serves all three.
-            const uint8_t grey = uint8_t((second ? c2 : c1) & 0xFF);
-            row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = grey;
-        }
-    }
+    FillCheckerboard(work, checkerSize, checkerStyle);
     const int32_t n = w - w / 4;
     const int32_t amplitude = h / 8;
     const int32_t x0 = w / 8 - tip.Width / 2;

@@ -93,19 +93,7 @@ void DrawCheckerPreview(QImage& image, int32_t size, int32_t style)
 {
     if (image.isNull())
         return;
-    if (image.format() != QImage::Format_BGR888)
-        image = image.convertToFormat(QImage::Format_BGR888);
-    TColorRef c1 = 0;
-    TColorRef c2 = 0;
-    GetCheckerColors(style, c1, c2);
-    const int32_t s = std::clamp(size, 0, 30);
-    for (int32_t y = 0; y < image.height(); ++y) {
-        uint8_t* row = image.scanLine(y);
-        for (int32_t x = 0; x < image.width(); ++x) {
-            const bool second = (((x >> s) ^ (y >> s)) & 1) != 0;
-            row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = uint8_t((second ? c2 : c1) & 0xFF);
-        }
-    }
+    FillCheckerboard(image, size, style);
     QPainter painter(&image);
     painter.setPen(QColor(129, 129, 129));
     painter.setBrush(Qt::NoBrush);
