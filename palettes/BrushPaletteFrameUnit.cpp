@@ -29,7 +29,7 @@
 #include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/GUIHelpersLib.h"
 #include "paintcore/PaintCore.h"
-#include "palettes/BrushPaletteFrameHelper.h"
+#include "CVControls/BrushPaletteFrameHelper.h"
 #include "palettes/PaletteManagerUnit.h"
 #include "presets/BrushLib.h"
 #include "presets/CapturedLib.h"
@@ -56,22 +56,8 @@
 #include <numbers>
 #include <stdexcept>
 
-const std::array<const char*, BrushSettingGroupCount> BrushSettingGroupNames = {
-    "Size",     "MinSize", "Opacity", "Grain",   "Resat",         "Bleed",          "Jitter",
-    "Flow",     "Hardness", "Profile", "Shape",  "Angle",         "Feature",        "Look",
-    "Spacing",  "Continous", "Impasto", "Method", "Submethod",    "CloneSettings",  "PluginSettings",
-    "ColorVariation", "ImageStamp", "AntiAlias", "HairyBrushBristle", "Dryout"};
-
 TBrushPaletteHooks BrushPaletteHooks;
 TBrushPaletteFrame* BrushPaletteFrame = nullptr;
-
-bool BrushGroupEnabled(int32_t bit, uint32_t categoryMask, uint32_t effectiveMask)
-{
-    const uint32_t flag = 1u << bit;
-    if (bit == BrushGroupCloneSettings)
-        return (effectiveMask & flag) != 0;
-    return (categoryMask & flag) != 0 && (effectiveMask & flag) != 0;
-}
 
 namespace {
 
@@ -435,9 +421,7 @@ void TBrushPaletteFrame::CVPaletteFrameCreate()
     m_Lock = 0;
     m_TipPreview = false;
     m_GradientDrag = false;
-    m_MaskCached = false;
-    m_CachedCategoryMask = 0;
-    m_CachedMask = 0;
+    m_GroupCache.Reset();
     m_ConfirmEdits = PreferencesManager == nullptr || PreferencesManager->GetPreferences()->ConfirmEdits;
 
     SettingsTabSet->SetTabBorderColor(TClassColor(0x404040));
@@ -774,43 +758,13 @@ void TBrushPaletteFrame::SyncEngine()
 
 // ---- Greying
 
-void TBrushPaletteFrame::SetWidgetGroupValue(QWidget* widget, bool value)
-{
-    if (qobject_cast<TCVSpeedButton*>(widget) != nullptr)
-        widget->setVisible(value);
-    else
-        widget->setEnabled(value);
-}
-
 void TBrushPaletteFrame::UpdateSettingGroups()
 {
     Lock();
-    uint32_t a = 0;
-    uint32_t d = 0;
-    if (PaintCore != nullptr && PaintCore->Category != nullptr) {
-        a = PaintCore->Category->GetCapabilities();
-        d = a;
-        // The methods of our paint core derive their mask from the
-        // category's, so they are asked with it (asked with 0 they would
-        // answer 0 and grey every row).
-        if ((a & (1u << BrushGroupMethod)) != 0)
-            d = PaintCore->Method != nullptr ? PaintCore->Method->GetCapabilities(a) : 0;
-    }
-    // The pair is compared: two categories that both hand over to the same
-    // method give the same effective mask but may list different groups.
-    if (!m_MaskCached || a != m_CachedCategoryMask || d != m_CachedMask) {
-        const QList<QWidget*> widgets = findChildren<QWidget*>();
-        for (int32_t bit = 0; bit < BrushSettingGroupCount; ++bit) {
-            const QString prefix = QStringLiteral("Brsh") + QString::fromLatin1(BrushSettingGroupNames[size_t(bit)]);
-            const bool value = BrushGroupEnabled(bit, a, d);
-            for (QWidget* widget : widgets)
-                if (widget->objectName().startsWith(prefix, Qt::CaseInsensitive))
-                    SetWidgetGroupValue(widget, value);
-        }
-        m_CachedCategoryMask = a;
-        m_CachedMask = d;
-        m_MaskCached = true;
-    }
+    if (PaintCore != nullptr)
+        m_GroupCache.Apply(this, BrushCapabilityMasks(PaintCore->Category, PaintCore->Method));
+    else
+        m_GroupCache.Apply(this, {});
     UpdateImpastoRowsEnabled();
     if (ColorManager != nullptr && ColorManager->CloneColorMode())
         BrshCloneSettingsBtn->setVisible(true);
@@ -822,10 +776,10 @@ void TBrushPaletteFrame::UpdateSettingGroups()
 
 void TBrushPaletteFrame::UpdateChildPickersEnabled()
 {
-    const bool grain = (m_CachedMask & (1u << BrushGroupGrain)) != 0;
+    const bool grain = (m_GroupCache.Masks().Effective & (1u << BrushGroupGrain)) != 0;
     ChildPaperSelector->setEnabled(grain);
     Run(BrushPaletteHooks.SetToolPaperPickerEnabled, grain);
-    ImagestampSelector->setEnabled((m_CachedMask & (1u << BrushGroupImageStamp)) != 0);
+    ImagestampSelector->setEnabled((m_GroupCache.Masks().Effective & (1u << BrushGroupImageStamp)) != 0);
     bool captured = false;
     if (const TCVBrushSettings* r = Record(); r != nullptr && PaintCore != nullptr && r->BrushType >= 0
                                               && r->BrushType < PaintCore->GetCategoryCount()) {
@@ -1210,21 +1164,8 @@ void TBrushPaletteFrame::TipReadyMessageHandler(uintptr_t wParam, intptr_t lPara
         const std::shared_ptr<const TCVBrushTip> tip = PaintCore->SharedTip().Acquire();
         std::vector<uint8_t> coverage;
         TFGETipImage image;
-        image.Width = tip->Width;
-        image.Height = tip->Height;
-        const size_t count = size_t(std::max(0, tip->Width)) * size_t(std::max(0, tip->Height));
-        if (tip->BytesPerPixel == 1 && tip->Pixels.size() >= count) {
-            image.Pixels = tip->Pixels.data();
-        } else if (tip->BytesPerPixel == 4 && tip->Pixels.size() >= count * 4) {
-            // A stamp tip shows its coverage.
-            coverage.resize(count);
-            for (size_t i = 0; i < count; ++i)
-                coverage[i] = tip->Pixels[i * 4 + 3];
-            image.Pixels = coverage.data();
-        } else {
+        if (!TipCoverageImage(*tip, coverage, image))
             throw std::runtime_error("no tip");
-        }
-        image.Valid = count > 0;
         PaintImageCentredInBitmap(m_PreviewBitmap, image);
     } catch (...) {
         FillPreviewBackground(m_PreviewBitmap);

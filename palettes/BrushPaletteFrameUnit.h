@@ -12,6 +12,7 @@
 // Main thread only, except PostTipReady, which the generator calls on its
 // own thread.
 
+#include "CVControls/BrushPaletteFrameHelper.h"
 #include "palettes/CVPaletteFrame.h"
 
 #include <QImage>
@@ -43,14 +44,6 @@ struct TCVBrushSettings;
 struct TCVPresetImageList;
 struct TCVWinTabCursorItem;
 
-// Setting groups: bit i of a capability mask names the controls whose name
-// begins with "Brsh" followed by the group's name (ignoring case).
-inline constexpr int32_t BrushSettingGroupCount = 26;
-extern const std::array<const char*, BrushSettingGroupCount> BrushSettingGroupNames;
-inline constexpr int32_t BrushGroupGrain = 3;
-inline constexpr int32_t BrushGroupMethod = 17;
-inline constexpr int32_t BrushGroupCloneSettings = 19;
-inline constexpr int32_t BrushGroupImageStamp = 22;
 // The largest brush size the palette stores.
 inline constexpr int32_t MaxBrushSize = 500;
 // The window message of a built tip and its two parameters.
@@ -60,12 +53,6 @@ inline constexpr intptr_t TipReadyLParam = 254;
 // The tool positions whose tools keep their own brush settings.
 inline constexpr int32_t EraserToolIndex = 14;
 inline constexpr int32_t StampToolIndex = 15;
-
-// The group value of bit i for the category mask and the effective mask
-// (the method's when the category delegates): bit 19 follows the effective
-// mask alone; any other bit is on when the category lists it and the
-// effective mask has it.
-bool BrushGroupEnabled(int32_t bit, uint32_t categoryMask, uint32_t effectiveMask);
 
 // What the palette needs of palettes and units that are built elsewhere;
 // the shell fills them. An empty entry does nothing (or answers the neutral
@@ -350,8 +337,8 @@ public:
     bool ConfirmEdits() const { return m_ConfirmEdits; }
     void SetConfirmEdits(bool value) { m_ConfirmEdits = value; }
     int32_t RememberedSubmethod(int32_t method) const;
-    uint32_t CachedCategoryMask() const { return m_CachedCategoryMask; }
-    uint32_t CachedMask() const { return m_CachedMask; }
+    uint32_t CachedCategoryMask() const { return m_GroupCache.Masks().Category; }
+    uint32_t CachedMask() const { return m_GroupCache.Masks().Effective; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -371,7 +358,6 @@ private:
     // Whether a tool's pointer action runs.
     static bool ToolBusy();
     TCVBrushSettings* Record() const;
-    void SetWidgetGroupValue(QWidget* widget, bool value);
     void TakeSize();
     void TakeFeature();
     // A plain value edit into a byte field of the record.
@@ -382,9 +368,7 @@ private:
     bool m_ConfirmEdits = true;
     bool m_GradientDrag = false;
     std::vector<int32_t> m_RememberedSubmethods;
-    uint32_t m_CachedCategoryMask = 0;
-    uint32_t m_CachedMask = 0;
-    bool m_MaskCached = false;
+    TBrushSettingGroupCache m_GroupCache;
     QImage m_PreviewBitmap;
     TCVBrushLibrary* m_HookedLibrary = nullptr;
     bool m_GeneratorHooked = false;

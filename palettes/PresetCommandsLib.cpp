@@ -4,9 +4,11 @@
 #include "engine/CVLayers.h"
 #include "engine/FGE_Bitmap.h"
 #include "engine/FGE_TileTypes.h"
+#include "engine/FGE_Types.h"
 #include "foundation/CVUtilsLib.h"
 #include "foundation/LanguageManager.h"
 #include "history/DocumentWindowAccess.h"
+#include "history/EventEditPresetEvent.h"
 #include "history/EventManager.h"
 #include "history/EventPresetInfoEvent.h"
 #include "history/UndoRecording.h"
@@ -14,7 +16,6 @@
 #include "operations/PaintFormHelper.h"
 #include "operations/SelectionLib.h"
 #include "paintcore/PaintCore.h"
-#include "palettes/BrushPaletteFrameHelper.h"
 #include "presets/BrushLib.h"
 #include "presets/CapturedLib.h"
 #include "presets/GradientLib.h"
@@ -502,4 +503,33 @@ void ApplyGradientToLayer(int32_t layerIndex)
     });
     Run(PresetCommandServices.RefreshView, document.Window, 1);
     Run(PresetCommandServices.UpdatePalettes, document.Window, uint8_t(3), uint8_t(5));
+}
+
+void RecordEditPresetEvents(int32_t kind)
+{
+    static const uint8_t presetKinds[] = {pkCapturedTip, pkImageStamp, pkPaper};
+    const uint8_t presetKind = kind >= 0 && kind <= 2 ? presetKinds[kind] : pkNone;
+    const TCVGenericPresetLibrary* library =
+        kind >= 0 && kind <= 2 ? PresetLibraryOf(static_cast<TPresetCommandKind>(kind)) : nullptr;
+    const TCVPresetItem* item = library != nullptr ? library->GetActiveItemRecord() : nullptr;
+    TCVPresetInfoEvent info;
+    info.SetPresetName(presetKind, item != nullptr ? item->Name : QString());
+    TCVEditPresetEvent edit;
+    edit.SetAction(static_cast<uint8_t>(kind));
+    RecordEvent(&info);
+    RecordEvent(&edit);
+}
+
+bool CheckSelectionForCapture(const TCVDocumentContext* document)
+{
+    if (document == nullptr || !HasSelection(document))
+        return false;
+    TFGERect bounds;
+    GetSelectionBounds(document, bounds);
+    if (bounds.Right - bounds.Left >= 256 || bounds.Bottom - bounds.Top >= 256) {
+        PresetWarning(TranslateText(
+            QStringLiteral("Der ausgewählte Bereich ist zu groß um als Vorgabe aufgenommen zu werden.")));
+        return false;
+    }
+    return true;
 }

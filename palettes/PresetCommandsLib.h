@@ -119,3 +119,12 @@ void OpenPresetAsDocument(TPresetCommandKind kind);
 // The gradient map of the layer at the index with the active gradient (the
 // playback data's while events play back).
 void ApplyGradientToLayer(int32_t layerIndex);
+
+class TCVDocumentContext;
+
+// Records a preset-info event naming the active item of the kind (0 captured
+// tip, 1 image stamp, 2 paper) and an edit-preset event of the kind.
+void RecordEditPresetEvents(int32_t kind);
+// False without a selection; false after the too-large warning when its
+// bounds are 256 pixels or more wide or high; true otherwise.
+bool CheckSelectionForCapture(const TCVDocumentContext* document);

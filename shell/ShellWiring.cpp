@@ -27,6 +27,7 @@
 #include "shell/FillShapeToolWiring.h"
 #include "shell/HTMLHelpLib.h"
 #include "shell/EditCommands.h"
+#include "shell/EditorDialogsWiring.h"
 #include "shell/ImageCommands.h"
 #include "shell/InstanceWiring.h"
 #include "shell/PluginAboutFormUnit.h"
@@ -240,6 +241,7 @@ void InstallShellWiring()
     InstallEditCommands();
     InstallInstanceWiring();
     InstallToolColorPaletteWiring();
+    InstallEditorDialogsWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };

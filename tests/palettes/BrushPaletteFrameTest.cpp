@@ -10,6 +10,7 @@
 #include "paintcore/PaintCore.h"
 #include "dialogs/SetCloneModeFormUnit.h"
 #include "presets/BrushLib.h"
+#include "support/MaskPaintCore.h"
 #include "support/ModalDriver.h"
 #include "presets/ColorManager.h"
 #include "tools/ToolHost.h"
@@ -26,47 +27,6 @@
 #include <thread>
 
 namespace {
-
-// A category or method whose capability mask the test sets.
-struct TMaskCategory : public TCVPaintCoreGenericCategory
-{
-    TMaskCategory(TCVPaintCoreLink* core, const QString& key, uint32_t mask)
-        : TCVPaintCoreGenericCategory(core), MaskKey(key), Mask(mask)
-    {
-        Register();
-    }
-    void RegisterCaption() override
-    {
-        Caption = MaskKey;
-        Key = MaskKey;
-    }
-    uint32_t GetCapabilities() override { return Mask; }
-    QString MaskKey;
-    uint32_t Mask;
-};
-
-struct TMaskMethod : public TCVPaintCoreGenericMethod
-{
-    TMaskMethod(TCVPaintCoreLink* core, const QString& key, uint32_t mask)
-        : TCVPaintCoreGenericMethod(core), MaskKey(key), Mask(mask)
-    {
-        Register();
-    }
-    void RegisterCaption() override
-    {
-        Caption = MaskKey;
-        Key = MaskKey;
-    }
-    void RegisterSubmethods() override
-    {
-        Submethods.clear();
-        for (int i = 0; i < 4; ++i)
-            AddSubmethod(MaskKey + QString::number(i), MaskKey + QString::number(i), uint8_t(i));
-    }
-    uint32_t GetCapabilities(uint32_t) override { return Mask; }
-    QString MaskKey;
-    uint32_t Mask;
-};
 
 struct TFakeToolHost : public TCVToolHost
 {

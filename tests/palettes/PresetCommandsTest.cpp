@@ -8,7 +8,6 @@
 #include "operations/ColorFormatConversionLib.h"
 #include "operations/SelectionLib.h"
 #include "operations/TestDocument.h"
-#include "palettes/BrushPaletteFrameHelper.h"
 #include "palettes/ToolPaletteFrameUnit.h"
 #include "presets/CapturedLib.h"
 #include "presets/GradientLib.h"
