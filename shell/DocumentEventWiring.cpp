@@ -37,6 +37,7 @@
 #include "operations/PaintFormHelper.h"
 #include "palettes/BrushPaletteFrameUnit.h"
 #include "palettes/LayerPaletteFrameUnit.h"
+#include "palettes/PresetCommandsLib.h"
 #include "platform/Win1252Codec.h"
 #include "shell/EditCommands.h"
 #include "shell/FillImageCommand.h"
@@ -155,6 +156,12 @@ void InstallRecorders()
     EditCommandServices.RecordMiscTaskEvent = [](uint8_t task) {
         TCVMiscTaskEvent event;
         event.SetTask(task, 0);
+        RecordEvent(&event);
+    };
+    // The gradient map records misc task 1 with the layer it changed.
+    PresetCommandServices.RecordMiscTaskEvent = [](uint8_t task, int32_t layerIndex) {
+        TCVMiscTaskEvent event;
+        event.SetTask(task, layerIndex);
         RecordEvent(&event);
     };
     LayerPaletteServices.RecordLayerTaskEvent = [](const TCVLayerTaskEventData& data) {
@@ -360,8 +367,10 @@ void InstallReplays()
     s.ReplayImageRotation = ReplayImageRotation;
     s.ReplayMiscCommand = ReplayMiscCommand;
     s.BrushPaletteExists = [] { return BrushPaletteFrame != nullptr; };
-    // Switched off until the brush palette applies a gradient to a layer:
-    // ReplayApplyGradient (misc task 1 is logged and skipped).
+    s.ReplayApplyGradient = [](int32_t layerIndex) {
+        if (BrushPaletteFrame != nullptr)
+            BrushPaletteFrame->ReplayApplyGradient(layerIndex);
+    };
     s.LayerPaletteExists = [] { return LayerPaletteFrame != nullptr; };
     s.ReplayNewLayer = [](const TCVNewLayerEvent& event) {
         if (TLayerPaletteFrame* frame = ActiveLayerPalette())

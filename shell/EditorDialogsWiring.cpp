@@ -75,9 +75,45 @@ void InstallPresetManagerServices()
     s.ActionPalettesExist = [] {
         return BrushPaletteFrame != nullptr && ToolPaletteFrame != nullptr && ColorSetPaletteFrame != nullptr;
     };
-    // The other palettes' preset commands (Import, Rename, Delete, Export,
-    // the brush category commands) and ToolOptionsPaletteExists are set by
-    // the wiring of the palettes that own them.
+    // The palettes' own preset commands, kind by kind (1 brush variants,
+    // 2 papers, 3 image stamps, 4 captured tips, 5 gradients); the colour set
+    // is below, the custom shapes (7) belong to the tool options bar.
+    s.Import = [](int32_t kind) {
+        switch (kind) {
+        case pmkBrushVariants: BrushPaletteFrame->MenuImportBrushVariantClick(); break;
+        case pmkPapers: ToolPaletteFrame->MenuImportPaperClick(); break;
+        case pmkImageStamps: BrushPaletteFrame->MenuImportImagestampClick(); break;
+        case pmkCapturedTips: BrushPaletteFrame->MenuImportCapturedClick(); break;
+        case pmkGradients: BrushPaletteFrame->MenuImportGradientClick(); break;
+        default: break;
+        }
+    };
+    s.Rename = [](int32_t kind, int32_t category, int32_t index) {
+        switch (kind) {
+        case pmkBrushVariants: BrushPaletteFrame->RenameBrushVariant(category, index); break;
+        case pmkPapers: ToolPaletteFrame->RenamePaper(index); break;
+        case pmkImageStamps: BrushPaletteFrame->RenameImagestamp(index); break;
+        case pmkCapturedTips: BrushPaletteFrame->RenameCaptured(index); break;
+        case pmkGradients: BrushPaletteFrame->RenameGradient(index); break;
+        default: break;
+        }
+    };
+    s.Delete = [](int32_t kind, int32_t category, int32_t index) {
+        switch (kind) {
+        case pmkBrushVariants: BrushPaletteFrame->DeleteBrushVariant(category, index); break;
+        case pmkPapers: ToolPaletteFrame->DeletePaper(index); break;
+        case pmkImageStamps: BrushPaletteFrame->DeleteImagestamp(index); break;
+        case pmkCapturedTips: BrushPaletteFrame->DeleteCaptured(index); break;
+        case pmkGradients: BrushPaletteFrame->DeleteGradient(index); break;
+        default: break;
+        }
+    };
+    s.Export = [](int32_t kind, int32_t category, int32_t index) {
+        if (kind == pmkBrushVariants)
+            BrushPaletteFrame->ExportBrushVariants(category, index);
+    };
+    s.RenameBrushCategory = [](int32_t category) { BrushPaletteFrame->RenameBrushCategory(category); };
+    s.DeleteBrushCategory = [](int32_t category) { BrushPaletteFrame->DeleteBrushCategory(category); };
     s.LoadColorSet = [] {
         if (ColorSetPaletteFrame != nullptr)
             ColorSetPaletteFrame->MenuLoadColorSetClick();

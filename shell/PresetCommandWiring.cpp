@@ -1,5 +1,7 @@
 #include "shell/PresetCommandWiring.h"
 
+#include "dialogs/BrushEditorFormUnit.h"
+#include "dialogs/PresetManagerFormUnit.h"
 #include "palettes/CustomPaletteManagerUnit.h"
 
 #include "CVControls/CVResourceBtn.h"
@@ -113,9 +115,8 @@ void InstallPresetCommandWiring()
         if (TPaintForm* form = FormOf(window))
             UpdatePalettesForDocument(form, flags, detail);
     };
-    // Switched off until their owners exist: RecordMiscTaskEvent (the
-    // misc-task event), ShowPresetManagerForm (the preset manager) and
-    // EditBrushVariant (the brush variant editor).
+    s.ShowPresetManagerForm = [](int32_t kind) { ShowPresetManagerDialog(MainForm, kind); };
+    s.EditBrushVariant = [](QWidget* owner) { EditBrushVariant(owner); };
     // The current variant offered to a custom palette (the add dialog in its
     // first mode, the first target chosen).
     s.AddVariantToCustomPalette = [](QWidget*) {
