@@ -29,6 +29,7 @@
 #include "shell/PluginAboutFormUnit.h"
 #include "shell/BrushToolWiring.h"
 #include "shell/ViewMoveToolWiring.h"
+#include "shell/SelectionToolWiring.h"
 #include "shell/ColorSetPaletteWiring.h"
 #include "shell/PaintingToolsWiring.h"
 #include "shell/DialogWiring.h"
@@ -216,6 +217,7 @@ void InstallShellWiring()
     InstallBrushLibraryWiring();
     InstallBrushToolWiring();
     InstallViewMoveToolWiring();
+    InstallSelectionToolWiring();
     InstallBrushImportWiring();
     InstallPaintingToolsWiring();
     InstallPaletteWiring();

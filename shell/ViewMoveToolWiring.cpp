@@ -58,6 +58,24 @@ void ConnectCropMenu()
 
 } // namespace
 
+void LockMainInterface(bool locked, const QStringList& keptPalettes)
+{
+    if (TCVMainMenu* menu = GetMainMenu()) {
+        if (locked)
+            menu->DisableAllItems();
+        else
+            menu->EnableAllItems();
+    }
+    SeamRun(ShellSeams.Units.SetShortcutsEnabled, !locked);
+    if (PaletteManager != nullptr) {
+        if (locked)
+            PaletteManager->DisablePalettesExcept(keptPalettes);
+        else
+            PaletteManager->EnableAllPalettes();
+    }
+    UpdateZoomEdit(GetActiveDocumentForm(), !locked);
+}
+
 void InstallViewMoveToolWiring()
 {
     RegisterMoveTool();
@@ -103,20 +121,7 @@ void InstallViewMoveToolWiring()
     link.SetCropMode = [](bool on, const QStringList& keptPalettes) {
         if (on)
             ConnectCropMenu();
-        if (TCVMainMenu* menu = GetMainMenu()) {
-            if (on)
-                menu->DisableAllItems();
-            else
-                menu->EnableAllItems();
-        }
-        SeamRun(ShellSeams.Units.SetShortcutsEnabled, !on);
-        if (PaletteManager != nullptr) {
-            if (on)
-                PaletteManager->DisablePalettesExcept(keptPalettes);
-            else
-                PaletteManager->EnableAllPalettes();
-        }
-        UpdateZoomEdit(GetActiveDocumentForm(), !on);
+        LockMainInterface(on, keptPalettes);
     };
     // ShowCropButtons and ShowSelectionSize stay empty until the options
     // bar's crop page and the info palette offer them.

@@ -46,28 +46,6 @@ void RefreshRect(TCVDocumentWindow* window, const TFGERect& rect, int32_t mode)
         ToolShellLink.RefreshDocumentRect(window, rect, mode);
 }
 
-// The operations' context of a window for the length of one call.
-struct TWindowContext
-{
-    explicit TWindowContext(TCVDocumentWindow* window)
-    {
-        if (ToolShellLink.DocumentContext)
-            Context = ToolShellLink.DocumentContext(window);
-        if (Context == nullptr && WindowAccessOf(window) != nullptr) {
-            Own = UndoLayerContext(WindowAccessOf(window));
-            Context = &Own;
-        }
-    }
-    TCVDocumentContext Own;
-    TCVDocumentContext* Context = nullptr;
-};
-
-struct TWaitCursorScope
-{
-    TWaitCursorScope() { BeginWaitCursor(); }
-    ~TWaitCursorScope() { EndWaitCursor(); }
-};
-
 // Clips to the image; an inverted result becomes empty.
 TFGERect ClipToImage(const TFGERect& rect, int32_t width, int32_t height)
 {
@@ -154,13 +132,13 @@ void TCVCropTool::ShowBand(TCVDocumentWindow* window, const QRect& band)
 
 void TCVCropTool::HoldSelection(TCVDocumentWindow* window)
 {
-    TWindowContext context(window);
-    if (context.Context == nullptr || context.Context->Selection == nullptr || !HasSelection(context.Context))
+    TCVToolWindowContext context(window);
+    if (context.Get() == nullptr || context.Get()->Selection == nullptr || !HasSelection(context.Get()))
         return;
-    context.Context->Selection->BeginUpdate();
-    FHeldSelection = context.Context->Selection;
+    context.Get()->Selection->BeginUpdate();
+    FHeldSelection = context.Get()->Selection;
     TFGERect bounds;
-    GetSelectionBounds(context.Context, bounds);
+    GetSelectionBounds(context.Get(), bounds);
     RefreshRect(window, Grown(bounds, 1), 0);
 }
 
@@ -382,26 +360,26 @@ void TCVCropTool::FinishCrop(bool discard, TCVDocumentWindow* window)
 
 bool TCVCropTool::CheckCropMemory(TCVDocumentWindow* window)
 {
-    TWindowContext context(window);
-    if (context.Context == nullptr)
+    TCVToolWindowContext context(window);
+    if (context.Get() == nullptr)
         return true;
-    const bool selection = HasSelection(context.Context);
-    const int32_t bytes = HasBackgroundLayer(context.Context) ? (selection ? 4 : 3) : (selection ? 1 : 0);
+    const bool selection = HasSelection(context.Get());
+    const int32_t bytes = HasBackgroundLayer(context.Get()) ? (selection ? 4 : 3) : (selection ? 1 : 0);
     return bytes == 0 || CheckMemoryForCommand(5, bytes);
 }
 
 void TCVCropTool::CropToRect(TCVDocumentWindow* window, const TFGERect& rect)
 {
     TCVDocumentWindowAccess* access = WindowAccessOf(window);
-    TWindowContext context(window);
-    if (access == nullptr || context.Context == nullptr || context.Context->Document == nullptr)
+    TCVToolWindowContext context(window);
+    if (access == nullptr || context.Get() == nullptr || context.Get()->Document == nullptr)
         return;
     try {
         {
-            const TWaitCursorScope wait;
+            const TCVWaitCursorScope wait;
             RecordCanvasSizeUndo(access, TranslateText(QStringLiteral("Freistellungswerkzeug")), hiCrop);
             const TCVPaperColor paper = access->PaperColor();
-            ResizeCanvasLayers(context.Context, rect.Right - rect.Left, rect.Bottom - rect.Top, kAnchorExplicit,
+            ResizeCanvasLayers(context.Get(), rect.Right - rect.Left, rect.Bottom - rect.Top, kAnchorExplicit,
                                PackARGB(paper.Red, paper.Green, paper.Blue, 0), -rect.Left, -rect.Top);
             if (TCVDocumentViewAccess* view = access->DocumentViewer())
                 view->DocumentResized();

@@ -3,6 +3,8 @@
 #include "history/DocumentWindowAccess.h"
 #include "history/UndoLayerAccess.h"
 #include "operations/SelectionLib.h"
+#include "operations/PaintFormHelper.h"
+#include "tools/CursorLib.h"
 #include "tools/GenericTool.h"
 #include "tools/ToolHost.h"
 
@@ -10,6 +12,19 @@
 #include <QMenu>
 
 TCVToolShellLink ToolShellLink;
+
+TCVToolWindowContext::TCVToolWindowContext(TCVDocumentWindow* window)
+{
+    if (ToolShellLink.DocumentContext)
+        Context = ToolShellLink.DocumentContext(window);
+    if (Context == nullptr && WindowAccessOf(window) != nullptr) {
+        Own = std::make_unique<TCVDocumentContext>(UndoLayerContext(WindowAccessOf(window)));
+        Context = Own.get();
+    }
+}
+
+TCVWaitCursorScope::TCVWaitCursorScope() { BeginWaitCursor(); }
+TCVWaitCursorScope::~TCVWaitCursorScope() { EndWaitCursor(); }
 
 TCVDocumentWindowAccess* WindowAccessOf(TCVDocumentWindow* window)
 {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class TCVDocumentContext;
 class TCVDocumentWindow;
@@ -56,12 +57,42 @@ struct TCVToolShellLink
     std::function<void(bool show)> ShowCropButtons;
     // The info palette's selection size.
     std::function<void(int32_t width, int32_t height, bool shown)> ShowSelectionSize;
+    // The polygon lasso locks the whole interface: menus, shortcuts, every
+    // palette and the zoom edit disabled (or enabled again).
+    std::function<void(bool locked)> SetUserInterfaceLocked;
+    // The selection palette drops a selection without selected pixels and
+    // warns; empty while there is no selection palette.
+    std::function<void(TCVDocumentWindow* window)> ValidateSelection;
 };
 extern TCVToolShellLink ToolShellLink;
 
 class TCVDocumentWindowAccess;
 class TCVGenericTool;
 struct TCVToolInput;
+
+// The operations' context of a window for the length of one call: the
+// shell's own context, or the history's view of the window standing in.
+struct TCVToolWindowContext
+{
+    explicit TCVToolWindowContext(TCVDocumentWindow* window);
+    TCVToolWindowContext(const TCVToolWindowContext&) = delete;
+    TCVToolWindowContext& operator=(const TCVToolWindowContext&) = delete;
+    TCVDocumentContext* operator->() const { return Context; }
+    TCVDocumentContext* Get() const { return Context; }
+
+private:
+    std::unique_ptr<TCVDocumentContext> Own;
+    TCVDocumentContext* Context = nullptr;
+};
+
+// The wait cursor for one scope.
+struct TCVWaitCursorScope
+{
+    TCVWaitCursorScope();
+    ~TCVWaitCursorScope();
+    TCVWaitCursorScope(const TCVWaitCursorScope&) = delete;
+    TCVWaitCursorScope& operator=(const TCVWaitCursorScope&) = delete;
+};
 
 // The history's and the operations' view of a tool's document window (the
 // shell's document window is both); nil for nil.

@@ -1,0 +1,49 @@
+#include "shell/SelectionToolWiring.h"
+
+#include "history/EventLassoSelectionToolEvent.h"
+#include "history/EventMagicWandSelectionToolEvent.h"
+#include "history/EventShapeSelectionToolEvent.h"
+#include "history/ToolEventServices.h"
+#include "shell/ViewMoveToolWiring.h"
+#include "tools/LassoSelectionTool.h"
+#include "tools/MagicWandSelectionTool.h"
+#include "tools/ShapeSelectionTool.h"
+#include "tools/ToolManager.h"
+#include "tools/ToolShellLink.h"
+
+namespace {
+
+template <class T>
+T* ToolAt(int32_t index)
+{
+    if (ToolManager == nullptr || index >= ToolManager->Count())
+        return nullptr;
+    return dynamic_cast<T*>(ToolManager->Tool(index));
+}
+
+} // namespace
+
+void InstallSelectionToolWiring()
+{
+    RegisterShapeSelectionTool();
+    RegisterLassoSelectionTool();
+    RegisterMagicWandSelectionTool();
+
+    // The polygon lasso locks everything, the palettes included.
+    ToolShellLink.SetUserInterfaceLocked = [](bool locked) { LockMainInterface(locked, {}); };
+    // ValidateSelection stays empty until the selection palette offers its
+    // check; a selection left without selected pixels then stays as it is.
+
+    ToolEventServices.ReplayShapeSelectionToolOptions = [](const TCVShapeSelectionToolEvent& options) {
+        if (auto* tool = ToolAt<TCVShapeSelectionTool>(tiShapeSelection))
+            tool->PlaybackOptions().CaptureToolOptions(options);
+    };
+    ToolEventServices.ReplayLassoSelectionToolOptions = [](const TCVLassoSelectionToolEvent& options) {
+        if (auto* tool = ToolAt<TCVLassoSelectionTool>(tiLasso))
+            tool->PlaybackOptions().CaptureToolOptions(options);
+    };
+    ToolEventServices.ReplayMagicWandSelectionToolOptions = [](const TCVMagicWandSelectionToolEvent& options) {
+        if (auto* tool = ToolAt<TCVMagicWandSelectionTool>(tiMagicWand))
+            tool->PlaybackOptions().CaptureToolOptions(options);
+    };
+}
