@@ -301,12 +301,7 @@ void TCVLassoSelectionTool::DocumentChanged(TCVDocumentWindow* oldWindow, TCVDoc
 
 TCursor TCVLassoSelectionTool::GetCursor()
 {
-    bool moving = false;
-    if (IsToolBusy())
-        moving = FDragKind == 1;
-    else if (InputControllerManager != nullptr)
-        moving = IsOverMovableSelection(GetActiveDocumentWindow(), FOptions.Mode,
-                                        InputControllerManager->Input().ImageX, InputControllerManager->Input().ImageY);
+    const bool moving = WantsSelectionMoveCursor(FDragKind, FOptions.Mode);
     return moving ? crSelectionMove : LassoCursor(FOptions.Style, FOptions.Mode);
 }
 
@@ -322,13 +317,7 @@ void TCVLassoSelectionTool::ResetSettings()
 
 void TCVLassoSelectionTool::RecordStrokeStart()
 {
-    FActiveOptions = &FOptions;
-    if (IsPlaybackActive()) {
-        FActiveOptions = &FPlaybackOptions;
-        return;
-    }
-    FToolEvent->CaptureToolOptions(FOptions);
-    RecordEvent(FToolEvent.get());
+    FActiveOptions = StartSelectionToolStroke(FOptions, FPlaybackOptions, *FToolEvent);
 }
 
 void TCVLassoSelectionTool::SaveSettings(TGenericXMLParserUTF8& writer)

@@ -207,12 +207,7 @@ void TCVMagicWandSelectionTool::MakeSelection(TCVDocumentWindow* window)
 
 TCursor TCVMagicWandSelectionTool::GetCursor()
 {
-    bool moving = false;
-    if (IsToolBusy())
-        moving = FDragKind == 1;
-    else if (InputControllerManager != nullptr)
-        moving = IsOverMovableSelection(GetActiveDocumentWindow(), FOptions.Mode,
-                                        InputControllerManager->Input().ImageX, InputControllerManager->Input().ImageY);
+    const bool moving = WantsSelectionMoveCursor(FDragKind, FOptions.Mode);
     if (moving)
         return crSelectionMove;
     switch (FOptions.Mode) {
@@ -236,13 +231,7 @@ void TCVMagicWandSelectionTool::ResetSettings()
 
 void TCVMagicWandSelectionTool::RecordStrokeStart()
 {
-    FActiveOptions = &FOptions;
-    if (IsPlaybackActive()) {
-        FActiveOptions = &FPlaybackOptions;
-        return;
-    }
-    FToolEvent->CaptureToolOptions(FOptions);
-    RecordEvent(FToolEvent.get());
+    FActiveOptions = StartSelectionToolStroke(FOptions, FPlaybackOptions, *FToolEvent);
 }
 
 void TCVMagicWandSelectionTool::SaveSettings(TGenericXMLParserUTF8& writer)

@@ -238,6 +238,16 @@ bool IsOverMovableSelection(TCVDocumentWindow* window, int32_t mode, int32_t x, 
     return value > 128;
 }
 
+bool WantsSelectionMoveCursor(uint8_t dragKind, int32_t mode)
+{
+    if (IsToolBusy())
+        return dragKind == 1;
+    if (InputControllerManager == nullptr)
+        return false;
+    const TCVToolInput& last = InputControllerManager->Input();
+    return IsOverMovableSelection(GetActiveDocumentWindow(), mode, last.ImageX, last.ImageY);
+}
+
 int32_t FeatherInset(int32_t feather, int32_t width, int32_t height)
 {
     int32_t inset = int32_t(std::nearbyint(1.5 * feather));

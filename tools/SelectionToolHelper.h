@@ -4,7 +4,9 @@
 // settings, and the warning shown when no pixel is selected. Main thread
 // only.
 
+#include "history/EventManager.h"
 #include "tools/GenericTool.h"
+#include "tools/ToolHost.h"
 
 #include <QString>
 
@@ -90,6 +92,24 @@ inline constexpr TCursor crSelectionMove = 9984; // "SELECTIONMOVE"
 // (0), with a selection, inside its rounded bounds and where the mask value
 // is above 128.
 bool IsOverMovableSelection(TCVDocumentWindow* window, int32_t mode, int32_t x, int32_t y);
+
+// Whether a selection tool shows the move cursor: while busy when its drag
+// moves the selection, otherwise when the move test holds at the input
+// manager's last image point on the active window.
+bool WantsSelectionMoveCursor(uint8_t dragKind, int32_t mode);
+
+// The start of a selection tool's stroke: during playback the playback
+// options act and nothing is recorded; otherwise the live options act and
+// go into the tool's event, which is recorded. Returns the acting options.
+template <class TOptions>
+const TOptions* StartSelectionToolStroke(TOptions& live, TOptions& playback, TOptions& event)
+{
+    if (IsPlaybackActive())
+        return &playback;
+    event.CaptureToolOptions(live);
+    RecordEvent(&event);
+    return &live;
+}
 
 // The inset of a feathered shape of w x h: round(1.5 feather), or
 // min(w, h) div 2 - 2 when that reaches a side.

@@ -199,12 +199,7 @@ void TCVShapeSelectionTool::KeyUp(TCVDocumentWindow* window, uint16_t& key, TCVS
 
 TCursor TCVShapeSelectionTool::GetCursor()
 {
-    bool moving = false;
-    if (IsToolBusy())
-        moving = FDragKind == 1;
-    else if (InputControllerManager != nullptr)
-        moving = IsOverMovableSelection(GetActiveDocumentWindow(), FOptions.Mode,
-                                        InputControllerManager->Input().ImageX, InputControllerManager->Input().ImageY);
+    const bool moving = WantsSelectionMoveCursor(FDragKind, FOptions.Mode);
     if (moving)
         return crSelectionMove;
     switch (FOptions.Mode) {
@@ -224,13 +219,7 @@ void TCVShapeSelectionTool::ResetSettings()
 
 void TCVShapeSelectionTool::RecordStrokeStart()
 {
-    FActiveOptions = &FOptions;
-    if (IsPlaybackActive()) {
-        FActiveOptions = &FPlaybackOptions;
-        return;
-    }
-    FToolEvent->CaptureToolOptions(FOptions);
-    RecordEvent(FToolEvent.get());
+    FActiveOptions = StartSelectionToolStroke(FOptions, FPlaybackOptions, *FToolEvent);
 }
 
 void TCVShapeSelectionTool::SaveSettings(TGenericXMLParserUTF8& writer)
