@@ -9,6 +9,7 @@
 #include "history/EventManager.h"
 #include "history/EventServices.h"
 #include "history/ToolEventServices.h"
+#include "tools/CursorLib.h"
 #include "tools/InputControllerManager.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,11 @@ TEST(LassoSelectionTool, PolygonClosesWithinTenViewPixelsOfTheFirstCorner)
     s.Tool.CloseQuery(&s.Window, canClose);
     EXPECT_FALSE(canClose);
     s.Click(60, 10);
+    // Near the first corner the pointer shows the closing cursor.
+    s.Tool.MouseMove(&s.Window, ImageInput(0, 0));
+    EXPECT_EQ(ControlCursor(s.Window.Viewer()), crLassoNearStart);
+    s.Tool.MouseMove(&s.Window, ImageInput(0, 21));
+    EXPECT_EQ(ControlCursor(s.Window.Viewer()), LassoCursor(1, 0));
     s.Click(60, 50);
     // 11 pixels away in y: one more corner.
     s.Click(20, 21);

@@ -341,3 +341,26 @@ TEST(ShapeSelectionTool, RecordedOptionsAndKeysReplayIntoThePlaybackOptions)
     EventServices = {};
     EventManager = nullptr;
 }
+
+#include <QMenu>
+
+TEST(ShapeSelectionTool, RightButtonPopsUpTheMenuUnlessAKeyMoveRuns)
+{
+    ShapeSetup s;
+    QMenu menu;
+    menu.addAction(QStringLiteral("Alles auswählen"));
+    s.Tool.SetPopupMenu(&menu);
+    s.Select({10, 10, 30, 30});
+    uint16_t right = 39;
+    s.Tool.KeyDown(&s.Window, right, 0);
+    s.Tool.MouseDown(&s.Window, ImageInput(50, 50, 1));
+    s.Tool.MouseUp(&s.Window, ImageInput(50, 50, 1));
+    EXPECT_FALSE(menu.isVisible());
+    s.Tool.KeyUp(&s.Window, right, 0);
+    s.Tool.MouseDown(&s.Window, ImageInput(50, 50, 1));
+    EXPECT_FALSE(s.Host.Busy);
+    s.Tool.MouseUp(&s.Window, ImageInput(50, 50, 1));
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
+    EXPECT_EQ(s.Bounds(), (TFGERect {11, 10, 31, 30}));
+}
