@@ -364,3 +364,26 @@ TEST(ShapeSelectionTool, RightButtonPopsUpTheMenuUnlessAKeyMoveRuns)
     menu.hide();
     EXPECT_EQ(s.Bounds(), (TFGERect {11, 10, 31, 30}));
 }
+
+TEST(ShapeSelectionTool, RefusedMemoryLeavesTheSelectionAndShowsItsOutlineAgain)
+{
+    ShapeSetup s;
+    std::vector<QString> messages;
+    AvailableMemoryHook = [] { return int64_t(0); };
+    ShowErrorMessageHook = [&](const QString& text) { messages.push_back(text); };
+    s.Select({10, 10, 30, 30});
+    const int32_t steps = s.Steps();
+    for (uint8_t mode : {0, 1}) {
+        s.Tool.Options().Mode = mode;
+        s.Tool.MouseDown(&s.Window, ImageInput(50, 50));
+        EXPECT_EQ(s.Selection()->AntsEnabled(), mode == 0) << int(mode);
+        s.Tool.MouseUp(&s.Window, ImageInput(70, 70));
+        EXPECT_TRUE(s.Selection()->AntsEnabled()) << int(mode);
+        EXPECT_EQ(s.Bounds(), (TFGERect {10, 10, 30, 30}));
+        EXPECT_EQ(s.Selection()->UpdateCount(), 0) << int(mode);
+    }
+    EXPECT_EQ(s.Steps(), steps);
+    EXPECT_EQ(messages.size(), 2u);
+    AvailableMemoryHook = nullptr;
+    ShowErrorMessageHook = nullptr;
+}
