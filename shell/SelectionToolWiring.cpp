@@ -4,6 +4,7 @@
 #include "history/EventMagicWandSelectionToolEvent.h"
 #include "history/EventShapeSelectionToolEvent.h"
 #include "history/ToolEventServices.h"
+#include "palettes/InfoPaletteFrameUnit.h"
 #include "shell/ViewMoveToolWiring.h"
 #include "tools/LassoSelectionTool.h"
 #include "tools/MagicWandSelectionTool.h"
@@ -31,6 +32,12 @@ void InstallSelectionToolWiring()
 
     // The polygon lasso locks everything, the palettes included.
     ToolShellLink.SetUserInterfaceLocked = [](bool locked) { LockMainInterface(locked, {}); };
+    // The info palette shows the size of the shape being dragged (the crop
+    // tool's band too).
+    ToolShellLink.ShowSelectionSize = [](int32_t width, int32_t height, bool shown) {
+        if (InfoPaletteFrame != nullptr)
+            InfoPaletteFrame->ShowSelectionSize(width, height, shown);
+    };
     // ValidateSelection stays empty until the selection palette offers its
     // check; a selection left without selected pixels then stays as it is.
 

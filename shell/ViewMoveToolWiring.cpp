@@ -123,8 +123,8 @@ void InstallViewMoveToolWiring()
             ConnectCropMenu();
         LockMainInterface(on, keptPalettes);
     };
-    // ShowCropButtons and ShowSelectionSize stay empty until the options
-    // bar's crop page and the info palette offer them.
+    // ShowCropButtons stays empty until the options bar's crop page offers
+    // it; ShowSelectionSize is set with the selection tools.
 
     ToolEventServices.CropDocumentToRect = [](const TFGERect& rect) {
         CropDocumentToRect(ToolAt<TCVCropTool>(tiCrop), GetActiveDocumentForm(), rect);
