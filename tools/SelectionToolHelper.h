@@ -145,8 +145,9 @@ private:
 // when asked, the brackets closed (the held one too), the repaint, the
 // outline shown unless the selection was held, the selection palette's
 // check and the palettes. beforeWaitEnds runs just before the wait cursor
-// goes. A refused memory check or a missing mask only releases the held
-// selection; false then.
+// goes. makeMask runs first, so it may fill rect (read only afterwards). A
+// missing mask only releases the held selection and returns false; nothing
+// is recorded then. The caller checks the memory beforehand.
 bool CombineSelectionArea(TCVDocumentWindow* window, const std::function<std::unique_ptr<TFGEBitmap>()>& makeMask,
                           const TFGERect& rect, int32_t mode, bool trim, const QString& caption, uint8_t icon,
                           TCVHeldSelection& held, const std::function<void()>& beforeWaitEnds = {});
