@@ -159,6 +159,10 @@ TEST(ShapeSelectionTool, RatioShiftAndCanvasClipping)
              Case{false, 100, 100, {10, 10, 40, 20}, 8, {10, 10, 40, 20}},
              // Clipped to the 100 x 80 canvas.
              Case{false, 100, 100, {-20, 70, 30, 120}, 8, {0, 70, 30, 80}},
+             // A recorded ratio out of all proportion saturates instead of
+             // overflowing, and the result is clipped to the canvas.
+             Case{true, INT32_MAX, 100, {10, 10, 200, 20}, 8, {10, 10, 100, 80}},
+             Case{true, 100, INT32_MAX, {10, 10, 20, 200}, 8, {10, 10, 100, 80}},
          }) {
         ShapeSetup s;
         s.Tool.Options().Ratio = c.Ratio;
