@@ -62,15 +62,19 @@ std::vector<QPoint> LassoMaskPoints(const TFGERect& rect, const std::vector<QPoi
     const int32_t c = FeatherInset(feather, w, h);
     const int32_t m = std::min(w, h);
     const double s = c >= 1 && m > 0 ? double(m - 2 * c) / double(m) : 1.0;
+    // Replayed pointer samples may lie anywhere: far corners are held at a
+    // distance the rasteriser's fixed-point coordinates still carry.
+    constexpr double limit = double(1 << 20);
+    const auto place = [&](int32_t v, int32_t origin) {
+        double d = double(v) - origin;
+        if (c > 0)
+            d = std::nearbyint(s * d);
+        return int32_t(std::clamp(d + c, -limit, limit));
+    };
     std::vector<QPoint> result;
     result.reserve(points.size());
-    for (QPoint p : points) {
-        if (c > 0) {
-            p.setX(int32_t(std::nearbyint(s * (p.x() - rect.Left))) + rect.Left);
-            p.setY(int32_t(std::nearbyint(s * (p.y() - rect.Top))) + rect.Top);
-        }
-        result.emplace_back(p.x() + c - rect.Left, p.y() + c - rect.Top);
-    }
+    for (const QPoint& p : points)
+        result.emplace_back(place(p.x(), rect.Left), place(p.y(), rect.Top));
     return result;
 }
 

@@ -58,6 +58,8 @@ TEST(LassoSelectionTool, FeatheredOutlineIsScaledTowardItsTopLeftAndMovedIn)
              Case{{10, 20, 50, 60}, 0, {{10, 20}, {50, 60}, {30, 21}}, {{0, 0}, {40, 40}, {20, 1}}},
              // 0.7 x 5 = 3.5 rounds to the even 4.
              Case{{0, 0, 200, 100}, 10, {{5, 5}}, {{19, 19}}},
+             // Corners far off the canvas are held within reach.
+             Case{{0, 0, 100, 80}, 0, {{INT32_MIN, 5}, {INT32_MAX, INT32_MAX}}, {{-(1 << 20), 5}, {1 << 20, 1 << 20}}},
          }) {
         EXPECT_EQ(LassoMaskPoints(c.Rect, c.Points, c.Feather), c.Expected) << c.Feather;
     }
