@@ -31,6 +31,8 @@ struct SelectionToolSetup
     }
     ~SelectionToolSetup()
     {
+        // The manager saves its preferences when it goes: leave the default behind.
+        Preferences.GetPreferences()->HideNoneSelectedWarning = TCVPreferences().HideNoneSelectedWarning;
         SetToolHost(nullptr);
         PreferencesManager = nullptr;
     }
