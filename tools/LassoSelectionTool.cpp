@@ -24,16 +24,6 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
-void CommitMouseEvent()
-{
-    if (InputControllerManager != nullptr)
-        InputControllerManager->CommitMouseEvent();
-}
-
-} // namespace
-
 TCursor LassoCursor(uint8_t style, uint8_t mode)
 {
     static constexpr TCursor freehand[4] = {9968, 9969, 9971, 9970}; // "LASSOTOOL9", 8, 7, 6
@@ -91,9 +81,8 @@ std::unique_ptr<TFGEBitmap> MakeLassoSelectionMask(const TFGERect& rect, const s
 }
 
 TCVLassoSelectionTool::TCVLassoSelectionTool()
-    : FToolEvent(std::make_unique<TCVLassoSelectionToolEvent>()), FKeyboardEvent(std::make_unique<TCVKeyboardEvent>())
+    : TCVSelectionToolBase(tiLasso), FKeyboardEvent(std::make_unique<TCVKeyboardEvent>())
 {
-    SetDescription(ToolTable[tiLasso]);
 }
 
 TCVLassoSelectionTool::~TCVLassoSelectionTool()
@@ -144,7 +133,7 @@ void TCVLassoSelectionTool::MouseDown(TCVDocumentWindow* window, const TCVToolIn
         return;
     }
     try {
-        CommitMouseEvent();
+        CommitPendingMouseEvent();
         if (IsToolBusy())
             return; // an open polygon: the corner comes with the release
         FDragKind = IsOverMovableSelection(window, FOptions.Mode, input.ImageX, input.ImageY) ? 1 : 0;
@@ -176,16 +165,13 @@ void TCVLassoSelectionTool::MouseDown(TCVDocumentWindow* window, const TCVToolIn
 
 void TCVLassoSelectionTool::MouseMove(TCVDocumentWindow* window, const TCVToolInput& input)
 {
-    if (!IsToolDragging()) {
-        if (HostReadyForUserAction() && window != nullptr)
-            SetControlCursor(window->Viewer(), GetCursor());
+    if (HoverCursor(window))
         return;
-    }
     try {
         if (FDragKind == 1) {
             DragSelectionMove(FMoveState, WindowAccessOf(window), input);
         } else if (FActiveOptions->Style == 0) {
-            CommitMouseEvent();
+            CommitPendingMouseEvent();
             FViewPoints.emplace_back(input.ViewX, input.ViewY);
             FImagePoints.emplace_back(input.ImageX, input.ImageY);
             ShowOutline(window);
@@ -204,7 +190,7 @@ void TCVLassoSelectionTool::MouseUp(TCVDocumentWindow* window, const TCVToolInpu
 {
     if (input.Button == 0 && IsToolDragging()) {
         try {
-            CommitMouseEvent();
+            CommitPendingMouseEvent();
             if (FDragKind == 1) {
                 SetToolDragFlags(false, false);
                 EndSelectionMove(FMoveState, WindowAccessOf(window), input);
@@ -228,11 +214,7 @@ void TCVLassoSelectionTool::MouseUp(TCVDocumentWindow* window, const TCVToolInpu
             ShowCommandError();
         }
     }
-    if (FRightButton) {
-        FRightButton = false;
-        if (input.Button == 1 && !IsToolBusy() && !IsToolDragging() && !FKeyMove.Active())
-            PopupToolMenu(this);
-    }
+    RightButtonRelease(input, !IsToolBusy() && !IsToolDragging() && !FKeyMove.Active());
 }
 
 void TCVLassoSelectionTool::FinishLasso(TCVDocumentWindow* window)
@@ -242,11 +224,8 @@ void TCVLassoSelectionTool::FinishLasso(TCVDocumentWindow* window)
     try {
         TFGEDocument* document = window != nullptr ? window->Document() : nullptr;
         const TFGERect box = LassoBounds(FImagePoints);
-        TFGERect r {std::max(box.Left, 0), std::max(box.Top, 0),
-                    std::min(box.Right, document != nullptr ? document->Width() : 0),
-                    std::min(box.Bottom, document != nullptr ? document->Height() : 0)};
-        if (r.Right <= r.Left || r.Bottom <= r.Top)
-            r = {0, 0, 0, 0};
+        const TFGERect r = ClipSelectionRect(
+            box, {0, 0, document != nullptr ? document->Width() : 0, document != nullptr ? document->Height() : 0});
         const bool area = r.Right - r.Left > 1 && r.Bottom - r.Top > 1;
         if (area && CheckMemoryForCommand(3, 0)) {
             const TCVLassoSelectionToolEvent& options = *FActiveOptions;
@@ -305,8 +284,7 @@ void TCVLassoSelectionTool::DocumentChanged(TCVDocumentWindow* oldWindow, TCVDoc
 
 TCursor TCVLassoSelectionTool::GetCursor()
 {
-    const bool moving = WantsSelectionMoveCursor(FDragKind, FOptions.Mode);
-    return moving ? crSelectionMove : LassoCursor(FOptions.Style, FOptions.Mode);
+    return CursorFor(LassoCursor(FOptions.Style, FOptions.Mode));
 }
 
 void TCVLassoSelectionTool::ResetSettings()
@@ -317,11 +295,6 @@ void TCVLassoSelectionTool::ResetSettings()
     FOptions.AntiAlias = 0;
     if (ToolShellLink.SyncToolPropertiesPalette)
         ToolShellLink.SyncToolPropertiesPalette();
-}
-
-void TCVLassoSelectionTool::RecordStrokeStart()
-{
-    FActiveOptions = StartSelectionToolStroke(FOptions, FPlaybackOptions, *FToolEvent);
 }
 
 void TCVLassoSelectionTool::SaveSettings(TGenericXMLParserUTF8& writer)

@@ -9,8 +9,7 @@
 
 #include "engine/FGE_Types.h"
 #include "history/EventLassoSelectionToolEvent.h"
-#include "tools/GenericTool.h"
-#include "tools/SelectionToolHelper.h"
+#include "tools/SelectionToolBase.h"
 
 #include <QPoint>
 
@@ -38,7 +37,7 @@ std::unique_ptr<TFGEBitmap> MakeLassoSelectionMask(const TFGERect& rect, const s
 // The points as MakeLassoSelectionMask draws them (mask coordinates).
 std::vector<QPoint> LassoMaskPoints(const TFGERect& rect, const std::vector<QPoint>& points, int32_t feather);
 
-class TCVLassoSelectionTool : public TCVGenericTool
+class TCVLassoSelectionTool : public TCVSelectionToolBase<TCVLassoSelectionToolEvent>
 {
 public:
     TCVLassoSelectionTool();
@@ -53,14 +52,9 @@ public:
     void DocumentChanged(TCVDocumentWindow* oldWindow, TCVDocumentWindow* newWindow) override;
     TCursor GetCursor() override;
     void ResetSettings() override;
-    bool CanAct() override { return true; }
-    void RecordStrokeStart() override;
     void SaveSettings(TGenericXMLParserUTF8& writer) override;
     void LoadSettings(TGenericXMLParserUTF8& reader) override;
 
-    TCVLassoSelectionToolEvent& Options() { return FOptions; }
-    TCVLassoSelectionToolEvent& PlaybackOptions() { return FPlaybackOptions; }
-    const TCVLassoSelectionToolEvent& ActiveOptions() const { return *FActiveOptions; }
     // A polygon is being clicked (busy and dragging set, polygon style).
     bool PolygonOpen() const;
     const std::vector<QPoint>& ImagePoints() const { return FImagePoints; }
@@ -72,10 +66,6 @@ private:
     void ShowOutline(TCVDocumentWindow* window);
     bool NearFirstCorner(const QPoint& p) const;
 
-    TCVLassoSelectionToolEvent FOptions;
-    TCVLassoSelectionToolEvent FPlaybackOptions;
-    const TCVLassoSelectionToolEvent* FActiveOptions = &FOptions;
-    uint8_t FDragKind = 0;
     std::vector<QPoint> FViewPoints;
     std::vector<QPoint> FImagePoints;
     QPoint FSegmentStart;
@@ -85,11 +75,7 @@ private:
     bool FInterfaceLocked = false;
     TCVDocumentWindow* FWindow = nullptr;
     TCVToolBandOverlay* FBand = nullptr;
-    TCVHeldSelection FHeld;
     TCVSelectionKeyMove FKeyMove;
-    bool FRightButton = false;
-    SelectionMoveState FMoveState;
-    std::unique_ptr<TCVLassoSelectionToolEvent> FToolEvent;
     std::unique_ptr<TCVKeyboardEvent> FKeyboardEvent;
 };
 

@@ -22,12 +22,6 @@
 
 namespace {
 
-void CommitMouseEvent()
-{
-    if (InputControllerManager != nullptr)
-        InputControllerManager->CommitMouseEvent();
-}
-
 // Ends the update bracket of a bitmap when the scope is left.
 struct TBitmapUpdateScope
 {
@@ -74,11 +68,8 @@ std::unique_ptr<TFGEBitmap> MagicWandAreaMask(TCVDocumentWindow* window, int32_t
     } else {
         rect = RoundedLayerLocation(layer);
     }
-    TFGERect area {std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, width),
-                   std::min(rect.Bottom, height)};
-    if (area.Right <= area.Left || area.Bottom <= area.Top)
-        area = {0, 0, 0, 0};
-    else
+    TFGERect area = ClipSelectionRect(rect, {0, 0, width, height});
+    if (area.Right > area.Left)
         area = {area.Left - rect.Left, area.Top - rect.Top, area.Right - rect.Left, area.Bottom - rect.Top};
     const int32_t seedX = x - rect.Left, seedY = y - rect.Top;
     const bool soft = options.AntiAlias != 0;
@@ -87,11 +78,7 @@ std::unique_ptr<TFGEBitmap> MagicWandAreaMask(TCVDocumentWindow* window, int32_t
                : GlobalAreaMask(source, area, soft, options.Tolerance, true, seedX, seedY);
 }
 
-TCVMagicWandSelectionTool::TCVMagicWandSelectionTool()
-    : FToolEvent(std::make_unique<TCVMagicWandSelectionToolEvent>())
-{
-    SetDescription(ToolTable[tiMagicWand]);
-}
+TCVMagicWandSelectionTool::TCVMagicWandSelectionTool() : TCVSelectionToolBase(tiMagicWand) {}
 
 TCVMagicWandSelectionTool::~TCVMagicWandSelectionTool() = default;
 
@@ -105,7 +92,7 @@ void TCVMagicWandSelectionTool::MouseDown(TCVDocumentWindow* window, const TCVTo
         return;
     }
     try {
-        CommitMouseEvent();
+        CommitPendingMouseEvent();
         FDragKind = IsOverMovableSelection(window, FOptions.Mode, input.ImageX, input.ImageY) ? 1 : 0;
         if ((input.Shift & (ssShift | ssAlt)) != 0)
             FDragKind = 0;
@@ -130,11 +117,8 @@ void TCVMagicWandSelectionTool::MouseDown(TCVDocumentWindow* window, const TCVTo
 
 void TCVMagicWandSelectionTool::MouseMove(TCVDocumentWindow* window, const TCVToolInput& input)
 {
-    if (!IsToolDragging()) {
-        if (HostReadyForUserAction() && window != nullptr)
-            SetControlCursor(window->Viewer(), GetCursor());
+    if (HoverCursor(window))
         return;
-    }
     if (FDragKind != 1)
         return;
     try {
@@ -148,7 +132,7 @@ void TCVMagicWandSelectionTool::MouseUp(TCVDocumentWindow* window, const TCVTool
 {
     if (input.Button == 0 && IsToolDragging()) {
         try {
-            CommitMouseEvent();
+            CommitPendingMouseEvent();
             SetToolDragFlags(false, false);
             if (FDragKind == 1)
                 EndSelectionMove(FMoveState, WindowAccessOf(window), input);
@@ -163,11 +147,7 @@ void TCVMagicWandSelectionTool::MouseUp(TCVDocumentWindow* window, const TCVTool
             ShowCommandError();
         }
     }
-    if (FRightButton) {
-        FRightButton = false;
-        if (input.Button == 1 && !IsToolBusy())
-            PopupToolMenu(this);
-    }
+    RightButtonRelease(input, !IsToolBusy());
 }
 
 void TCVMagicWandSelectionTool::MakeSelection(TCVDocumentWindow* window)
@@ -207,15 +187,8 @@ void TCVMagicWandSelectionTool::MakeSelection(TCVDocumentWindow* window)
 
 TCursor TCVMagicWandSelectionTool::GetCursor()
 {
-    const bool moving = WantsSelectionMoveCursor(FDragKind, FOptions.Mode);
-    if (moving)
-        return crSelectionMove;
-    switch (FOptions.Mode) {
-    case 1: return crMagicWand4;
-    case 2: return crMagicWand3;
-    case 3: return crMagicWand2;
-    default: return crMagicWand1;
-    }
+    static constexpr TCursor modes[4] = {crMagicWand1, crMagicWand4, crMagicWand3, crMagicWand2};
+    return CursorFor(modes[FOptions.Mode <= 3 ? FOptions.Mode : 0]);
 }
 
 void TCVMagicWandSelectionTool::ResetSettings()
@@ -227,11 +200,6 @@ void TCVMagicWandSelectionTool::ResetSettings()
     FOptions.AllLayers = 0;
     if (ToolShellLink.SyncToolPropertiesPalette)
         ToolShellLink.SyncToolPropertiesPalette();
-}
-
-void TCVMagicWandSelectionTool::RecordStrokeStart()
-{
-    FActiveOptions = StartSelectionToolStroke(FOptions, FPlaybackOptions, *FToolEvent);
 }
 
 void TCVMagicWandSelectionTool::SaveSettings(TGenericXMLParserUTF8& writer)

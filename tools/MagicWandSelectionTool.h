@@ -8,8 +8,7 @@
 
 #include "engine/FGE_Types.h"
 #include "history/EventMagicWandSelectionToolEvent.h"
-#include "tools/GenericTool.h"
-#include "tools/SelectionToolHelper.h"
+#include "tools/SelectionToolBase.h"
 
 #include <QPoint>
 
@@ -31,7 +30,7 @@ uint8_t MagicWandClickMode(TCVShiftSet shift, uint8_t optionsMode);
 std::unique_ptr<TFGEBitmap> MagicWandAreaMask(TCVDocumentWindow* window, int32_t x, int32_t y,
                                               const TCVMagicWandSelectionToolEvent& options, TFGERect& rect);
 
-class TCVMagicWandSelectionTool : public TCVGenericTool
+class TCVMagicWandSelectionTool : public TCVSelectionToolBase<TCVMagicWandSelectionToolEvent>
 {
 public:
     TCVMagicWandSelectionTool();
@@ -42,30 +41,16 @@ public:
     void MouseUp(TCVDocumentWindow* window, const TCVToolInput& input) override;
     TCursor GetCursor() override;
     void ResetSettings() override;
-    bool CanAct() override { return true; }
-    void RecordStrokeStart() override;
     void SaveSettings(TGenericXMLParserUTF8& writer) override;
     void LoadSettings(TGenericXMLParserUTF8& reader) override;
 
-    TCVMagicWandSelectionToolEvent& Options() { return FOptions; }
-    TCVMagicWandSelectionToolEvent& PlaybackOptions() { return FPlaybackOptions; }
-    const TCVMagicWandSelectionToolEvent& ActiveOptions() const { return *FActiveOptions; }
-    uint8_t DragKind() const { return FDragKind; }
     uint8_t ClickMode() const { return FClickMode; }
 
 private:
     void MakeSelection(TCVDocumentWindow* window);
 
-    TCVMagicWandSelectionToolEvent FOptions;
-    TCVMagicWandSelectionToolEvent FPlaybackOptions;
-    const TCVMagicWandSelectionToolEvent* FActiveOptions = &FOptions;
-    uint8_t FDragKind = 0;
     uint8_t FClickMode = 0;
     QPoint FClickPoint;
-    TCVHeldSelection FHeld;
-    bool FRightButton = false;
-    SelectionMoveState FMoveState;
-    std::unique_ptr<TCVMagicWandSelectionToolEvent> FToolEvent;
 };
 
 void RegisterMagicWandSelectionTool();

@@ -238,6 +238,12 @@ bool IsOverMovableSelection(TCVDocumentWindow* window, int32_t mode, int32_t x, 
     return value > 128;
 }
 
+void CommitPendingMouseEvent()
+{
+    if (InputControllerManager != nullptr)
+        InputControllerManager->CommitMouseEvent();
+}
+
 bool WantsSelectionMoveCursor(uint8_t dragKind, int32_t mode)
 {
     if (IsToolBusy())
@@ -246,6 +252,13 @@ bool WantsSelectionMoveCursor(uint8_t dragKind, int32_t mode)
         return false;
     const TCVToolInput& last = InputControllerManager->Input();
     return IsOverMovableSelection(GetActiveDocumentWindow(), mode, last.ImageX, last.ImageY);
+}
+
+TFGERect ClipSelectionRect(const TFGERect& rect, const TFGERect& area)
+{
+    const TFGERect r {std::max(rect.Left, area.Left), std::max(rect.Top, area.Top), std::min(rect.Right, area.Right),
+                      std::min(rect.Bottom, area.Bottom)};
+    return r.Right <= r.Left || r.Bottom <= r.Top ? TFGERect {0, 0, 0, 0} : r;
 }
 
 int32_t FeatherInset(int32_t feather, int32_t width, int32_t height)

@@ -93,6 +93,10 @@ inline constexpr TCursor crSelectionMove = 9984; // "SELECTIONMOVE"
 // is above 128.
 bool IsOverMovableSelection(TCVDocumentWindow* window, int32_t mode, int32_t x, int32_t y);
 
+// Offers the pending pointer sample to the event list (when there is an
+// input manager).
+void CommitPendingMouseEvent();
+
 // Whether a selection tool shows the move cursor: while busy when its drag
 // moves the selection, otherwise when the move test holds at the input
 // manager's last image point on the active window.
@@ -110,6 +114,9 @@ const TOptions* StartSelectionToolStroke(TOptions& live, TOptions& playback, TOp
     RecordEvent(&event);
     return &live;
 }
+
+// The rectangle clipped to the area; (0, 0, 0, 0) when they do not meet.
+TFGERect ClipSelectionRect(const TFGERect& rect, const TFGERect& area);
 
 // The inset of a feathered shape of w x h: round(1.5 feather), or
 // min(w, h) div 2 - 2 when that reaches a side.

@@ -23,20 +23,6 @@
 
 namespace {
 
-void CommitMouseEvent()
-{
-    if (InputControllerManager != nullptr)
-        InputControllerManager->CommitMouseEvent();
-}
-
-// The rectangle clipped to the area; empty when they do not meet.
-TFGERect ClipRect(const TFGERect& rect, const TFGERect& area)
-{
-    const TFGERect r {std::max(rect.Left, area.Left), std::max(rect.Top, area.Top), std::min(rect.Right, area.Right),
-                      std::min(rect.Bottom, area.Bottom)};
-    return r.Right <= r.Left || r.Bottom <= r.Top ? TFGERect {0, 0, 0, 0} : r;
-}
-
 TFGERect ShapeRect(const QPoint& start, int32_t x, int32_t y, TCVShiftSet shift,
                    const TCVShapeSelectionToolEvent& options)
 {
@@ -61,9 +47,8 @@ std::unique_ptr<TFGEBitmap> MakeShapeSelectionMask(int32_t width, int32_t height
 }
 
 TCVShapeSelectionTool::TCVShapeSelectionTool()
-    : FToolEvent(std::make_unique<TCVShapeSelectionToolEvent>()), FKeyboardEvent(std::make_unique<TCVKeyboardEvent>())
+    : TCVSelectionToolBase(tiShapeSelection), FKeyboardEvent(std::make_unique<TCVKeyboardEvent>())
 {
-    SetDescription(ToolTable[tiShapeSelection]);
 }
 
 TCVShapeSelectionTool::~TCVShapeSelectionTool() { TCVToolBandOverlay::Drop(FBand); }
@@ -78,7 +63,7 @@ void TCVShapeSelectionTool::MouseDown(TCVDocumentWindow* window, const TCVToolIn
         return;
     }
     try {
-        CommitMouseEvent();
+        CommitPendingMouseEvent();
         FDragKind = IsOverMovableSelection(window, FOptions.Mode, input.ImageX, input.ImageY) ? 1 : 0;
         SetToolDragFlags(true, true);
         if (FDragKind == 1) {
@@ -101,11 +86,8 @@ void TCVShapeSelectionTool::MouseDown(TCVDocumentWindow* window, const TCVToolIn
 
 void TCVShapeSelectionTool::MouseMove(TCVDocumentWindow* window, const TCVToolInput& input)
 {
-    if (!IsToolDragging()) {
-        if (HostReadyForUserAction() && window != nullptr)
-            SetControlCursor(window->Viewer(), GetCursor());
+    if (HoverCursor(window))
         return;
-    }
     try {
         if (FDragKind == 1) {
             DragSelectionMove(FMoveState, WindowAccessOf(window), input);
@@ -115,7 +97,7 @@ void TCVShapeSelectionTool::MouseMove(TCVDocumentWindow* window, const TCVToolIn
         if (view == nullptr)
             return;
         const TFGERect r =
-            ClipRect(ShapeRect(FStartView, input.ViewX, input.ViewY, input.Shift, *FActiveOptions), view->GetImageRect());
+            ClipSelectionRect(ShapeRect(FStartView, input.ViewX, input.ViewY, input.Shift, *FActiveOptions), view->GetImageRect());
         const bool shown = r.Right > r.Left && r.Bottom > r.Top;
         const QRect band = shown ? QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)) : QRect();
         if (FActiveOptions->Shape == 1)
@@ -133,7 +115,7 @@ void TCVShapeSelectionTool::MouseUp(TCVDocumentWindow* window, const TCVToolInpu
 {
     if (input.Button == 0 && IsToolDragging()) {
         try {
-            CommitMouseEvent();
+            CommitPendingMouseEvent();
             SetToolDragFlags(false, false);
             if (FDragKind == 1)
                 EndSelectionMove(FMoveState, WindowAccessOf(window), input);
@@ -144,11 +126,7 @@ void TCVShapeSelectionTool::MouseUp(TCVDocumentWindow* window, const TCVToolInpu
             ShowCommandError();
         }
     }
-    if (FRightButton) {
-        FRightButton = false;
-        if (input.Button == 1 && !IsToolBusy() && !FKeyMove.Active())
-            PopupToolMenu(this);
-    }
+    RightButtonRelease(input, !IsToolBusy() && !FKeyMove.Active());
 }
 
 void TCVShapeSelectionTool::MakeSelection(TCVDocumentWindow* window, const TCVToolInput& input)
@@ -157,7 +135,7 @@ void TCVShapeSelectionTool::MakeSelection(TCVDocumentWindow* window, const TCVTo
     TFGEDocument* document = window != nullptr ? window->Document() : nullptr;
     const TFGERect canvas {0, 0, document != nullptr ? document->Width() : 0,
                            document != nullptr ? document->Height() : 0};
-    const TFGERect r = ClipRect(ShapeRect(FStartImage, input.ImageX, input.ImageY, input.Shift, *FActiveOptions), canvas);
+    const TFGERect r = ClipSelectionRect(ShapeRect(FStartImage, input.ImageX, input.ImageY, input.Shift, *FActiveOptions), canvas);
     const int32_t w = r.Right - r.Left, h = r.Bottom - r.Top;
     const bool area = w > 1 && h > 1;
     if (area && CheckMemoryForCommand(3, 0)) {
@@ -199,15 +177,8 @@ void TCVShapeSelectionTool::KeyUp(TCVDocumentWindow* window, uint16_t& key, TCVS
 
 TCursor TCVShapeSelectionTool::GetCursor()
 {
-    const bool moving = WantsSelectionMoveCursor(FDragKind, FOptions.Mode);
-    if (moving)
-        return crSelectionMove;
-    switch (FOptions.Mode) {
-    case 1: return crShapeSelToolAdd;
-    case 2: return crShapeSelToolSub;
-    case 3: return crShapeSelToolCut;
-    default: return crShapeSelToolNorm;
-    }
+    static constexpr TCursor modes[4] = {crShapeSelToolNorm, crShapeSelToolAdd, crShapeSelToolSub, crShapeSelToolCut};
+    return CursorFor(modes[FOptions.Mode <= 3 ? FOptions.Mode : 0]);
 }
 
 void TCVShapeSelectionTool::ResetSettings()
@@ -215,11 +186,6 @@ void TCVShapeSelectionTool::ResetSettings()
     FOptions.CaptureToolOptions(TCVShapeSelectionToolEvent());
     if (ToolShellLink.SyncToolPropertiesPalette)
         ToolShellLink.SyncToolPropertiesPalette();
-}
-
-void TCVShapeSelectionTool::RecordStrokeStart()
-{
-    FActiveOptions = StartSelectionToolStroke(FOptions, FPlaybackOptions, *FToolEvent);
 }
 
 void TCVShapeSelectionTool::SaveSettings(TGenericXMLParserUTF8& writer)

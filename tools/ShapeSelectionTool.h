@@ -7,8 +7,7 @@
 
 #include "engine/FGE_Types.h"
 #include "history/EventShapeSelectionToolEvent.h"
-#include "tools/GenericTool.h"
-#include "tools/SelectionToolHelper.h"
+#include "tools/SelectionToolBase.h"
 
 #include <QPoint>
 
@@ -29,7 +28,7 @@ inline constexpr TCursor crShapeSelToolSub = 9988;  // "SHAPESELTOOLSUB"
 std::unique_ptr<TFGEBitmap> MakeShapeSelectionMask(int32_t width, int32_t height,
                                                    const TCVShapeSelectionToolEvent& options);
 
-class TCVShapeSelectionTool : public TCVGenericTool
+class TCVShapeSelectionTool : public TCVSelectionToolBase<TCVShapeSelectionToolEvent>
 {
 public:
     TCVShapeSelectionTool();
@@ -42,36 +41,19 @@ public:
     void KeyUp(TCVDocumentWindow* window, uint16_t& key, TCVShiftSet shift) override;
     TCursor GetCursor() override;
     void ResetSettings() override;
-    bool CanAct() override { return true; }
-    void RecordStrokeStart() override;
     void SaveSettings(TGenericXMLParserUTF8& writer) override;
     void LoadSettings(TGenericXMLParserUTF8& reader) override;
 
-    // The user's options (the options bar binds to them) and the options a
-    // replayed record sets.
-    TCVShapeSelectionToolEvent& Options() { return FOptions; }
-    TCVShapeSelectionToolEvent& PlaybackOptions() { return FPlaybackOptions; }
-    const TCVShapeSelectionToolEvent& ActiveOptions() const { return *FActiveOptions; }
-    // 0 a new shape, 1 moving the selection.
-    uint8_t DragKind() const { return FDragKind; }
     bool KeyMoving() const { return FKeyMove.Active(); }
 
 private:
     void MakeSelection(TCVDocumentWindow* window, const TCVToolInput& input);
     void ReturnToIdle(TCVDocumentWindow* window);
 
-    TCVShapeSelectionToolEvent FOptions;
-    TCVShapeSelectionToolEvent FPlaybackOptions;
-    const TCVShapeSelectionToolEvent* FActiveOptions = &FOptions;
-    uint8_t FDragKind = 0;
     QPoint FStartView;
     QPoint FStartImage;
     TCVToolBandOverlay* FBand = nullptr;
-    TCVHeldSelection FHeld;
     TCVSelectionKeyMove FKeyMove;
-    bool FRightButton = false;
-    SelectionMoveState FMoveState;
-    std::unique_ptr<TCVShapeSelectionToolEvent> FToolEvent;
     std::unique_ptr<TCVKeyboardEvent> FKeyboardEvent;
 };
 
