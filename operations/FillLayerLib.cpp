@@ -2,6 +2,7 @@
 
 #include "engine/CVLayers.h"
 #include "engine/FGE_Bitmap.h"
+#include "engine/FGE_BitmapDataAccess.h"
 #include "foundation/ProgressBarManager.h"
 #include "operations/PaintFormHelper.h"
 #include "paintcore/PaintCore_LowLevel.h"
@@ -139,6 +140,57 @@ void FillGradient(const TFGERect& block, uint8_t* buffer, uint32_t format, const
     }
 }
 
+// The block's part of the job's mask, row after row (right and bottom
+// exclusive); outside the mask it reads 0. Each call makes its own accessor,
+// so blocks on different workers share nothing that changes.
+void ReadMaskBlock(const TCVFillJob& job, const TFGERect& block, uint8_t* values)
+{
+    const int32_t width = block.Right - block.Left;
+    std::memset(values, 0, static_cast<size_t>(width) * (block.Bottom - block.Top));
+    if (job.Mask == nullptr)
+        return;
+    TFGEBitmapDataAccess access(job.Mask, 0);
+    access.ReadRect(block.Left, block.Top, block.Right - 1, block.Bottom - 1, width, values);
+}
+
+inline uint8_t MaskedStrength(uint8_t opacity, uint8_t m)
+{
+    return static_cast<uint8_t>((uint32_t(opacity) * m) >> 8);
+}
+
+void FillMasked(const TFGERect& block, uint8_t* buffer, uint32_t format, const TCVFillJob& job, bool gradient)
+{
+    if ((format != pfRGB && format != pfRGBA) || job.Routine == nullptr)
+        return;
+    if (gradient && job.Geometry.Item == nullptr)
+        return;
+    const int32_t width = block.Right - block.Left;
+    const int32_t bytes = BytesOf(format);
+    uint8_t mask[kAreaBlockPixels];
+    ReadMaskBlock(job, block, mask);
+    const uint8_t colour[4] = {job.Color[0], job.Color[1], job.Color[2], 255};
+    // Each block walks the segments with its own cache.
+    TCVGradientSegment* cache = nullptr;
+    TCVGradientColor colours[kAreaBlockSize];
+    const uint8_t* m = mask;
+    for (int32_t y = block.Top; y < block.Bottom; ++y, m += width) {
+        if (gradient)
+            GradientColorRow(job.Geometry, block.Left, y, width, colours, cache);
+        for (int32_t x = 0; x < width; ++x, buffer += bytes) {
+            if (m[x] == 0)
+                continue;
+            if (gradient) {
+                const uint32_t c = GradientColorToColor(colours[x]);
+                const uint8_t source[4] = {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
+                                           static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 24)};
+                job.Routine(source, buffer, MaskedStrength(job.Opacity, m[x]));
+            } else {
+                job.Routine(colour, buffer, MaskedStrength(job.Opacity, m[x]));
+            }
+        }
+    }
+}
+
 // The bitmap's update bracket and the progress display around a run.
 class TFillRun {
 public:
@@ -170,7 +222,7 @@ TCVLayer* BitmapLayerAt(TCVDocumentContext* Form, int32_t Index)
 }
 
 void IterateFill(TCVDocumentContext* Form, TCVLayer* layer, TCVAreaBlockRoutine routine, uint32_t layerFlags,
-                 TCVFillJob* job, bool erase)
+                 void* job, bool erase)
 {
     const TFillRun run(layer->Bitmap());
     std::unique_ptr<TCVCustomAreaIterator> iterator = CreateAreaIteratorForForm(AreaIteratorFormOf(Form), true);
@@ -207,12 +259,29 @@ void FillGradientBlockKeepEmpty(const TFGERect& block, uint8_t* buffer, uint32_t
     StepProgress();
 }
 
+void FillMaskedColorBlock(const TFGERect& block, uint8_t* buffer, uint32_t format, void* job)
+{
+    FillMasked(block, buffer, format, JobOf(job), false);
+    StepProgress();
+}
+
+void FillMaskedGradientBlock(const TFGERect& block, uint8_t* buffer, uint32_t format, void* job)
+{
+    FillMasked(block, buffer, format, JobOf(job), true);
+    StepProgress();
+}
+
 void StepProgressBlock(const TFGERect&, uint8_t*, uint32_t, void*)
 {
     StepProgress();
 }
 
 void SelectFillRoutine(TCVFillJob& job, bool gradient)
+{
+    SelectFillRoutineForSource(job, gradient || job.Layer == nullptr ? uint8_t(pfRGBA) : job.Layer->Bitmap()->Format());
+}
+
+void SelectFillRoutineForSource(TCVFillJob& job, uint8_t sourceFormat)
 {
     job.Routine = nullptr;
     job.Span = nullptr;
@@ -226,7 +295,7 @@ void SelectFillRoutine(TCVFillJob& job, bool gradient)
         job.Routine = CurCompositePixel32;
         return;
     }
-    const uint8_t source = gradient ? uint8_t(pfRGBA) : format;
+    const uint8_t source = sourceFormat < kPixelFormatCount ? sourceFormat : format;
     job.Routine = PixelBlendTable[source][format][bmBlend];
     job.Span = SpanBlendTable[source][format][bmBlend];
 }
@@ -241,6 +310,14 @@ TCVAreaIteratorForm AreaIteratorFormOf(TCVDocumentContext* Form)
     form.BeginViewUpdate = [Form] { Form->BeginUpdate(); };
     form.EndViewUpdate = [Form] { Form->EndUpdate(); };
     return form;
+}
+
+void IterateLayerFill(TCVDocumentContext* Form, TCVLayer* layer, TCVAreaBlockRoutine routine, uint32_t layerFlags,
+                      void* job)
+{
+    if (layer == nullptr || layer->Kind() != kLayerKindBitmap)
+        return;
+    IterateFill(Form, layer, routine, layerFlags, job, false);
 }
 
 void FillLayerArea(TCVDocumentContext* Form, int32_t Index, const TCVFillSource& Source, uint8_t Opacity,

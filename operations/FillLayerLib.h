@@ -34,6 +34,8 @@ struct TCVFillJob {
     // for the alpha-keeping routine of locked layers).
     TFGEPixelBlendProc Routine = nullptr;
     TFGESpanBlendProc Span = nullptr;
+    // Masked fills: the 8-bit coverage mask in the layer bitmap's pixels.
+    TFGEBitmap* Mask = nullptr;
 };
 
 // The block routines (block, buffer, format, job); each counts one progress
@@ -47,12 +49,23 @@ void FillColorBlock(const TFGERect& block, uint8_t* buffer, uint32_t format, voi
 void FillColorBlockKeepEmpty(const TFGERect& block, uint8_t* buffer, uint32_t format, void* job);
 void FillGradientBlock(const TFGERect& block, uint8_t* buffer, uint32_t format, void* job);
 void FillGradientBlockKeepEmpty(const TFGERect& block, uint8_t* buffer, uint32_t format, void* job);
+// Masked fills (the bucket fill, the shape tool): only pixels whose mask
+// value m is not 0 change, composited at the strength (opacity x m) >> 8
+// (255 and 255 give 254). The colour goes on as an opaque source (alpha 255)
+// and its strength carries the opacity once; a gradient gives the colour of
+// each pixel. Formats other than 2 and 3 stay unchanged. Each block reads its
+// part of the mask through an accessor of its own.
+void FillMaskedColorBlock(const TFGERect& block, uint8_t* buffer, uint32_t format, void* job);
+void FillMaskedGradientBlock(const TFGERect& block, uint8_t* buffer, uint32_t format, void* job);
 // Only counts the progress step (the erase mode of the iterator does the work).
 void StepProgressBlock(const TFGERect& block, uint8_t* buffer, uint32_t format, void* job);
 
 // Sets the job's routines for its layer (see above). Calls
 // SelectBlendRoutines(true) for a locked BGRA layer.
 void SelectFillRoutine(TCVFillJob& job, bool gradient);
+// The same with the source format given (pfRGB or pfRGBA); a locked BGRA
+// layer takes the alpha-keeping routine for a 4-byte source either way.
+void SelectFillRoutineForSource(TCVFillJob& job, uint8_t sourceFormat);
 
 // What to fill with.
 struct TCVFillSource {
@@ -65,6 +78,13 @@ struct TCVFillSource {
 // The area iterator set-up of a document window: its selection and the
 // view's update bracket; without a document the iterations do nothing.
 TCVAreaIteratorForm AreaIteratorFormOf(TCVDocumentContext* Form);
+
+// Runs the block routine over the bitmaps chosen by layerFlags of the layer
+// with the job as its data: the layer bitmap's update bracket, a progress
+// display of one step a block and the window's area iterator (limited to
+// its selection).
+void IterateLayerFill(TCVDocumentContext* Form, TCVLayer* layer, TCVAreaBlockRoutine routine, uint32_t layerFlags,
+                      void* job);
 
 // Fills the bitmaps chosen by layerFlags (kAreaLayerBitmap, kAreaLayerRelief)
 // of the layer at Index with the source, keeping BGRA pixels of alpha 0 empty

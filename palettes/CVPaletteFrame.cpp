@@ -35,9 +35,9 @@ void TCVCustomPaletteFrame::AfterConstruction()
     TCVCustomFrame::AfterConstruction();
 }
 
-void TCVCustomPaletteFrame::LoadState(const QString&, const QString&, TCVPreferencesStorage&) {}
+void TCVCustomPaletteFrame::LoadState(const QString&, const QString&, TCVCustomPalettePresetStore&) {}
 
-void TCVCustomPaletteFrame::SaveState(const QString&, const QString&, TCVPreferencesStorage&) {}
+void TCVCustomPaletteFrame::SaveState(const QString&, const QString&, TCVCustomPalettePresetStore&) {}
 
 void TCVCustomPaletteFrame::resizeEvent(QResizeEvent* event)
 {

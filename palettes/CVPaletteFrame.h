@@ -14,7 +14,7 @@
 
 class QMenu;
 class QDragMoveEvent;
-class TCVPreferencesStorage;
+class TCVCustomPalettePresetStore;
 
 // A drag over a held frame: the holder decides whether it is accepted.
 using TCVPaletteDragOverEvent = std::function<void(QObject* sender, QObject* source, int32_t x, int32_t y, bool& accept)>;
@@ -58,8 +58,8 @@ public:
 
     // The frame's own state in a layout store, under the container's section
     // and key prefix. Nothing in the base.
-    virtual void LoadState(const QString& section, const QString& prefix, TCVPreferencesStorage& store);
-    virtual void SaveState(const QString& section, const QString& prefix, TCVPreferencesStorage& store);
+    virtual void LoadState(const QString& section, const QString& prefix, TCVCustomPalettePresetStore& store);
+    virtual void SaveState(const QString& section, const QString& prefix, TCVCustomPalettePresetStore& store);
 
     // Fired when the palette window that shows the frame is activated
     // (sender: that window).

@@ -1,5 +1,7 @@
 #include "palettes/DockManagerUnit.h"
 
+#include "palettes/PalettePresetStoreLib.h"
+
 #include "CVControls/CVControlsLib.h"
 #include "CVControls/CVCustomizePanel.h"
 #include "palettes/CVPaletteFrame.h"
@@ -166,6 +168,37 @@ void TCVCustomPaletteDock::RemoveFrame(TCVCustomPaletteFrame* frame)
     const auto index = static_cast<int32_t>(it - m_Frames.begin());
     FrameRemoved(index);
     m_Frames.erase(m_Frames.begin() + index);
+}
+
+void TCVCustomPaletteDock::SaveLayout(const QString& section, const QString& prefix, TCVCustomPalettePresetStore& store)
+{
+    store.WriteInteger(section, prefix + QStringLiteral("Count"), FrameCount());
+    store.WriteBool(section, prefix + QStringLiteral("Visible"), m_Visible);
+    bool customWritten = false;
+    for (int32_t n = 0; n < FrameCount(); ++n)
+        SaveLayoutFrame(store, section, prefix, n, m_Frames[static_cast<size_t>(n)], customWritten);
+}
+
+void TCVCustomPaletteDock::LoadLayout(const QString& section, const QString& prefix, TCVCustomPalettePresetStore& store)
+{
+    SetLoading(true);
+    try {
+        const int32_t count =
+            std::min(store.ReadInteger(section, prefix + QStringLiteral("Count"), 0), LayoutMaxListedFrames);
+        SetVisible(store.ReadBool(section, prefix + QStringLiteral("Visible"), true));
+        for (int32_t n = 0; n < count && m_Manager != nullptr; ++n) {
+            const QString id = store.ReadString(section, prefix + QStringLiteral("Item") + QString::number(n), QString());
+            TCVCustomPaletteFrame* frame = FindLayoutFrame(*m_Manager, id);
+            if (frame == nullptr || LayoutFramePlaced(*m_Manager, frame))
+                continue;
+            LoadLayoutFrame(store, section, prefix, n, frame);
+            AddFrame(frame);
+        }
+    } catch (...) {
+        SetLoading(false);
+        throw;
+    }
+    SetLoading(false);
 }
 
 void TCVCustomPaletteDock::Clear()

@@ -100,6 +100,9 @@ public:
     void ResizeDockedFrame(TCVCustomPaletteFrame*) override {}
     void GetFrameSizeLimits(TCVCustomPaletteFrame*, int32_t&, int32_t&, int32_t&, int32_t&) override {}
     QSize GetSize() const override { return {}; }
+    // "Count", "Visible", then each frame's "Item", size and own state.
+    void SaveLayout(const QString& section, const QString& prefix, TCVCustomPalettePresetStore& store) override;
+    void LoadLayout(const QString& section, const QString& prefix, TCVCustomPalettePresetStore& store) override;
 
 protected:
     // The last frame of the list was appended.

@@ -3,6 +3,7 @@
 #include "CVControls/CVFormCloseButton.h"
 #include "CVControls/CVTabSet2.h"
 #include "palettes/CVPaletteFrame.h"
+#include "palettes/PalettePresetStoreLib.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -807,6 +808,74 @@ void TCVPaletteDock::AddFrameAt(int32_t sliceIndex, int32_t itemIndex, TCVCustom
         frame->OnResize(frame);
     if (m_Panel != nullptr)
         m_Panel->SetLayoutFlag(true);
+}
+
+void TCVPaletteDock::SaveLayout(const QString& section, const QString& prefix, TCVCustomPalettePresetStore& store)
+{
+    store.WriteBool(section, prefix + QStringLiteral("Visible"), m_Visible);
+    int32_t n = 0;
+    bool customWritten = false;
+    for (int32_t s = 0; s < SliceCount(); ++s) {
+        TCVPaletteDockSlice* slice = Slice(s);
+        for (int32_t t = 0; t < slice->ItemCount(); ++t) {
+            TCVPaletteDockSliceItem* item = slice->Item(t);
+            if (item->FrameCount() == 0)
+                continue;
+            for (TCVCustomPaletteFrame* frame : item->Frames()) {
+                SaveLayoutFrame(store, section, prefix, n, frame, customWritten, [&] {
+                    store.WriteInteger(section, prefix + QStringLiteral("SliceMain") + QString::number(n), s);
+                    store.WriteInteger(section, prefix + QStringLiteral("SliceSub") + QString::number(n), t);
+                });
+                ++n;
+            }
+            const QString st = QString::number(s) + QString::number(t);
+            store.WriteInteger(section, prefix + QStringLiteral("SliceActive") + st, item->ActiveIndex());
+            store.WriteBool(section, prefix + QStringLiteral("SliceVisible") + st, item->Visible());
+        }
+    }
+    store.WriteInteger(section, prefix + QStringLiteral("Count"), n);
+}
+
+void TCVPaletteDock::LoadLayout(const QString& section, const QString& prefix, TCVCustomPalettePresetStore& store)
+{
+    SetLoading(true);
+    try {
+        SetVisible(store.ReadBool(section, prefix + QStringLiteral("Visible"), true));
+        const int32_t count =
+            std::min(store.ReadInteger(section, prefix + QStringLiteral("Count"), 0), LayoutMaxListedFrames);
+        for (int32_t n = 0; n < count && m_Manager != nullptr; ++n) {
+            const QString number = QString::number(n);
+            const QString id = store.ReadString(section, prefix + QStringLiteral("Item") + number, QString());
+            TCVCustomPaletteFrame* frame = FindLayoutFrame(*m_Manager, id);
+            if (frame == nullptr || LayoutFramePlaced(*m_Manager, frame))
+                continue;
+            LoadLayoutFrame(store, section, prefix, n, frame);
+            const int32_t s = store.ReadInteger(section, prefix + QStringLiteral("SliceMain") + number, 0);
+            const int32_t t = store.ReadInteger(section, prefix + QStringLiteral("SliceSub") + number, 0);
+            // An item shows at most three frames.
+            if (s >= 0 && s < SliceCount() && t >= 0 && t < Slice(s)->ItemCount()
+                && Slice(s)->Item(t)->FrameCount() >= LayoutFramesPerWindow)
+                continue;
+            AddFrameAt(s, t, frame);
+        }
+        for (int32_t s = 0; s < SliceCount(); ++s) {
+            for (int32_t t = 0; t < Slice(s)->ItemCount(); ++t) {
+                const QString st = QString::number(s) + QString::number(t);
+                SetActiveTab(s, t, store.ReadInteger(section, prefix + QStringLiteral("SliceActive") + st, -1));
+            }
+        }
+        for (int32_t s = 0; s < SliceCount(); ++s) {
+            for (int32_t t = 0; t < Slice(s)->ItemCount(); ++t) {
+                const QString st = QString::number(s) + QString::number(t);
+                Slice(s)->Item(t)->SetVisible(store.ReadBool(section, prefix + QStringLiteral("SliceVisible") + st, true));
+            }
+        }
+    } catch (...) {
+        SetLoading(false);
+        throw;
+    }
+    SetLoading(false);
+    Relayout();
 }
 
 void TCVPaletteDock::SetActiveTab(int32_t sliceIndex, int32_t itemIndex, int32_t tabIndex)

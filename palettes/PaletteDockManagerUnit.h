@@ -192,6 +192,10 @@ public:
     void ResizeDockedFrame(TCVCustomPaletteFrame* frame) override;
     void GetFrameSizeLimits(TCVCustomPaletteFrame* frame, int32_t& minWidth, int32_t& minHeight, int32_t& maxWidth,
                             int32_t& maxHeight) override;
+    // "Visible", each frame with its slice and item, each item's active tab
+    // and visibility, last "Count".
+    void SaveLayout(const QString& section, const QString& prefix, TCVCustomPalettePresetStore& store) override;
+    void LoadLayout(const QString& section, const QString& prefix, TCVCustomPalettePresetStore& store) override;
 
 protected:
     void FrameAdded() override;

@@ -7,8 +7,10 @@
 #include "foundation/PreferencesManager.h"
 #include "foundation/ui/ErrorDialogs.h"
 #include "palettes/CVPaletteFrame.h"
+#include "palettes/CustomPaletteManagerUnit.h"
 #include "palettes/DockManagerUnit.h"
 #include "palettes/PaletteDockManagerUnit.h"
+#include "palettes/PalettePresetStoreLib.h"
 #include "tools/CursorLib.h"
 
 #include <QAction>
@@ -305,7 +307,10 @@ TCVPropertiesPaletteHolderEx::TCVPropertiesPaletteHolderEx(QWidget* owner) : TCV
 
 // ---- Life cycle
 
-TCVPaletteManager::TCVPaletteManager(QWidget* mainWindow) : m_MainWindow(mainWindow) {}
+TCVPaletteManager::TCVPaletteManager(QWidget* mainWindow)
+    : m_MainWindow(mainWindow), m_CustomPalettes(std::make_unique<TCVCustomPaletteManager>(this))
+{
+}
 
 TCVPaletteManager::~TCVPaletteManager()
 {
@@ -325,11 +330,12 @@ void TCVPaletteManager::CreatePalettes(bool loadSaved, QMenu* windowMenu)
         Hooks.CreatePaletteFrames(*this);
     if (Hooks.CreateDocks)
         Hooks.CreateDocks(*this);
-    // Without a reader of stored arrangements the docks get the default one.
-    if (Hooks.LoadPaletteArrangement)
+    if (Hooks.LoadPaletteArrangement) {
         Hooks.LoadPaletteArrangement(*this, !loadSaved);
-    else
-        ApplyDefaultDockLayout();
+    } else {
+        TCVRegistryPalettePresetStore store;
+        LoadPaletteArrangement(store, *this, PaletteLayoutSection, !loadSaved);
+    }
     if (windowMenu != nullptr)
         UpdateWindowMenu(windowMenu);
     ShowPalettes();
@@ -338,8 +344,14 @@ void TCVPaletteManager::CreatePalettes(bool loadSaved, QMenu* windowMenu)
 void TCVPaletteManager::SaveAndFreePalettes(bool save)
 {
     const bool allowed = PreferencesManager == nullptr || PreferencesManager->GetPreferences()->SavePalettePosition;
-    if (save && allowed && Hooks.SavePaletteArrangement)
-        Hooks.SavePaletteArrangement(*this);
+    if (save && allowed) {
+        if (Hooks.SavePaletteArrangement) {
+            Hooks.SavePaletteArrangement(*this);
+        } else {
+            TCVRegistryPalettePresetStore store;
+            SavePaletteArrangement(store, *this, PaletteLayoutSection);
+        }
+    }
     ClearLayout();
     m_Frames.clear();
     if (Hooks.ClearFrameReferences)

@@ -23,6 +23,8 @@
 class QAction;
 class QMenu;
 class TCVCustomPaletteFrame;
+class TCVCustomPaletteManager;
+class TCVCustomPalettePresetStore;
 class TCVFormCloseButton;
 class TCVDockSite;
 class TPaletteFrameDragObject;
@@ -38,6 +40,9 @@ inline const QString PaletteIdLayer = QStringLiteral("Layer");
 inline const QString PaletteIdHistory = QStringLiteral("History");
 inline const QString PaletteIdSelection = QStringLiteral("Selection");
 inline const QString PaletteIdBrush = QStringLiteral("Brush");
+
+// The options section of the arrangement and the palettes' own values.
+inline const QString PaletteLayoutSection = QStringLiteral("PalettesWindow");
 
 // What the manager needs of a dock of the main window. The docks implement
 // it; the manager keeps three: [0] the tool bar dock, [1] left, [2] right.
@@ -84,6 +89,10 @@ public:
     // the side it takes them from (0 left, 1 top, 2 right, 3 bottom).
     virtual QSize GetSize() const { return {}; }
     virtual int32_t Edge() const { return 0; }
+    // The dock's part of a palette layout, under the section and key prefix
+    // ("Dock" + number). Nothing stored for a dock without a layout.
+    virtual void SaveLayout(const QString&, const QString&, TCVCustomPalettePresetStore&) {}
+    virtual void LoadLayout(const QString&, const QString&, TCVCustomPalettePresetStore&) {}
 };
 
 // Watches a control for the drag of a palette frame: a press where CanStart
@@ -201,8 +210,9 @@ struct TCVPaletteManagerHooks
     // The three docks (TCVPaletteManager::CreateDocks on the main window's
     // dock site).
     std::function<void(class TCVPaletteManager& manager)> CreateDocks;
-    // The arrangement in the options section "PalettesWindow" (forceDefault:
-    // build the default arrangement instead of reading the stored one).
+    // In place of the arrangement in the options section "PalettesWindow"
+    // (forceDefault: build the default arrangement instead of reading the
+    // stored one); the options store is used when empty.
     std::function<void(class TCVPaletteManager& manager, bool forceDefault)> LoadPaletteArrangement;
     std::function<void(class TCVPaletteManager& manager)> SavePaletteArrangement;
     // The tool palette's button layout (one column docked, two floating).
@@ -233,6 +243,9 @@ public:
     QWidget* MainWindow() const { return m_MainWindow; }
 
     // ---- Life cycle
+    // The user's own palettes, made and freed with the manager.
+    TCVCustomPaletteManager& CustomPalettes() const { return *m_CustomPalettes; }
+
     // The frames, the docks, the arrangement (stored or default), the Window
     // menu's items and the windows shown.
     void CreatePalettes(bool loadSaved, QMenu* windowMenu = nullptr);
@@ -359,6 +372,7 @@ private:
 
     QWidget* m_MainWindow;
     std::vector<std::unique_ptr<TCVCustomPaletteFrame>> m_Frames;
+    std::unique_ptr<TCVCustomPaletteManager> m_CustomPalettes;
     std::array<std::unique_ptr<TCVPaletteDockAccess>, 3> m_Docks;
     // The windows belong to the main window as Qt children; the guards
     // notice one freed with it.

@@ -10,6 +10,7 @@
 #include "shell/DocumentPaletteWiring.h"
 #include "shell/ColorSetPaletteWiring.h"
 #include "shell/MainFormUnit.h"
+#include "shell/PaletteLayoutWiring.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
 #include "shell/ToolColorPaletteWiring.h"
@@ -119,6 +120,7 @@ void InstallPaletteWiring()
     palettes.CreatePalettes = [](bool useStoredLayout) {
         delete PaletteManager;
         PaletteManager = new TCVPaletteManager(MainForm);
+        CreatePalettePresetManager();
         TCVPaletteManagerHooks& hooks = PaletteManager->Hooks;
         hooks.BeginCommand = [] {
             if (MainForm != nullptr)
@@ -163,6 +165,7 @@ void InstallPaletteWiring()
         if (PaletteManager == nullptr)
             return;
         PaletteManager->SaveAndFreePalettes(storeLayout);
+        FreePalettePresetManager();
         delete PaletteManager;
         PaletteManager = nullptr;
     };

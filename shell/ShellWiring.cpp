@@ -20,8 +20,10 @@
 #include "shell/BrushLibraryWiring.h"
 #include "shell/BrushPaletteWiring.h"
 #include "shell/MainFormUnit.h"
+#include "shell/PaletteLayoutWiring.h"
 #include "shell/EventWiring.h"
 #include "shell/FatalErrorFormUnit.h"
+#include "shell/FillShapeToolWiring.h"
 #include "shell/HTMLHelpLib.h"
 #include "shell/EditCommands.h"
 #include "shell/ImageCommands.h"
@@ -218,9 +220,11 @@ void InstallShellWiring()
     InstallBrushToolWiring();
     InstallViewMoveToolWiring();
     InstallSelectionToolWiring();
+    InstallFillShapeToolWiring();
     InstallBrushImportWiring();
     InstallPaintingToolsWiring();
     InstallPaletteWiring();
+    InstallPaletteLayoutWiring();
     InstallLayerPaletteWiring();
     InstallPaperColorWiring();
     InstallBrushPaletteWiring();

@@ -145,12 +145,12 @@ void TCVCropTool::ShowBand(TCVDocumentWindow* window, const QRect& band)
 void TCVCropTool::HoldSelection(TCVDocumentWindow* window)
 {
     TCVToolWindowContext context(window);
-    if (context.Get() == nullptr || context.Get()->Selection == nullptr || !HasSelection(context.Get()))
+    if (context.Context == nullptr || context.Context->Selection == nullptr || !HasSelection(context.Context))
         return;
-    context.Get()->Selection->BeginUpdate();
-    FHeldSelection = context.Get()->Selection;
+    context.Context->Selection->BeginUpdate();
+    FHeldSelection = context.Context->Selection;
     TFGERect bounds;
-    GetSelectionBounds(context.Get(), bounds);
+    GetSelectionBounds(context.Context, bounds);
     RefreshRect(window, Grown(bounds, 1), 0);
 }
 
@@ -373,10 +373,10 @@ void TCVCropTool::FinishCrop(bool discard, TCVDocumentWindow* window)
 bool TCVCropTool::CheckCropMemory(TCVDocumentWindow* window)
 {
     TCVToolWindowContext context(window);
-    if (context.Get() == nullptr)
+    if (context.Context == nullptr)
         return true;
-    const bool selection = HasSelection(context.Get());
-    const int32_t bytes = HasBackgroundLayer(context.Get()) ? (selection ? 4 : 3) : (selection ? 1 : 0);
+    const bool selection = HasSelection(context.Context);
+    const int32_t bytes = HasBackgroundLayer(context.Context) ? (selection ? 4 : 3) : (selection ? 1 : 0);
     return bytes == 0 || CheckMemoryForCommand(5, bytes);
 }
 
@@ -384,14 +384,14 @@ void TCVCropTool::CropToRect(TCVDocumentWindow* window, const TFGERect& rect)
 {
     TCVDocumentWindowAccess* access = WindowAccessOf(window);
     TCVToolWindowContext context(window);
-    if (access == nullptr || context.Get() == nullptr || context.Get()->Document == nullptr)
+    if (access == nullptr || context.Context == nullptr || context.Context->Document == nullptr)
         return;
     try {
         {
             const TCVWaitCursorScope wait;
             RecordCanvasSizeUndo(access, TranslateText(QStringLiteral("Freistellungswerkzeug")), hiCrop);
             const TCVPaperColor paper = access->PaperColor();
-            ResizeCanvasLayers(context.Get(), rect.Right - rect.Left, rect.Bottom - rect.Top, kAnchorExplicit,
+            ResizeCanvasLayers(context.Context, rect.Right - rect.Left, rect.Bottom - rect.Top, kAnchorExplicit,
                                PackARGB(paper.Red, paper.Green, paper.Blue, 0), -rect.Left, -rect.Top);
             if (TCVDocumentViewAccess* view = access->DocumentViewer())
                 view->DocumentResized();

@@ -74,6 +74,14 @@ void BeginWaitCursor();
 // Every call restores the default screen cursor, whatever the count (which
 // may fall below 0).
 void EndWaitCursor();
+// The wait cursor for one scope.
+struct TCVWaitCursorScope
+{
+    TCVWaitCursorScope() { BeginWaitCursor(); }
+    ~TCVWaitCursorScope() { EndWaitCursor(); }
+    TCVWaitCursorScope(const TCVWaitCursorScope&) = delete;
+    TCVWaitCursorScope& operator=(const TCVWaitCursorScope&) = delete;
+};
 // Clears the count; when the active document's view shows the hourglass, it
 // gets the active tool's cursor back.
 void ResetWaitCursor();

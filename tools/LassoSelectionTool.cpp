@@ -18,7 +18,7 @@
 #include "tools/ToolManager.h"
 #include "tools/ToolShellLink.h"
 
-#include <QPolygon>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -116,11 +116,18 @@ void TCVLassoSelectionTool::LockInterface(bool locked)
 
 void TCVLassoSelectionTool::ShowOutline(TCVDocumentWindow* window)
 {
-    QPolygon path;
-    for (const QPoint& p : FViewPoints)
-        path.append(p);
-    const QLine segment = FSegmentDrawn ? QLine(FSegmentStart, FSegmentEnd) : QLine();
-    TCVToolBandOverlay::ShowPath(FBand, window != nullptr ? window->Viewer() : nullptr, path, segment);
+    QPainterPath path;
+    for (size_t i = 0; i < FViewPoints.size(); ++i) {
+        if (i == 0)
+            path.moveTo(FViewPoints[i]);
+        else
+            path.lineTo(FViewPoints[i]);
+    }
+    if (FSegmentDrawn) {
+        path.moveTo(FSegmentStart);
+        path.lineTo(FSegmentEnd);
+    }
+    TCVToolBandOverlay::ShowPath(FBand, window != nullptr ? window->Viewer() : nullptr, path);
 }
 
 void TCVLassoSelectionTool::MouseDown(TCVDocumentWindow* window, const TCVToolInput& input)

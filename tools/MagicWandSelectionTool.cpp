@@ -47,22 +47,22 @@ std::unique_ptr<TFGEBitmap> MagicWandAreaMask(TCVDocumentWindow* window, int32_t
     if (window == nullptr || window->Viewer() == nullptr)
         return nullptr;
     TCVToolWindowContext context(window);
-    if (context.Get() == nullptr || context->Document == nullptr)
+    if (context.Context == nullptr || context.Context->Document == nullptr)
         return nullptr;
-    const int32_t index = GetActiveLayerIndex(context.Get());
-    TCVLayer* layer = GetLayer(context.Get(), index);
+    const int32_t index = GetActiveLayerIndex(context.Context);
+    TCVLayer* layer = GetLayer(context.Context, index);
     if (layer == nullptr || layer->Kind() == kLayerKindGroup || layer->Bitmap() == nullptr)
         return nullptr;
     const TBitmapUpdateScope update(layer->Bitmap());
-    ExtendLayerToCanvas(context.Get(), index);
-    const int32_t width = context->Document->Width(), height = context->Document->Height();
+    ExtendLayerToCanvas(context.Context, index);
+    const int32_t width = context.Context->Document->Width(), height = context.Context->Document->Height();
     std::unique_ptr<TFGEBitmap> composite;
     TFGEBitmap* source = layer->Bitmap();
     if (options.AllLayers != 0) {
         composite = std::make_unique<TFGEBitmap>();
         composite->SetSize(width, height, pfRGBA);
         composite->FillRGBA(0xFFFFFFFFu);
-        RenderImageToBitmap(context.Get(), composite.get(), kRenderFreshComposite);
+        RenderImageToBitmap(context.Context, composite.get(), kRenderFreshComposite);
         source = composite.get();
         rect = {0, 0, width, height};
     } else {
@@ -161,7 +161,7 @@ void TCVMagicWandSelectionTool::MakeSelection(TCVDocumentWindow* window)
             memory = CheckMemoryForCommand(5, 6);
         } else {
             TCVToolWindowContext context(window);
-            TCVLayer* layer = context.Get() != nullptr ? GetActiveLayer(context.Get()) : nullptr;
+            TCVLayer* layer = context.Context != nullptr ? GetActiveLayer(context.Context) : nullptr;
             const int64_t bytes = layer != nullptr && layer->Bitmap() != nullptr ? layer->Bitmap()->BytesPerPixel() : 0;
             memory = CheckMemoryForCommand(0, bytes + 2);
         }

@@ -21,6 +21,7 @@
 #include "history/UndoRedoFGESelectionData.h"
 #include "history/UndoRedoManager.h"
 #include "operations/SelectionLib.h"
+#include "tools/CursorLib.h"
 #include "tools/InputControllerManager.h"
 #include "tools/ToolHost.h"
 
@@ -226,9 +227,9 @@ bool IsOverMovableSelection(TCVDocumentWindow* window, int32_t mode, int32_t x, 
     if (mode != 0 || window == nullptr)
         return false;
     TCVToolWindowContext context(window);
-    if (context.Get() == nullptr || context->Selection == nullptr || !HasSelection(context.Get()))
+    if (context.Context == nullptr || context.Context->Selection == nullptr || !HasSelection(context.Context))
         return false;
-    TFGESelection* selection = context->Selection;
+    TFGESelection* selection = context.Context->Selection;
     const TFGERect bounds = RoundedSelectionBounds(selection);
     if (x < bounds.Left || x >= bounds.Right || y < bounds.Top || y >= bounds.Bottom)
         return false;
@@ -299,9 +300,9 @@ bool TCVHeldSelection::Hold(TCVDocumentWindow* window)
 {
     Release();
     TCVToolWindowContext context(window);
-    if (context.Get() == nullptr || context->Selection == nullptr || !HasSelection(context.Get()))
+    if (context.Context == nullptr || context.Context->Selection == nullptr || !HasSelection(context.Context))
         return false;
-    FSelection = context->Selection;
+    FSelection = context.Context->Selection;
     FSelection->BeginUpdate();
     if (ToolShellLink.RefreshDocumentRect)
         ToolShellLink.RefreshDocumentRect(window, RoundedSelectionBounds(FSelection), 0);
@@ -321,7 +322,7 @@ bool CombineSelectionArea(TCVDocumentWindow* window, const std::function<std::un
                           TCVHeldSelection& held, const std::function<void()>& beforeWaitEnds)
 {
     TCVToolWindowContext context(window);
-    TFGESelection* selection = context.Get() != nullptr ? context->Selection : nullptr;
+    TFGESelection* selection = context.Context != nullptr ? context.Context->Selection : nullptr;
     if (selection == nullptr) {
         held.Release();
         return false;
@@ -339,7 +340,7 @@ bool CombineSelectionArea(TCVDocumentWindow* window, const std::function<std::un
         TCVDocumentWindowAccess* access = WindowAccessOf(window);
         selection->BeginUpdate();
         try {
-            const bool had = HasSelection(context.Get());
+            const bool had = HasSelection(context.Context);
             if (had)
                 RecordSelectionBefore(access, caption, icon);
             selection->Combine(mask.get(), rect, mode);
@@ -370,9 +371,9 @@ bool CombineSelectionArea(TCVDocumentWindow* window, const std::function<std::un
 void DeselectForClick(TCVDocumentWindow* window)
 {
     TCVToolWindowContext context(window);
-    if (context.Get() != nullptr && HasSelection(context.Get())) {
+    if (context.Context != nullptr && HasSelection(context.Context)) {
         RecordSelectionDeleteUndo(WindowAccessOf(window), TranslateText(QStringLiteral("Auswahl aufheben")));
-        Deselect(context.Get());
+        Deselect(context.Context);
         RefreshView(window);
         UpdatePalettes(window, 10, 4);
     }
@@ -403,14 +404,14 @@ void TCVSelectionKeyMove::KeyDown(TCVDocumentWindow* window, uint16_t key, TCVSh
         if (!FActive) {
             dragKind = 1;
             TCVToolWindowContext context(window);
-            if (access == nullptr || context.Get() == nullptr || !HasSelection(context.Get()))
+            if (access == nullptr || context.Context == nullptr || !HasSelection(context.Context))
                 return;
             SetWindowSelectionOutline(window, false);
             if (TCVToolHost* host = GetToolHost())
                 host->SetToolBusy(true);
             BeginSelectionMoveUndo(access);
             TFGERect bounds;
-            GetSelectionBounds(context.Get(), bounds);
+            GetSelectionBounds(context.Context, bounds);
             FState = {bounds.Left, bounds.Top, bounds.Right, bounds.Bottom, 0, 0};
             FActive = true;
         }

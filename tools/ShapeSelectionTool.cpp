@@ -19,6 +19,8 @@
 #include "tools/ToolManager.h"
 #include "tools/ToolShellLink.h"
 
+#include <QPainterPath>
+
 #include <algorithm>
 
 namespace {
@@ -100,10 +102,13 @@ void TCVShapeSelectionTool::MouseMove(TCVDocumentWindow* window, const TCVToolIn
             ClipSelectionRect(ShapeRect(FStartView, input.ViewX, input.ViewY, input.Shift, *FActiveOptions), view->GetImageRect());
         const bool shown = r.Right > r.Left && r.Bottom > r.Top;
         const QRect band = shown ? QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)) : QRect();
-        if (FActiveOptions->Shape == 1)
-            TCVToolBandOverlay::ShowEllipse(FBand, view, band);
-        else
+        if (FActiveOptions->Shape == 1 && shown) {
+            QPainterPath ellipse;
+            ellipse.addEllipse(QRectF(band));
+            TCVToolBandOverlay::ShowPath(FBand, view, ellipse);
+        } else {
             TCVToolBandOverlay::Show(FBand, view, band);
+        }
         const double scale = view->Scale() > 0 ? view->Scale() : 1.0;
         ShowSelectionSize(int32_t((r.Right - r.Left) / scale), int32_t((r.Bottom - r.Top) / scale), true);
     } catch (...) {

@@ -26,39 +26,27 @@ TFGECustomOverlay* TCVToolBandOverlay::Create(TFGEOverlayCollection* collection)
 
 void TCVToolBandOverlay::DrawOnScreen(TFGECustomImage*, QPainter& canvas, const TFGERect&)
 {
-    if (Band.isNull() && Path.isEmpty() && Segment.isNull())
+    if (Band.isNull())
         return;
     canvas.save();
     canvas.setCompositionMode(QPainter::RasterOp_NotDestination);
     canvas.setPen(Qt::black);
     canvas.setBrush(Qt::NoBrush);
-    if (!Band.isNull()) {
-        if (Ellipse)
-            canvas.drawEllipse(Band);
-        else
-            canvas.drawRect(Band);
-    }
-    if (Path.size() > 1)
-        canvas.drawPolyline(Path);
-    if (!Segment.isNull())
-        canvas.drawLine(Segment);
+    if (!Outline.isEmpty())
+        canvas.drawPath(Outline);
+    else
+        canvas.drawRect(Band);
     canvas.restore();
 }
 
-namespace {
-
-// What the band covers on the view, for the repaint.
-QRect Covered(const TCVToolBandOverlay& band)
+void TCVToolBandOverlay::ShowPath(TCVToolBandOverlay*& band, TFGERotableImageViewer* view, const QPainterPath& path)
 {
-    QRect r = band.Band;
-    if (!band.Path.isEmpty())
-        r = r.united(band.Path.boundingRect());
-    if (!band.Segment.isNull())
-        r = r.united(QRect(band.Segment.p1(), band.Segment.p2()).normalized());
-    return r;
+    // The rectangle covers the outline (and its pen) for the repaints.
+    const QRect area = path.isEmpty() ? QRect() : path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    Show(band, view, area);
+    if (band != nullptr)
+        band->Outline = path;
 }
-
-} // namespace
 
 void TCVToolBandOverlay::Show(TCVToolBandOverlay*& band, TFGERotableImageViewer* view, const QRect& rect)
 {
@@ -71,39 +59,11 @@ void TCVToolBandOverlay::Show(TCVToolBandOverlay*& band, TFGERotableImageViewer*
         band->View = view;
         band->OnDestroy = [&band](TFGECustomOverlay*) { band = nullptr; };
     }
-    const QRect old = Covered(*band);
+    const QRect old = band->Band;
     band->Band = rect;
-    band->Ellipse = false;
-    band->Path.clear();
-    band->Segment = QLine();
+    band->Outline = QPainterPath();
     UpdateArea(view, old);
     UpdateArea(view, rect);
-}
-
-void TCVToolBandOverlay::ShowEllipse(TCVToolBandOverlay*& band, TFGERotableImageViewer* view, const QRect& rect)
-{
-    Show(band, view, rect);
-    if (band != nullptr)
-        band->Ellipse = true;
-}
-
-void TCVToolBandOverlay::ShowPath(TCVToolBandOverlay*& band, TFGERotableImageViewer* view, const QPolygon& points,
-                                  const QLine& segment)
-{
-    Show(band, view, QRect());
-    if (band == nullptr) {
-        if (points.isEmpty() && segment.isNull())
-            return;
-        // Show made no band for the empty rectangle.
-        if (view == nullptr || view->Overlays() == nullptr)
-            return;
-        band = view->Overlays()->Add<TCVToolBandOverlay>();
-        band->View = view;
-        band->OnDestroy = [&band](TFGECustomOverlay*) { band = nullptr; };
-    }
-    band->Path = points;
-    band->Segment = segment;
-    UpdateArea(view, Covered(*band));
 }
 
 void TCVToolBandOverlay::Drop(TCVToolBandOverlay*& band)
@@ -112,7 +72,7 @@ void TCVToolBandOverlay::Drop(TCVToolBandOverlay*& band)
         return;
     TCVToolBandOverlay* gone = band;
     band = nullptr;
-    UpdateArea(gone->View, Covered(*gone));
+    UpdateArea(gone->View, gone->Band);
     gone->OnDestroy = nullptr;
     delete gone;
 }

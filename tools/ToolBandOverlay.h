@@ -1,14 +1,13 @@
 #pragma once
 
 // The rectangle a tool draws over a view while dragging (the zoom band, the
-// first crop drag, the selection rectangle or ellipse, the lasso's outline
-// and open segment), drawn with the inverting pen and no fill on the view's
-// screen pass. The owner keeps one pointer to it; freeing the view frees it.
+// first crop drag), or an outline of any form (the gradient tool's line, the
+// shape tool's shapes), drawn with the inverting pen and no fill on the
+// view's screen pass. The owner keeps one pointer to it; freeing the view frees it.
 
 #include "engine/FGE_Overlays.h"
 
-#include <QLine>
-#include <QPolygon>
+#include <QPainterPath>
 #include <QRect>
 
 class TFGERotableImageViewer;
@@ -24,18 +23,13 @@ public:
     // Shows the band (view pixels, corners inclusive) on the view, erasing
     // where it was; an empty rectangle only erases.
     static void Show(TCVToolBandOverlay*& band, TFGERotableImageViewer* view, const QRect& rect);
-    // The same as an ellipse inside the rectangle.
-    static void ShowEllipse(TCVToolBandOverlay*& band, TFGERotableImageViewer* view, const QRect& rect);
-    // An open polyline through the points and a separate segment (either may
-    // be empty), erasing what was shown before.
-    static void ShowPath(TCVToolBandOverlay*& band, TFGERotableImageViewer* view, const QPolygon& points,
-                         const QLine& segment);
+    // Shows an outline (view pixels) instead; an empty path only erases.
+    static void ShowPath(TCVToolBandOverlay*& band, TFGERotableImageViewer* view, const QPainterPath& path);
     // Erases the band and frees it.
     static void Drop(TCVToolBandOverlay*& band);
 
     QRect Band;
-    bool Ellipse = false;
-    QPolygon Path;
-    QLine Segment;
+    // Drawn instead of the rectangle when not empty.
+    QPainterPath Outline;
     TFGERotableImageViewer* View = nullptr;
 };

@@ -3,8 +3,6 @@
 #include "history/DocumentWindowAccess.h"
 #include "history/UndoLayerAccess.h"
 #include "operations/SelectionLib.h"
-#include "operations/PaintFormHelper.h"
-#include "tools/CursorLib.h"
 #include "tools/GenericTool.h"
 #include "tools/ToolHost.h"
 
@@ -12,6 +10,11 @@
 #include <QMenu>
 
 TCVToolShellLink ToolShellLink;
+
+TCVDocumentWindowAccess* WindowAccessOf(TCVDocumentWindow* window)
+{
+    return dynamic_cast<TCVDocumentWindowAccess*>(window);
+}
 
 TCVToolWindowContext::TCVToolWindowContext(TCVDocumentWindow* window)
 {
@@ -21,14 +24,6 @@ TCVToolWindowContext::TCVToolWindowContext(TCVDocumentWindow* window)
         Own = std::make_unique<TCVDocumentContext>(UndoLayerContext(WindowAccessOf(window)));
         Context = Own.get();
     }
-}
-
-TCVWaitCursorScope::TCVWaitCursorScope() { BeginWaitCursor(); }
-TCVWaitCursorScope::~TCVWaitCursorScope() { EndWaitCursor(); }
-
-TCVDocumentWindowAccess* WindowAccessOf(TCVDocumentWindow* window)
-{
-    return dynamic_cast<TCVDocumentWindowAccess*>(window);
 }
 
 void SetWindowSelectionOutline(TCVDocumentWindow* window, bool visible)

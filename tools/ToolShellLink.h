@@ -70,33 +70,20 @@ class TCVDocumentWindowAccess;
 class TCVGenericTool;
 struct TCVToolInput;
 
+// The history's and the operations' view of a tool's document window (the
+// shell's document window is both); nil for nil.
+TCVDocumentWindowAccess* WindowAccessOf(TCVDocumentWindow* window);
 // The operations' context of a window for the length of one call: the
-// shell's own context, or the history's view of the window standing in.
+// shell's own context of the window, or one made from the history's view of
+// it; nil (Context) for neither.
 struct TCVToolWindowContext
 {
     explicit TCVToolWindowContext(TCVDocumentWindow* window);
     TCVToolWindowContext(const TCVToolWindowContext&) = delete;
     TCVToolWindowContext& operator=(const TCVToolWindowContext&) = delete;
-    TCVDocumentContext* operator->() const { return Context; }
-    TCVDocumentContext* Get() const { return Context; }
-
-private:
     std::unique_ptr<TCVDocumentContext> Own;
     TCVDocumentContext* Context = nullptr;
 };
-
-// The wait cursor for one scope.
-struct TCVWaitCursorScope
-{
-    TCVWaitCursorScope();
-    ~TCVWaitCursorScope();
-    TCVWaitCursorScope(const TCVWaitCursorScope&) = delete;
-    TCVWaitCursorScope& operator=(const TCVWaitCursorScope&) = delete;
-};
-
-// The history's and the operations' view of a tool's document window (the
-// shell's document window is both); nil for nil.
-TCVDocumentWindowAccess* WindowAccessOf(TCVDocumentWindow* window);
 // Hides or shows the selection outline of the window's view.
 void SetWindowSelectionOutline(TCVDocumentWindow* window, bool visible);
 // Sets or clears both session flags of a drag.

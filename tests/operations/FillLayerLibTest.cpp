@@ -324,3 +324,90 @@ TEST(FillLayerArea, NothingForMissingWindowIndexOrNonBitmapLayer)
 }
 
 }  // namespace
+
+namespace {
+
+// A coverage mask of the layer's size: 0 on every fifth pixel, else a
+// value that runs through 1..255.
+std::unique_ptr<TFGEBitmap> PatternMask(int32_t w, int32_t h)
+{
+    auto mask = std::make_unique<TFGEBitmap>();
+    mask->SetFillPixel(0);
+    mask->SetSize(w, h, pfGray);
+    Bytes values(size_t(w) * h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            values[size_t(y) * w + x] = (x + y) % 5 == 0 ? 0 : uint8_t(1 + (x * 7 + y * 3) % 255);
+    FillDocument::Write(mask.get(), values);
+    return mask;
+}
+
+} // namespace
+
+TEST(FillLayerArea, MaskedColourFillAppliesTheOpacityOnceByCoverage)
+{
+    struct Case {
+        uint8_t format, locks;
+    };
+    for (const Case& c : {Case {pfRGB, 0}, Case {pfRGBA, 0}, Case {pfRGBA, kLayerLockTransparency}}) {
+        FillDocument d(c.format, c.locks);
+        std::unique_ptr<TFGEBitmap> mask = PatternMask(d.W, d.H);
+        const Bytes m = FillDocument::Read(mask.get());
+        TCVFillJob job;
+        job.Layer = d.Layer;
+        job.Color[0] = 20, job.Color[1] = 140, job.Color[2] = 230;
+        job.Opacity = 200;
+        job.Mask = mask.get();
+        SelectFillRoutine(job, true);
+        IterateLayerFill(&d.Form, d.Layer, FillMaskedColorBlock, kAreaLayerBitmap, &job);
+        const Bytes after = FillDocument::Read(d.Layer->Bitmap());
+        const int bpp = c.format == pfRGBA ? 4 : 3;
+        int32_t wrong = 0;
+        for (size_t i = 0; i < m.size(); ++i) {
+            Bytes expected(d.Before.begin() + i * bpp, d.Before.begin() + (i + 1) * bpp);
+            if (m[i] != 0) {
+                const uint8_t strength = uint8_t((200 * m[i]) >> 8);
+                if (c.locks != 0) {
+                    SelectBlendRoutines(true);
+                    const uint8_t source[4] = {20, 140, 230, 255};
+                    CurCompositePixel32(source, expected.data(), strength);
+                } else {
+                    const uint8_t source[4] = {20, 140, 230, 255};
+                    PixelBlendTable[pfRGBA][c.format][bmBlend](source, expected.data(), strength);
+                }
+            }
+            wrong += !std::equal(expected.begin(), expected.end(), after.begin() + i * bpp);
+        }
+        EXPECT_EQ(wrong, 0) << int(c.format) << " locks " << int(c.locks);
+    }
+}
+
+TEST(FillLayerArea, MaskedGradientFillIsTheSameOnOneOrManyWorkers)
+{
+    TCVGradientRecord item;
+    GradientInitSegments(item, gkSegments);
+    GradientAddSegment(item, MakeGradientColor(1, 0, 0, 1), 0, 0.3f, 0.5f, MakeGradientColor(0, 1, 0, 0.5f), gbCurved);
+    GradientAddSegment(item, MakeGradientColor(0, 1, 0, 0.5f), 0.5f, 0.7f, 1, MakeGradientColor(0, 0, 1, 1), gbSine);
+    Bytes results[2];
+    for (int run = 0; run < 2; ++run) {
+        FillDocument d(pfRGBA);
+        std::unique_ptr<TFGEBitmap> mask = PatternMask(d.W, d.H);
+        TCVFillJob job;
+        job.Layer = d.Layer;
+        job.Opacity = 255;
+        job.Mask = mask.get();
+        GradientGeometry(&item, 0, 3, 5, 0, 30, 120, 60, job.Geometry);
+        SelectFillRoutine(job, true);
+        if (run == 0) {
+            TCVMainThreadAreaIterator iterator(AreaIteratorFormOf(&d.Form), false);
+            iterator.IterateLayer(d.Layer, FillMaskedGradientBlock, kAreaLayerBitmap, &job);
+        } else {
+            IterateLayerFill(&d.Form, d.Layer, FillMaskedGradientBlock, kAreaLayerBitmap, &job);
+        }
+        results[run] = FillDocument::Read(d.Layer->Bitmap());
+        EXPECT_NE(results[run], d.Before);
+        // Uncovered pixels keep their bytes.
+        EXPECT_TRUE(std::equal(d.Before.begin(), d.Before.begin() + 4, results[run].begin()));
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
