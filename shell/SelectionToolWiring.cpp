@@ -12,18 +12,6 @@
 #include "tools/ToolManager.h"
 #include "tools/ToolShellLink.h"
 
-namespace {
-
-template <class T>
-T* ToolAt(int32_t index)
-{
-    if (ToolManager == nullptr || index >= ToolManager->Count())
-        return nullptr;
-    return dynamic_cast<T*>(ToolManager->Tool(index));
-}
-
-} // namespace
-
 void InstallSelectionToolWiring()
 {
     RegisterShapeSelectionTool();
@@ -42,15 +30,15 @@ void InstallSelectionToolWiring()
     // check; a selection left without selected pixels then stays as it is.
 
     ToolEventServices.ReplayShapeSelectionToolOptions = [](const TCVShapeSelectionToolEvent& options) {
-        if (auto* tool = ToolAt<TCVShapeSelectionTool>(tiShapeSelection))
+        if (auto* tool = ToolOfClass<TCVShapeSelectionTool>(tiShapeSelection))
             tool->PlaybackOptions().CaptureToolOptions(options);
     };
     ToolEventServices.ReplayLassoSelectionToolOptions = [](const TCVLassoSelectionToolEvent& options) {
-        if (auto* tool = ToolAt<TCVLassoSelectionTool>(tiLasso))
+        if (auto* tool = ToolOfClass<TCVLassoSelectionTool>(tiLasso))
             tool->PlaybackOptions().CaptureToolOptions(options);
     };
     ToolEventServices.ReplayMagicWandSelectionToolOptions = [](const TCVMagicWandSelectionToolEvent& options) {
-        if (auto* tool = ToolAt<TCVMagicWandSelectionTool>(tiMagicWand))
+        if (auto* tool = ToolOfClass<TCVMagicWandSelectionTool>(tiMagicWand))
             tool->PlaybackOptions().CaptureToolOptions(options);
     };
 }

@@ -26,20 +26,12 @@ TPaintForm* Form(TCVDocumentWindow* window)
     return dynamic_cast<TPaintForm*>(window);
 }
 
-template <class T>
-T* ToolAt(int32_t index)
-{
-    if (ToolManager == nullptr || index >= ToolManager->Count())
-        return nullptr;
-    return dynamic_cast<T*>(ToolManager->Tool(index));
-}
-
 // The crop tool's context menu applies or cancels the pending crop. Its
 // menu is made with the main window, so the commands are connected the
 // first time crop mode begins.
 void ConnectCropMenu()
 {
-    TCVCropTool* tool = ToolAt<TCVCropTool>(tiCrop);
+    TCVCropTool* tool = ToolOfClass<TCVCropTool>(tiCrop);
     QMenu* menu = tool != nullptr ? tool->PopupMenu() : nullptr;
     if (menu == nullptr || menu->property("CropCommandsConnected").toBool())
         return;
@@ -49,7 +41,7 @@ void ConnectCropMenu()
             action->objectName() == QStringLiteral("MenuCropCancel")) {
             const bool discard = action->objectName() == QStringLiteral("MenuCropCancel");
             QObject::connect(action, &QAction::triggered, menu, [discard] {
-                if (TCVCropTool* crop = ToolAt<TCVCropTool>(tiCrop))
+                if (TCVCropTool* crop = ToolOfClass<TCVCropTool>(tiCrop))
                     crop->FinishCrop(discard, nullptr);
             });
         }
@@ -127,10 +119,10 @@ void InstallViewMoveToolWiring()
     // it; ShowSelectionSize is set with the selection tools.
 
     ToolEventServices.CropDocumentToRect = [](const TFGERect& rect) {
-        CropDocumentToRect(ToolAt<TCVCropTool>(tiCrop), GetActiveDocumentForm(), rect);
+        CropDocumentToRect(ToolOfClass<TCVCropTool>(tiCrop), GetActiveDocumentForm(), rect);
     };
     ToolEventServices.SetMoveToolPlaybackAutoSelect = [](bool autoSelect) {
-        if (auto* tool = ToolAt<TCVMoveTool>(tiMove))
+        if (auto* tool = ToolOfClass<TCVMoveTool>(tiMove))
             tool->SetPlaybackAutoSelect(autoSelect);
     };
 }
