@@ -34,6 +34,7 @@
 #include "shell/BrushToolWiring.h"
 #include "shell/TransformToolWiring.h"
 #include "shell/ViewMoveToolWiring.h"
+#include "shell/SelectionToolWiring.h"
 #include "shell/ColorSetPaletteWiring.h"
 #include "shell/PaintingToolsWiring.h"
 #include "shell/DialogWiring.h"
@@ -222,6 +223,7 @@ void InstallShellWiring()
     InstallBrushLibraryWiring();
     InstallBrushToolWiring();
     InstallViewMoveToolWiring();
+    InstallSelectionToolWiring();
     InstallFillShapeToolWiring();
     InstallTransformToolWiring();
     InstallBrushImportWiring();

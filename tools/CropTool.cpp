@@ -22,13 +22,25 @@
 #include "tools/ToolShellLink.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
 
 const QString SettingsSection = QStringLiteral("CropTool");
 
-int32_t Nearest(double v) { return int32_t(std::nearbyint(v)); }
+// Rounded and held inside the integer range: the ratio values come from
+// settings and recorded events and may be anything.
+int32_t Nearest(double v)
+{
+    return int32_t(std::clamp(std::nearbyint(v), double(INT32_MIN), double(INT32_MAX)));
+}
+
+// a + b held inside the integer range.
+int32_t Offset(int32_t a, int64_t b)
+{
+    return int32_t(std::clamp(int64_t(a) + b, int64_t(INT32_MIN), int64_t(INT32_MAX)));
+}
 
 TFGERect Normalized(const TFGERect& r)
 {
@@ -98,18 +110,18 @@ TFGERect ConstrainCropRect(TFGERect rect, TCVShiftSet shift, bool ratioOn, int32
 {
     if (!ratioOn) {
         if ((shift & 1) != 0)
-            rect.Bottom = rect.Top + (rect.Right - rect.Left);
+            rect.Bottom = Offset(rect.Top, int64_t(rect.Right) - rect.Left);
     } else {
         const double rx = std::max(ratioX / 100.0, 0.001);
         const double ry = std::max(ratioY / 100.0, 0.001);
         if (rx < ry) {
-            const int32_t h = Nearest((rect.Bottom - rect.Top) * ry);
-            rect.Bottom = rect.Top + h;
-            rect.Right = rect.Left + Nearest(h * rx / ry);
+            const int32_t h = Nearest((double(rect.Bottom) - rect.Top) * ry);
+            rect.Bottom = Offset(rect.Top, h);
+            rect.Right = Offset(rect.Left, Nearest(h * rx / ry));
         } else {
-            const int32_t w = Nearest((rect.Right - rect.Left) * rx);
-            rect.Right = rect.Left + w;
-            rect.Bottom = rect.Top + Nearest(w * ry / rx);
+            const int32_t w = Nearest((double(rect.Right) - rect.Left) * rx);
+            rect.Right = Offset(rect.Left, w);
+            rect.Bottom = Offset(rect.Top, Nearest(w * ry / rx));
         }
     }
     return Normalized(rect);

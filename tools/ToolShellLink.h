@@ -65,6 +65,12 @@ struct TCVToolShellLink
     std::function<void(bool enabled)> SetShortcutsEnabled;
     // The window's view takes the keyboard focus.
     std::function<void(TCVDocumentWindow* window)> FocusDocumentView;
+    // The polygon lasso locks the whole interface: menus, shortcuts, every
+    // palette and the zoom edit disabled (or enabled again).
+    std::function<void(bool locked)> SetUserInterfaceLocked;
+    // The selection palette drops a selection without selected pixels and
+    // warns; empty while there is no selection palette.
+    std::function<void(TCVDocumentWindow* window)> ValidateSelection;
 };
 extern TCVToolShellLink ToolShellLink;
 
