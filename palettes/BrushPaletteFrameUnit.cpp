@@ -54,6 +54,21 @@ bool BrushGroupEnabled(int32_t bit, uint32_t categoryMask, uint32_t effectiveMas
     return (categoryMask & flag) != 0 && (effectiveMask & flag) != 0;
 }
 
+void CurrentBrushCapabilityMasks(uint32_t& categoryMask, uint32_t& effectiveMask)
+{
+    categoryMask = 0;
+    effectiveMask = 0;
+    if (PaintCore == nullptr || PaintCore->Category == nullptr)
+        return;
+    categoryMask = PaintCore->Category->GetCapabilities();
+    effectiveMask = categoryMask;
+    // The methods of our paint core derive their mask from the category's,
+    // so they are asked with it (asked with 0 they would answer 0 and grey
+    // every row).
+    if ((categoryMask & (1u << BrushGroupMethod)) != 0)
+        effectiveMask = PaintCore->Method != nullptr ? PaintCore->Method->GetCapabilities(categoryMask) : 0;
+}
+
 namespace {
 
 const QString PalettesWindowSection = QStringLiteral("PalettesWindow");
@@ -765,15 +780,7 @@ void TBrushPaletteFrame::UpdateSettingGroups()
     Lock();
     uint32_t a = 0;
     uint32_t d = 0;
-    if (PaintCore != nullptr && PaintCore->Category != nullptr) {
-        a = PaintCore->Category->GetCapabilities();
-        d = a;
-        // The methods of our paint core derive their mask from the
-        // category's, so they are asked with it (asked with 0 they would
-        // answer 0 and grey every row).
-        if ((a & (1u << BrushGroupMethod)) != 0)
-            d = PaintCore->Method != nullptr ? PaintCore->Method->GetCapabilities(a) : 0;
-    }
+    CurrentBrushCapabilityMasks(a, d);
     // The pair is compared: two categories that both hand over to the same
     // method give the same effective mask but may list different groups.
     if (!m_MaskCached || a != m_CachedCategoryMask || d != m_CachedMask) {

@@ -63,6 +63,10 @@ inline constexpr int32_t StampToolIndex = 15;
 // mask alone; any other bit is on when the category lists it and the
 // effective mask has it.
 bool BrushGroupEnabled(int32_t bit, uint32_t categoryMask, uint32_t effectiveMask);
+// The capability mask of the paint core's current category and the
+// effective mask (the current method's when the category delegates to its
+// method, bit 17); both 0 without a paint core or category.
+void CurrentBrushCapabilityMasks(uint32_t& categoryMask, uint32_t& effectiveMask);
 
 // What the palette needs of palettes and units that are built elsewhere;
 // the shell fills them. An empty entry does nothing (or answers the neutral

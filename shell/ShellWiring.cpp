@@ -44,6 +44,7 @@
 #include "shell/ShellSeams.h"
 #include "shell/StartupSequence.h"
 #include "shell/ToolColorPaletteWiring.h"
+#include "shell/ToolPropertiesWiring.h"
 #include "tools/CursorLib.h"
 #include "tools/InputControllerManager.h"
 #include "tools/ToolHost.h"
@@ -230,6 +231,7 @@ void InstallShellWiring()
     InstallEditCommands();
     InstallInstanceWiring();
     InstallToolColorPaletteWiring();
+    InstallToolPropertiesWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };

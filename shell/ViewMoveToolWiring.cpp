@@ -92,8 +92,7 @@ void InstallViewMoveToolWiring()
         SetDocumentViewRotation(Form(window), degrees);
     };
     link.GetDocumentViewRotation = [](TCVDocumentWindow* window) { return GetDocumentViewRotation(Form(window)); };
-    // UpdateRotateCanvasAngle stays empty until the options bar has the
-    // view-rotation page.
+    // UpdateRotateCanvasAngle: ToolPropertiesWiring.
     link.SyncToolPropertiesPalette = [] { SeamRun(ShellSeams.Palettes.SyncToolPropertiesPalette); };
     link.ApplicationClosing = [] { return QCoreApplication::closingDown(); };
     link.ShowMessage = [](const QString& text) { MessageDlg(text, mtError, Btn(mbOK)); };
@@ -118,8 +117,8 @@ void InstallViewMoveToolWiring()
         }
         UpdateZoomEdit(GetActiveDocumentForm(), !on);
     };
-    // ShowCropButtons and ShowSelectionSize stay empty until the options
-    // bar's crop page and the info palette offer them.
+    // ShowCropButtons: ToolPropertiesWiring. ShowSelectionSize stays empty
+    // until the info palette offers it.
 
     ToolEventServices.CropDocumentToRect = [](const TFGERect& rect) {
         CropDocumentToRect(ToolAt<TCVCropTool>(tiCrop), GetActiveDocumentForm(), rect);
