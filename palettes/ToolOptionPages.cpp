@@ -4,7 +4,6 @@
 #include "CVControls/CVSpeedButton.h"
 #include "CVControls/CVSpinEditEx.h"
 #include "foundation/LanguageManager.h"
-#include "foundation/ui/ErrorDialogs.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "palettes/PreviewPaletteFrameUnit.h"
 #include "palettes/ToolPropertiesPaletteFrameUnit.h"
@@ -39,16 +38,6 @@ T* ToolAt(int32_t index)
     return dynamic_cast<T*>(ToolManager->Tool(index));
 }
 
-template<class F>
-void Guarded(F&& body)
-{
-    try {
-        body();
-    } catch (...) {
-        ShowCommandError();
-    }
-}
-
 // Inside the main window's command bracket; an exception goes to the
 // command error dialog.
 template<class F>
@@ -56,7 +45,7 @@ void InCommand(F&& body)
 {
     if (ToolPropertiesHooks.BeginCommand)
         ToolPropertiesHooks.BeginCommand();
-    Guarded(std::forward<F>(body));
+    RunBarHandler(std::forward<F>(body));
     if (ToolPropertiesHooks.EndCommand)
         ToolPropertiesHooks.EndCommand();
 }
@@ -684,7 +673,7 @@ void TToolPropertiesPaletteFrame::CropRatioBoxClick()
 
 void TToolPropertiesPaletteFrame::CropApplyBtnClick()
 {
-    Guarded([] {
+    RunBarHandler([] {
         if (auto* tool = ToolAt<TCVCropTool>(tiCrop))
             tool->FinishCrop(false, GetActiveDocumentWindow());
     });
@@ -692,7 +681,7 @@ void TToolPropertiesPaletteFrame::CropApplyBtnClick()
 
 void TToolPropertiesPaletteFrame::CropCancelBtnClick()
 {
-    Guarded([] {
+    RunBarHandler([] {
         if (auto* tool = ToolAt<TCVCropTool>(tiCrop))
             tool->FinishCrop(true, GetActiveDocumentWindow());
     });

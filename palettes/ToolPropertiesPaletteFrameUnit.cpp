@@ -165,17 +165,6 @@ bool HookAnswer(const std::function<bool()>& hook, bool neutral)
     return hook ? hook() : neutral;
 }
 
-// A handler's exception goes to the command error dialog; the bar stays usable.
-template<class F>
-void Guarded(F&& body)
-{
-    try {
-        body();
-    } catch (...) {
-        ShowCommandError();
-    }
-}
-
 } // namespace
 
 const std::array<TToolOptionNameList, 17> ToolOptionNameLists = {{
@@ -197,6 +186,15 @@ const std::array<TToolOptionNameList, 17> ToolOptionNameLists = {{
     {"transform", TransformNames},
     {"view rotation", RotateCanvasNames},
 }};
+
+void RunBarHandler(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (...) {
+        ShowCommandError();
+    }
+}
 
 // ---- Layout
 
@@ -633,7 +631,7 @@ void TToolPropertiesPaletteFrame::ResetToolSettingsPopupMenuPopup()
 
 void TToolPropertiesPaletteFrame::MenuResetToolClick()
 {
-    Guarded([] {
+    RunBarHandler([] {
         TCVGenericTool* tool = ToolManager != nullptr ? ToolManager->ActiveTool() : nullptr;
         if (tool != nullptr && (tool->Flags() & tfResettable) != 0)
             tool->ResetSettings();
@@ -642,7 +640,7 @@ void TToolPropertiesPaletteFrame::MenuResetToolClick()
 
 void TToolPropertiesPaletteFrame::MenuResetAllToolsClick()
 {
-    Guarded([] {
+    RunBarHandler([] {
         if (ToolManager == nullptr)
             return;
         for (int32_t i = 0; i < ToolManager->Count(); ++i) {
@@ -684,6 +682,11 @@ void TToolPropertiesPaletteFrame::InitBrushPage()
     LayoutBrushOptions();
 }
 
+QWidget* TToolPropertiesPaletteFrame::BrushGroupControl(const char* name, const char* part) const
+{
+    return Page(BrushToolPage)->findChild<QWidget*>(QStringLiteral("Brush%1%2").arg(QLatin1String(name), QLatin1String(part)));
+}
+
 void TToolPropertiesPaletteFrame::BrushMasks(uint32_t& category, uint32_t& effective) const
 {
     CurrentBrushCapabilityMasks(category, effective);
@@ -698,10 +701,7 @@ void TToolPropertiesPaletteFrame::LayoutBrushOptions()
     // The pair counts, as in the brushes palette: two categories that hand
     // over to the same method share the effective mask but list other groups.
     if (a != m_BrushLayoutCategory || b != m_BrushLayoutMask) {
-        QWidget* page = Page(BrushToolPage);
-        auto group = [page](const char* name, const char* part) {
-            return page->findChild<QWidget*>(QStringLiteral("Brush%1%2").arg(QLatin1String(name), QLatin1String(part)));
-        };
+        auto group = [this](const char* name, const char* part) { return BrushGroupControl(name, part); };
         for (const char* name : BrushSettingGroupNames)
             for (const char* part : {"Lab", "Edit", "Bevel"})
                 if (QWidget* control = group(name, part))
@@ -748,15 +748,12 @@ void TToolPropertiesPaletteFrame::UpdateBrushOptionStates()
     uint32_t b = 0;
     BrushMasks(a, b);
     if (a != m_BrushStateCategory || b != m_BrushStateMask) {
-        QWidget* page = Page(BrushToolPage);
         for (int32_t i = 0; i < BrushSettingGroupCount; ++i) {
             if ((a & (1u << i)) == 0)
                 continue;
-            const QString name = QString::fromLatin1(BrushSettingGroupNames[size_t(i)]);
-            const bool enabled = BrushGroupEnabled(i, a, b);
             for (const char* part : {"Lab", "Edit"})
-                if (QWidget* control = page->findChild<QWidget*>(QStringLiteral("Brush%1%2").arg(name, QLatin1String(part))))
-                    control->setEnabled(enabled);
+                if (QWidget* control = BrushGroupControl(BrushSettingGroupNames[size_t(i)], part))
+                    control->setEnabled(BrushGroupEnabled(i, a, b));
         }
         m_BrushStateCategory = a;
         m_BrushStateMask = b;
@@ -849,7 +846,7 @@ void TToolPropertiesPaletteFrame::BrushChildTypeSelectorDblClick()
 
 void TToolPropertiesPaletteFrame::BrushEditorPopupBtnCreatePanel(QWidget* panel)
 {
-    Guarded([&] {
+    RunBarHandler([&] {
         if (panel == nullptr || !ToolPropertiesHooks.CreateBrushEditorFrame)
             return;
         m_BrushEditorFrame = ToolPropertiesHooks.CreateBrushEditorFrame(panel);
@@ -862,7 +859,7 @@ void TToolPropertiesPaletteFrame::BrushEditorPopupBtnDestroyPanel()
 {
     QWidget* editor = m_BrushEditorFrame;
     m_BrushEditorFrame = nullptr;
-    Guarded([&] {
+    RunBarHandler([&] {
         if (editor != nullptr && ToolPropertiesHooks.FreeBrushEditorFrame)
             ToolPropertiesHooks.FreeBrushEditorFrame(editor);
     });

@@ -306,6 +306,8 @@ private:
     // The capability masks of the brush engine's current category and the
     // effective one (the method's when the category delegates to it).
     void BrushMasks(uint32_t& category, uint32_t& effective) const;
+    // The brush page's label ("Lab"), edit ("Edit") or bevel ("Bevel") of a group.
+    QWidget* BrushGroupControl(const char* name, const char* part) const;
     void BrushSizeChanged();
 
     struct TPageSlot
@@ -327,6 +329,10 @@ private:
 
 // The one bar while it exists; every caller checks it for nil.
 extern TToolPropertiesPaletteFrame* ToolPropertiesPaletteFrame;
+
+// Runs a handler of the bar; an exception goes to the command error dialog
+// and the bar stays usable.
+void RunBarHandler(const std::function<void()>& body);
 
 // Copies the settings of all tools into the bar; nothing without the bar.
 void SyncToolPropertiesPalette();

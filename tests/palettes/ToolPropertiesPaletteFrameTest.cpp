@@ -5,6 +5,7 @@
 #include "CVControls/CVResourceBtn.h"
 #include "CVControls/CVSpeedButton.h"
 #include "CVControls/CVSpinEditEx.h"
+#include "MaskBrushEngine.h"
 #include "paintcore/PaintCore.h"
 #include "palettes/BrushPaletteFrameUnit.h"
 #include "palettes/ToolOptionPages.h"
@@ -164,50 +165,6 @@ TEST(ToolOptionConversions, StampCloneModesAndViewAngles)
 
 // ---- The bar
 
-struct TMaskCategory : public TCVPaintCoreGenericCategory
-{
-    TMaskCategory(TCVPaintCoreLink* core, const QString& key) : TCVPaintCoreGenericCategory(core), MaskKey(key)
-    {
-        Register();
-    }
-    void RegisterCaption() override
-    {
-        Caption = MaskKey;
-        Key = MaskKey;
-    }
-    uint32_t GetCapabilities() override { return Mask; }
-    QString MaskKey;
-    uint32_t Mask = 0;
-};
-
-struct TMaskMethod : public TCVPaintCoreGenericMethod
-{
-    TMaskMethod(TCVPaintCoreLink* core, const QString& key) : TCVPaintCoreGenericMethod(core), MaskKey(key)
-    {
-        Register();
-    }
-    void RegisterCaption() override
-    {
-        Caption = MaskKey;
-        Key = MaskKey;
-    }
-    uint32_t GetCapabilities(uint32_t) override { return Mask; }
-    QString MaskKey;
-    uint32_t Mask = 0;
-};
-
-struct TFakeToolHost : public TCVToolHost
-{
-    TCVDocumentWindow* ActiveDocumentForm() override { return nullptr; }
-    bool IsReadyForUserAction() override { return true; }
-    bool PlaybackActive() override { return false; }
-    bool ToolBusy() override { return false; }
-    void SetToolBusy(bool) override {}
-    bool ToolDragging() override { return false; }
-    void SetToolDragging(bool) override {}
-    TFGEMemoryManager* MemoryManager() override { return nullptr; }
-};
-
 constexpr uint32_t Bit(int i)
 {
     return 1u << i;
@@ -238,8 +195,8 @@ protected:
         ToolManager = &Tools;
         Core = std::make_unique<TCVPaintCore>();
         PaintCore = Core.get();
-        Category = std::make_unique<TMaskCategory>(Core.get(), QStringLiteral("MaskCat"));
-        Method = std::make_unique<TMaskMethod>(Core.get(), QStringLiteral("MaskMeth"));
+        Category = std::make_unique<TMaskCategory>(Core.get(), QStringLiteral("MaskCat"), 0);
+        Method = std::make_unique<TMaskMethod>(Core.get(), QStringLiteral("MaskMeth"), 0);
         Core->Category = Category.get();
         Core->Method = Method.get();
         Library = std::make_unique<TCVBrushLibrary>();
