@@ -7,6 +7,7 @@
 #include "foundation/AppEnvironment.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
+#include "foundation/ui/ErrorDialogs.h"
 #include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/GUIHelpersLib.h"
 #include "history/EventManager.h"
@@ -301,4 +302,46 @@ void TTextEditorForm::ApplyToDocument()
     m_Event->CaptureTextLayer(false, layer);
     RecordEvent(m_Event.get());
     SetActiveLayerIndex(m_Context, layer->Index());
+}
+
+namespace {
+
+template<class F, class... Args>
+void RunHook(const F& hook, Args&&... args)
+{
+    if (hook)
+        hook(std::forward<Args>(args)...);
+}
+
+} // namespace
+
+bool RunTextEditorCommand(QWidget* owner, TCVDocumentWindowAccess* window, TCVDocumentContext* context)
+{
+    if (window == nullptr || context == nullptr)
+        return false;
+    const TTextEditorHooks& hooks = TextEditorHooks;
+    bool applied = false;
+    RunHook(hooks.BeginCommand);
+    try {
+        TTextEditorForm form(owner);
+        form.AttachDocument(window, context);
+        if (form.exec() == QDialog::Accepted) {
+            RunHook(hooks.BeginWaitCursor);
+            try {
+                RunHook(hooks.MarkDocumentModified, window, uint8_t(3));
+                form.ApplyToDocument();
+            } catch (...) {
+                RunHook(hooks.EndWaitCursor);
+                throw;
+            }
+            RunHook(hooks.EndWaitCursor);
+            RunHook(hooks.RefreshDocumentView, window, 1);
+            RunHook(hooks.UpdatePalettesForDocument, window, uint8_t(19), uint8_t(7));
+            applied = true;
+        }
+    } catch (...) {
+        ShowCommandError();
+    }
+    RunHook(hooks.EndCommand);
+    return applied;
 }

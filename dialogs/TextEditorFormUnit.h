@@ -45,11 +45,22 @@ struct TTextEditorToolOptions
     TColor Color = TColor(0);
 };
 
-// Filled by the owner of the text page; empty until the text tool's page
-// exists: the editor then starts with its own defaults.
+// What the editor needs above it; each entry does nothing (or answers the
+// value noted) while empty.
 struct TTextEditorHooks
 {
+    // The tool options bar's text page: false. Empty until the text tool's
+    // page exists: the editor then starts with its own defaults.
     std::function<bool(TTextEditorToolOptions& options)> ToolOptions;
+    // The main window's command bracket and the wait cursor.
+    std::function<void()> BeginCommand;
+    std::function<void()> EndCommand;
+    std::function<void()> BeginWaitCursor;
+    std::function<void()> EndWaitCursor;
+    // The document window's change flags, its view and the palettes.
+    std::function<void(TCVDocumentWindowAccess* window, uint8_t bits)> MarkDocumentModified;
+    std::function<void(TCVDocumentWindowAccess* window, int32_t mode)> RefreshDocumentView;
+    std::function<void(TCVDocumentWindowAccess* window, uint8_t flags, uint8_t detail)> UpdatePalettesForDocument;
 };
 extern TTextEditorHooks TextEditorHooks;
 
@@ -110,3 +121,11 @@ private:
     std::unique_ptr<TCVTextToolEvent> m_Event;
     TColor m_Color = TColor(0);
 };
+
+// The text editor command: nothing without a window. Inside the command
+// bracket the editor is made for the window and shown modally; on OK, under
+// the wait cursor, the document is marked modified (bits 1 and 2) and the
+// text applied, then the view renders anew (mode 1) and the layers, history
+// and navigator palettes are told (flags 19, detail 7). An exception goes to
+// the command error dialog. Answers whether the text was applied.
+bool RunTextEditorCommand(QWidget* owner, TCVDocumentWindowAccess* window, TCVDocumentContext* context);

@@ -1,5 +1,6 @@
 #include "shell/ToolPropertiesWiring.h"
 
+#include "dialogs/TextEditorFormUnit.h"
 #include "palettes/BrushPaletteFrameUnit.h"
 #include "palettes/ToolPropertiesPaletteFrameUnit.h"
 #include "presets/VanishingGridPresetManager.h"
@@ -167,6 +168,32 @@ void InstallShellEntries()
     // ShapeButtonDown stays empty until the shape tool's page exists.
 }
 
+// The text editor opened from the bar's text page (its ToolOptions entry
+// stays empty until the text tool's page exists).
+void InstallTextEditorHooks()
+{
+    TTextEditorHooks& hooks = TextEditorHooks;
+    hooks.BeginCommand = [] {
+        if (MainForm != nullptr)
+            MainForm->BeginCommand();
+    };
+    hooks.EndCommand = [] {
+        if (MainForm != nullptr)
+            MainForm->EndCommand(true);
+    };
+    hooks.BeginWaitCursor = [] { SeamRun(ShellSeams.Tools.BeginWaitCursor); };
+    hooks.EndWaitCursor = [] { SeamRun(ShellSeams.Tools.EndWaitCursor); };
+    hooks.MarkDocumentModified = [](TCVDocumentWindowAccess* window, uint8_t bits) {
+        MarkDocumentModified(dynamic_cast<TPaintForm*>(window), bits);
+    };
+    hooks.RefreshDocumentView = [](TCVDocumentWindowAccess* window, int32_t mode) {
+        RefreshDocumentView(dynamic_cast<TPaintForm*>(window), mode);
+    };
+    hooks.UpdatePalettesForDocument = [](TCVDocumentWindowAccess* window, uint8_t flags, uint8_t detail) {
+        UpdatePalettesForDocument(dynamic_cast<TPaintForm*>(window), flags, detail);
+    };
+}
+
 } // namespace
 
 void InstallToolPropertiesWiring()
@@ -175,4 +202,5 @@ void InstallToolPropertiesWiring()
     InstallToolLinks();
     InstallBrushPaletteEntries();
     InstallShellEntries();
+    InstallTextEditorHooks();
 }

@@ -8,6 +8,7 @@
 #include "history/UndoLayerAccess.h"
 #include "operations/PaintFormHelper.h"
 #include "paintcore/PaintCore_LowLevel.h"
+#include "support/ModalDriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -189,6 +190,43 @@ TEST_F(TextEditor, ResizingKeepsTheButtonsAtTheRightEdge)
     EXPECT_EQ(form.CancelBtn->x(), form.OKBtn->x());
     EXPECT_EQ(form.Editor->width(), 700 - form.OKBtn->width() - 32);
     EXPECT_EQ(form.Editor->height(), 400 - form.Editor->y() - 8);
+}
+
+TEST_F(TextEditor, TheCommandAppliesOnOkInsideTheBracketAndChangesNothingOnCancel)
+{
+    std::vector<std::string> log;
+    TextEditorHooks.BeginCommand = [&] { log.push_back("begin"); };
+    TextEditorHooks.EndCommand = [&] { log.push_back("end"); };
+    TextEditorHooks.BeginWaitCursor = [&] { log.push_back("wait"); };
+    TextEditorHooks.EndWaitCursor = [&] { log.push_back("unwait"); };
+    TextEditorHooks.MarkDocumentModified = [&](TCVDocumentWindowAccess*, uint8_t bits) {
+        log.push_back("modified " + std::to_string(bits));
+    };
+    TextEditorHooks.RefreshDocumentView = [&](TCVDocumentWindowAccess*, int32_t mode) {
+        log.push_back("refresh " + std::to_string(mode));
+    };
+    TextEditorHooks.UpdatePalettesForDocument = [&](TCVDocumentWindowAccess*, uint8_t flags, uint8_t detail) {
+        log.push_back("palettes " + std::to_string(flags) + " " + std::to_string(detail));
+    };
+    const bool cancelled = DriveModal([](QWidget* modal) { qobject_cast<TTextEditorForm*>(modal)->CancelBtn->click(); },
+                                      [&] { return RunTextEditorCommand(nullptr, &Window, &Context); });
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(Count(), 3);
+    EXPECT_EQ(log, (std::vector<std::string> {"begin", "end"}));
+    log.clear();
+    const bool applied = DriveModal(
+        [](QWidget* modal) {
+            auto* form = qobject_cast<TTextEditorForm*>(modal);
+            form->Editor->setPlainText(QStringLiteral("Neu"));
+            form->OKBtn->click();
+        },
+        [&] { return RunTextEditorCommand(nullptr, &Window, &Context); });
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(Count(), 4);
+    EXPECT_EQ(log, (std::vector<std::string> {"begin", "wait", "modified 3", "unwait", "refresh 1", "palettes 19 7",
+                                              "end"}));
+    // Without a window nothing opens.
+    EXPECT_FALSE(RunTextEditorCommand(nullptr, nullptr, nullptr));
 }
 
 } // namespace
