@@ -10,6 +10,7 @@
 #include "foundation/ui/ErrorDialogs.h"
 #include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/GUIHelpersLib.h"
+#include "history/DocumentWindowAccess.h"
 #include "history/EventManager.h"
 #include "history/EventTextToolEvent.h"
 #include "history/UndoRecording.h"
@@ -256,7 +257,7 @@ void TTextEditorForm::AttachDocument(TCVDocumentWindowAccess* window, TCVDocumen
 
 void TTextEditorForm::ApplyToDocument()
 {
-    if (m_Window == nullptr || m_Context == nullptr || m_Context->Document == nullptr)
+    if (GetDocumentViewer(m_Window) == nullptr || m_Context == nullptr || m_Context->Document == nullptr)
         return;
     TCVContextUpdateScope updating(m_Context);
     TCVLayer* layer = GetActiveLayer(m_Context);

@@ -23,7 +23,8 @@ class TToolPropertiesPaletteFrame;
 // Controls of one height on a bar page (tops centred in the strip).
 QLabel* NewOptionLabel(QWidget* page, const QString& name, const QString& caption);
 TCVCustomizeBevel* NewOptionBevel(QWidget* page, const QString& name);
-// A speed button; checkable buttons with the same group stay exclusive.
+// A speed button; the checkable buttons of one page are exclusive among
+// themselves (a page with several button groups puts each in a QButtonGroup).
 TCVSpeedButton* NewOptionButton(QWidget* page, const QString& name, const QString& hint, int32_t width = 24,
                                 bool checkable = false);
 QCheckBox* NewOptionCheckBox(QWidget* page, const QString& name, const QString& caption);

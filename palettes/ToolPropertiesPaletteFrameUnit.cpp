@@ -39,8 +39,6 @@ TToolPropertiesPaletteFrame* ToolPropertiesPaletteFrame = nullptr;
 
 namespace {
 
-using namespace std::string_view_literals;
-
 constexpr const char* NoneNames[] = {"NoneLabel", "NoneBevel"};
 constexpr const char* MoveNames[] = {"MoveAutoSelectLayerBox", "MoveBevel"};
 constexpr const char* ShapeSelNames[] = {
