@@ -137,15 +137,6 @@ int32_t TextWidth(const QFontMetrics& canvas, const QString& text)
     return canvas.horizontalAdvance(text);
 }
 
-QString LabelText(const QWidget* control)
-{
-    if (auto* label = qobject_cast<const QLabel*>(control))
-        return label->text();
-    if (auto* box = qobject_cast<const QCheckBox*>(control))
-        return box->text();
-    return QString();
-}
-
 struct TRegisteredPage
 {
     TToolOptionSyncRank Rank;

@@ -433,8 +433,9 @@ TEST_F(ToolPropertiesBar, TheBrushPageIsLaidOutFromTheCapabilityMasks)
         Bar->LayoutBrushOptions();
         EXPECT_EQ(sizeLab->x() != 999, c.Relaid) << c.What;
         EXPECT_EQ(!C("BrushGrainEdit")->isHidden(), c.GrainShown) << c.What;
-        if (!C("BrushOpacityEdit")->isHidden())
+        if (!C("BrushOpacityEdit")->isHidden()) {
             EXPECT_EQ(C("BrushOpacityEdit")->isEnabled(), c.OpacityEnabled) << c.What;
+        }
     }
 }
 
