@@ -59,6 +59,14 @@
 TBrushPaletteHooks BrushPaletteHooks;
 TBrushPaletteFrame* BrushPaletteFrame = nullptr;
 
+void CurrentBrushCapabilityMasks(uint32_t& categoryMask, uint32_t& effectiveMask)
+{
+    const TBrushCapabilityMasks masks =
+        PaintCore != nullptr ? BrushCapabilityMasks(PaintCore->Category, PaintCore->Method) : TBrushCapabilityMasks {};
+    categoryMask = masks.Category;
+    effectiveMask = masks.Effective;
+}
+
 namespace {
 
 const QString PalettesWindowSection = QStringLiteral("PalettesWindow");

@@ -54,6 +54,10 @@ inline constexpr intptr_t TipReadyLParam = 254;
 inline constexpr int32_t EraserToolIndex = 14;
 inline constexpr int32_t StampToolIndex = 15;
 
+// The capability masks of the paint core's current category and method
+// (both 0 without a paint core or category).
+void CurrentBrushCapabilityMasks(uint32_t& categoryMask, uint32_t& effectiveMask);
+
 // What the palette needs of palettes and units that are built elsewhere;
 // the shell fills them. An empty entry does nothing (or answers the neutral
 // value noted).

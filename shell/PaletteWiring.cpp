@@ -5,6 +5,7 @@
 #include "palettes/CVPaletteFormMgr.h"
 #include "palettes/DockManagerUnit.h"
 #include "palettes/PaletteManagerUnit.h"
+#include "palettes/ToolPropertiesPaletteFrameUnit.h"
 #include "shell/CVMenus.h"
 #include "shell/LayerPaletteWiring.h"
 #include "shell/DocumentPaletteWiring.h"
@@ -140,10 +141,12 @@ void InstallPaletteWiring()
         hooks.PalettesBusy = [] { return PalettesBusy(); };
         hooks.CreatePaletteFrames = [](TCVPaletteManager& manager) {
             CreateBrushPaletteFrame(manager);
+            CreateToolPropertiesPaletteFrame(manager);
             CreateLayerPaletteFrame(manager);
         };
         hooks.ClearFrameReferences = [] {
             ClearBrushPaletteFrameReference();
+            ClearToolPropertiesPaletteFrame();
             ClearLayerPaletteFrame();
         };
         InstallToolColorPaletteHooks(hooks);

@@ -51,6 +51,7 @@
 #include "shell/ShellSeams.h"
 #include "shell/StartupSequence.h"
 #include "shell/ToolColorPaletteWiring.h"
+#include "shell/ToolPropertiesWiring.h"
 #include "tools/CursorLib.h"
 #include "tools/InputControllerManager.h"
 #include "tools/ToolHost.h"
@@ -244,6 +245,7 @@ void InstallShellWiring()
     InstallInstanceWiring();
     InstallToolColorPaletteWiring();
     InstallEditorDialogsWiring();
+    InstallToolPropertiesWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };

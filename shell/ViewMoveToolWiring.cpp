@@ -102,8 +102,7 @@ void InstallViewMoveToolWiring()
         SetDocumentViewRotation(Form(window), degrees);
     };
     link.GetDocumentViewRotation = [](TCVDocumentWindow* window) { return GetDocumentViewRotation(Form(window)); };
-    // UpdateRotateCanvasAngle stays empty until the options bar has the
-    // view-rotation page.
+    // UpdateRotateCanvasAngle: ToolPropertiesWiring.
     link.SyncToolPropertiesPalette = [] { SeamRun(ShellSeams.Palettes.SyncToolPropertiesPalette); };
     link.ApplicationClosing = [] { return QCoreApplication::closingDown(); };
     link.ShowMessage = [](const QString& text) { MessageDlg(text, mtError, Btn(mbOK)); };
@@ -116,8 +115,8 @@ void InstallViewMoveToolWiring()
             ConnectCropMenu();
         LockMainInterface(on, keptPalettes);
     };
-    // ShowCropButtons stays empty until the options bar's crop page offers
-    // it; ShowSelectionSize is set with the selection tools.
+    // ShowCropButtons: ToolPropertiesWiring; ShowSelectionSize: the selection
+    // tools' wiring.
 
     ToolEventServices.CropDocumentToRect = [](const TFGERect& rect) {
         CropDocumentToRect(ToolOfClass<TCVCropTool>(tiCrop), GetActiveDocumentForm(), rect);

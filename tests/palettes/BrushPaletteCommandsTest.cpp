@@ -12,6 +12,8 @@
 #include "presets/PresetTestSupport.h"
 #include "tools/ToolHost.h"
 
+#include "MaskBrushEngine.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -21,19 +23,6 @@
 #include <memory>
 
 namespace {
-
-struct TFakeToolHost : public TCVToolHost
-{
-    TCVDocumentWindow* ActiveDocumentForm() override { return nullptr; }
-    bool IsReadyForUserAction() override { return true; }
-    bool PlaybackActive() override { return false; }
-    bool ToolBusy() override { return Busy; }
-    void SetToolBusy(bool value) override { Busy = value; }
-    bool ToolDragging() override { return false; }
-    void SetToolDragging(bool) override {}
-    TFGEMemoryManager* MemoryManager() override { return nullptr; }
-    bool Busy = false;
-};
 
 // A brush library of two categories (two variants and one), a gradient
 // library, a document and the palette; questions are answered by the test.

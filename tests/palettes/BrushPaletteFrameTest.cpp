@@ -8,6 +8,7 @@
 #include "CVControls/CVSpinEditEx.h"
 #include "CVControls/CVTabSet2.h"
 #include "paintcore/PaintCore.h"
+#include "MaskBrushEngine.h"
 #include "dialogs/SetCloneModeFormUnit.h"
 #include "presets/BrushLib.h"
 #include "support/MaskPaintCore.h"
@@ -27,20 +28,6 @@
 #include <thread>
 
 namespace {
-
-struct TFakeToolHost : public TCVToolHost
-{
-    TCVDocumentWindow* ActiveDocumentForm() override { return nullptr; }
-    bool IsReadyForUserAction() override { return true; }
-    bool PlaybackActive() override { return Playback; }
-    bool ToolBusy() override { return Busy; }
-    void SetToolBusy(bool value) override { Busy = value; }
-    bool ToolDragging() override { return false; }
-    void SetToolDragging(bool) override {}
-    TFGEMemoryManager* MemoryManager() override { return nullptr; }
-    bool Playback = false;
-    bool Busy = false;
-};
 
 // Enter typed into an edit (the edits read the typed character).
 void PressEnter(QWidget* edit)
