@@ -44,6 +44,21 @@ struct TCVCheckerboard {
 void BuildLayerThumbnail(int32_t documentWidth, int32_t documentHeight, TCVLayer* layer, QImage& target,
                          const TCVCheckerboard& checkerboard);
 
+// What the layer and saved-selection thumbnails share: the scale of a
+// document in a target (its longer side fills the target) with the image
+// size, and the finished thumbnail (the target painted white with a grey
+// border, the image centred in it with a black frame; the target keeps its
+// size and becomes 32-bit).
+struct TThumbnailGeometry {
+    double Scale = 1.0;
+    int32_t Width = 1;
+    int32_t Height = 1;
+};
+TThumbnailGeometry ThumbnailGeometry(int32_t documentWidth, int32_t documentHeight, int32_t targetWidth,
+                                     int32_t targetHeight);
+class TFGEBackBuffer;
+void PlaceThumbnailImage(TFGEBackBuffer& image, QImage& target);
+
 // --- what the palette needs of the shell ---------------------------------------
 
 struct TLayerPaletteDocument {

@@ -10,6 +10,7 @@
 #include "shell/DocumentPaletteWiring.h"
 #include "shell/ColorSetPaletteWiring.h"
 #include "shell/MainFormUnit.h"
+#include "shell/SelectionPaletteWiring.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
 #include "shell/ToolColorPaletteWiring.h"
@@ -139,10 +140,12 @@ void InstallPaletteWiring()
         hooks.CreatePaletteFrames = [](TCVPaletteManager& manager) {
             CreateBrushPaletteFrame(manager);
             CreateLayerPaletteFrame(manager);
+            CreateSelectionPaletteFrame(manager);
         };
         hooks.ClearFrameReferences = [] {
             ClearBrushPaletteFrameReference();
             ClearLayerPaletteFrame();
+            ClearSelectionPaletteFrame();
         };
         InstallToolColorPaletteHooks(hooks);
         InstallDocumentPaletteHooks(hooks);

@@ -37,6 +37,7 @@
 #include "shell/PaintFormUnit.h"
 #include "shell/PaletteWiring.h"
 #include "shell/LayerPaletteWiring.h"
+#include "shell/SelectionPaletteWiring.h"
 #include "shell/PaperColorCommand.h"
 #include "shell/PluginWiring.h"
 #include "shell/PrintCommands.h"
@@ -220,6 +221,7 @@ void InstallShellWiring()
     InstallPaintingToolsWiring();
     InstallPaletteWiring();
     InstallLayerPaletteWiring();
+    InstallSelectionPaletteWiring();
     InstallPaperColorWiring();
     InstallBrushPaletteWiring();
     InstallDocumentPaletteWiring();

@@ -1,0 +1,151 @@
+#include "shell/SelectionPaletteWiring.h"
+
+#include "dialogs/SelectionDialogsLib.h"
+#include "files/plugins/PluginServices.h"
+#include "history/StoredSelectionLib.h"
+#include "foundation/ui/ErrorDialogs.h"
+#include "palettes/LayerPaletteFrameUnit.h"
+#include "palettes/PaletteManagerUnit.h"
+#include "palettes/SelectionPaletteFrameUnit.h"
+#include "shell/MainFormUnit.h"
+#include "shell/PaintFormUnit.h"
+#include "shell/ShellSeams.h"
+
+#include <QAction>
+#include <QFileInfo>
+
+namespace {
+
+TPaintForm* FormOf(TCVDocumentWindowAccess* window)
+{
+    return dynamic_cast<TPaintForm*>(window);
+}
+
+// The Select menu's commands and the selection tools' menu; the connections
+// end with the frame.
+void ConnectSelectMenu(TSelectionPaletteFrame* frame)
+{
+    if (MainForm == nullptr)
+        return;
+    const auto on = [frame](const char* name, void (TSelectionPaletteFrame::*command)()) {
+        if (QAction* item = MainForm->FindMenuItem(QString::fromLatin1(name)))
+            QObject::connect(item, &QAction::triggered, frame, [frame, command] { (frame->*command)(); });
+    };
+    on("MenuSelectAll", &TSelectionPaletteFrame::SelectAll);
+    on("MenuDeselect", &TSelectionPaletteFrame::Deselect);
+    on("MenuInvertSelection", &TSelectionPaletteFrame::InvertSelection);
+    on("MenuFeatherSelection", &TSelectionPaletteFrame::FeatherSelection);
+    on("MenuExpandSelection", &TSelectionPaletteFrame::ExpandSelection);
+    on("MenuContractSelection", &TSelectionPaletteFrame::ContractSelection);
+    on("MenuGrowSelection", &TSelectionPaletteFrame::GrowSelection);
+    on("MenuLoadSelection", &TSelectionPaletteFrame::LoadSelection);
+    on("MenuSaveSelection", &TSelectionPaletteFrame::SaveSelection);
+    on("MenuSelectAll2", &TSelectionPaletteFrame::SelectAll);
+    on("MenuDeselect2", &TSelectionPaletteFrame::Deselect);
+    on("MenuInvertSelection2", &TSelectionPaletteFrame::InvertSelection);
+}
+
+} // namespace
+
+void CreateSelectionPaletteFrame(TCVPaletteManager& manager)
+{
+    auto* frame = new TSelectionPaletteFrame(manager.MainWindow());
+    SelectionPaletteFrame = frame;
+    manager.RegisterFrame(frame);
+    ConnectSelectMenu(frame);
+}
+
+void ClearSelectionPaletteFrame()
+{
+    SelectionPaletteFrame = nullptr;
+}
+
+void InstallSelectionPaletteWiring()
+{
+    TSelectionPaletteServices& s = SelectionPaletteServices;
+    s.ActiveDocument = []() -> TSelectionPaletteDocument {
+        TPaintForm* form = GetActiveDocumentForm();
+        if (form == nullptr || form->Context() == nullptr || form->Context()->Document == nullptr)
+            return {};
+        return {form, form->Context()};
+    };
+    s.SessionBusy = [] { return SeamCall(ShellSeams.Session.IsToolOperationBusy, false); };
+    s.PlayingEvents = [] { return SeamCall(ShellSeams.Session.IsPlayingEvents, false); };
+    s.BeginCommand = [] {
+        if (MainForm != nullptr)
+            MainForm->BeginCommand();
+    };
+    s.EndCommand = [] {
+        if (MainForm != nullptr)
+            MainForm->EndCommand(true);
+    };
+    s.ShowCommandError = [] { ShowCommandError(); };
+    s.BeginWaitCursor = [] { SeamRun(ShellSeams.Tools.BeginWaitCursor); };
+    s.EndWaitCursor = [] { SeamRun(ShellSeams.Tools.EndWaitCursor); };
+    s.MarkModified = [](TCVDocumentWindowAccess* window, uint8_t bits) {
+        if (TPaintForm* form = FormOf(window))
+            MarkDocumentModified(form, bits);
+    };
+    s.RefreshView = [](TCVDocumentWindowAccess* window, int32_t mode) {
+        if (TPaintForm* form = FormOf(window))
+            RefreshDocumentView(form, mode);
+    };
+    s.UpdatePalettes = [](TCVDocumentWindowAccess* window, uint8_t flags, uint8_t detail) {
+        if (TPaintForm* form = FormOf(window))
+            UpdatePalettesForDocument(form, flags, detail);
+    };
+    // RecordSelectionTaskEvent, RecordSelectionPropertiesEvent and
+    // ReportSkippedReplay stay empty until event recording knows the
+    // selection-task and selection-properties events; the layer palette's
+    // select-content task goes through the same recorder.
+    LayerPaletteServices.RecordSelectLayerContentEvent = [](int32_t layerIndex) {
+        if (SelectionPaletteServices.RecordSelectionTaskEvent)
+            SelectionPaletteServices.RecordSelectionTaskEvent({stSelectLayerContent, layerIndex, 0});
+    };
+
+    TSelectionDialogServices& d = SelectionDialogServices;
+    d.ActiveDocument = []() -> TCVDocumentWindowAccess* { return GetActiveDocumentForm(); };
+    d.DocumentWindows = [] {
+        std::vector<TCVDocumentWindowAccess*> windows;
+        if (MainForm != nullptr)
+            for (TPaintForm* form : MainForm->DocumentWindows())
+                if (!form->Closing())
+                    windows.push_back(form);
+        return windows;
+    };
+    d.DocumentFileName = [](TCVDocumentWindowAccess* window) {
+        return QFileInfo(GetDocumentFileName(FormOf(window))).fileName();
+    };
+    d.MakeUntitledName = [] { return MakeUntitledName(); };
+    d.PlaybackActive = [] { return SeamCall(ShellSeams.Session.IsPlayingEvents, false); };
+
+    // The duplicate into a new document opens its window here.
+    CreateSelectionDocumentHook = [](const QString& name, int32_t width, int32_t height, int32_t resolution,
+                                     const TCVPaperColor& paper, const QString& caption) -> TCVDocumentWindowAccess* {
+        return CreateDocumentWindow(MainForm, name, width, true, caption, paper, 0, resolution, height);
+    };
+
+    PluginServices.ValidateSelection = [] {
+        if (SelectionPaletteFrame != nullptr)
+            SelectionPaletteFrame->ValidateSelection();
+    };
+
+    // The shell's calls into the palette; the hooks set before keep running.
+    TShellPaletteSeams& palettes = ShellSeams.Palettes;
+    palettes.AttachActiveDocument = [previous = palettes.AttachActiveDocument] {
+        SeamRun(previous);
+        if (SelectionPaletteFrame != nullptr)
+            SelectionPaletteFrame->AttachActiveDocument();
+    };
+    palettes.DetachDocument = [previous = palettes.DetachDocument] {
+        SeamRun(previous);
+        if (SelectionPaletteFrame != nullptr)
+            SelectionPaletteFrame->DetachDocument();
+    };
+    // The seam carries only the rebuild bit of the detail value: previews
+    // and rows are rebuilt together.
+    palettes.SelectionPaletteDocumentChanged = [](bool rebuild) {
+        if (SelectionPaletteFrame != nullptr && SelectionPaletteFrame->DocumentWindow() != nullptr)
+            SelectionPaletteFrame->DocumentChanged(rebuild ? 24 : 0);
+    };
+}
