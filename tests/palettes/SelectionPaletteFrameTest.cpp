@@ -358,6 +358,7 @@ TEST(SelectionPaletteFrame, ReplayChecksIndexesAndAmounts)
         TSelectionFixture f;
         f.Select({2, 2, 10, 10});
         SaveSelectionAs(&f.Window, QString());
+        f.Playing = true; // replays run while events play back: no warnings
         f.Frame->ReplaySelectionTask(e);
         EXPECT_EQ(f.Skipped.size(), 1) << int(e.Task) << " " << e.A1 << " " << e.A2;
         EXPECT_EQ(f.Steps(), 1) << int(e.Task);
@@ -367,6 +368,7 @@ TEST(SelectionPaletteFrame, ReplayChecksIndexesAndAmounts)
     }
 
     TSelectionFixture f;
+    f.Playing = true;
     f.Select({20, 20, 22, 22});
     f.Frame->ReplaySelectionTask({stExpandSelection, 77, kModifySelectionMax});
     EXPECT_TRUE(f.Skipped.isEmpty());
