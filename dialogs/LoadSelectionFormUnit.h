@@ -43,7 +43,6 @@ private:
     QComboBox* m_FileBox;
     QComboBox* m_SelectionBox;
     QCheckBox* m_InvertBox;
-    QGroupBox* m_RadioGroup;
     QRadioButton* m_Mode[4];
     std::vector<int32_t> m_Ids;
 };

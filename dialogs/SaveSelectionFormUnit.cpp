@@ -22,22 +22,16 @@ TSaveSelectionForm::TSaveSelectionForm(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("SaveSelectionForm"));
     setWindowTitle(QStringLiteral("Auswahl speichern"));
-    resize(340, 300);
-    QGroupBox* group = MakeGroupBox(this, "GroupBox", "Ziel", QRect(10, 6, 320, 110));
-    QLabel* label1 = MakeLabel(group, "Label1", "Dokument:", 10, 24);
-    m_FileBox = MakeComboBox(group, "FileBox", QRect(90, 20, 220, 22));
-    QLabel* label2 = MakeLabel(group, "Label2", "Auswahl:", 10, 52);
-    m_SelectionBox = MakeComboBox(group, "SelectionBox", QRect(90, 48, 220, 22));
+    const TSelectionTransferRows rows = MakeSelectionTransferForm(this, "Ziel", m_Mode);
+    QGroupBox* group = rows.Group;
+    QLabel* label1 = rows.Label1;
+    QLabel* label2 = rows.Label2;
+    m_FileBox = rows.FileBox;
+    m_SelectionBox = rows.SelectionBox;
     m_Label3 = MakeLabel(group, "Label3", "Name:", 10, 80);
     m_NameEdit = new QLineEdit(group);
     m_NameEdit->setObjectName(QStringLiteral("NameEdit"));
     m_NameEdit->setGeometry(90, 76, 220, 22);
-    m_RadioGroup = MakeCombineModeGroup(this, QRect(10, 122, 320, 110), m_Mode);
-    QPushButton* ok = MakeButton(this, "OKBtn", "OK", QRect(170, 264, 75, 25));
-    QPushButton* cancel = MakeButton(this, "CancelBtn", "Abbrechen", QRect(255, 264, 75, 25));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     TranslateForm(this);
     LoadDialogPosition(this, DialogSectionName);
 

@@ -49,7 +49,6 @@ private:
     QComboBox* m_SelectionBox;
     QLineEdit* m_NameEdit;
     QLabel* m_Label3;
-    QGroupBox* m_RadioGroup;
     QRadioButton* m_Mode[4];
     std::vector<int32_t> m_Ids;
 };

@@ -150,3 +150,21 @@ int32_t ChosenCombineMode(QRadioButton* const modes[4])
             return i;
     return 0;
 }
+
+TSelectionTransferRows MakeSelectionTransferForm(QDialog* form, const char* groupTitle, QRadioButton* modes[4])
+{
+    form->resize(340, 300);
+    TSelectionTransferRows rows;
+    rows.Group = MakeGroupBox(form, "GroupBox", groupTitle, QRect(10, 6, 320, 110));
+    rows.Label1 = MakeLabel(rows.Group, "Label1", "Dokument:", 10, 24);
+    rows.FileBox = MakeComboBox(rows.Group, "FileBox", QRect(90, 20, 220, 22));
+    rows.Label2 = MakeLabel(rows.Group, "Label2", "Auswahl:", 10, 52);
+    rows.SelectionBox = MakeComboBox(rows.Group, "SelectionBox", QRect(90, 48, 220, 22));
+    MakeCombineModeGroup(form, QRect(10, 122, 320, 110), modes);
+    QPushButton* ok = MakeButton(form, "OKBtn", "OK", QRect(170, 264, 75, 25));
+    QPushButton* cancel = MakeButton(form, "CancelBtn", "Abbrechen", QRect(255, 264, 75, 25));
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, form, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, form, &QDialog::reject);
+    return rows;
+}

@@ -90,3 +90,16 @@ class QRadioButton;
 QGroupBox* MakeCombineModeGroup(QWidget* parent, const QRect& bounds, QRadioButton* modes[4]);
 // The chosen mode's index when it is 1, 2 or 3, else 0.
 int32_t ChosenCombineMode(QRadioButton* const modes[4]);
+
+// What the load and save dialogs share: a group box (title) holding the
+// document row (Label1, FileBox) and the saved-selection row (Label2,
+// SelectionBox) with room for one more row, the combine-mode group below it
+// and OK and Cancel.
+struct TSelectionTransferRows {
+    QGroupBox* Group = nullptr;
+    QLabel* Label1 = nullptr;
+    QComboBox* FileBox = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* SelectionBox = nullptr;
+};
+TSelectionTransferRows MakeSelectionTransferForm(QDialog* form, const char* groupTitle, QRadioButton* modes[4]);

@@ -144,10 +144,9 @@ private:
     int32_t& m_Counter;
 };
 
-class TWaitCursorScope {
+class TWaitCursorScope : public TPaletteWaitCursor {
 public:
-    TWaitCursorScope() { Call(LayerPaletteServices.BeginWaitCursor); }
-    ~TWaitCursorScope() { Call(LayerPaletteServices.EndWaitCursor); }
+    TWaitCursorScope() : TPaletteWaitCursor(LayerPaletteServices) {}
 };
 
 QToolButton* MakeButton(QWidget* parent, const char* name, const QString& text, const QString& tip)
@@ -725,14 +724,7 @@ void TLayerPaletteFrame::EndDragging(TCVLayer* source, TCVLayer* target)
 
 void TLayerPaletteFrame::RunCommand(const std::function<void()>& command)
 {
-    Call(LayerPaletteServices.BeginCommand);
-    try {
-        if (IsReady())
-            command();
-    } catch (...) {
-        Call(LayerPaletteServices.ShowCommandError);
-    }
-    Call(LayerPaletteServices.EndCommand);
+    RunPaletteCommand(LayerPaletteServices, [this] { return IsReady(); }, command);
 }
 
 void TLayerPaletteFrame::NewLayerBtnClick()

@@ -11,6 +11,7 @@
 #include "CVControls/CVLayerPaletteTables.h"
 #include "engine/FGE_Types.h"
 #include "palettes/CVPaletteFrame.h"
+#include "palettes/PaletteCommandServices.h"
 
 #include <QImage>
 #include <QString>
@@ -70,23 +71,10 @@ struct TLayerPaletteDocument {
 // Questions answer with one of these.
 enum TLayerPaletteAnswer : int32_t { laYes, laNo, laCancel };
 
-struct TLayerPaletteServices {
+struct TLayerPaletteServices : TPaletteCommandServices {
     // The active document window and its layer context (empty: none).
     std::function<TLayerPaletteDocument()> ActiveDocument;
-    // A tool operation is in progress (the session's busy flag).
-    std::function<bool()> SessionBusy;
-    // Recorded events are being played back.
-    std::function<bool()> PlayingEvents;
-    std::function<void()> BeginCommand;
-    std::function<void()> EndCommand;
-    std::function<void()> ShowCommandError;
-    std::function<void()> BeginWaitCursor;
-    std::function<void()> EndWaitCursor;
-    std::function<void(TCVDocumentWindowAccess*, uint8_t bits)> MarkModified;
-    // Mode 0 repaint, 1 recompute and repaint.
-    std::function<void(TCVDocumentWindowAccess*, int32_t mode)> RefreshView;
     std::function<void(TCVDocumentWindowAccess*, const TFGERect& rect)> RefreshRect;
-    std::function<void(TCVDocumentWindowAccess*, uint8_t flags, uint8_t detail)> UpdatePalettes;
     // The plug-ins are told a command.
     std::function<void(int32_t command)> BroadcastCommand;
     // The event recorder of the layer events; empty until the layer-task,

@@ -94,10 +94,9 @@ private:
     int32_t& m_Counter;
 };
 
-class TWaitCursorScope {
+class TWaitCursorScope : public TPaletteWaitCursor {
 public:
-    TWaitCursorScope() { Call(SelectionPaletteServices.BeginWaitCursor); }
-    ~TWaitCursorScope() { Call(SelectionPaletteServices.EndWaitCursor); }
+    TWaitCursorScope() : TPaletteWaitCursor(SelectionPaletteServices) {}
 };
 
 // The progress display of the active document around a long change.
@@ -418,16 +417,10 @@ void TSelectionPaletteFrame::CheckSelection(int32_t coverage)
 
 void TSelectionPaletteFrame::RunCommand(const std::function<void()>& command)
 {
-    Call(SelectionPaletteServices.BeginCommand);
-    try {
-        if (IsReady()) {
-            TLockScope lock(m_Lock);
-            command();
-        }
-    } catch (...) {
-        Call(SelectionPaletteServices.ShowCommandError);
-    }
-    Call(SelectionPaletteServices.EndCommand);
+    RunPaletteCommand(SelectionPaletteServices, [this] { return IsReady(); }, [this, &command] {
+        TLockScope lock(m_Lock);
+        command();
+    });
 }
 
 void TSelectionPaletteFrame::SaveSelectionBtnClick()
@@ -652,13 +645,20 @@ void TSelectionPaletteFrame::LoadSavedSelectionFrom(TCVDocumentWindowAccess* sou
     const bool own = source == m_Document.Window;
     if (!(own ? CheckMemoryForCommand(4, index) : CheckMemoryForCommand(2, MaskBytes(item))))
         return;
+    LoadIntoSelection([&] { LoadStoredSelectionInto(source, m_Document.Window, index, std::clamp(mode, 0, 3), invert); });
+}
+
+void TSelectionPaletteFrame::LoadIntoSelection(const std::function<void()>& load)
+{
     {
         TWaitCursorScope wait;
         const QString caption = TranslateText(QStringLiteral("Auswahl laden"));
+        // A change of an existing selection is recorded before it, a new
+        // selection after it.
         const bool had = HasDocumentSelection();
         if (had)
             RecordSelectionChangeUndo(m_Document.Window, caption);
-        LoadStoredSelectionInto(source, m_Document.Window, index, std::clamp(mode, 0, 3), invert);
+        load();
         if (!had)
             RecordSelectionCreateUndo(m_Document.Window, caption);
     }
@@ -725,24 +725,28 @@ void TSelectionPaletteFrame::RecordTask(uint8_t task, int32_t a1, int32_t a2)
     Call(SelectionPaletteServices.RecordSelectionTaskEvent, m_TaskEvent);
 }
 
-void TSelectionPaletteFrame::ReplaySaveSelection()
+void TSelectionPaletteFrame::AddSavedSelection(const QString& caption, uint8_t task,
+                                               void (*add)(TCVDocumentWindowAccess*, const QString&))
 {
-    if (!HasDocumentSelection() || !CheckMemoryForCommand(3, 0))
-        return;
     {
         TWaitCursorScope wait;
         TCVDocumentWindowAccess* window = m_Document.Window;
         const int32_t before = GetActiveStoredSelectionIndex(window);
         const int32_t count = GetStoredSelectionCount(window);
-        SaveSelectionAs(window, GetDefaultSelectionName(window));
+        add(window, GetDefaultSelectionName(window));
         if (GetStoredSelectionCount(window) <= count)
             return;
-        RecordStoredSelectionCreateUndo(window, GetStoredSelection(window, count),
-                                        TranslateText(QStringLiteral("Auswahl speichern")), before);
-        RecordTask(stSaveSelection);
+        RecordStoredSelectionCreateUndo(window, GetStoredSelection(window, count), caption, before);
+        RecordTask(task);
         Call(SelectionPaletteServices.MarkModified, window, uint8_t(3));
     }
     Call(SelectionPaletteServices.UpdatePalettes, m_Document.Window, uint8_t(10), uint8_t(28));
+}
+
+void TSelectionPaletteFrame::ReplaySaveSelection()
+{
+    if (HasDocumentSelection() && CheckMemoryForCommand(3, 0))
+        AddSavedSelection(TranslateText(QStringLiteral("Auswahl speichern")), stSaveSelection, &SaveSelectionAs);
 }
 
 void TSelectionPaletteFrame::ReplaySelectAll()
@@ -827,20 +831,10 @@ void TSelectionPaletteFrame::ReplayLoadSelection(int32_t index)
 {
     if (!m_Document || GetStoredSelection(m_Document.Window, index) == nullptr || !CheckMemoryForCommand(4, index))
         return;
-    {
-        TWaitCursorScope wait;
-        const QString caption = TranslateText(QStringLiteral("Auswahl laden"));
-        const bool had = HasDocumentSelection();
-        if (had)
-            RecordSelectionChangeUndo(m_Document.Window, caption);
+    LoadIntoSelection([&] {
         LoadStoredSelection(m_Document.Window, index);
-        if (!had)
-            RecordSelectionCreateUndo(m_Document.Window, caption);
         RecordTask(stLoadSelection, index);
-    }
-    Call(SelectionPaletteServices.RefreshView, m_Document.Window, 0);
-    CheckChangedSelection();
-    Call(SelectionPaletteServices.UpdatePalettes, m_Document.Window, uint8_t(10), uint8_t(4));
+    });
 }
 
 void TSelectionPaletteFrame::ReplayNewSelection()
@@ -848,22 +842,8 @@ void TSelectionPaletteFrame::ReplayNewSelection()
     if (!m_Document || m_Document.Window->DocumentViewer() == nullptr)
         return;
     const TFGEDocument* document = m_Document.Context->Document;
-    if (document == nullptr || !CheckMemoryForCommand(2, int64_t(document->Width()) * int64_t(document->Height())))
-        return;
-    {
-        TWaitCursorScope wait;
-        TCVDocumentWindowAccess* window = m_Document.Window;
-        const int32_t before = GetActiveStoredSelectionIndex(window);
-        const int32_t count = GetStoredSelectionCount(window);
-        AddEmptyStoredSelection(window, GetDefaultSelectionName(window));
-        if (GetStoredSelectionCount(window) <= count)
-            return;
-        RecordStoredSelectionCreateUndo(window, GetStoredSelection(window, count),
-                                        TranslateText(QStringLiteral("Neue Auswahl")), before);
-        RecordTask(stNewSelection);
-        Call(SelectionPaletteServices.MarkModified, window, uint8_t(3));
-    }
-    Call(SelectionPaletteServices.UpdatePalettes, m_Document.Window, uint8_t(10), uint8_t(28));
+    if (document != nullptr && CheckMemoryForCommand(2, int64_t(document->Width()) * int64_t(document->Height())))
+        AddSavedSelection(TranslateText(QStringLiteral("Neue Auswahl")), stNewSelection, &AddEmptyStoredSelection);
 }
 
 void TSelectionPaletteFrame::ReplayGrowSelection()

@@ -11,6 +11,7 @@
 
 #include "dialogs/SelectionPropertiesFormUnit.h"
 #include "palettes/CVPaletteFrame.h"
+#include "palettes/PaletteCommandServices.h"
 
 #include <QImage>
 #include <QString>
@@ -69,22 +70,9 @@ struct TSelectionPaletteDocument {
 // Which amount the amount dialog asks for.
 enum TSelectionAmountKind : int32_t { sakFeather, sakExpand, sakContract };
 
-struct TSelectionPaletteServices {
+struct TSelectionPaletteServices : TPaletteCommandServices {
     // The active document window and its layer context (empty: none).
     std::function<TSelectionPaletteDocument()> ActiveDocument;
-    // A tool operation is in progress (the session's busy flag).
-    std::function<bool()> SessionBusy;
-    // Recorded events are being played back.
-    std::function<bool()> PlayingEvents;
-    std::function<void()> BeginCommand;
-    std::function<void()> EndCommand;
-    std::function<void()> ShowCommandError;
-    std::function<void()> BeginWaitCursor;
-    std::function<void()> EndWaitCursor;
-    std::function<void(TCVDocumentWindowAccess*, uint8_t bits)> MarkModified;
-    // Mode 0 repaint, 1 recompute and repaint.
-    std::function<void(TCVDocumentWindowAccess*, int32_t mode)> RefreshView;
-    std::function<void(TCVDocumentWindowAccess*, uint8_t flags, uint8_t detail)> UpdatePalettes;
     // The event recorder of the selection events; empty until the
     // selection-task and selection-properties events exist: nothing is
     // recorded.
@@ -194,8 +182,13 @@ private:
     void BuildPopupMenus();
 
     // The operations behind the entry points.
+    // A saved selection made by add under the default name, with its undo
+    // step (recorded after it) and event.
+    void AddSavedSelection(const QString& caption, uint8_t task, void (*add)(TCVDocumentWindowAccess*, const QString&));
     void ChangeSelectionByAmount(TSelectionAmountKind kind, int32_t amount);
     void AskAmountAndChange(TSelectionAmountKind kind);
+    // The load's undo step around the change, the repaint and the check.
+    void LoadIntoSelection(const std::function<void()>& load);
     void LoadSavedSelectionFrom(TCVDocumentWindowAccess* source, int32_t index, bool invert, int32_t mode);
     void StoreSelectionInto(TCVDocumentWindowAccess* target, int32_t index, const QString& name, int32_t mode);
     void DuplicateActiveSelection(const QString& name, bool invert, int32_t targetDocument);

@@ -3,12 +3,12 @@
 #include "dialogs/SelectionDialogsLib.h"
 #include "files/plugins/PluginServices.h"
 #include "history/StoredSelectionLib.h"
-#include "foundation/ui/ErrorDialogs.h"
 #include "palettes/LayerPaletteFrameUnit.h"
 #include "palettes/PaletteManagerUnit.h"
 #include "palettes/SelectionPaletteFrameUnit.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
+#include "shell/PaletteCommandWiring.h"
 #include "shell/ShellSeams.h"
 
 #include <QAction>
@@ -69,31 +69,7 @@ void InstallSelectionPaletteWiring()
             return {};
         return {form, form->Context()};
     };
-    s.SessionBusy = [] { return SeamCall(ShellSeams.Session.IsToolOperationBusy, false); };
-    s.PlayingEvents = [] { return SeamCall(ShellSeams.Session.IsPlayingEvents, false); };
-    s.BeginCommand = [] {
-        if (MainForm != nullptr)
-            MainForm->BeginCommand();
-    };
-    s.EndCommand = [] {
-        if (MainForm != nullptr)
-            MainForm->EndCommand(true);
-    };
-    s.ShowCommandError = [] { ShowCommandError(); };
-    s.BeginWaitCursor = [] { SeamRun(ShellSeams.Tools.BeginWaitCursor); };
-    s.EndWaitCursor = [] { SeamRun(ShellSeams.Tools.EndWaitCursor); };
-    s.MarkModified = [](TCVDocumentWindowAccess* window, uint8_t bits) {
-        if (TPaintForm* form = FormOf(window))
-            MarkDocumentModified(form, bits);
-    };
-    s.RefreshView = [](TCVDocumentWindowAccess* window, int32_t mode) {
-        if (TPaintForm* form = FormOf(window))
-            RefreshDocumentView(form, mode);
-    };
-    s.UpdatePalettes = [](TCVDocumentWindowAccess* window, uint8_t flags, uint8_t detail) {
-        if (TPaintForm* form = FormOf(window))
-            UpdatePalettesForDocument(form, flags, detail);
-    };
+    WirePaletteCommandServices(s);
     // RecordSelectionTaskEvent, RecordSelectionPropertiesEvent and
     // ReportSkippedReplay stay empty until event recording knows the
     // selection-task and selection-properties events; the layer palette's
