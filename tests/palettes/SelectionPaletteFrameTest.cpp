@@ -278,6 +278,12 @@ TEST(SelectionPaletteFrame, GuardsLeaveTheDocumentAlone)
     f.Select({1, 1, 5, 5});
     f.Frame->SelectAll();
     EXPECT_EQ(f.Bounds(), (TFGERect{1, 1, 5, 5}));
+    // A replayed amount needs a selection as the command does.
+    Deselect(&f.Context);
+    f.Frame->ReplaySelectionTask({stFeatherSelection, 0, 8});
+    EXPECT_EQ(f.Steps(), 1);
+    EXPECT_TRUE(f.Tasks.empty());
+    f.Select({1, 1, 5, 5});
     // A busy session refuses every command.
     SelectionPaletteServices.SessionBusy = [] { return true; };
     f.Frame->Deselect();
@@ -503,5 +509,41 @@ TEST(SelectionPaletteFrame, SaveIntoAnotherDocumentAndLoadBack)
     EXPECT_EQ(f.Bounds(), (TFGERect{4, 2, 40, 30}));
     EXPECT_EQ(f.LastCaption(), QStringLiteral("Auswahl laden"));
     EXPECT_TRUE(f.Tasks.empty());
+    SelectionDialogServices = saved;
+}
+
+// Loading from another document measures that document's saved selection,
+// not the one of the same index in the active document.
+TEST(SelectionPaletteFrame, LoadFromAnotherDocumentChecksItsOwnSize)
+{
+    TSelectionFixture f;
+    TFakeDocumentWindow other(50, 64, 48);
+    other.Id = 9;
+    const TSelectionDialogServices saved = SelectionDialogServices;
+    SelectionDialogServices.DocumentWindows = [&] {
+        return std::vector<TCVDocumentWindowAccess*>{&f.Window, &other};
+    };
+    f.Select({0, 0, 2, 2});
+    SaveSelectionAs(&f.Window, QString()); // 4 bytes
+    Deselect(&f.Context);
+    AddEmptyStoredSelection(&other, QString()); // 64 x 48 bytes
+    QStringList errors;
+    ShowErrorMessageHook = [&](const QString& text) { errors << text; };
+    AvailableMemoryHook = [] { return int64_t(1000); };
+    SelectionPaletteServices.LoadDialog = [](int32_t& source, int32_t& index, bool& invert, int32_t& mode) {
+        source = 9;
+        index = 0;
+        invert = true;
+        mode = 0;
+        return true;
+    };
+    f.Frame->LoadSelection();
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_FALSE(HasSelection(&f.Context));
+    EXPECT_EQ(f.Steps(), 1);
+    AvailableMemoryHook = nullptr;
+    f.Frame->LoadSelection();
+    EXPECT_EQ(f.Bounds(), (TFGERect{0, 0, 64, 48})) << "the empty saved selection, inverted";
+    ShowErrorMessageHook = nullptr;
     SelectionDialogServices = saved;
 }
