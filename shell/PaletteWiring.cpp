@@ -12,6 +12,7 @@
 #include "shell/ColorSetPaletteWiring.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaletteLayoutWiring.h"
+#include "shell/SelectionPaletteWiring.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
 #include "shell/ToolColorPaletteWiring.h"
@@ -143,11 +144,13 @@ void InstallPaletteWiring()
             CreateBrushPaletteFrame(manager);
             CreateToolPropertiesPaletteFrame(manager);
             CreateLayerPaletteFrame(manager);
+            CreateSelectionPaletteFrame(manager);
         };
         hooks.ClearFrameReferences = [] {
             ClearBrushPaletteFrameReference();
             ClearToolPropertiesPaletteFrame();
             ClearLayerPaletteFrame();
+            ClearSelectionPaletteFrame();
         };
         InstallToolColorPaletteHooks(hooks);
         InstallDocumentPaletteHooks(hooks);

@@ -26,8 +26,7 @@ void InstallSelectionToolWiring()
         if (InfoPaletteFrame != nullptr)
             InfoPaletteFrame->ShowSelectionSize(width, height, shown);
     };
-    // ValidateSelection stays empty until the selection palette offers its
-    // check; a selection left without selected pixels then stays as it is.
+    // ValidateSelection: the selection palette's wiring.
 
     ToolEventServices.ReplayShapeSelectionToolOptions = [](const TCVShapeSelectionToolEvent& options) {
         if (auto* tool = ToolOfClass<TCVShapeSelectionTool>(tiShapeSelection))

@@ -44,6 +44,7 @@
 #include "shell/PaintFormUnit.h"
 #include "shell/PaletteWiring.h"
 #include "shell/LayerPaletteWiring.h"
+#include "shell/SelectionPaletteWiring.h"
 #include "shell/PaperColorCommand.h"
 #include "shell/PluginWiring.h"
 #include "shell/PrintCommands.h"
@@ -232,6 +233,7 @@ void InstallShellWiring()
     InstallPaletteWiring();
     InstallPaletteLayoutWiring();
     InstallLayerPaletteWiring();
+    InstallSelectionPaletteWiring();
     InstallPaperColorWiring();
     InstallBrushPaletteWiring();
     InstallPresetCommandWiring();
