@@ -49,7 +49,7 @@ struct TFillLayerFormServices
     // The gradient of the event playback data: nullptr (none).
     std::function<TCVGradientRecord*()> PlaybackGradient;
     // The event recorder: a preset-info event (preset kind, name) and the
-    // fill event. Both empty until event recording is wired in.
+    // fill event. Empty: nothing is recorded.
     std::function<void(uint8_t presetKind, const QString& name)> RecordPresetInfoEvent;
     std::function<void(const TCVFillLayerEventData& event)> RecordFillEvent;
     // The wait cursor.

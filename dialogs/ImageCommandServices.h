@@ -50,7 +50,7 @@ struct TImageCommandServices
     std::function<const TCVImageSizeEventData*()> PlayedImageSizeEvent;
     std::function<const TCVCanvasSizeEventData*()> PlayedCanvasSizeEvent;
     std::function<const TCVDuplicateImageEventData*()> PlayedDuplicateImageEvent;
-    // The event recorder (empty until event recording is wired in): the
+    // The event recorder (empty: nothing is recorded): the
     // ImageSize and CanvasSize events, the ImageRotation event (kind 0 .. 2
     // the fixed rotations, 3 an angle, 4 and 5 the flips) and the layer-task
     // event (task 16 or 17 with the active layer index).

@@ -14,8 +14,7 @@ struct TLayerPropertiesFormServices
 {
     // Whether recorded events play back: false.
     std::function<bool()> PlaybackActive;
-    // The layer-properties event being played back; nullptr (none) until
-    // event playback knows the event.
+    // The layer-properties event being played back; nullptr (none).
     std::function<const TCVLayerPropertiesEventData*()> PlayedLayerPropertiesEvent;
 };
 

@@ -87,6 +87,24 @@ TFGEColor GetCheckerColor1(int32_t style) { return 0xFF000000u | GreyRef(Checker
 
 TFGEColor GetCheckerColor2(int32_t style) { return 0xFF000000u | GreyRef(CheckerGreys(style).Second); }
 
+void FillCheckerboard(QImage& bitmap, int32_t size, int32_t style)
+{
+    if (bitmap.isNull())
+        return;
+    if (bitmap.format() != QImage::Format_BGR888)
+        bitmap = bitmap.convertToFormat(QImage::Format_BGR888);
+    const TCheckerGreys g = CheckerGreys(style);
+    const int32_t s = std::clamp(size, 0, 30);
+    for (int32_t y = 0; y < bitmap.height(); ++y) {
+        uint8_t* row = bitmap.scanLine(y);
+        for (int32_t x = 0; x < bitmap.width(); ++x) {
+            // Each checker colour is a grey: one byte serves all three.
+            const uint8_t grey = (((x >> s) ^ (y >> s)) & 1) != 0 ? g.Second : g.First;
+            row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = grey;
+        }
+    }
+}
+
 void PaintImageCentred(QImage& bitmap, const TFGERect& rect, const TFGETipImage& tip)
 {
     if (!tip.Valid || !tip.Pixels || tip.Width <= 0 || tip.Height <= 0 || bitmap.isNull())

@@ -18,6 +18,10 @@ void GetCheckerColors(int32_t style, TColorRef& first, TColorRef& second);
 // The first or second colour, opaque.
 TFGEColor GetCheckerColor1(int32_t style);
 TFGEColor GetCheckerColor2(int32_t style);
+// Fills the bitmap (made 24 bits per pixel, blue, green, red) with the
+// checkerboard of the style: pixel (x, y) takes the second colour when bit
+// size of x differs from bit size of y, else the first.
+void FillCheckerboard(QImage& bitmap, int32_t size, int32_t style);
 
 // An 8-bit tip image: Width x Height coverage bytes row by row, 255 full.
 struct TFGETipImage {

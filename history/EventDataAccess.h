@@ -5,6 +5,7 @@
 // anything is copied, and the position stays where it was.
 
 #include "foundation/CVExceptions.h"
+#include "foundation/ColorConversionLib.h"
 
 #include <QString>
 
@@ -33,6 +34,12 @@ public:
     void WriteWideText(const QString& text, uint32_t n);
     // An 8-bit text of n in Windows-1252, at most n - 1 characters, zero-filled.
     void WriteAnsiText(const QString& text, uint32_t n);
+    // A colour as three bytes: blue, green, red.
+    void WriteColor(const TRGBTriple& colour)
+    {
+        const uint8_t bytes[3] = {colour.Blue, colour.Green, colour.Red};
+        Write(bytes, 3);
+    }
 
     // Little-endian integers and IEEE single floats.
     template <class T>
@@ -78,6 +85,12 @@ public:
     void Read(void* destination, uint32_t count);
     QString ReadWideText(uint32_t n);
     QString ReadAnsiText(uint32_t n);
+    TRGBTriple ReadColor()
+    {
+        uint8_t bytes[3];
+        Read(bytes, 3);
+        return TRGBTriple {bytes[0], bytes[1], bytes[2]};
+    }
 
     template <class T>
     T ReadValue()

@@ -3,20 +3,36 @@
 #include "history/EventBrushDataEvent.h"
 #include "history/EventBrushDataExEvent.h"
 #include "history/EventBucketFillToolEvent.h"
+#include "history/EventCanvasSizeEvent.h"
 #include "history/EventCropToolEvent.h"
+#include "history/EventDuplicateImageEvent.h"
 #include "history/EventEditPresetEvent.h"
+#include "history/EventFillLayerEvent.h"
+#include "history/EventFillLayerExEvent.h"
 #include "history/EventGradientToolEvent.h"
 #include "history/EventGradientToolExEvent.h"
 #include "history/EventHolder.h"
+#include "history/EventImageRotationEvent.h"
+#include "history/EventImageSizeEvent.h"
 #include "history/EventImpastoEvent.h"
 #include "history/EventKeyboardEvent.h"
 #include "history/EventLassoSelectionToolEvent.h"
+#include "history/EventLayerPropertiesEvent.h"
+#include "history/EventLayerTaskEvent.h"
+#include "history/EventLoadImageEvent.h"
 #include "history/EventMagicWandSelectionToolEvent.h"
+#include "history/EventMiscTaskEvent.h"
 #include "history/EventMouseEvent.h"
 #include "history/EventMoveToolEvent.h"
+#include "history/EventNewImageEvent.h"
+#include "history/EventNewLayerEvent.h"
 #include "history/EventPaperColorEvent.h"
+#include "history/EventPlugInEvent.h"
+#include "history/EventPlugInExEvent.h"
 #include "history/EventPresetDataEvent.h"
 #include "history/EventPresetInfoEvent.h"
+#include "history/EventSelectionPropertiesEvent.h"
+#include "history/EventSelectionTaskEvent.h"
 #include "history/EventShapeSelectionToolEvent.h"
 #include "history/EventShapeToolEvent.h"
 #include "history/EventStoreRestoreEvent.h"
@@ -58,31 +74,30 @@ void TCVEventManager::RegisterEventClasses()
 {
     if (FAccessor.RegisteredCount() != 0)
         return;
-    // The order of the class table; the classes of the tool, document, layer,
-    // selection and plug-in events register here as they are added.
+    // The order of the class table.
     const std::array<TCVEventObjectCreateFunction, 38> classes = {
-        nullptr,                      // new image
+        Make<TCVNewImageEvent>,
         Make<TCVMouseEvent>,
         Make<TCVBrushDataEvent>,
         Make<TCVConfStoreRestoreEvent>,
-        nullptr,                      // new layer
+        Make<TCVNewLayerEvent>,
         Make<TCVPresetInfoEvent>,
         Make<TCVPresetDataEvent>,
-        nullptr,                      // layer properties
-        nullptr,                      // layer task
+        Make<TCVLayerPropertiesEvent>,
+        Make<TCVLayerTaskEvent>,
         Make<TCVUndoHistoryEvent>,
         Make<TCVPaperColorEvent>,
-        nullptr,                      // selection task
-        nullptr,                      // selection properties
+        Make<TCVSelectionTaskEvent>,
+        Make<TCVSelectionPropertiesEvent>,
         Make<TCVImpastoEvent>,
         Make<TCVEditPresetEvent>,
-        nullptr,                      // misc task
-        nullptr,                      // fill layer
-        nullptr,                      // duplicate image
-        nullptr,                      // canvas size
-        nullptr,                      // image size
-        nullptr,                      // image rotation
-        nullptr,                      // plug-in
+        Make<TCVMiscTaskEvent>,
+        Make<TCVFillLayerEvent>,
+        Make<TCVDuplicateImageEvent>,
+        Make<TCVCanvasSizeEvent>,
+        Make<TCVImageSizeEvent>,
+        Make<TCVImageRotationEvent>,
+        Make<TCVPlugInEvent>,
         Make<TCVKeyboardEvent>,
         Make<TCVShapeSelectionToolEvent>,
         Make<TCVMoveToolEvent>,
@@ -94,11 +109,11 @@ void TCVEventManager::RegisterEventClasses()
         Make<TCVMagicWandSelectionToolEvent>,
         Make<TCVCropToolEvent>,
         Make<TCVTransformToolEvent>,
-        nullptr,                      // plug-in (extended)
+        Make<TCVPlugInExEvent>,
         Make<TCVGradientToolExEvent>,
-        nullptr,                      // fill layer (extended)
+        Make<TCVFillLayerExEvent>,
         Make<TCVBrushDataExEvent>,
-        nullptr,                      // load image
+        Make<TCVLoadImageEvent>,
     };
     for (TCVEventObjectCreateFunction create : classes)
         FAccessor.Register(create);
@@ -107,6 +122,14 @@ void TCVEventManager::RegisterEventClasses()
 TCVEventHolder* TCVEventManager::ActiveHolder() const
 {
     return ActiveHolderHook ? ActiveHolderHook() : nullptr;
+}
+
+TCVGenericEventObject* TCVEventManager::PlayedEvent(int32_t kind) const
+{
+    // Compared, never dereferenced: LastEvent may name a recorder's object
+    // that is gone.
+    TCVGenericEventObject* object = FAccessor.FindByKind(kind);
+    return object != nullptr && object == LastEvent ? object : nullptr;
 }
 
 bool TCVEventManager::ActiveEventsLocked() const

@@ -30,6 +30,9 @@ public:
     bool ActiveEventsLocked() const;
     bool ActiveStartsWithImage() const;
     TCVEventHolder* ActiveHolder() const;
+    // The event of the kind being replayed: LastEvent when it is the
+    // playback's object of that kind; nil otherwise (also outside playback).
+    TCVGenericEventObject* PlayedEvent(int32_t kind) const;
 
     TCVEventObjectAccessor& Accessor() { return FAccessor; }
     // The presets the tools and the brush engine take while events play back.

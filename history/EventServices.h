@@ -75,3 +75,7 @@ struct TCVEventServices
 };
 
 extern TCVEventServices EventServices;
+
+// Sets recorded foreground and background colours with the colour
+// manager's change events off; the clone-colour mode stays as it is.
+void SetRecordedColors(const TRGBTriple& foreground, const TRGBTriple& background);

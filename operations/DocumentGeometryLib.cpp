@@ -542,6 +542,20 @@ void RotateBitmap90(TFGEBitmap* Bitmap, uint8_t Kind)
     Bitmap->Changed();
 }
 
+void TransformBitmapInPlace(TFGEBitmap* Bitmap, TFGEAffineTransformation* Transformation, int32_t Width,
+                            int32_t Height, int32_t Smooth, const void* FillPixel)
+{
+    TFGEBitmap copy;
+    ShareInto(Bitmap, copy);
+    const uint8_t format = Bitmap->Format();
+    Bitmap->BeginUpdate();
+    Bitmap->SetSize(0, 0, format);
+    Bitmap->SetSize(Width, Height, format);
+    TransformBitmapAffine(&copy, Bitmap, Transformation, Smooth, FillPixel);
+    Bitmap->EndUpdate();
+    Bitmap->Changed();
+}
+
 void RotateImageByAngle(TCVDocumentContext* Form, int32_t Angle, int32_t StepCount, uint32_t PaperColor,
                         int32_t Smooth)
 {
@@ -573,15 +587,7 @@ void RotateImageByAngle(TCVDocumentContext* Form, int32_t Angle, int32_t StepCou
             for (TFGEBitmap* target : {bitmap, layer->ReliefBitmap()}) {
                 if (target->IsEmpty())
                     continue;
-                TFGEBitmap copy;
-                ShareInto(target, copy);
-                const uint8_t format = target->Format();
-                target->BeginUpdate();
-                target->SetSize(0, 0, format);
-                target->SetSize(w, h, format);
-                TransformBitmapAffine(&copy, target, &t, Smooth, format == pfRelief ? kNeutralRelief : fill);
-                target->EndUpdate();
-                target->Changed();
+                TransformBitmapInPlace(target, &t, w, h, Smooth, target->Format() == pfRelief ? kNeutralRelief : fill);
             }
             const TFGEFloatRect& l = layer->Location();
             layer->SetLocation({l.Left, l.Top, l.Left + float(w), l.Top + float(h)});

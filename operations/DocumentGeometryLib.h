@@ -77,6 +77,11 @@ int64_t ArbitraryRotationMemory(TCVDocumentContext* Form, int32_t Angle);
 int32_t CountArbitraryRotationBlocks(TCVDocumentContext* Form, int32_t Angle);
 // The document's size after a rotation by Angle degrees (positive clockwise).
 void RotatedDocumentSize(TCVDocumentContext* Form, int32_t Angle, int32_t& Width, int32_t& Height);
+// Renders the bitmap again through the prepared transformation at the new
+// size (Width x Height, its own colour type), from a copy sharing its old
+// tiles; FillPixel as for TransformBitmapAffine.
+void TransformBitmapInPlace(TFGEBitmap* Bitmap, TFGEAffineTransformation* Transformation, int32_t Width,
+                            int32_t Height, int32_t Smooth, const void* FillPixel);
 // The transformation of a bitmap of that size rotated by Angle (positive
 // clockwise) about its top-left and moved so that the rotated picture starts
 // at (0, 0).

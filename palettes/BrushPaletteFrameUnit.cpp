@@ -8,13 +8,28 @@
 #include "CVControls/CVSpeedButton.h"
 #include "CVControls/CVSpinEditEx.h"
 #include "CVControls/CVTabSet2.h"
+#include "dialogs/GenerateCapturedFormUnit.h"
+#include "dialogs/GradientEditorFormUnit.h"
+#include "engine/CVLayers.h"
+#include "engine/FGE_Bitmap.h"
+#include "foundation/CVUtilsLib.h"
+#include "foundation/FastRoutines.h"
+#include "operations/PaintFormHelper.h"
+#include "operations/SelectionLib.h"
+#include "palettes/BrushImpastoLightingPanel.h"
+#include "palettes/PresetCommandsLib.h"
+#include "palettes/ToolPaletteFrameUnit.h"
+#include "presets/BrushImportExport.h"
+#include "presets/GradientLib.h"
+#include "presets/ImagestampLib.h"
+#include "presets/PaperLib.h"
 #include "engine/FGE_Utils.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
 #include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/GUIHelpersLib.h"
 #include "paintcore/PaintCore.h"
-#include "palettes/BrushPaletteFrameHelper.h"
+#include "CVControls/BrushPaletteFrameHelper.h"
 #include "palettes/PaletteManagerUnit.h"
 #include "presets/BrushLib.h"
 #include "presets/CapturedLib.h"
@@ -29,29 +44,27 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <stdexcept>
-
-const std::array<const char*, BrushSettingGroupCount> BrushSettingGroupNames = {
-    "Size",     "MinSize", "Opacity", "Grain",   "Resat",         "Bleed",          "Jitter",
-    "Flow",     "Hardness", "Profile", "Shape",  "Angle",         "Feature",        "Look",
-    "Spacing",  "Continous", "Impasto", "Method", "Submethod",    "CloneSettings",  "PluginSettings",
-    "ColorVariation", "ImageStamp", "AntiAlias", "HairyBrushBristle", "Dryout"};
 
 TBrushPaletteHooks BrushPaletteHooks;
 TBrushPaletteFrame* BrushPaletteFrame = nullptr;
 
-bool BrushGroupEnabled(int32_t bit, uint32_t categoryMask, uint32_t effectiveMask)
+void CurrentBrushCapabilityMasks(uint32_t& categoryMask, uint32_t& effectiveMask)
 {
-    const uint32_t flag = 1u << bit;
-    if (bit == BrushGroupCloneSettings)
-        return (effectiveMask & flag) != 0;
-    return (categoryMask & flag) != 0 && (effectiveMask & flag) != 0;
+    const TBrushCapabilityMasks masks =
+        PaintCore != nullptr ? BrushCapabilityMasks(PaintCore->Category, PaintCore->Method) : TBrushCapabilityMasks {};
+    categoryMask = masks.Category;
+    effectiveMask = masks.Effective;
 }
 
 namespace {
@@ -159,6 +172,7 @@ TBrushPaletteFrame::TBrushPaletteFrame(QWidget* parent) : TCVPaletteFrame(parent
     SetPaletteResizeable(false);
     SetPaletteDragable(true);
     CreateComponents();
+    CreateMenus();
     ConnectHandlers();
     OnCreate = [this](QObject*) { CVPaletteFrameCreate(); };
 }
@@ -415,9 +429,7 @@ void TBrushPaletteFrame::CVPaletteFrameCreate()
     m_Lock = 0;
     m_TipPreview = false;
     m_GradientDrag = false;
-    m_MaskCached = false;
-    m_CachedCategoryMask = 0;
-    m_CachedMask = 0;
+    m_GroupCache.Reset();
     m_ConfirmEdits = PreferencesManager == nullptr || PreferencesManager->GetPreferences()->ConfirmEdits;
 
     SettingsTabSet->SetTabBorderColor(TClassColor(0x404040));
@@ -427,7 +439,7 @@ void TBrushPaletteFrame::CVPaletteFrameCreate()
     auto images = [](const char* name) -> const TCVPresetImageList* {
         return BrushPaletteHooks.ImageList ? BrushPaletteHooks.ImageList(QString::fromLatin1(name)) : nullptr;
     };
-    Run(BrushPaletteHooks.SetupChildPickers, *this);
+    SetupResourcePickers();
     BrshProfileSelector->SetListImageList(images("BrushProfilePreviewList"));
     BrshProfileSelector->SetListViewCursor(Qt::OpenHandCursor);
     QStringList profiles;
@@ -465,6 +477,7 @@ void TBrushPaletteFrame::CVPaletteFrameCreate()
             PalettesWindowSection, QStringLiteral("BrushVariantPopupHeight"), BrushVariantSelector->PopupHeight()));
     }
     HookLibrary();
+    HookPresetLibraries();
     RebuildBrushLists();
     ShowVariant();
     Unlock();
@@ -558,6 +571,7 @@ void TBrushPaletteFrame::UnhookLibrary()
 void TBrushPaletteFrame::CVPaletteFrameDestroy()
 {
     UnhookLibrary();
+    UnhookPresetLibraries();
     if (PreferencesManager == nullptr)
         return;
     try {
@@ -752,43 +766,13 @@ void TBrushPaletteFrame::SyncEngine()
 
 // ---- Greying
 
-void TBrushPaletteFrame::SetWidgetGroupValue(QWidget* widget, bool value)
-{
-    if (qobject_cast<TCVSpeedButton*>(widget) != nullptr)
-        widget->setVisible(value);
-    else
-        widget->setEnabled(value);
-}
-
 void TBrushPaletteFrame::UpdateSettingGroups()
 {
     Lock();
-    uint32_t a = 0;
-    uint32_t d = 0;
-    if (PaintCore != nullptr && PaintCore->Category != nullptr) {
-        a = PaintCore->Category->GetCapabilities();
-        d = a;
-        // The methods of our paint core derive their mask from the
-        // category's, so they are asked with it (asked with 0 they would
-        // answer 0 and grey every row).
-        if ((a & (1u << BrushGroupMethod)) != 0)
-            d = PaintCore->Method != nullptr ? PaintCore->Method->GetCapabilities(a) : 0;
-    }
-    // The pair is compared: two categories that both hand over to the same
-    // method give the same effective mask but may list different groups.
-    if (!m_MaskCached || a != m_CachedCategoryMask || d != m_CachedMask) {
-        const QList<QWidget*> widgets = findChildren<QWidget*>();
-        for (int32_t bit = 0; bit < BrushSettingGroupCount; ++bit) {
-            const QString prefix = QStringLiteral("Brsh") + QString::fromLatin1(BrushSettingGroupNames[size_t(bit)]);
-            const bool value = BrushGroupEnabled(bit, a, d);
-            for (QWidget* widget : widgets)
-                if (widget->objectName().startsWith(prefix, Qt::CaseInsensitive))
-                    SetWidgetGroupValue(widget, value);
-        }
-        m_CachedCategoryMask = a;
-        m_CachedMask = d;
-        m_MaskCached = true;
-    }
+    if (PaintCore != nullptr)
+        m_GroupCache.Apply(this, BrushCapabilityMasks(PaintCore->Category, PaintCore->Method));
+    else
+        m_GroupCache.Apply(this, {});
     UpdateImpastoRowsEnabled();
     if (ColorManager != nullptr && ColorManager->CloneColorMode())
         BrshCloneSettingsBtn->setVisible(true);
@@ -800,10 +784,10 @@ void TBrushPaletteFrame::UpdateSettingGroups()
 
 void TBrushPaletteFrame::UpdateChildPickersEnabled()
 {
-    const bool grain = (m_CachedMask & (1u << BrushGroupGrain)) != 0;
+    const bool grain = (m_GroupCache.Masks().Effective & (1u << BrushGroupGrain)) != 0;
     ChildPaperSelector->setEnabled(grain);
     Run(BrushPaletteHooks.SetToolPaperPickerEnabled, grain);
-    ImagestampSelector->setEnabled((m_CachedMask & (1u << BrushGroupImageStamp)) != 0);
+    ImagestampSelector->setEnabled((m_GroupCache.Masks().Effective & (1u << BrushGroupImageStamp)) != 0);
     bool captured = false;
     if (const TCVBrushSettings* r = Record(); r != nullptr && PaintCore != nullptr && r->BrushType >= 0
                                               && r->BrushType < PaintCore->GetCategoryCount()) {
@@ -1151,7 +1135,8 @@ void TBrushPaletteFrame::BrshCloneSettingsBtnClick()
 
 void TBrushPaletteFrame::BrushPreviewImageDblClick()
 {
-    Run(BrushPaletteHooks.EditBrushCommand);
+    if (MenuItem(QStringLiteral("MenuEditBrush"))->isEnabled())
+        MenuEditBrushClick();
 }
 
 void TBrushPaletteFrame::SettingsTabSetTabChanged(int32_t oldIndex, int32_t newIndex)
@@ -1187,21 +1172,8 @@ void TBrushPaletteFrame::TipReadyMessageHandler(uintptr_t wParam, intptr_t lPara
         const std::shared_ptr<const TCVBrushTip> tip = PaintCore->SharedTip().Acquire();
         std::vector<uint8_t> coverage;
         TFGETipImage image;
-        image.Width = tip->Width;
-        image.Height = tip->Height;
-        const size_t count = size_t(std::max(0, tip->Width)) * size_t(std::max(0, tip->Height));
-        if (tip->BytesPerPixel == 1 && tip->Pixels.size() >= count) {
-            image.Pixels = tip->Pixels.data();
-        } else if (tip->BytesPerPixel == 4 && tip->Pixels.size() >= count * 4) {
-            // A stamp tip shows its coverage.
-            coverage.resize(count);
-            for (size_t i = 0; i < count; ++i)
-                coverage[i] = tip->Pixels[i * 4 + 3];
-            image.Pixels = coverage.data();
-        } else {
+        if (!TipCoverageImage(*tip, coverage, image))
             throw std::runtime_error("no tip");
-        }
-        image.Valid = count > 0;
         PaintImageCentredInBitmap(m_PreviewBitmap, image);
     } catch (...) {
         FillPreviewBackground(m_PreviewBitmap);
@@ -1292,4 +1264,1093 @@ void CreateBrushPaletteFrame(TCVPaletteManager& manager)
 void ClearBrushPaletteFrameReference()
 {
     BrushPaletteFrame = nullptr;
+}
+
+// ---- Menus
+
+namespace {
+
+struct TMenuItemEntry
+{
+    const char* Name;
+    const char* Caption;
+    void (TBrushPaletteFrame::*Handler)();
+};
+
+QMenu* BuildMenu(TBrushPaletteFrame* frame, const char* name, std::initializer_list<TMenuItemEntry> items)
+{
+    auto* menu = new QMenu(frame);
+    menu->setObjectName(QString::fromLatin1(name));
+    for (const TMenuItemEntry& entry : items) {
+        QAction* action = nullptr;
+        if (entry.Handler == nullptr) {
+            action = menu->addSeparator();
+        } else {
+            action = menu->addAction(QString::fromUtf8(entry.Caption));
+            QObject::connect(action, &QAction::triggered, frame, [frame, handler = entry.Handler] { (frame->*handler)(); });
+        }
+        action->setObjectName(QString::fromLatin1(entry.Name));
+    }
+    return menu;
+}
+
+// The dial of the gradient picker: its centre and ring.
+constexpr int32_t DialCentre = 47;
+constexpr int32_t DialInnerRadius = 39;
+constexpr int32_t DialOuterRadius = 47;
+
+bool InsideDialRing(int32_t x, int32_t y)
+{
+    const int32_t d = (x - DialCentre) * (x - DialCentre) + (y - DialCentre) * (y - DialCentre);
+    return d < DialOuterRadius * DialOuterRadius && !(d < DialInnerRadius * DialInnerRadius);
+}
+
+QImage LoadArtwork(const QString& path, const QSize& fallback)
+{
+    QImage image(path);
+    if (!image.isNull())
+        return image.convertToFormat(QImage::Format_ARGB32);
+    image = QImage(fallback, QImage::Format_RGB888);
+    FillPreviewBackground(image);
+    return image;
+}
+
+void FrameBitmap(QImage& bitmap)
+{
+    QPainter painter(&bitmap);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.drawRect(0, 0, bitmap.width() - 1, bitmap.height() - 1);
+}
+
+// The gradient kinds of the picker's glyphs 0 to 5, and back.
+constexpr std::array<uint8_t, 6> GlyphGradientTypes = {0, 2, 3, 1, 7, 5};
+
+int32_t GlyphOfGradientType(uint8_t type)
+{
+    for (size_t glyph = 0; glyph < GlyphGradientTypes.size(); ++glyph)
+        if (GlyphGradientTypes[glyph] == type)
+            return int32_t(glyph);
+    return -1;
+}
+
+} // namespace
+
+void TBrushPaletteFrame::CreateMenus()
+{
+    using F = TBrushPaletteFrame;
+    BrushPopupMenu = BuildMenu(this, "BrushPopupMenu",
+                               {{"MenuCaptureBrush", "Bildteil aufnehmen...", &F::MenuCaptureBrushClick},
+                                {"MenuSeperator7", "", nullptr},
+                                {"MenuSaveBrushVariant", "Variante speichern...", &F::MenuSaveBrushVariantClick},
+                                {"MenuSetBrushVariant", "Variante ersetzen", &F::MenuSetBrushVariantClick},
+                                {"MenuDeleteBrushVariant", "Variante löschen", &F::MenuDeleteBrushVariantClick},
+                                {"MenuSeperator8", "", nullptr},
+                                {"MenuRestoreBrushVariant", "Variante wiederherstellen", &F::MenuRestoreBrushVariantClick},
+                                {"MenuRestoreAllBrushVariants", "Alle Varianten wiederherstellen",
+                                 &F::MenuRestoreAllBrushVariantsClick},
+                                {"MenuResetImpasto", "Relief-Beleuchtung zurücksetzen", &F::MenuResetImpastoClick},
+                                {"MenuSeperator9", "", nullptr},
+                                {"MenuBrushPresetManager", "Vorgaben verwalten...", &F::MenuBrushPresetManagerClick},
+                                {"MenuEditBrush", "Variante bearbeiten...", &F::MenuEditBrushClick},
+                                {"MenuSeperator10", "", nullptr},
+                                {"MenuVariantAsCommand", "Zu eigener Palette hinzufügen...", &F::MenuVariantAsCommandClick}});
+    BrushTypeSelectorPopupMenu =
+        BuildMenu(this, "BrushTypeSelectorPopupMenu",
+                  {{"MenuRenameBrushCategory", "Kategorie umbenennen...", &F::MenuRenameBrushCategoryClick},
+                   {"MenuDeleteBrushCategory", "Kategorie löschen", &F::MenuDeleteBrushCategoryClick},
+                   {"MenuSeperator15", "", nullptr},
+                   {"MenuBrushCategoryPresetManager", "Vorgaben verwalten...", &F::MenuBrushCategoryPresetManagerClick}});
+    BrushVariantSelectorPopupMenu =
+        BuildMenu(this, "BrushVariantSelectorPopupMenu",
+                  {{"MenuSaveBrushVariant2", "Variante speichern...", &F::MenuSaveBrushVariant2Click},
+                   {"MenuSeperator16", "", nullptr},
+                   {"MenuDeleteBrushVariant2", "Variante löschen", &F::MenuDeleteBrushVariant2Click},
+                   {"MenuRenameBrushVariant", "Variante umbenennen...", &F::MenuRenameBrushVariantClick},
+                   {"MenuSeperator17", "", nullptr},
+                   {"MenuBrushVariantPresetManager", "Vorgaben verwalten...", &F::MenuBrushVariantPresetManagerClick},
+                   {"MenuSeperator18", "", nullptr},
+                   {"MenuImportBrushVariant", "Importieren...", &F::MenuImportBrushVariantClick},
+                   {"MenuExportBrushVariant", "Exportieren...", &F::MenuExportBrushVariantClick},
+                   {"MenuVariantAsCommand2", "Zu eigener Palette hinzufügen...", &F::MenuVariantAsCommandClick}});
+    CapturedSelectorPopupMenu =
+        BuildMenu(this, "CapturedSelectorPopupMenu",
+                  {{"MenuCaptureCaptured", "Bildteil aufnehmen...", &F::MenuCaptureCapturedClick},
+                   {"MenuEditCaptured", "Als Bild öffnen", &F::MenuEditCapturedClick},
+                   {"MenuGenerateCaptured", "Bildteil erzeugen...", &F::MenuGenerateCapturedClick},
+                   {"MenuSeperator20", "", nullptr},
+                   {"MenuRenameCaptured", "Umbenennen...", &F::MenuRenameCapturedClick},
+                   {"MenuDeleteCaptured", "Löschen", &F::MenuDeleteCapturedClick},
+                   {"MenuSeperator21", "", nullptr},
+                   {"MenuCapturedPresetManager", "Vorgaben verwalten...", &F::MenuCapturedPresetManagerClick},
+                   {"MenuImportCaptured", "Importieren...", &F::MenuImportCapturedClick}});
+    ImagestampSelectorPopupMenu =
+        BuildMenu(this, "ImagestampSelectorPopupMenu",
+                  {{"MenuCaptureImagestamp", "Bildstempel aufnehmen...", &F::MenuCaptureImagestampClick},
+                   {"MenuEditImagestamp", "Als Bild öffnen", &F::MenuEditImagestampClick},
+                   {"MenuSeperator22", "", nullptr},
+                   {"MenuRenameImagestamp", "Umbenennen...", &F::MenuRenameImagestampClick},
+                   {"MenuDeleteImagestamp", "Löschen", &F::MenuDeleteImagestampClick},
+                   {"MenuSeperator23", "", nullptr},
+                   {"MenuImagestampPresetManager", "Vorgaben verwalten...", &F::MenuImagestampPresetManagerClick},
+                   {"MenuImportImagestamp", "Importieren...", &F::MenuImportImagestampClick}});
+    GradientSelectorPopupMenu =
+        BuildMenu(this, "GradientSelectorPopupMenu",
+                  {{"MenuCaptureGradient", "Verlauf aufnehmen...", &F::MenuCaptureGradientClick},
+                   {"MenuMapGradient", "Verlauf anwenden", &F::MenuMapGradientClick},
+                   {"MenuEditGradient", "Verlauf bearbeiten...", &F::MenuEditGradientClick},
+                   {"MenuSaveGradient", "Verlauf speichern...", &F::MenuSaveGradientClick},
+                   {"MenuSeperator24", "", nullptr},
+                   {"MenuRenameGradient", "Umbenennen...", &F::MenuRenameGradientClick},
+                   {"MenuDeleteGradient", "Löschen", &F::MenuDeleteGradientClick},
+                   {"MenuSeperator25", "", nullptr},
+                   {"MenuGradientPresetManager", "Vorgaben verwalten...", &F::MenuGradientPresetManagerClick},
+                   {"MenuImportGradient", "Importieren...", &F::MenuImportGradientClick}});
+    SetPaletteMenu(BrushPopupMenu);
+    BrushTypeSelector->SetPopupMenu(BrushTypeSelectorPopupMenu);
+    BrushVariantSelector->SetPopupMenu(BrushVariantSelectorPopupMenu);
+    CapturedSelector->SetPopupMenu(CapturedSelectorPopupMenu);
+    ImagestampSelector->SetPopupMenu(ImagestampSelectorPopupMenu);
+    GradientSelector->SetPopupMenu(GradientSelectorPopupMenu);
+    connect(BrushPopupMenu, &QMenu::aboutToShow, this, [this] { BrushPopupMenuPopup(); });
+    connect(BrushVariantSelectorPopupMenu, &QMenu::aboutToShow, this, [this] { BrushVariantSelectorPopupMenuPopup(); });
+    connect(CapturedSelectorPopupMenu, &QMenu::aboutToShow, this, [this] { CapturedSelectorPopupMenuPopup(); });
+    connect(ImagestampSelectorPopupMenu, &QMenu::aboutToShow, this, [this] { ImagestampSelectorPopupMenuPopup(); });
+    connect(GradientSelectorPopupMenu, &QMenu::aboutToShow, this, [this] { GradientSelectorPopupMenuPopup(); });
+}
+
+QAction* TBrushPaletteFrame::MenuItem(const QString& name) const
+{
+    return findChild<QAction*>(name);
+}
+
+void TBrushPaletteFrame::ClosePickers(std::initializer_list<TCVCustomResourceBtn*> pickers)
+{
+    for (TCVCustomResourceBtn* picker : pickers) {
+        picker->ClosePopup(this);
+        if (TCVCustomResourceBtn* child = picker->ChildResourceBtn())
+            child->ClosePopup(this);
+    }
+}
+
+void TBrushPaletteFrame::CloseBrushPickers()
+{
+    ClosePickers({BrushTypeSelector, BrushVariantSelector});
+}
+
+// ---- Brush variant and category commands
+
+void TBrushPaletteFrame::BrushPopupMenuPopup()
+{
+    const bool busy = ToolBusy();
+    for (QAction* action : BrushPopupMenu->actions())
+        action->setEnabled(!busy);
+    if (!busy) {
+        const TPresetDocument document = ActivePresetDocument();
+        MenuItem(QStringLiteral("MenuCaptureBrush"))->setEnabled(document && HasSelection(document.Context));
+    }
+}
+
+void TBrushPaletteFrame::BrushVariantSelectorPopupMenuPopup()
+{
+}
+
+void TBrushPaletteFrame::MenuSaveBrushVariantClick()
+{
+    MenuSaveBrushVariant2Click();
+}
+
+void TBrushPaletteFrame::MenuSaveBrushVariant2Click()
+{
+    RunBracketed([this] {
+        CloseBrushPickers();
+        if (BrushLibrary == nullptr)
+            return;
+        QString name = TranslateText(QStringLiteral("Neue Variante"));
+        if (!PresetAskName(TranslateText(QStringLiteral("Variante speichern")), name))
+            return;
+        const int32_t category = BrushLibrary->CategoryIndex();
+        if (BrushLibrary->IndexOfVariant(category, name) != -1) {
+            PresetWarning(TranslateText(QStringLiteral("Eine Variante mit diesem Namen ist schon vorhanden.\rBitte "
+                                                       "wählen Sie einen anderen Namen für diese Variante.")));
+            return;
+        }
+        RunWithWaitCursor([&] {
+            if (IsAcceptableName(name)
+                && BrushLibrary->SaveVariantAs(category, BrushLibrary->GetActiveVariantIndex(), name)) {
+                BrushLibrary->Reload(false);
+                BrushLibrary->SelectBrush(category, BrushLibrary->IndexOfVariant(category, name), true);
+                ShowVariant();
+            } else {
+                PresetError(FormatMessageText(
+                    TranslateText(QStringLiteral("Variante \"%s\" kann nicht erstellt werden.")), {name}));
+            }
+        });
+    });
+}
+
+void TBrushPaletteFrame::MenuSetBrushVariantClick()
+{
+    RunBracketed([] {
+        if (BrushLibrary == nullptr
+            || !PresetAsk(TranslateText(QStringLiteral("Möchten Sie die bestehende Variante ersetzen?"))))
+            return;
+        RunWithWaitCursor([] {
+            if (!BrushLibrary->SaveVariant(BrushLibrary->CategoryIndex(), BrushLibrary->GetActiveVariantIndex()))
+                PresetError(TranslateText(QStringLiteral("Die Variante kann nicht erstellt werden.")));
+        });
+    });
+}
+
+void TBrushPaletteFrame::MenuDeleteBrushVariantClick()
+{
+    MenuDeleteBrushVariant2Click();
+}
+
+void TBrushPaletteFrame::MenuDeleteBrushVariant2Click()
+{
+    CloseBrushPickers();
+    if (BrushLibrary != nullptr)
+        DeleteBrushVariant(BrushLibrary->CategoryIndex(), BrushLibrary->GetActiveVariantIndex());
+}
+
+void TBrushPaletteFrame::DeleteBrushVariant(int32_t category, int32_t variant)
+{
+    RunBracketed([&] {
+        const TCVBrushTypeItem* item = BrushLibrary != nullptr ? BrushLibrary->GetCategory(category) : nullptr;
+        // The last variant of a category stays, silently.
+        if (item == nullptr || item->Variants.size() <= 1)
+            return;
+        const QString name = BrushLibrary->GetVariantName(category, variant);
+        if (!PresetAsk(FormatMessageText(TranslateText(QStringLiteral("Möchten Sie die Variante \"%s\" löschen?")),
+                                         {TCVBrushLibrary::GetVariantDisplayName(name)})))
+            return;
+        RunWithWaitCursor([&] {
+            if (BrushLibrary->DeleteVariant(category, variant)) {
+                RebuildBrushLists();
+                if (category == BrushLibrary->CategoryIndex())
+                    BrushLibrary->SelectVariant(std::max(variant - 1, 0));
+            } else {
+                PresetError(FormatMessageText(
+                    TranslateText(QStringLiteral("Variante \"%s\" kann nicht gelöscht werden.")), {name}));
+            }
+        });
+    });
+}
+
+void TBrushPaletteFrame::MenuRestoreBrushVariantClick()
+{
+    RunBracketed([this] {
+        if (BrushLibrary == nullptr)
+            return;
+        RunWithWaitCursor([this] {
+            BrushLibrary->ReloadVariant(BrushLibrary->CategoryIndex(), BrushLibrary->GetActiveVariantIndex());
+            LoadFromBrushSettings();
+            BrushLibrary->ApplyBrush(0);
+        });
+    });
+}
+
+void TBrushPaletteFrame::MenuRestoreAllBrushVariantsClick()
+{
+    RunBracketed([this] {
+        if (BrushLibrary == nullptr
+            || !PresetAsk(TranslateText(QStringLiteral("Sollen alle zwischengespeicherten Varianten gelöscht\rwerden und "
+                                                       "der Originalzustand der Varianten\rwiederhergestellt werden?"))))
+            return;
+        RunWithWaitCursor([this] {
+            BrushLibrary->ReloadAllVariants();
+            LoadFromBrushSettings();
+            BrushLibrary->ApplyBrush(0);
+        });
+    });
+}
+
+void TBrushPaletteFrame::MenuRenameBrushVariantClick()
+{
+    CloseBrushPickers();
+    if (BrushLibrary != nullptr)
+        RenameBrushVariant(BrushLibrary->CategoryIndex(), BrushLibrary->GetActiveVariantIndex());
+}
+
+void TBrushPaletteFrame::RenameBrushVariant(int32_t category, int32_t variant)
+{
+    RunBracketed([&] {
+        if (BrushLibrary == nullptr || BrushLibrary->GetVariant(category, variant) == nullptr)
+            return;
+        QString name = TCVBrushLibrary::GetVariantDisplayName(BrushLibrary->GetVariantName(category, variant));
+        if (!PresetAskName(TranslateText(QStringLiteral("Variante umbenennen")), name))
+            return;
+        // Letter case is ignored: a change of case alone is refused too.
+        if (BrushLibrary->IndexOfVariant(category, name) != -1) {
+            PresetWarning(TranslateText(QStringLiteral("Eine Variante mit diesem Namen ist schon vorhanden.\rBitte "
+                                                       "wählen Sie einen anderen Namen für diese Variante.")));
+            return;
+        }
+        RunWithWaitCursor([&] {
+            if (IsAcceptableName(name) && BrushLibrary->RenameVariant(category, variant, name)) {
+                RebuildBrushLists();
+                if (category == BrushLibrary->CategoryIndex())
+                    BrushVariantNameLab->setText(TCVBrushLibrary::GetVariantDisplayName(name));
+            } else {
+                PresetError(FormatMessageText(
+                    TranslateText(QStringLiteral("Variante \"%s\" kann nicht umbenannt werden.")),
+                    {BrushLibrary->GetVariantName(category, variant)}));
+            }
+        });
+    });
+}
+
+void TBrushPaletteFrame::MenuRenameBrushCategoryClick()
+{
+    CloseBrushPickers();
+    if (BrushLibrary != nullptr)
+        RenameBrushCategory(BrushLibrary->CategoryIndex());
+}
+
+void TBrushPaletteFrame::RenameBrushCategory(int32_t category)
+{
+    RunBracketed([&] {
+        if (BrushLibrary == nullptr || BrushLibrary->GetCategory(category) == nullptr)
+            return;
+        const QString folder = BrushLibrary->GetCategoryName(category);
+        QString name = TCVBrushLibrary::GetCategoryDisplayName(folder);
+        if (!PresetAskName(TranslateText(QStringLiteral("Kategorie umbenennen")), name))
+            return;
+        if (BrushLibrary->IndexOfCategory(name, true) != -1) {
+            PresetWarning(TranslateText(QStringLiteral("Eine Kategorie mit diesem Namen ist schon vorhanden.\rBitte "
+                                                       "wählen Sie einen anderen Namen für diese Kategorie.")));
+            return;
+        }
+        RunWithWaitCursor([&] {
+            if (IsAcceptableName(name) && BrushLibrary->RenameCategory(category, name))
+                RebuildBrushLists();
+            else
+                PresetError(FormatMessageText(
+                    TranslateText(QStringLiteral("Kategorie \"%s\" kann nicht umbenannt werden.")), {folder}));
+        });
+    });
+}
+
+void TBrushPaletteFrame::MenuDeleteBrushCategoryClick()
+{
+    CloseBrushPickers();
+    if (BrushLibrary != nullptr)
+        DeleteBrushCategory(BrushLibrary->CategoryIndex());
+}
+
+void TBrushPaletteFrame::DeleteBrushCategory(int32_t category)
+{
+    RunBracketed([&] {
+        // The last category stays, silently.
+        if (BrushLibrary == nullptr || BrushLibrary->GetCategoryCount() <= 1
+            || BrushLibrary->GetCategory(category) == nullptr)
+            return;
+        const QString name = TCVBrushLibrary::GetCategoryDisplayName(BrushLibrary->GetCategoryName(category));
+        if (!PresetAsk(FormatMessageText(TranslateText(QStringLiteral("Möchten Sie die Kategorie \"%s\" löschen?")),
+                                         {name})))
+            return;
+        RunWithWaitCursor([&] {
+            if (BrushLibrary->DeleteCategory(category)) {
+                RebuildBrushLists();
+                BrushLibrary->SelectCategory(std::max(category - 1, 0));
+            } else {
+                PresetError(FormatMessageText(
+                    TranslateText(QStringLiteral("Kategorie \"%s\" kann nicht gelöscht werden.")), {name}));
+            }
+        });
+    });
+}
+
+void TBrushPaletteFrame::MenuImportBrushVariantClick()
+{
+    RunBracketed([this] {
+        CloseBrushPickers();
+        QString fileName;
+        if (BrushLibrary == nullptr || !PresetFileDialog(false, QStringLiteral("BrushImportDialog"), fileName))
+            return;
+        Run(PresetCommandServices.ProcessMessages);
+        QStringList added;
+        RunWithWaitCursor([&] {
+            if (!ImportBrushFile(fileName, &added))
+                return;
+            const QString folder = BrushLibrary->GetCategoryName(BrushLibrary->CategoryIndex());
+            const QString variant =
+                BrushLibrary->GetVariantName(BrushLibrary->CategoryIndex(), BrushLibrary->GetActiveVariantIndex());
+            BrushLibrary->Reload(false);
+            const int32_t category = BrushLibrary->IndexOfCategory(folder, false);
+            BrushLibrary->SelectBrush(category, BrushLibrary->IndexOfVariant(category, variant), true);
+            ShowVariant();
+            // A package may bring captured tips.
+            if (CapturedLibrary != nullptr) {
+                const TCVPresetItem* tip = CapturedLibrary->GetActiveItemRecord();
+                const QString tipName = tip != nullptr ? tip->Name : QString();
+                CapturedLibrary->Reload();
+                CapturedLibrary->SetActiveIndex(CapturedLibrary->IndexOfName(tipName));
+            }
+        });
+        ShowImportResult(added);
+    });
+}
+
+void TBrushPaletteFrame::MenuExportBrushVariantClick()
+{
+    CloseBrushPickers();
+    if (BrushLibrary != nullptr)
+        ExportBrushVariants(BrushLibrary->CategoryIndex(), BrushLibrary->GetActiveVariantIndex());
+}
+
+void TBrushPaletteFrame::ExportBrushVariants(int32_t category, int32_t variant)
+{
+    RunBracketed([&] {
+        QString fileName;
+        if (!PresetFileDialog(true, QStringLiteral("BrushExportDialog"), fileName))
+            return;
+        Run(PresetCommandServices.ProcessMessages);
+        RunWithWaitCursor([&] { ExportBrushPackage(fileName, category, variant); });
+    });
+}
+
+void TBrushPaletteFrame::MenuEditBrushClick()
+{
+    RunBracketed([this] {
+        bool allow = true;
+        DefaultAllowEditHandler(this, allow);
+        if (allow)
+            Run(PresetCommandServices.EditBrushVariant, window());
+    });
+}
+
+void TBrushPaletteFrame::MenuVariantAsCommandClick()
+{
+    RunBracketed([this] {
+        CloseBrushPickers();
+        const bool closing = BrushPaletteHooks.ApplicationClosing && BrushPaletteHooks.ApplicationClosing();
+        if (!ToolBusy() && !closing)
+            Run(PresetCommandServices.AddVariantToCustomPalette, window());
+    });
+}
+
+void TBrushPaletteFrame::MenuBrushPresetManagerClick()
+{
+    ShowPresetManager(1);
+}
+
+void TBrushPaletteFrame::MenuBrushCategoryPresetManagerClick()
+{
+    CloseBrushPickers();
+    ShowPresetManager(1);
+}
+
+void TBrushPaletteFrame::MenuBrushVariantPresetManagerClick()
+{
+    CloseBrushPickers();
+    ShowPresetManager(1);
+}
+
+void TBrushPaletteFrame::MenuResetImpastoClick()
+{
+    if (BrushImpastoLightingPanel != nullptr)
+        BrushImpastoLightingPanel->MenuResetImpastoClick();
+}
+
+void TBrushPaletteFrame::ShowPresetManager(int32_t kind)
+{
+    RunBracketed([kind] { Run(PresetCommandServices.ShowPresetManagerForm, kind); });
+}
+
+// ---- Resource pickers
+
+void TBrushPaletteFrame::SetupResourcePickers()
+{
+    struct TPicker
+    {
+        TCVCustomResourceBtn* Picker;
+        const char* Height;
+        TCVGenericPresetLibrary* Library;
+    };
+    const TPicker pickers[] = {{ChildPaperSelector, "BrushPaperPopupHeight", PaperLibrary},
+                               {CapturedSelector, "BrushCapturedPopupHeight", CapturedLibrary},
+                               {ImagestampSelector, "BrushImagestampPopupHeight", ImageStampLibrary},
+                               {GradientSelector, "BrushGradientPopupHeight", GradientLibrary}};
+    for (const TPicker& p : pickers) {
+        p.Picker->SetListViewCursor(Qt::OpenHandCursor);
+        if (p.Library != nullptr)
+            p.Picker->SetListImageList(&p.Library->PreviewImages());
+        if (PreferencesManager != nullptr)
+            p.Picker->SetPopupHeight(PreferencesManager->ReadInteger(PalettesWindowSection, QString::fromLatin1(p.Height),
+                                                                     p.Picker->PopupHeight()));
+    }
+    ChildPaperSelector->SetCustomPreviewDraw(true);
+    ChildPaperSelector->OnCustomDrawPreview = [this](TCVCustomResourceBtn*, QImage& buffer) {
+        ChildPaperSelectorCustomDrawPreview(buffer);
+    };
+    ChildPaperSelector->OnHidePanel = [this](QObject*) { ChildPaperSelectorHidePanel(); };
+    CapturedSelector->OnHidePanel = [this](QObject*) { CapturedSelectorHidePanel(); };
+    ImagestampSelector->OnHidePanel = [this](QObject*) { ImagestampSelectorHidePanel(); };
+    GradientSelector->OnSelectItem = [this](QObject*) { GradientSelectorSelectItem(); };
+    GradientSelector->OnShowPanel = [this](QObject*) { GradientSelectorShowPanel(); };
+    GradientSelector->OnDrawPreview = [this](QObject*, QImage& buffer) { GradientSelectorDrawPreview(buffer); };
+    GradientSelector->OnWorkingBtnChange = [this](QObject*, int32_t glyph) { GradientSelectorWorkingBtnChange(glyph); };
+    GradientSelector->OnWorkingBigPreviewUpdate = [this](QObject*, QImage& buffer) {
+        GradientSelectorWorkingBigPreviewUpdate(buffer);
+    };
+    GradientSelector->OnWorkingSmallPreviewUpdate = [this](QObject*, QImage& buffer) {
+        GradientSelectorWorkingSmallPreviewUpdate(buffer);
+    };
+    GradientSelector->OnWorkingBigPreviewMouseDown = [this](QObject*, QMouseEvent* event) {
+        GradientSelectorWorkingBigPreviewMouseDown(event->position().toPoint().x(), event->position().toPoint().y());
+    };
+    GradientSelector->OnWorkingBigPreviewMouseMove = [this](QObject*, QMouseEvent* event) {
+        GradientSelectorWorkingBigPreviewMouseMove(event->position().toPoint().x(), event->position().toPoint().y());
+    };
+    GradientSelector->OnWorkingBigPreviewMouseUp = [this](QObject*, QMouseEvent* event) {
+        GradientSelectorWorkingBigPreviewMouseUp(event->position().toPoint().x(), event->position().toPoint().y());
+    };
+}
+
+void TBrushPaletteFrame::HookPresetLibraries()
+{
+    if (CapturedLibrary != nullptr) {
+        CapturedLibrary->OnChange = [this](TCVGenericPresetLibrary*) { FillCapturedList(); };
+        CapturedLibrary->OnActiveItemChange = [this](TCVGenericPresetLibrary*) { SyncCapturedPicker(); };
+        FillCapturedList();
+    }
+    if (ImageStampLibrary != nullptr) {
+        ImageStampLibrary->OnChange = [this](TCVGenericPresetLibrary*) { FillImagestampList(); };
+        ImageStampLibrary->OnActiveItemChange = [this](TCVGenericPresetLibrary*) { SyncImagestampPicker(); };
+        FillImagestampList();
+    }
+    if (GradientLibrary != nullptr) {
+        GradientLibrary->OnChange = [this](TCVGenericPresetLibrary*) { FillGradientList(); };
+        GradientLibrary->OnActiveItemChange = [this](TCVGenericPresetLibrary*) { SyncGradientPicker(); };
+        FillGradientList();
+    }
+}
+
+void TBrushPaletteFrame::UnhookPresetLibraries()
+{
+    if (BrushPaletteFrame != nullptr && BrushPaletteFrame != this)
+        return;
+    for (TCVGenericPresetLibrary* library : std::initializer_list<TCVGenericPresetLibrary*> {
+             CapturedLibrary, ImageStampLibrary, GradientLibrary}) {
+        if (library != nullptr) {
+            library->OnChange = nullptr;
+            library->OnActiveItemChange = nullptr;
+        }
+    }
+}
+
+namespace {
+
+QStringList PresetNames(const TCVGenericPresetLibrary& library)
+{
+    QStringList names;
+    for (int32_t i = 0; i < library.GetCount(); ++i)
+        names.append(library.GetItem(i)->Name);
+    return names;
+}
+
+void FillPicker(TCVCustomResourceBtn* picker, const TCVGenericPresetLibrary& library)
+{
+    picker->SetItems(PresetNames(library));
+    const int32_t active = library.GetActiveIndex();
+    picker->SetActiveItem(active >= 0 ? active : 0);
+}
+
+} // namespace
+
+void TBrushPaletteFrame::FillCapturedList()
+{
+    if (CapturedLibrary != nullptr)
+        FillPicker(CapturedSelector, *CapturedLibrary);
+}
+
+void TBrushPaletteFrame::SyncCapturedPicker()
+{
+    if (CapturedLibrary == nullptr)
+        return;
+    CapturedSelector->SetActiveItem(CapturedLibrary->GetActiveIndex());
+    CapturedSelector->SyncChildButton();
+    // The brush follows the picked tip.
+    if (TCVBrushSettings* r = Record())
+        r->Captured = int32_t(CapturedLibrary->GetItemId(CapturedLibrary->GetActiveIndex()));
+}
+
+void TBrushPaletteFrame::FillImagestampList()
+{
+    if (ImageStampLibrary != nullptr)
+        FillPicker(ImagestampSelector, *ImageStampLibrary);
+}
+
+void TBrushPaletteFrame::SyncImagestampPicker()
+{
+    if (ImageStampLibrary == nullptr)
+        return;
+    ImagestampSelector->SetActiveItem(ImageStampLibrary->GetActiveIndex());
+    ImagestampSelector->SyncChildButton();
+}
+
+void TBrushPaletteFrame::FillGradientList()
+{
+    if (GradientLibrary == nullptr)
+        return;
+    Run(BrushPaletteHooks.ToolPropertiesBeginUpdate);
+    FillPicker(GradientSelector, *GradientLibrary);
+    if (TCVCustomResourceBtn* child = GradientSelector->ChildResourceBtn()) {
+        child->SetItems(GradientSelector->Items());
+        child->SetActiveItem(GradientSelector->ActiveItem());
+    }
+    Run(BrushPaletteHooks.ToolPropertiesEndUpdate);
+}
+
+void TBrushPaletteFrame::SyncGradientPicker()
+{
+    if (GradientLibrary == nullptr)
+        return;
+    GradientSelector->SetActiveItem(GradientLibrary->GetActiveIndex());
+    GradientSelector->SyncChildButton();
+    const TCVGradientItem* active = GradientLibrary->GetActiveItem();
+    GradientSelector->SetWorkingAngle(active != nullptr ? active->Angle : 0);
+    SyncGradientKind();
+}
+
+void TBrushPaletteFrame::ChildPaperSelectorHidePanel()
+{
+    if (PaperLibrary != nullptr && PaperLibrary->GetCount() > 0 && !PaperLibrary->GetPaperBuffer().IsEmpty())
+        PaperLibrary->SetActiveIndex(ChildPaperSelector->ActiveItem());
+}
+
+void TBrushPaletteFrame::ChildPaperSelectorCustomDrawPreview(QImage& buffer)
+{
+    try {
+        if (ToolPaletteFrame != nullptr && PaperLibrary != nullptr && !PaperLibrary->GetPaperBuffer().IsEmpty()) {
+            TToolPaletteFrame::DrawPaperTiled(buffer, buffer.rect());
+            return;
+        }
+    } catch (...) {
+        PresetShowCommandError();
+    }
+    FillPreviewBackground(buffer);
+}
+
+void TBrushPaletteFrame::CapturedSelectorHidePanel()
+{
+    if (CapturedLibrary == nullptr || CapturedLibrary->GetCount() == 0)
+        return;
+    CapturedLibrary->SetActiveIndex(CapturedSelector->ActiveItem());
+    if (BrushLibrary != nullptr && IsCurrentBrushCategory("Captured"))
+        BrushLibrary->ApplyBrush(0);
+}
+
+void TBrushPaletteFrame::ImagestampSelectorHidePanel()
+{
+    if (ImageStampLibrary == nullptr || ImageStampLibrary->GetCount() == 0
+        || ImageStampLibrary->GetSheetBuffer().Pixels.empty())
+        return;
+    ImageStampLibrary->SetActiveIndex(ImagestampSelector->ActiveItem());
+    if (BrushLibrary != nullptr && IsCurrentBrushCategory("ImageStamp"))
+        BrushLibrary->ApplyBrush(0);
+}
+
+void TBrushPaletteFrame::GradientSelectorSelectItem()
+{
+    if (GradientLibrary != nullptr && GradientLibrary->GetCount() > 0)
+        GradientLibrary->SetActiveIndex(GradientSelector->ActiveItem());
+}
+
+// ---- Menu opening
+
+namespace {
+
+bool ActiveLayerIsBitmap(const TPresetDocument& document)
+{
+    return document && GetLayerKind(document.Context, GetActiveLayerIndex(document.Context)) == 0;
+}
+
+} // namespace
+
+void TBrushPaletteFrame::CapturedSelectorPopupMenuPopup()
+{
+    const TPresetDocument document = ActivePresetDocument();
+    MenuItem(QStringLiteral("MenuCaptureCaptured"))
+        ->setEnabled(document && HasSelection(document.Context) && ActiveLayerIsBitmap(document));
+}
+
+void TBrushPaletteFrame::ImagestampSelectorPopupMenuPopup()
+{
+    const TPresetDocument document = ActivePresetDocument();
+    bool enabled = document && HasSelection(document.Context) && ActiveLayerIsBitmap(document);
+    if (enabled) {
+        const TCVLayer* layer = GetActiveLayer(document.Context);
+        enabled = layer != nullptr && layer->Bitmap() != nullptr && layer->Bitmap()->Format() == pfRGBA;
+    }
+    MenuItem(QStringLiteral("MenuCaptureImagestamp"))->setEnabled(enabled);
+}
+
+void TBrushPaletteFrame::GradientSelectorPopupMenuPopup()
+{
+    const TPresetDocument document = ActivePresetDocument();
+    MenuItem(QStringLiteral("MenuCaptureGradient"))
+        ->setEnabled(document && HasSelection(document.Context) && ActiveLayerIsBitmap(document));
+    MenuItem(QStringLiteral("MenuMapGradient"))
+        ->setEnabled(document && GetActiveLayer(document.Context) != nullptr && ActiveLayerIsBitmap(document));
+    // Without an active gradient there is nothing to edit.
+    MenuItem(QStringLiteral("MenuEditGradient"))
+        ->setEnabled(GradientLibrary != nullptr && GradientLibrary->GetActiveItem() != nullptr);
+}
+
+// ---- Gradient previews, kind and dial
+
+void TBrushPaletteFrame::GradientSelectorDrawPreview(QImage& buffer)
+{
+    try {
+        TCVGradientItem* active = GradientLibrary != nullptr ? GradientLibrary->GetActiveItem() : nullptr;
+        if (active != nullptr && GradientLibrary->GetCount() > 0) {
+            RenderGradientToBitmap(buffer, active, 0, false, false);
+            FrameBitmap(buffer);
+            return;
+        }
+    } catch (...) {
+        PresetShowCommandError();
+    }
+    FillPreviewBackground(buffer);
+}
+
+void TBrushPaletteFrame::GradientSelectorWorkingSmallPreviewUpdate(QImage& buffer)
+{
+    GradientSelectorDrawPreview(buffer);
+}
+
+void TBrushPaletteFrame::SyncGradientKind()
+{
+    if (GradientLibrary == nullptr || GradientLibrary->GetCount() == 0)
+        return;
+    GradientSelector->SetWorkingPreviewsEnabled(false);
+    const TCVGradientItem* active = GradientLibrary->GetActiveItem();
+    const int32_t glyph = active != nullptr ? GlyphOfGradientType(active->GradientType) : -1;
+    if (glyph >= 0) {
+        GradientSelector->SetWorkingKind(glyph);
+        Run(BrushPaletteHooks.SetGradientKindButton, glyph);
+    }
+    GradientSelector->SetWorkingPreviewsEnabled(true);
+}
+
+void TBrushPaletteFrame::GradientSelectorShowPanel()
+{
+    try {
+        SyncGradientKind();
+    } catch (...) {
+        PresetShowCommandError();
+    }
+}
+
+void TBrushPaletteFrame::GradientSelectorWorkingBtnChange(int32_t glyph)
+{
+    try {
+        TCVGradientItem* active = GradientLibrary != nullptr ? GradientLibrary->GetActiveItem() : nullptr;
+        if (active == nullptr || glyph < 0 || glyph >= int32_t(GlyphGradientTypes.size()))
+            return;
+        active->GradientType = GlyphGradientTypes[size_t(glyph)];
+        Run(GradientLibrary->OnActiveItemChange, GradientLibrary);
+        SyncGradientKind();
+    } catch (...) {
+        PresetShowCommandError();
+    }
+}
+
+void TBrushPaletteFrame::GradientSelectorWorkingBigPreviewUpdate(QImage& buffer)
+{
+    try {
+        const int32_t cx = buffer.width() / 2;
+        const int32_t cy = buffer.height() / 2;
+        buffer = QImage(buffer.size(), QImage::Format_RGB888);
+        buffer.fill(palette().color(QPalette::Button));
+        const QImage dial = LoadArtwork(QStringLiteral(":/controls/118.png"), QSize(98, 96));
+        DrawBitmapBlended(-1, -1, dial, buffer, 255);
+        TCVGradientItem* active = GradientLibrary != nullptr ? GradientLibrary->GetActiveItem() : nullptr;
+        const double a = double(active != nullptr ? active->Angle : 0) * std::numbers::pi / 180.0;
+        const int32_t x = int32_t(std::nearbyint(40.0 * std::cos(a) + cx));
+        const int32_t y = int32_t(std::nearbyint(40.0 * std::sin(a) + cy));
+        const QImage knob = LoadArtwork(QStringLiteral(":/controls/117.png"), QSize(12, 12));
+        DrawBitmapBlended(x - 6, y - 6, knob, buffer, 255);
+        if (active != nullptr) {
+            QImage gradient(51, 50, QImage::Format_RGB888);
+            RenderGradientToBitmap(gradient, active, active->GradientType, true, false);
+            FrameBitmap(gradient);
+            QPainter painter(&buffer);
+            painter.drawImage(22, 19, gradient);
+        }
+    } catch (...) {
+        FillPreviewBackground(buffer);
+        PresetShowCommandError();
+    }
+}
+
+void TBrushPaletteFrame::GradientSelectorWorkingBigPreviewMouseDown(int32_t x, int32_t y)
+{
+    m_GradientDrag = GradientLibrary != nullptr && GradientLibrary->GetCount() > 0 && InsideDialRing(x, y);
+}
+
+void TBrushPaletteFrame::GradientSelectorWorkingBigPreviewMouseMove(int32_t x, int32_t y)
+{
+    if (m_GradientDrag) {
+        float angle = 0.0f;
+        TCVGradientItem* active = GradientLibrary != nullptr ? GradientLibrary->GetActiveItem() : nullptr;
+        if (active != nullptr && FastAngleOfVector(x - DialCentre, y - DialCentre, angle)) {
+            active->Angle = int32_t(std::nearbyint(angle));
+            GradientSelector->UpdateWorkingPreviews(true, false, false);
+            GradientSelector->SetWorkingAngle(active->Angle);
+        }
+    }
+    if (TCVWorkingImage* big = GradientSelector->PopupBigPreview())
+        big->setCursor(InsideDialRing(x, y) ? Qt::OpenHandCursor : Qt::ArrowCursor);
+}
+
+void TBrushPaletteFrame::GradientSelectorWorkingBigPreviewMouseUp(int32_t x, int32_t y)
+{
+    if (m_GradientDrag)
+        GradientSelectorWorkingBigPreviewMouseMove(x, y);
+    m_GradientDrag = false;
+}
+
+// ---- Preset commands
+
+void TBrushPaletteFrame::MenuCaptureBrushClick()
+{
+    MenuCaptureCapturedClick();
+}
+
+void TBrushPaletteFrame::MenuCaptureCapturedClick()
+{
+    RunBracketed([this] {
+        ClosePickers({CapturedSelector});
+        CapturePreset(pckCaptured);
+    });
+}
+
+void TBrushPaletteFrame::MenuEditCapturedClick()
+{
+    RunBracketed([this] {
+        ClosePickers({CapturedSelector});
+        OpenPresetAsDocument(pckCaptured);
+    });
+}
+
+void TBrushPaletteFrame::MenuGenerateCapturedClick()
+{
+    RunBracketed([this] {
+        ClosePickers({CapturedSelector});
+        TGenerateCapturedForm form(window());
+        if (form.exec() != QDialog::Accepted || CapturedLibrary == nullptr)
+            return;
+        RunWithWaitCursor([&] {
+            QString name;
+            form.GetTipName(name);
+            if (form.AddToLibrary()) {
+                CapturedLibrary->Reload();
+                CapturedLibrary->SetActiveIndex(CapturedLibrary->IndexOfName(name));
+            } else {
+                PresetError(TranslateText(QStringLiteral("Die Vorgabe kann nicht erstellt werden.")));
+            }
+        });
+    });
+}
+
+void TBrushPaletteFrame::MenuRenameCapturedClick()
+{
+    if (CapturedLibrary != nullptr)
+        RenameCaptured(CapturedLibrary->GetActiveIndex());
+}
+
+void TBrushPaletteFrame::MenuDeleteCapturedClick()
+{
+    if (CapturedLibrary != nullptr)
+        DeleteCaptured(CapturedLibrary->GetActiveIndex());
+}
+
+void TBrushPaletteFrame::MenuCapturedPresetManagerClick()
+{
+    ClosePickers({CapturedSelector});
+    ShowPresetManager(4);
+}
+
+void TBrushPaletteFrame::MenuImportCapturedClick()
+{
+    RunBracketed([this] {
+        ClosePickers({CapturedSelector});
+        ImportPreset(pckCaptured);
+    });
+}
+
+void TBrushPaletteFrame::MenuCaptureImagestampClick()
+{
+    RunBracketed([this] {
+        ClosePickers({ImagestampSelector});
+        CapturePreset(pckImageStamp);
+    });
+}
+
+void TBrushPaletteFrame::MenuEditImagestampClick()
+{
+    RunBracketed([this] {
+        ClosePickers({ImagestampSelector});
+        OpenPresetAsDocument(pckImageStamp);
+    });
+}
+
+void TBrushPaletteFrame::MenuRenameImagestampClick()
+{
+    if (ImageStampLibrary != nullptr)
+        RenameImagestamp(ImageStampLibrary->GetActiveIndex());
+}
+
+void TBrushPaletteFrame::MenuDeleteImagestampClick()
+{
+    if (ImageStampLibrary != nullptr)
+        DeleteImagestamp(ImageStampLibrary->GetActiveIndex());
+}
+
+void TBrushPaletteFrame::MenuImagestampPresetManagerClick()
+{
+    ClosePickers({ImagestampSelector});
+    ShowPresetManager(3);
+}
+
+void TBrushPaletteFrame::MenuImportImagestampClick()
+{
+    RunBracketed([this] {
+        ClosePickers({ImagestampSelector});
+        ImportPreset(pckImageStamp);
+    });
+}
+
+void TBrushPaletteFrame::MenuCaptureGradientClick()
+{
+    RunBracketed([this] {
+        ClosePickers({GradientSelector});
+        CapturePreset(pckGradient);
+    });
+}
+
+void TBrushPaletteFrame::MenuMapGradientClick()
+{
+    RunBracketed([this] {
+        ClosePickers({GradientSelector});
+        const TPresetDocument document = ActivePresetDocument();
+        if (ToolBusy() || !document)
+            return;
+        ApplyGradientToLayer(GetActiveLayerIndex(document.Context));
+    });
+}
+
+void TBrushPaletteFrame::MenuEditGradientClick()
+{
+    RunBracketed([this] {
+        ClosePickers({GradientSelector});
+        TGradientEditorForm form(window());
+        if (!form.LoadFromLibrary())
+            return;
+        if (form.exec() != QDialog::Accepted)
+            return;
+        form.StoreToLibrary();
+        SyncGradientPicker();
+    });
+}
+
+void TBrushPaletteFrame::MenuSaveGradientClick()
+{
+    RunBracketed([this] {
+        ClosePickers({GradientSelector});
+        SavePreset(pckGradient);
+    });
+}
+
+void TBrushPaletteFrame::MenuRenameGradientClick()
+{
+    if (GradientLibrary != nullptr)
+        RenameGradient(GradientLibrary->GetActiveIndex());
+}
+
+void TBrushPaletteFrame::MenuDeleteGradientClick()
+{
+    if (GradientLibrary != nullptr)
+        DeleteGradient(GradientLibrary->GetActiveIndex());
+}
+
+void TBrushPaletteFrame::MenuGradientPresetManagerClick()
+{
+    ClosePickers({GradientSelector});
+    ShowPresetManager(5);
+}
+
+void TBrushPaletteFrame::MenuImportGradientClick()
+{
+    RunBracketed([this] {
+        ClosePickers({GradientSelector});
+        ImportPreset(pckGradient);
+    });
+}
+
+void TBrushPaletteFrame::RenameCaptured(int32_t index)
+{
+    RunBracketed([this, index] {
+        ClosePickers({CapturedSelector});
+        RenamePreset(pckCaptured, index, [this] { FillCapturedList(); });
+    });
+}
+
+void TBrushPaletteFrame::RenameImagestamp(int32_t index)
+{
+    RunBracketed([this, index] {
+        ClosePickers({ImagestampSelector});
+        RenamePreset(pckImageStamp, index, [this] { FillImagestampList(); });
+    });
+}
+
+void TBrushPaletteFrame::RenameGradient(int32_t index)
+{
+    RunBracketed([this, index] {
+        ClosePickers({GradientSelector});
+        RenamePreset(pckGradient, index, [this] { FillGradientList(); });
+    });
+}
+
+void TBrushPaletteFrame::DeleteCaptured(int32_t index)
+{
+    RunBracketed([this, index] {
+        ClosePickers({CapturedSelector});
+        DeletePreset(pckCaptured, index);
+    });
+}
+
+void TBrushPaletteFrame::DeleteImagestamp(int32_t index)
+{
+    RunBracketed([this, index] {
+        ClosePickers({ImagestampSelector});
+        DeletePreset(pckImageStamp, index);
+    });
+}
+
+void TBrushPaletteFrame::DeleteGradient(int32_t index)
+{
+    RunBracketed([this, index] {
+        ClosePickers({GradientSelector});
+        DeletePreset(pckGradient, index);
+    });
+}
+
+void TBrushPaletteFrame::ReplayNewPresetA()
+{
+    OpenPresetAsDocument(pckCaptured);
+}
+
+void TBrushPaletteFrame::ReplayNewPresetB()
+{
+    OpenPresetAsDocument(pckImageStamp);
+}
+
+void TBrushPaletteFrame::ReplayApplyGradient(int32_t layerIndex)
+{
+    ApplyGradientToLayer(layerIndex);
 }

@@ -12,6 +12,7 @@
 // Main thread only, except PostTipReady, which the generator calls on its
 // own thread.
 
+#include "CVControls/BrushPaletteFrameHelper.h"
 #include "palettes/CVPaletteFrame.h"
 
 #include <QImage>
@@ -20,10 +21,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QCheckBox;
+class QAction;
 class QComboBox;
+class QMenu;
 class QLabel;
 class QStackedWidget;
 class TCVBrushLibrary;
@@ -40,14 +44,6 @@ struct TCVBrushSettings;
 struct TCVPresetImageList;
 struct TCVWinTabCursorItem;
 
-// Setting groups: bit i of a capability mask names the controls whose name
-// begins with "Brsh" followed by the group's name (ignoring case).
-inline constexpr int32_t BrushSettingGroupCount = 26;
-extern const std::array<const char*, BrushSettingGroupCount> BrushSettingGroupNames;
-inline constexpr int32_t BrushGroupGrain = 3;
-inline constexpr int32_t BrushGroupMethod = 17;
-inline constexpr int32_t BrushGroupCloneSettings = 19;
-inline constexpr int32_t BrushGroupImageStamp = 22;
 // The largest brush size the palette stores.
 inline constexpr int32_t MaxBrushSize = 500;
 // The window message of a built tip and its two parameters.
@@ -58,11 +54,9 @@ inline constexpr intptr_t TipReadyLParam = 254;
 inline constexpr int32_t EraserToolIndex = 14;
 inline constexpr int32_t StampToolIndex = 15;
 
-// The group value of bit i for the category mask and the effective mask
-// (the method's when the category delegates): bit 19 follows the effective
-// mask alone; any other bit is on when the category lists it and the
-// effective mask has it.
-bool BrushGroupEnabled(int32_t bit, uint32_t categoryMask, uint32_t effectiveMask);
+// The capability masks of the paint core's current category and method
+// (both 0 without a paint core or category).
+void CurrentBrushCapabilityMasks(uint32_t& categoryMask, uint32_t& effectiveMask);
 
 // What the palette needs of palettes and units that are built elsewhere;
 // the shell fills them. An empty entry does nothing (or answers the neutral
@@ -84,18 +78,16 @@ struct TBrushPaletteHooks
     std::function<void()> UpdateColors;
     // The tool palette's paper picker follows the grain group.
     std::function<void(bool enabled)> SetToolPaperPickerEnabled;
-    // The edit-brush command, run when its menu item is enabled.
-    std::function<void()> EditBrushCommand;
     // The clone mode dialog over the record's clone and clone-colour modes:
     // true when the user confirmed (the record then holds the new modes).
     std::function<bool(QWidget* owner, TCVBrushSettings& record)> EditCloneModes;
+    // The tool options bar's gradient kind button of the picker's glyph
+    // (0 linear, 1 radial, 2 square, 3 bilinear, 4 spiral, 5 conical) goes down.
+    std::function<void(int32_t glyph)> SetGradientKindButton;
     // The main window's image lists by name ("BrushTypePreviewList",
     // "BrushVariantPreviewList", "BrushControllerPreviewList",
     // "BrushProfilePreviewList"): nullptr.
     std::function<const TCVPresetImageList*(const QString& name)> ImageList;
-    // The resource pickers' own set-up (paper, captured tips, image stamps,
-    // gradients), run while the palette is created.
-    std::function<void(class TBrushPaletteFrame& frame)> SetupChildPickers;
 };
 
 extern TBrushPaletteHooks BrushPaletteHooks;
@@ -242,6 +234,106 @@ public:
     // False while a tool's pointer action runs or the program closes.
     void DefaultAllowEditHandler(QObject* sender, bool& allowEdit);
 
+    // ---- Menus (each item is a QAction named as in the form)
+    QMenu* BrushPopupMenu;
+    QMenu* BrushTypeSelectorPopupMenu;
+    QMenu* BrushVariantSelectorPopupMenu;
+    QMenu* CapturedSelectorPopupMenu;
+    QMenu* ImagestampSelectorPopupMenu;
+    QMenu* GradientSelectorPopupMenu;
+    QAction* MenuItem(const QString& name) const;
+
+    // ---- Brush variant and category commands
+    void BrushPopupMenuPopup();
+    void BrushVariantSelectorPopupMenuPopup();
+    void MenuSaveBrushVariantClick();
+    void MenuSaveBrushVariant2Click();
+    void MenuSetBrushVariantClick();
+    void MenuDeleteBrushVariantClick();
+    void MenuDeleteBrushVariant2Click();
+    void MenuRestoreBrushVariantClick();
+    void MenuRestoreAllBrushVariantsClick();
+    void MenuRenameBrushVariantClick();
+    void MenuRenameBrushCategoryClick();
+    void MenuDeleteBrushCategoryClick();
+    void MenuImportBrushVariantClick();
+    void MenuExportBrushVariantClick();
+    void MenuEditBrushClick();
+    void MenuVariantAsCommandClick();
+    void MenuBrushPresetManagerClick();
+    void MenuBrushCategoryPresetManagerClick();
+    void MenuBrushVariantPresetManagerClick();
+    void MenuResetImpastoClick();
+    void RenameBrushCategory(int32_t category);
+    void DeleteBrushCategory(int32_t category);
+    void RenameBrushVariant(int32_t category, int32_t variant);
+    void DeleteBrushVariant(int32_t category, int32_t variant);
+    void ExportBrushVariants(int32_t category, int32_t variant);
+    // Kinds 1 brushes, 2 papers, 3 image stamps, 4 captured tips, 5
+    // gradients, 7 custom shapes.
+    void ShowPresetManager(int32_t kind);
+    void CloseBrushPickers();
+
+    // ---- Resource pickers and their preset commands
+    void SetupResourcePickers();
+    void FillCapturedList();
+    void SyncCapturedPicker();
+    void FillImagestampList();
+    void SyncImagestampPicker();
+    void FillGradientList();
+    void SyncGradientPicker();
+    void ChildPaperSelectorHidePanel();
+    void ChildPaperSelectorCustomDrawPreview(QImage& buffer);
+    void CapturedSelectorHidePanel();
+    void CapturedSelectorPopupMenuPopup();
+    void ImagestampSelectorHidePanel();
+    void ImagestampSelectorPopupMenuPopup();
+    void GradientSelectorSelectItem();
+    void GradientSelectorShowPanel();
+    void GradientSelectorDrawPreview(QImage& buffer);
+    void GradientSelectorPopupMenuPopup();
+    void GradientSelectorWorkingBtnChange(int32_t glyph);
+    void GradientSelectorWorkingBigPreviewUpdate(QImage& buffer);
+    void GradientSelectorWorkingSmallPreviewUpdate(QImage& buffer);
+    void GradientSelectorWorkingBigPreviewMouseDown(int32_t x, int32_t y);
+    void GradientSelectorWorkingBigPreviewMouseMove(int32_t x, int32_t y);
+    void GradientSelectorWorkingBigPreviewMouseUp(int32_t x, int32_t y);
+    bool GradientDragging() const { return m_GradientDrag; }
+    void SyncGradientKind();
+    void MenuCaptureBrushClick();
+    void MenuCaptureCapturedClick();
+    void MenuEditCapturedClick();
+    void MenuGenerateCapturedClick();
+    void MenuRenameCapturedClick();
+    void MenuDeleteCapturedClick();
+    void MenuCapturedPresetManagerClick();
+    void MenuImportCapturedClick();
+    void MenuCaptureImagestampClick();
+    void MenuEditImagestampClick();
+    void MenuRenameImagestampClick();
+    void MenuDeleteImagestampClick();
+    void MenuImagestampPresetManagerClick();
+    void MenuImportImagestampClick();
+    void MenuCaptureGradientClick();
+    void MenuMapGradientClick();
+    void MenuEditGradientClick();
+    void MenuSaveGradientClick();
+    void MenuRenameGradientClick();
+    void MenuDeleteGradientClick();
+    void MenuGradientPresetManagerClick();
+    void MenuImportGradientClick();
+    void RenameCaptured(int32_t index);
+    void RenameImagestamp(int32_t index);
+    void RenameGradient(int32_t index);
+    void DeleteCaptured(int32_t index);
+    void DeleteImagestamp(int32_t index);
+    void DeleteGradient(int32_t index);
+    // The replays of the edit-preset event (captured tip, image stamp) and
+    // of the gradient map's misc-task event.
+    void ReplayNewPresetA();
+    void ReplayNewPresetB();
+    void ReplayApplyGradient(int32_t layerIndex);
+
     // ---- State
     int32_t LockCount() const { return m_Lock; }
     void Lock() { ++m_Lock; }
@@ -249,8 +341,8 @@ public:
     bool ConfirmEdits() const { return m_ConfirmEdits; }
     void SetConfirmEdits(bool value) { m_ConfirmEdits = value; }
     int32_t RememberedSubmethod(int32_t method) const;
-    uint32_t CachedCategoryMask() const { return m_CachedCategoryMask; }
-    uint32_t CachedMask() const { return m_CachedMask; }
+    uint32_t CachedCategoryMask() const { return m_GroupCache.Masks().Category; }
+    uint32_t CachedMask() const { return m_GroupCache.Masks().Effective; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -261,12 +353,15 @@ private:
     void CVPaletteFrameCreate();
     void CVPaletteFrameDestroy();
     void RegisterCommands();
+    void CreateMenus();
+    void HookPresetLibraries();
+    void UnhookPresetLibraries();
+    void ClosePickers(std::initializer_list<class TCVCustomResourceBtn*> pickers);
     void HookLibrary();
     void UnhookLibrary();
     // Whether a tool's pointer action runs.
     static bool ToolBusy();
     TCVBrushSettings* Record() const;
-    void SetWidgetGroupValue(QWidget* widget, bool value);
     void TakeSize();
     void TakeFeature();
     // A plain value edit into a byte field of the record.
@@ -277,9 +372,7 @@ private:
     bool m_ConfirmEdits = true;
     bool m_GradientDrag = false;
     std::vector<int32_t> m_RememberedSubmethods;
-    uint32_t m_CachedCategoryMask = 0;
-    uint32_t m_CachedMask = 0;
-    bool m_MaskCached = false;
+    TBrushSettingGroupCache m_GroupCache;
     QImage m_PreviewBitmap;
     TCVBrushLibrary* m_HookedLibrary = nullptr;
     bool m_GeneratorHooked = false;

@@ -17,6 +17,7 @@
 #include "operations/SelectionLib.h"
 #include "palettes/LayerPaletteOptionsUnit.h"
 #include "palettes/PaletteManagerUnit.h"
+#include "palettes/SelectionPaletteFrameUnit.h"
 #include "presets/PresetPreviewCacheLib.h"
 
 #include <QCheckBox>
@@ -45,11 +46,10 @@ void BuildLayerThumbnail(int32_t documentWidth, int32_t documentHeight, TCVLayer
         || documentHeight <= 0)
         return;
     TFGEBitmap* bitmap = layer->Bitmap();
-    const int32_t bw = target.width();
-    const int32_t bh = target.height();
-    const double s = documentWidth > documentHeight ? double(bw) / documentWidth : double(bh) / documentHeight;
-    const int32_t tw = std::max(1, std::min(bw, int32_t(std::floor(documentWidth * s))));
-    const int32_t th = std::max(1, std::min(bh, int32_t(std::floor(documentHeight * s))));
+    const TThumbnailGeometry g = ThumbnailGeometry(documentWidth, documentHeight, target.width(), target.height());
+    const double s = g.Scale;
+    const int32_t tw = g.Width;
+    const int32_t th = g.Height;
 
     TFGEBackBuffer buffer;
     buffer.SetSize(tw, th, pfRGBA);
@@ -87,6 +87,25 @@ void BuildLayerThumbnail(int32_t documentWidth, int32_t documentHeight, TCVLayer
         bitmap->EndUpdate();
     }
 
+    PlaceThumbnailImage(buffer, target);
+}
+
+TThumbnailGeometry ThumbnailGeometry(int32_t documentWidth, int32_t documentHeight, int32_t targetWidth,
+                                     int32_t targetHeight)
+{
+    TThumbnailGeometry g;
+    g.Scale = documentWidth > documentHeight ? double(targetWidth) / documentWidth : double(targetHeight) / documentHeight;
+    g.Width = std::max(1, std::min(targetWidth, int32_t(std::floor(documentWidth * g.Scale))));
+    g.Height = std::max(1, std::min(targetHeight, int32_t(std::floor(documentHeight * g.Scale))));
+    return g;
+}
+
+void PlaceThumbnailImage(TFGEBackBuffer& image, QImage& target)
+{
+    const int32_t bw = target.width();
+    const int32_t bh = target.height();
+    const int32_t tw = image.Width();
+    const int32_t th = image.Height();
     target = target.convertToFormat(QImage::Format_ARGB32);
     {
         QPainter painter(&target);
@@ -98,7 +117,7 @@ void BuildLayerThumbnail(int32_t documentWidth, int32_t documentHeight, TCVLayer
     const int32_t oy = (bh - th) / 2;
     const int32_t n = std::min(bw - ox, tw);
     for (int32_t y = 0; y < th && oy + y < bh; ++y)
-        std::memcpy(target.scanLine(oy + y) + ptrdiff_t(ox) * 4, buffer.ScanLine(y), size_t(n) * 4);
+        std::memcpy(target.scanLine(oy + y) + ptrdiff_t(ox) * 4, image.ScanLine(y), size_t(n) * 4);
     QPainter painter(&target);
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
@@ -125,10 +144,9 @@ private:
     int32_t& m_Counter;
 };
 
-class TWaitCursorScope {
+class TWaitCursorScope : public TPaletteWaitCursor {
 public:
-    TWaitCursorScope() { Call(LayerPaletteServices.BeginWaitCursor); }
-    ~TWaitCursorScope() { Call(LayerPaletteServices.EndWaitCursor); }
+    TWaitCursorScope() : TPaletteWaitCursor(LayerPaletteServices) {}
 };
 
 QToolButton* MakeButton(QWidget* parent, const char* name, const QString& text, const QString& tip)
@@ -706,14 +724,7 @@ void TLayerPaletteFrame::EndDragging(TCVLayer* source, TCVLayer* target)
 
 void TLayerPaletteFrame::RunCommand(const std::function<void()>& command)
 {
-    Call(LayerPaletteServices.BeginCommand);
-    try {
-        if (IsReady())
-            command();
-    } catch (...) {
-        Call(LayerPaletteServices.ShowCommandError);
-    }
-    Call(LayerPaletteServices.EndCommand);
+    RunPaletteCommand(LayerPaletteServices, [this] { return IsReady(); }, command);
 }
 
 void TLayerPaletteFrame::NewLayerBtnClick()
@@ -1270,6 +1281,8 @@ void TLayerPaletteFrame::SelectLayerContent(int32_t index)
         Call(LayerPaletteServices.RecordSelectLayerContentEvent, index);
     }
     Call(LayerPaletteServices.RefreshView, m_Document.Window, 0);
+    if (SelectionPaletteFrame != nullptr)
+        SelectionPaletteFrame->ValidateSelection();
     Call(LayerPaletteServices.UpdatePalettes, m_Document.Window, uint8_t(10), uint8_t(4));
 }
 

@@ -11,6 +11,7 @@
 #include "CVControls/CVLayerPaletteTables.h"
 #include "engine/FGE_Types.h"
 #include "palettes/CVPaletteFrame.h"
+#include "palettes/PaletteCommandServices.h"
 
 #include <QImage>
 #include <QString>
@@ -44,6 +45,21 @@ struct TCVCheckerboard {
 void BuildLayerThumbnail(int32_t documentWidth, int32_t documentHeight, TCVLayer* layer, QImage& target,
                          const TCVCheckerboard& checkerboard);
 
+// What the layer and saved-selection thumbnails share: the scale of a
+// document in a target (its longer side fills the target) with the image
+// size, and the finished thumbnail (the target painted white with a grey
+// border, the image centred in it with a black frame; the target keeps its
+// size and becomes 32-bit).
+struct TThumbnailGeometry {
+    double Scale = 1.0;
+    int32_t Width = 1;
+    int32_t Height = 1;
+};
+TThumbnailGeometry ThumbnailGeometry(int32_t documentWidth, int32_t documentHeight, int32_t targetWidth,
+                                     int32_t targetHeight);
+class TFGEBackBuffer;
+void PlaceThumbnailImage(TFGEBackBuffer& image, QImage& target);
+
 // --- what the palette needs of the shell ---------------------------------------
 
 struct TLayerPaletteDocument {
@@ -55,27 +71,14 @@ struct TLayerPaletteDocument {
 // Questions answer with one of these.
 enum TLayerPaletteAnswer : int32_t { laYes, laNo, laCancel };
 
-struct TLayerPaletteServices {
+struct TLayerPaletteServices : TPaletteCommandServices {
     // The active document window and its layer context (empty: none).
     std::function<TLayerPaletteDocument()> ActiveDocument;
-    // A tool operation is in progress (the session's busy flag).
-    std::function<bool()> SessionBusy;
-    // Recorded events are being played back.
-    std::function<bool()> PlayingEvents;
-    std::function<void()> BeginCommand;
-    std::function<void()> EndCommand;
-    std::function<void()> ShowCommandError;
-    std::function<void()> BeginWaitCursor;
-    std::function<void()> EndWaitCursor;
-    std::function<void(TCVDocumentWindowAccess*, uint8_t bits)> MarkModified;
-    // Mode 0 repaint, 1 recompute and repaint.
-    std::function<void(TCVDocumentWindowAccess*, int32_t mode)> RefreshView;
     std::function<void(TCVDocumentWindowAccess*, const TFGERect& rect)> RefreshRect;
-    std::function<void(TCVDocumentWindowAccess*, uint8_t flags, uint8_t detail)> UpdatePalettes;
     // The plug-ins are told a command.
     std::function<void(int32_t command)> BroadcastCommand;
-    // The event recorder of the layer events; empty until the layer-task,
-    // new-layer and layer-properties events exist: nothing is recorded.
+    // The event recorder of the layer events (shell/DocumentEventWiring.cpp);
+    // empty: nothing is recorded.
     std::function<void(const TCVLayerTaskEventData&)> RecordLayerTaskEvent;
     std::function<void(const TCVNewLayerEventData&)> RecordNewLayerEvent;
     std::function<void(const TCVLayerPropertiesEventData&)> RecordLayerPropertiesEvent;

@@ -12,6 +12,9 @@
 #include "foundation/ui/GUIHelpersLib.h"
 #include "presets/ColorManager.h"
 #include "presets/PaperLib.h"
+#include "operations/PaintFormHelper.h"
+#include "operations/SelectionLib.h"
+#include "palettes/PresetCommandsLib.h"
 #include "presets/PresetPreviewCacheLib.h"
 #include "tools/CursorLib.h"
 #include "tools/ToolManager.h"
@@ -283,9 +286,11 @@ void TToolPaletteFrame::BuildPaperMenu()
             item = m_PaperMenu->addSeparator();
         } else {
             item = m_PaperMenu->addAction(QString::fromUtf8(PaperMenuCaptions[i]));
-            connect(item, &QAction::triggered, this, [name] {
+            connect(item, &QAction::triggered, this, [this, name] {
                 if (ToolPaletteHooks.PaperCommand)
                     ToolPaletteHooks.PaperCommand(name);
+                else
+                    RunPaperCommand(name);
             });
         }
         item->setObjectName(name);
@@ -293,6 +298,8 @@ void TToolPaletteFrame::BuildPaperMenu()
     connect(m_PaperMenu, &QMenu::aboutToShow, this, [this] {
         if (ToolPaletteHooks.PaperMenuPopup)
             ToolPaletteHooks.PaperMenuPopup(m_PaperMenu);
+        else
+            PaperSelectorPopupMenuPopup();
     });
     m_PaperSelector->SetPopupMenu(m_PaperMenu);
 }
@@ -309,7 +316,7 @@ void TToolPaletteFrame::CVPaletteFrameCreate()
         m_PaperSelector->SetListImageList(&PaperLibrary->PreviewImages());
     m_PaperSelector->SetListViewCursor(Qt::OpenHandCursor);
     if (ToolPaletteHooks.ChildPaperSelector) {
-        if (TCVPaperSelectorBtn* child = ToolPaletteHooks.ChildPaperSelector()) {
+        if (TCVCustomResourceBtn* child = ToolPaletteHooks.ChildPaperSelector()) {
             m_PaperSelector->SetChildResourceBtn(child);
             child->SetPopupMenu(m_PaperMenu);
             m_PaperSelector->setEnabled(child->isEnabled());
@@ -554,4 +561,109 @@ void TToolPaletteFrame::PaperSelectorWorkingPreviewUpdate()
     }
     if (PaperLibrary != nullptr && PaperLibrary->GetCount() > 0 && !PaperLibrary->GetPaperBuffer().IsEmpty())
         DrawPaperTiled(*bitmap, bitmap->rect().adjusted(2, 2, -2, -2));
+}
+
+// ---- Paper commands
+
+void TToolPaletteFrame::ClosePaperPickers()
+{
+    m_PaperSelector->ClosePopup(this);
+    if (TCVCustomResourceBtn* child = m_PaperSelector->ChildResourceBtn())
+        child->ClosePopup(this);
+}
+
+void TToolPaletteFrame::PaperSelectorPopupMenuPopup()
+{
+    const TPresetDocument document = ActivePresetDocument();
+    bool enabled = document && HasSelection(document.Context)
+                   && GetLayerKind(document.Context, GetActiveLayerIndex(document.Context)) == 0;
+    if (QAction* item = m_PaperMenu->findChild<QAction*>(QStringLiteral("MenuCapturePaper")))
+        item->setEnabled(enabled);
+}
+
+void TToolPaletteFrame::MenuCapturePaperClick()
+{
+    RunBracketed([this] {
+        ClosePaperPickers();
+        CapturePreset(pckPaper);
+    });
+}
+
+void TToolPaletteFrame::MenuEditPaperClick()
+{
+    RunBracketed([this] {
+        ClosePaperPickers();
+        OpenPresetAsDocument(pckPaper);
+    });
+}
+
+void TToolPaletteFrame::MenuSavePaperClick()
+{
+    RunBracketed([this] {
+        ClosePaperPickers();
+        SavePreset(pckPaper);
+    });
+}
+
+void TToolPaletteFrame::MenuRenamePaperClick()
+{
+    if (PaperLibrary != nullptr)
+        RenamePaper(PaperLibrary->GetActiveIndex());
+}
+
+void TToolPaletteFrame::MenuDeletePaperClick()
+{
+    if (PaperLibrary != nullptr)
+        DeletePaper(PaperLibrary->GetActiveIndex());
+}
+
+void TToolPaletteFrame::MenuPresetManagerClick()
+{
+    ClosePaperPickers();
+    RunBracketed([] {
+        if (PresetCommandServices.ShowPresetManagerForm)
+            PresetCommandServices.ShowPresetManagerForm(2);
+    });
+}
+
+void TToolPaletteFrame::MenuImportPaperClick()
+{
+    RunBracketed([this] {
+        ClosePaperPickers();
+        ImportPreset(pckPaper);
+    });
+}
+
+void TToolPaletteFrame::RenamePaper(int32_t index)
+{
+    RunBracketed([this, index] {
+        ClosePaperPickers();
+        RenamePreset(pckPaper, index, [this] { FillPaperList(); });
+    });
+}
+
+void TToolPaletteFrame::DeletePaper(int32_t index)
+{
+    RunBracketed([this, index] {
+        ClosePaperPickers();
+        DeletePreset(pckPaper, index);
+    });
+}
+
+void TToolPaletteFrame::ReplayNewPaper()
+{
+    OpenPresetAsDocument(pckPaper);
+}
+
+void TToolPaletteFrame::RunPaperCommand(const QString& item)
+{
+    using F = TToolPaletteFrame;
+    static const std::pair<const char*, void (F::*)()> commands[] = {
+        {"MenuCapturePaper", &F::MenuCapturePaperClick}, {"MenuEditPaper", &F::MenuEditPaperClick},
+        {"MenuSavePaper", &F::MenuSavePaperClick},       {"MenuRenamePaper", &F::MenuRenamePaperClick},
+        {"MenuDeletePaper", &F::MenuDeletePaperClick},   {"MenuPresetManager", &F::MenuPresetManagerClick},
+        {"MenuImportPaper", &F::MenuImportPaperClick}};
+    for (const auto& [name, handler] : commands)
+        if (item == QLatin1String(name))
+            (this->*handler)();
 }

@@ -20,6 +20,7 @@ class QImage;
 class QMenu;
 class TCVColorSelectorPanel;
 class TCVCustomizeBevel;
+class TCVCustomResourceBtn;
 class TCVPaperSelectorBtn;
 class TCVSpeedButton;
 struct TCVPresetPixelBuffer;
@@ -44,9 +45,10 @@ struct TToolPaletteHooks
     // False while a tool's pointer action runs or the program is closing.
     std::function<bool()> AllowEdit;
     // The brushes palette's paper picker, the child of this palette's picker.
-    std::function<TCVPaperSelectorBtn*()> ChildPaperSelector;
-    // The paper commands of the shared pop-up menu, by the menu item's name
-    // ("MenuCapturePaper", ...), and the menu's opening.
+    std::function<TCVCustomResourceBtn*()> ChildPaperSelector;
+    // When set, these take the place of the palette's own paper commands
+    // (by the menu item's name, "MenuCapturePaper", ...) and of the menu's
+    // opening handler.
     std::function<void(const QString& item)> PaperCommand;
     std::function<void(QMenu* menu)> PaperMenuPopup;
 };
@@ -113,6 +115,22 @@ public:
     void PaperSelectorShowPanel();
     void PaperSelectorWorkingPreviewUpdate();
 
+    // The paper commands of the shared menu.
+    void PaperSelectorPopupMenuPopup();
+    void MenuCapturePaperClick();
+    void MenuEditPaperClick();
+    void MenuSavePaperClick();
+    void MenuRenamePaperClick();
+    void MenuDeletePaperClick();
+    void MenuPresetManagerClick();
+    void MenuImportPaperClick();
+    void RenamePaper(int32_t index);
+    void DeletePaper(int32_t index);
+    // The replay of the edit-preset event of a paper.
+    void ReplayNewPaper();
+    // Runs the command of the menu item's name.
+    void RunPaperCommand(const QString& item);
+
     // Opens web addresses for the logo; the desktop's handler when empty.
     std::function<bool(const QString& address)> OpenUrl;
 
@@ -121,6 +139,7 @@ private:
     void CVPaletteFrameDestroy();
     void BuildComponents();
     void BuildPaperMenu();
+    void ClosePaperPickers();
 
     std::array<TCVSpeedButton*, ToolButtonCount> m_ToolButtons {};
     std::array<TCVCustomizeBevel*, 5> m_Seperators {};

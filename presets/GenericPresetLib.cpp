@@ -300,6 +300,14 @@ TCVPresetItem* TCVGenericPresetLibrary::GetItem(int32_t index) const
     return m_Items[static_cast<size_t>(index)].get();
 }
 
+bool TCVGenericPresetLibrary::ReplaceItem(int32_t index, std::unique_ptr<TCVPresetItem> item)
+{
+    if (item == nullptr || index < 0 || index >= GetCount())
+        return false;
+    m_Items[static_cast<size_t>(index)] = std::move(item);
+    return true;
+}
+
 TCVPresetItem* TCVGenericPresetLibrary::GetActiveItemRecord() const
 {
     if (m_ActiveIndex < 0 || m_Items.empty())

@@ -199,6 +199,9 @@ public:
     int32_t IndexOfId(uint32_t id) const;
 
     TCVPresetItem* GetItem(int32_t index) const;
+    // Puts the item in place of the one at the index (which is freed); the
+    // library files are not touched. False outside the list or without an item.
+    bool ReplaceItem(int32_t index, std::unique_ptr<TCVPresetItem> item);
     // Nil when the active index is negative, else the item at the active
     // index clamped to the list.
     TCVPresetItem* GetActiveItemRecord() const;

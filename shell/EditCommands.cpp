@@ -441,8 +441,8 @@ void InstallEditCommands()
         if (TFGEMemoryManager* memory = GetMemoryManager())
             memory->MakeRoomFor(bytes);
     };
-    // The events recorded and the colour palette's refresh stay unset until
-    // event recording and the colour palette are wired in.
+    // The events recorded are wired in shell/DocumentEventWiring.cpp; the
+    // colour palette's refresh stays unset until the colour palette is wired in.
 }
 
 void ConnectEditCommands(TMainForm* form)

@@ -263,8 +263,9 @@ void InstallEventServices()
     };
     s.WaitForPaintCoreIdle = WaitForPaintCoreIdle;
     // Switched off until their owners exist: RebuildBrush (the brush
-    // library), ReplayImpasto and ReplayNewPreset (the brush and tool
-    // palettes), ReplayPaperColor (the paper-colour command).
+    // library), ReplayImpasto (the brush palette), ReplayPaperColor (the
+    // paper-colour command). ReplayNewPreset is set by the preset command
+    // wiring.
 }
 
 // ---- playback data for the tools, the fill command and the brush engine
@@ -346,7 +347,7 @@ void InstallPlaybackServices()
         if (ProgressBarManager != nullptr)
             ProgressBarManager->Step();
     };
-    // Switched off until the load-image event exists: EmbedLoadImageFile.
+    // EmbedLoadImageFile is set with the load-image event (shell/DocumentEventWiring.cpp).
 }
 
 // ---- the commands

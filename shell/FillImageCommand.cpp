@@ -15,7 +15,8 @@ TPaintForm* PaintFormOf(TCVDocumentWindowAccess* window)
 void InstallFillServices()
 {
     // The fill event, the fill event being replayed and the playback data's
-    // gradient stay unset until event recording and playback are wired in.
+    // gradient are wired with the event recording (shell/EventWiring.cpp,
+    // shell/DocumentEventWiring.cpp).
     FillLayerFormServices.PlaybackActive = [] { return SeamCall(ShellSeams.Session.IsPlayingEvents, false); };
     FillLayerFormServices.BeginWaitCursor = [] { SeamRun(ShellSeams.Tools.BeginWaitCursor); };
     FillLayerFormServices.EndWaitCursor = [] { SeamRun(ShellSeams.Tools.EndWaitCursor); };

@@ -10,18 +10,6 @@
 #include "tools/ShapeTool.h"
 #include "tools/ToolManager.h"
 
-namespace {
-
-template <class T>
-T* ToolAt(int32_t index)
-{
-    if (ToolManager == nullptr || index >= ToolManager->Count())
-        return nullptr;
-    return dynamic_cast<T*>(ToolManager->Tool(index));
-}
-
-} // namespace
-
 void InstallFillShapeToolWiring()
 {
     RegisterGradientTool();
@@ -30,21 +18,21 @@ void InstallFillShapeToolWiring()
 
     TCVToolEventServices& services = ToolEventServices;
     services.ReplayGradientToolOptions = [](const TCVGradientToolEvent& options) {
-        if (auto* tool = ToolAt<TCVGradientTool>(tiGradient))
+        if (auto* tool = ToolOfClass<TCVGradientTool>(tiGradient))
             tool->PlaybackOptions = {options.Opacity, options.Reverse};
     };
     services.ReplayGradientToolExOptions = [](const TCVGradientToolExEvent& options) {
-        if (auto* tool = ToolAt<TCVGradientTool>(tiGradient))
+        if (auto* tool = ToolOfClass<TCVGradientTool>(tiGradient))
             tool->PlaybackOptions = {options.Opacity, options.Reverse};
     };
     services.ReplayBucketFillToolOptions = [](const TCVBucketFillToolEvent& options) {
-        if (auto* tool = ToolAt<TCVBucketFillTool>(tiBucketFill)) {
+        if (auto* tool = ToolOfClass<TCVBucketFillTool>(tiBucketFill)) {
             tool->PlaybackOptions = {options.Fill, options.Opacity, options.Tolerance, options.Continuous};
             tool->PlaybackColor = options.Color;
         }
     };
     services.ReplayShapeToolOptions = [](const TCVShapeToolEvent& options) {
-        if (auto* tool = ToolAt<TCVShapeTool>(tiShape))
+        if (auto* tool = ToolOfClass<TCVShapeTool>(tiShape))
             tool->PlaybackOptions = {options.Shape,  options.Roundness, options.AntiAlias, options.Width,
                                      options.Filled, options.Points,    options.Opacity};
     };

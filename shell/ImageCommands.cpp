@@ -100,8 +100,7 @@ TPaintForm* DuplicateImage(TPaintForm* Form, const QString& Name, bool Flatten, 
 
 void InstallImageCommands()
 {
-    // The events replayed and recorded stay unset until event recording and
-    // playback are wired in.
+    // The events replayed and recorded are wired in shell/DocumentEventWiring.cpp.
     TImageCommandServices& services = ImageCommandServices;
     services.PlaybackActive = [] { return SeamCall(ShellSeams.Session.IsPlayingEvents, false); };
     services.BeginWaitCursor = [] { SeamRun(ShellSeams.Tools.BeginWaitCursor); };

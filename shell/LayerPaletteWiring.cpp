@@ -10,7 +10,6 @@
 #include "foundation/LanguageManager.h"
 #include "presets/ColorManager.h"
 #include "foundation/PreferencesManager.h"
-#include "foundation/ui/ErrorDialogs.h"
 #include "operations/PaintFormHelper.h"
 #include "palettes/LayerPaletteFrameUnit.h"
 #include "palettes/PaletteManagerUnit.h"
@@ -18,6 +17,7 @@
 #include "shell/MainFormUnit.h"
 #include "shell/MenuShortcutManager.h"
 #include "shell/MenuStateRules.h"
+#include "shell/PaletteCommandWiring.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/ShellSeams.h"
 
@@ -95,41 +95,15 @@ void InstallLayerPaletteWiring()
             return {};
         return {form, form->Context()};
     };
-    s.SessionBusy = [] { return SeamCall(ShellSeams.Session.IsToolOperationBusy, false); };
-    s.PlayingEvents = [] { return SeamCall(ShellSeams.Session.IsPlayingEvents, false); };
-    s.BeginCommand = [] {
-        if (MainForm != nullptr)
-            MainForm->BeginCommand();
-    };
-    s.EndCommand = [] {
-        if (MainForm != nullptr)
-            MainForm->EndCommand(true);
-    };
-    s.ShowCommandError = [] { ShowCommandError(); };
-    s.BeginWaitCursor = [] { SeamRun(ShellSeams.Tools.BeginWaitCursor); };
-    s.EndWaitCursor = [] { SeamRun(ShellSeams.Tools.EndWaitCursor); };
-    s.MarkModified = [](TCVDocumentWindowAccess* window, uint8_t bits) {
-        if (TPaintForm* form = FormOf(window))
-            MarkDocumentModified(form, bits);
-    };
-    s.RefreshView = [](TCVDocumentWindowAccess* window, int32_t mode) {
-        if (TPaintForm* form = FormOf(window))
-            RefreshDocumentView(form, mode);
-    };
+    WirePaletteCommandServices(s);
     s.RefreshRect = [](TCVDocumentWindowAccess* window, const TFGERect& rect) {
         if (TPaintForm* form = FormOf(window))
             RefreshDocumentRect(form, rect, 1);
     };
-    s.UpdatePalettes = [](TCVDocumentWindowAccess* window, uint8_t flags, uint8_t detail) {
-        if (TPaintForm* form = FormOf(window))
-            UpdatePalettesForDocument(form, flags, detail);
-    };
     s.BroadcastCommand = [](int32_t command) { SeamRun(ShellSeams.Files.BroadcastCommand, command); };
-    // The layer-task, new-layer and layer-properties events are recorded once
-    // event recording knows them; RecordLayerTaskEvent, RecordNewLayerEvent,
-    // RecordLayerPropertiesEvent, RecordSelectLayerContentEvent and
-    // PlayedLayerTaskEvent stay empty until then. TextLayerActivated waits
-    // for the text tool's options page.
+    // The layer events are recorded and played back through
+    // shell/DocumentEventWiring.cpp. TextLayerActivated waits for the text
+    // tool's options page.
     // The Layer menu's merge, flatten and impasto commands and the layer
     // mirrors record their layer tasks through the palette's recorder too.
     EditCommandServices.RecordLayerTaskEvent = [](uint8_t task, int32_t arg1, int32_t arg2) {

@@ -23,6 +23,7 @@
 #include "shell/EventWiring.h"
 #include "shell/FillImageCommand.h"
 #include "shell/EditCommands.h"
+#include "shell/TransformToolWiring.h"
 #include "shell/HTMLHelpLib.h"
 #include "shell/ImageCommands.h"
 #include "shell/MenuSortingLib.h"
@@ -588,6 +589,7 @@ void TMainForm::ConnectMenuCommands()
     on("MenuFillImage", [this] { MenuFillImageClick(this); });
     ConnectImageCommands(this);
     ConnectEditCommands(this);
+    ConnectTransformToolCommands(this);
     ConnectPaperColorCommand(this);
     on("MenuShowHideGrid", [this] { MenuShowHideGridClick(); });
     on("MenuShowHideGuides", [this] { MenuShowHideGuidesClick(); });
@@ -602,6 +604,8 @@ void TMainForm::ConnectMenuCommands()
     on("MenuHelpIndex", [this] { MenuHelpIndexClick(); });
     on("MenuAbout", [this] { RunCommand([this] { SeamRun(ShellSeams.Dialogs.AboutCommand, this); }); });
     on("MenuShortcutsEditor", [this] { SeamRun(ShellSeams.Units.ShortcutEditorCommand, this); });
+    on("MenuPreferences", [this] { RunCommand([this] { SeamRun(ShellSeams.Dialogs.PreferencesCommand, this); }); });
+    on("MenuPresetManager", [this] { SeamRun(ShellSeams.Dialogs.PresetManagerCommand, this); });
     // Handed to the palettes (nothing while the palette does not exist). The
     // zoom hooks are the steps to the next larger and next smaller zoom (the
     // navigator's zoom-out and zoom-in buttons respectively).

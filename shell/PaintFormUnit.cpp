@@ -1536,6 +1536,7 @@ void ApplyGridColors(TPaintForm* window)
 {
     Bracketed(window, [](TFGEGridOverlay& grid) {
         const TFGEGridSeed seed = GridSeed();
+        grid.SetGridSpacing(seed.GridSpacing);
         grid.SetColor(0, seed.GridColor);
         grid.SetColor(1, seed.GuidesColor);
     });

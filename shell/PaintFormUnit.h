@@ -327,7 +327,7 @@ uint8_t GetGuideKind(TPaintForm* window, int32_t index);
 void SetGuidePosition(TPaintForm* window, int32_t index, int32_t position);
 void SetGuideKind(TPaintForm* window, int32_t index, uint8_t kind);
 void DeleteLastGuide(TPaintForm* window);
-// Bracketed: the grid and guide colours from the options again.
+// Bracketed: the grid size and the grid and guide colours from the options again.
 void ApplyGridColors(TPaintForm* window);
 // The first guide within the tolerance of an image point; -1 when none.
 int32_t FindGuideAt(TPaintForm* window, int32_t x, int32_t y, int32_t tolerance);

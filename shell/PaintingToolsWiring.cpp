@@ -87,8 +87,7 @@ void InstallPaintingToolsWiring()
 
     ShowStampToolMessage = [](const QString& text) { MessageDlg(text, mtCustom, Btn(mbOK)); };
     ToolPropertiesLink.SyncToolPropertiesPalette = [] { SeamRun(ShellSeams.Palettes.SyncToolPropertiesPalette); };
-    // SetEraserSize, SetStampSize and ShowDropperColor stay empty until the
-    // tool-options bar exists.
+    // SetEraserSize, SetStampSize and ShowDropperColor: ToolPropertiesWiring.
 
     // The colour under a point for the info palette: red, green and blue
     // of the composite.

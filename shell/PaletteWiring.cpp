@@ -5,12 +5,14 @@
 #include "palettes/CVPaletteFormMgr.h"
 #include "palettes/DockManagerUnit.h"
 #include "palettes/PaletteManagerUnit.h"
+#include "palettes/ToolPropertiesPaletteFrameUnit.h"
 #include "shell/CVMenus.h"
 #include "shell/LayerPaletteWiring.h"
 #include "shell/DocumentPaletteWiring.h"
 #include "shell/ColorSetPaletteWiring.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaletteLayoutWiring.h"
+#include "shell/SelectionPaletteWiring.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellSeams.h"
 #include "shell/ToolColorPaletteWiring.h"
@@ -140,11 +142,15 @@ void InstallPaletteWiring()
         hooks.PalettesBusy = [] { return PalettesBusy(); };
         hooks.CreatePaletteFrames = [](TCVPaletteManager& manager) {
             CreateBrushPaletteFrame(manager);
+            CreateToolPropertiesPaletteFrame(manager);
             CreateLayerPaletteFrame(manager);
+            CreateSelectionPaletteFrame(manager);
         };
         hooks.ClearFrameReferences = [] {
             ClearBrushPaletteFrameReference();
+            ClearToolPropertiesPaletteFrame();
             ClearLayerPaletteFrame();
+            ClearSelectionPaletteFrame();
         };
         InstallToolColorPaletteHooks(hooks);
         InstallDocumentPaletteHooks(hooks);

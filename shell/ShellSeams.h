@@ -217,6 +217,10 @@ struct TShellDialogSeams
     // The add-guide dialog: false when cancelled (and when empty); on OK the
     // guide's position in image pixels and its kind.
     std::function<bool(TMainForm*, int32_t& position, uint8_t& kind)> AddGuideDialog;
+    // The Edit menu's Preferences command (the dialog, applied after OK) and
+    // preset manager command (the manager on the brush variants).
+    std::function<void(TMainForm*)> PreferencesCommand;
+    std::function<void(TMainForm*)> PresetManagerCommand;
 };
 
 // The shell's later units: shortcut sets, start-up switches and DDE, single

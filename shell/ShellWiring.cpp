@@ -19,6 +19,7 @@
 #include "shell/BrushImportWiring.h"
 #include "shell/BrushLibraryWiring.h"
 #include "shell/BrushPaletteWiring.h"
+#include "shell/PresetCommandWiring.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaletteLayoutWiring.h"
 #include "shell/EventWiring.h"
@@ -26,19 +27,24 @@
 #include "shell/FillShapeToolWiring.h"
 #include "shell/HTMLHelpLib.h"
 #include "shell/EditCommands.h"
+#include "shell/EditorDialogsWiring.h"
 #include "shell/ImageCommands.h"
 #include "shell/InstanceWiring.h"
 #include "shell/PluginAboutFormUnit.h"
 #include "shell/BrushToolWiring.h"
+#include "shell/TransformToolWiring.h"
 #include "shell/ViewMoveToolWiring.h"
+#include "shell/SelectionToolWiring.h"
 #include "shell/ColorSetPaletteWiring.h"
 #include "shell/PaintingToolsWiring.h"
 #include "shell/DialogWiring.h"
+#include "shell/DocumentEventWiring.h"
 #include "shell/DocumentPaletteWiring.h"
 #include "shell/PaintCoreWiring.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/PaletteWiring.h"
 #include "shell/LayerPaletteWiring.h"
+#include "shell/SelectionPaletteWiring.h"
 #include "shell/PaperColorCommand.h"
 #include "shell/PluginWiring.h"
 #include "shell/PrintCommands.h"
@@ -46,6 +52,7 @@
 #include "shell/ShellSeams.h"
 #include "shell/StartupSequence.h"
 #include "shell/ToolColorPaletteWiring.h"
+#include "shell/ToolPropertiesWiring.h"
 #include "tools/CursorLib.h"
 #include "tools/InputControllerManager.h"
 #include "tools/ToolHost.h"
@@ -218,22 +225,29 @@ void InstallShellWiring()
     InstallBrushLibraryWiring();
     InstallBrushToolWiring();
     InstallViewMoveToolWiring();
+    InstallSelectionToolWiring();
     InstallFillShapeToolWiring();
+    InstallTransformToolWiring();
     InstallBrushImportWiring();
     InstallPaintingToolsWiring();
     InstallPaletteWiring();
     InstallPaletteLayoutWiring();
     InstallLayerPaletteWiring();
+    InstallSelectionPaletteWiring();
     InstallPaperColorWiring();
     InstallBrushPaletteWiring();
+    InstallPresetCommandWiring();
     InstallDocumentPaletteWiring();
     InstallColorSetPaletteWiring();
     InstallImageCommands();
     InstallEventWiring();
+    InstallDocumentEventWiring();
     InstallDialogWiring();
     InstallEditCommands();
     InstallInstanceWiring();
     InstallToolColorPaletteWiring();
+    InstallEditorDialogsWiring();
+    InstallToolPropertiesWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };

@@ -26,20 +26,12 @@ TPaintForm* Form(TCVDocumentWindow* window)
     return dynamic_cast<TPaintForm*>(window);
 }
 
-template <class T>
-T* ToolAt(int32_t index)
-{
-    if (ToolManager == nullptr || index >= ToolManager->Count())
-        return nullptr;
-    return dynamic_cast<T*>(ToolManager->Tool(index));
-}
-
 // The crop tool's context menu applies or cancels the pending crop. Its
 // menu is made with the main window, so the commands are connected the
 // first time crop mode begins.
 void ConnectCropMenu()
 {
-    TCVCropTool* tool = ToolAt<TCVCropTool>(tiCrop);
+    TCVCropTool* tool = ToolOfClass<TCVCropTool>(tiCrop);
     QMenu* menu = tool != nullptr ? tool->PopupMenu() : nullptr;
     if (menu == nullptr || menu->property("CropCommandsConnected").toBool())
         return;
@@ -49,7 +41,7 @@ void ConnectCropMenu()
             action->objectName() == QStringLiteral("MenuCropCancel")) {
             const bool discard = action->objectName() == QStringLiteral("MenuCropCancel");
             QObject::connect(action, &QAction::triggered, menu, [discard] {
-                if (TCVCropTool* crop = ToolAt<TCVCropTool>(tiCrop))
+                if (TCVCropTool* crop = ToolOfClass<TCVCropTool>(tiCrop))
                     crop->FinishCrop(discard, nullptr);
             });
         }
@@ -57,6 +49,24 @@ void ConnectCropMenu()
 }
 
 } // namespace
+
+void LockMainInterface(bool locked, const QStringList& keptPalettes)
+{
+    if (TCVMainMenu* menu = GetMainMenu()) {
+        if (locked)
+            menu->DisableAllItems();
+        else
+            menu->EnableAllItems();
+    }
+    SeamRun(ShellSeams.Units.SetShortcutsEnabled, !locked);
+    if (PaletteManager != nullptr) {
+        if (locked)
+            PaletteManager->DisablePalettesExcept(keptPalettes);
+        else
+            PaletteManager->EnableAllPalettes();
+    }
+    UpdateZoomEdit(GetActiveDocumentForm(), !locked);
+}
 
 void InstallViewMoveToolWiring()
 {
@@ -92,40 +102,27 @@ void InstallViewMoveToolWiring()
         SetDocumentViewRotation(Form(window), degrees);
     };
     link.GetDocumentViewRotation = [](TCVDocumentWindow* window) { return GetDocumentViewRotation(Form(window)); };
-    // UpdateRotateCanvasAngle stays empty until the options bar has the
-    // view-rotation page.
+    // UpdateRotateCanvasAngle: ToolPropertiesWiring.
     link.SyncToolPropertiesPalette = [] { SeamRun(ShellSeams.Palettes.SyncToolPropertiesPalette); };
     link.ApplicationClosing = [] { return QCoreApplication::closingDown(); };
     link.ShowMessage = [](const QString& text) { MessageDlg(text, mtError, Btn(mbOK)); };
     link.AskYesNoCancel = [](const QString& text) {
         return MessageDlg(text, mtConfirmation, Btn(mbYes) | Btn(mbNo) | Btn(mbCancel));
     };
+    link.SetToolMode = [](bool on, const QStringList& keptPalettes) { LockMainInterface(on, keptPalettes); };
     link.SetCropMode = [](bool on, const QStringList& keptPalettes) {
         if (on)
             ConnectCropMenu();
-        if (TCVMainMenu* menu = GetMainMenu()) {
-            if (on)
-                menu->DisableAllItems();
-            else
-                menu->EnableAllItems();
-        }
-        SeamRun(ShellSeams.Units.SetShortcutsEnabled, !on);
-        if (PaletteManager != nullptr) {
-            if (on)
-                PaletteManager->DisablePalettesExcept(keptPalettes);
-            else
-                PaletteManager->EnableAllPalettes();
-        }
-        UpdateZoomEdit(GetActiveDocumentForm(), !on);
+        LockMainInterface(on, keptPalettes);
     };
-    // ShowCropButtons and ShowSelectionSize stay empty until the options
-    // bar's crop page and the info palette offer them.
+    // ShowCropButtons: ToolPropertiesWiring; ShowSelectionSize: the selection
+    // tools' wiring.
 
     ToolEventServices.CropDocumentToRect = [](const TFGERect& rect) {
-        CropDocumentToRect(ToolAt<TCVCropTool>(tiCrop), GetActiveDocumentForm(), rect);
+        CropDocumentToRect(ToolOfClass<TCVCropTool>(tiCrop), GetActiveDocumentForm(), rect);
     };
     ToolEventServices.SetMoveToolPlaybackAutoSelect = [](bool autoSelect) {
-        if (auto* tool = ToolAt<TCVMoveTool>(tiMove))
+        if (auto* tool = ToolOfClass<TCVMoveTool>(tiMove))
             tool->SetPlaybackAutoSelect(autoSelect);
     };
 }

@@ -130,12 +130,17 @@ TCVBrushTool::TCVBrushTool()
 {
     SetDescription(ToolTable[tiBrush]);
     FUndoCaption = FCaption;
+    FCursorMode = BrushCursorModeOfOption(Options().BrushToolCursor);
+}
+
+int32_t BrushCursorModeOfOption(int32_t option)
+{
     // The option's order differs from the mode's: option 0 is the arrow,
     // 1 "BRUSHTOOL2", 2 "BRUSHTOOL1".
-    switch (Options().BrushToolCursor) {
-    case 0: FCursorMode = 1; break;
-    case 1: FCursorMode = 2; break;
-    default: FCursorMode = 0; break;
+    switch (option) {
+    case 0: return 1;
+    case 1: return 2;
+    default: return 0;
     }
 }
 

@@ -213,3 +213,6 @@ private:
 
 // Registers the brush tool's class for tool index 0.
 void RegisterBrushTool();
+// The cursor mode of the option "BrushToolCursor": 0 -> 1, 1 -> 2, 2 (and
+// any other value) -> 0.
+int32_t BrushCursorModeOfOption(int32_t option);

@@ -22,13 +22,25 @@
 #include "tools/ToolShellLink.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
 
 const QString SettingsSection = QStringLiteral("CropTool");
 
-int32_t Nearest(double v) { return int32_t(std::nearbyint(v)); }
+// Rounded and held inside the integer range: the ratio values come from
+// settings and recorded events and may be anything.
+int32_t Nearest(double v)
+{
+    return int32_t(std::clamp(std::nearbyint(v), double(INT32_MIN), double(INT32_MAX)));
+}
+
+// a + b held inside the integer range.
+int32_t Offset(int32_t a, int64_t b)
+{
+    return int32_t(std::clamp(int64_t(a) + b, int64_t(INT32_MIN), int64_t(INT32_MAX)));
+}
 
 TFGERect Normalized(const TFGERect& r)
 {
@@ -42,9 +54,11 @@ bool IsEmptyRect(const TFGERect& r) { return r.Right <= r.Left || r.Bottom <= r.
 
 void RefreshRect(TCVDocumentWindow* window, const TFGERect& rect, int32_t mode)
 {
-    if (window != nullptr && ToolShellLink.RefreshDocumentRect)
-        ToolShellLink.RefreshDocumentRect(window, rect, mode);
+    RefreshWindowRect(window, rect, mode);
 }
+
+using TWindowContext = TCVToolWindowContext;
+using TWaitCursorScope = TCVWaitCursorScope;
 
 // Clips to the image; an inverted result becomes empty.
 TFGERect ClipToImage(const TFGERect& rect, int32_t width, int32_t height)
@@ -96,18 +110,18 @@ TFGERect ConstrainCropRect(TFGERect rect, TCVShiftSet shift, bool ratioOn, int32
 {
     if (!ratioOn) {
         if ((shift & 1) != 0)
-            rect.Bottom = rect.Top + (rect.Right - rect.Left);
+            rect.Bottom = Offset(rect.Top, int64_t(rect.Right) - rect.Left);
     } else {
         const double rx = std::max(ratioX / 100.0, 0.001);
         const double ry = std::max(ratioY / 100.0, 0.001);
         if (rx < ry) {
-            const int32_t h = Nearest((rect.Bottom - rect.Top) * ry);
-            rect.Bottom = rect.Top + h;
-            rect.Right = rect.Left + Nearest(h * rx / ry);
+            const int32_t h = Nearest((double(rect.Bottom) - rect.Top) * ry);
+            rect.Bottom = Offset(rect.Top, h);
+            rect.Right = Offset(rect.Left, Nearest(h * rx / ry));
         } else {
-            const int32_t w = Nearest((rect.Right - rect.Left) * rx);
-            rect.Right = rect.Left + w;
-            rect.Bottom = rect.Top + Nearest(w * ry / rx);
+            const int32_t w = Nearest((double(rect.Right) - rect.Left) * rx);
+            rect.Right = Offset(rect.Left, w);
+            rect.Bottom = Offset(rect.Top, Nearest(w * ry / rx));
         }
     }
     return Normalized(rect);
@@ -130,17 +144,7 @@ void TCVCropTool::ShowBand(TCVDocumentWindow* window, const QRect& band)
     TCVToolBandOverlay::Show(FBand, window != nullptr ? window->Viewer() : nullptr, band);
 }
 
-void TCVCropTool::HoldSelection(TCVDocumentWindow* window)
-{
-    TCVToolWindowContext context(window);
-    if (context.Context == nullptr || context.Context->Selection == nullptr || !HasSelection(context.Context))
-        return;
-    context.Context->Selection->BeginUpdate();
-    FHeldSelection = context.Context->Selection;
-    TFGERect bounds;
-    GetSelectionBounds(context.Context, bounds);
-    RefreshRect(window, Grown(bounds, 1), 0);
-}
+void TCVCropTool::HoldSelection(TCVDocumentWindow* window) { FHeldSelection = HoldWindowSelection(window, 1); }
 
 void TCVCropTool::ReleaseSelection()
 {
@@ -284,16 +288,8 @@ void TCVCropTool::CloseQuery(TCVDocumentWindow* window, bool& canClose)
 {
     if (!FCropPending)
         return;
-    const int32_t answer = ToolShellLink.AskYesNoCancel
-                               ? ToolShellLink.AskYesNoCancel(TranslateText(
-                                     QStringLiteral("Möchten Sie das Bild vor dem Schließen freistellen?")))
-                               : 2;
-    if (answer == 6)
-        FinishCrop(false, window);
-    else if (answer == 7)
-        FinishCrop(true, window);
-    else
-        canClose = false;
+    AskToFinishBeforeClose(TranslateText(QStringLiteral("Möchten Sie das Bild vor dem Schließen freistellen?")),
+                           [this, window](bool discard) { FinishCrop(discard, window); }, canClose);
 }
 
 void TCVCropTool::DocumentChanged(TCVDocumentWindow* oldWindow, TCVDocumentWindow*)
@@ -316,10 +312,7 @@ void TCVCropTool::FinishCrop(bool discard, TCVDocumentWindow* window)
     TFGERect rect {0, 0, 0, 0};
     if (FCropOverlay != nullptr) {
         rect = Normalized(FCropOverlay->BandRect());
-        TCVCropToolOverlay* overlay = FCropOverlay;
-        FCropOverlay = nullptr;
-        overlay->OnDestroy = nullptr;
-        delete overlay;
+        FreeToolOverlay(FCropOverlay);
     }
     TCVToolBandOverlay::Drop(FBand);
     if (window == nullptr)
@@ -360,7 +353,7 @@ void TCVCropTool::FinishCrop(bool discard, TCVDocumentWindow* window)
 
 bool TCVCropTool::CheckCropMemory(TCVDocumentWindow* window)
 {
-    TCVToolWindowContext context(window);
+    TWindowContext context(window);
     if (context.Context == nullptr)
         return true;
     const bool selection = HasSelection(context.Context);
@@ -371,12 +364,12 @@ bool TCVCropTool::CheckCropMemory(TCVDocumentWindow* window)
 void TCVCropTool::CropToRect(TCVDocumentWindow* window, const TFGERect& rect)
 {
     TCVDocumentWindowAccess* access = WindowAccessOf(window);
-    TCVToolWindowContext context(window);
+    TWindowContext context(window);
     if (access == nullptr || context.Context == nullptr || context.Context->Document == nullptr)
         return;
     try {
         {
-            const TCVWaitCursorScope wait;
+            const TWaitCursorScope wait;
             RecordCanvasSizeUndo(access, TranslateText(QStringLiteral("Freistellungswerkzeug")), hiCrop);
             const TCVPaperColor paper = access->PaperColor();
             ResizeCanvasLayers(context.Context, rect.Right - rect.Left, rect.Bottom - rect.Top, kAnchorExplicit,

@@ -141,3 +141,13 @@ private:
 
 // The one instance (nil until the start-up creates it).
 extern TCVToolManager* ToolManager;
+
+// The tool at the index when it is of the class T; nil without a tool
+// manager, for an index it does not have, or a tool of another class.
+template <class T>
+T* ToolOfClass(int32_t index)
+{
+    if (ToolManager == nullptr || index < 0 || index >= ToolManager->Count())
+        return nullptr;
+    return dynamic_cast<T*>(ToolManager->Tool(index));
+}

@@ -17,5 +17,9 @@ struct TCVToolPropertiesLink
     // The dropper's swatch: a platform colour (red in the low byte) and
     // whether it is shown.
     std::function<void(uint32_t colour, bool visible)> ShowDropperColor;
+    // The transform page shows the transform tool's values again.
+    std::function<void()> UpdateTransformValues;
+    // The text page's apply and cancel buttons.
+    std::function<void(bool show)> ShowTextButtons;
 };
 extern TCVToolPropertiesLink ToolPropertiesLink;

@@ -1,5 +1,7 @@
 #include "tools/ToolShellLink.h"
 
+#include "engine/FGE_Selection.h"
+#include "engine/viewer/FGE_ImageViewer.h"
 #include "history/DocumentWindowAccess.h"
 #include "history/UndoLayerAccess.h"
 #include "operations/SelectionLib.h"
@@ -21,9 +23,56 @@ TCVToolWindowContext::TCVToolWindowContext(TCVDocumentWindow* window)
     if (ToolShellLink.DocumentContext)
         Context = ToolShellLink.DocumentContext(window);
     if (Context == nullptr && WindowAccessOf(window) != nullptr) {
-        Own = std::make_unique<TCVDocumentContext>(UndoLayerContext(WindowAccessOf(window)));
-        Context = Own.get();
+        Own = UndoLayerContext(WindowAccessOf(window));
+        Context = &Own;
     }
+}
+
+TCVToolViewUpdate::TCVToolViewUpdate(TCVDocumentWindow* window) : FWindow(window)
+{
+    if (FWindow != nullptr && FWindow->Viewer() != nullptr)
+        FWindow->Viewer()->BeginUpdate();
+}
+
+TCVToolViewUpdate::~TCVToolViewUpdate()
+{
+    if (FWindow != nullptr && FWindow->Viewer() != nullptr)
+        FWindow->Viewer()->EndUpdate();
+}
+
+void RefreshWindowView(TCVDocumentWindow* window, int32_t mode)
+{
+    if (window != nullptr && ToolShellLink.RefreshDocumentView)
+        ToolShellLink.RefreshDocumentView(window, mode);
+}
+
+void RefreshWindowRect(TCVDocumentWindow* window, const TFGERect& rect, int32_t mode)
+{
+    if (window != nullptr && ToolShellLink.RefreshDocumentRect)
+        ToolShellLink.RefreshDocumentRect(window, rect, mode);
+}
+
+TThreadPersistent* HoldWindowSelection(TCVDocumentWindow* window, int32_t grow)
+{
+    TCVToolWindowContext context(window);
+    if (context.Context == nullptr || context.Context->Selection == nullptr || !HasSelection(context.Context))
+        return nullptr;
+    context.Context->Selection->BeginUpdate();
+    TFGERect bounds;
+    GetSelectionBounds(context.Context, bounds);
+    RefreshWindowRect(window, {bounds.Left - grow, bounds.Top - grow, bounds.Right + grow, bounds.Bottom + grow}, 0);
+    return context.Context->Selection;
+}
+
+void AskToFinishBeforeClose(const QString& question, const std::function<void(bool cancel)>& finish, bool& canClose)
+{
+    const int32_t answer = ToolShellLink.AskYesNoCancel ? ToolShellLink.AskYesNoCancel(question) : 2;
+    if (answer == 6)
+        finish(false);
+    else if (answer == 7)
+        finish(true);
+    else
+        canClose = false;
 }
 
 void SetWindowSelectionOutline(TCVDocumentWindow* window, bool visible)

@@ -7,13 +7,13 @@
 // nothing (a question gets the neutral answer named).
 
 #include "engine/FGE_Types.h"
+#include "operations/PaintFormHelper.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 class TCVDocumentContext;
 class TCVDocumentWindow;
@@ -57,27 +57,79 @@ struct TCVToolShellLink
     std::function<void(bool show)> ShowCropButtons;
     // The info palette's selection size.
     std::function<void(int32_t width, int32_t height, bool shown)> ShowSelectionSize;
+    // The locked mode of the transform and text tools: menus, shortcuts, all
+    // palettes but the listed ones and the zoom edit disabled (or enabled again).
+    std::function<void(bool on, const QStringList& keptPalettes)> SetToolMode;
+    // Whether the keyboard shortcuts are on (true when empty), and switching them.
+    std::function<bool()> ShortcutsEnabled;
+    std::function<void(bool enabled)> SetShortcutsEnabled;
+    // The window's view takes the keyboard focus.
+    std::function<void(TCVDocumentWindow* window)> FocusDocumentView;
+    // The polygon lasso locks the whole interface: menus, shortcuts, every
+    // palette and the zoom edit disabled (or enabled again).
+    std::function<void(bool locked)> SetUserInterfaceLocked;
+    // The selection palette drops a selection without selected pixels and
+    // warns; empty while there is no selection palette.
+    std::function<void(TCVDocumentWindow* window)> ValidateSelection;
 };
 extern TCVToolShellLink ToolShellLink;
 
 class TCVDocumentWindowAccess;
 class TCVGenericTool;
+class TThreadPersistent;
 struct TCVToolInput;
 
-// The history's and the operations' view of a tool's document window (the
-// shell's document window is both); nil for nil.
-TCVDocumentWindowAccess* WindowAccessOf(TCVDocumentWindow* window);
 // The operations' context of a window for the length of one call: the
-// shell's own context of the window, or one made from the history's view of
-// it; nil (Context) for neither.
+// shell's, or else one made from the history's view of the window (Context
+// stays nil when there is neither).
 struct TCVToolWindowContext
 {
     explicit TCVToolWindowContext(TCVDocumentWindow* window);
     TCVToolWindowContext(const TCVToolWindowContext&) = delete;
     TCVToolWindowContext& operator=(const TCVToolWindowContext&) = delete;
-    std::unique_ptr<TCVDocumentContext> Own;
+    TCVDocumentContext Own;
     TCVDocumentContext* Context = nullptr;
 };
+
+// The history's and the operations' view of a tool's document window (the
+// shell's document window is both); nil for nil.
+TCVDocumentWindowAccess* WindowAccessOf(TCVDocumentWindow* window);
+// The view's update bracket of a window for one scope (nothing without a view).
+class TCVToolViewUpdate
+{
+public:
+    explicit TCVToolViewUpdate(TCVDocumentWindow* window);
+    ~TCVToolViewUpdate();
+    TCVToolViewUpdate(const TCVToolViewUpdate&) = delete;
+    TCVToolViewUpdate& operator=(const TCVToolViewUpdate&) = delete;
+
+private:
+    TCVDocumentWindow* FWindow;
+};
+// RefreshDocumentView and RefreshDocumentRect of the link for a window
+// (nothing for nil).
+void RefreshWindowView(TCVDocumentWindow* window, int32_t mode);
+void RefreshWindowRect(TCVDocumentWindow* window, const TFGERect& rect, int32_t mode);
+// Freezes the window's selection, when it has one, by raising its update
+// count, and repaints its bounds grown by `grow` pixels (mode 0). Returns the
+// held selection (for EndUpdate), or nil.
+TThreadPersistent* HoldWindowSelection(TCVDocumentWindow* window, int32_t grow);
+// The question before a window with a pending tool operation closes: Yes
+// finishes the operation (finish(false)), No cancels it (finish(true)),
+// Cancel (or no way to ask) keeps the window open.
+void AskToFinishBeforeClose(const QString& question, const std::function<void(bool cancel)>& finish, bool& canClose);
+// Frees an overlay a tool owns (its destroy handler dropped first) and
+// clears the tool's pointer to it.
+template <class TOverlay>
+void FreeToolOverlay(TOverlay*& overlay)
+{
+    TOverlay* owned = overlay;
+    overlay = nullptr;
+    if (owned == nullptr)
+        return;
+    owned->OnDestroy = nullptr;
+    delete owned;
+}
 // Hides or shows the selection outline of the window's view.
 void SetWindowSelectionOutline(TCVDocumentWindow* window, bool visible);
 // Sets or clears both session flags of a drag.

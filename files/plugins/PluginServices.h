@@ -108,11 +108,11 @@ struct TCVPluginServices
     std::function<void(const QString& menuPath, const QString& caption, int32_t pluginIndex)> AddPluginMenuItem;
     // The selection palette's check of the selection.
     std::function<void()> ValidateSelection;
-    // A plug-in run as a recorded event (index, run profile); empty until
-    // event recording exists.
+    // A plug-in run as a recorded event (index, run profile); empty:
+    // nothing is recorded.
     std::function<void(int32_t pluginIndex, uint16_t profile)> RecordPluginRun;
-    // The load event of a freshly opened document; empty until event
-    // recording exists.
+    // The load event of a freshly opened document; empty: nothing is
+    // recorded.
     std::function<void(TCVDocumentWindowAccess* window)> RecordLoadEvent;
     // The colour selector's working colour (0x00RRGGBB) and caption.
     std::function<uint32_t()> GetSelectorColor;
@@ -122,7 +122,7 @@ struct TCVPluginServices
     std::function<uint32_t()> GetForegroundColor;
     std::function<uint32_t()> GetBackgroundColor;
     // While a recorded plug-in event is played back: the colours stored in
-    // it (true); false otherwise. Empty until event playback exists.
+    // it (true); false otherwise.
     std::function<bool(uint32_t& foreground, uint32_t& background)> PlaybackEventColors;
     // The colour manager's colour selection (the user's chosen selector)
     // with the caption, starting from the colour (0x00RRGGBB); true when a

@@ -83,8 +83,8 @@ TEST_F(EventPlaybackTest, DelaysFollowVisibleRecordsButNotTheLast)
     playback->SetSpeed(2);
     playback->Play({});
     EXPECT_EQ(waits, std::vector<uint32_t> {20});
-    // The new image has no class here: passed over, not counted.
-    EXPECT_EQ(playback->Played(), 2);
+    // The new image replays (its hook is empty here) and counts.
+    EXPECT_EQ(playback->Played(), 3);
 
     auto last = Playback({StoreRestore(srStore, 0), Press(1), Press(2)});
     waits.clear();
@@ -265,7 +265,7 @@ TEST_F(EventPlaybackTest, LoadingAMissingFileKeepsTheRecordsAndTheValidatingPass
     TCVEventHolder bad;
     bad.AddRecord(Press(1));
     bad.AddRecord({ekBrushDataEx, QByteArray(5, '\x01')});
-    bad.AddRecord({ekNewImage, QByteArray(2, '\0')}); // no class here: not checked
+    bad.AddRecord({ekNewImage, QByteArray(2, '\0')}); // too short for its class
     EXPECT_FALSE(ValidateEventRecords(bad));
     EXPECT_FALSE(Replayed.size());
 }

@@ -13,7 +13,9 @@
 #include "foundation/MessageManager.h"
 #include "history/EventBrushDataExEvent.h"
 #include "history/EventHolder.h"
+#include "history/DocumentEventServices.h"
 #include "history/EventManager.h"
+#include "history/EventNewImageEvent.h"
 #include "history/EventPlayback.h"
 #include "history/EventServices.h"
 #include "history/EventsLoadSaveLib.h"
@@ -126,17 +128,14 @@ public:
 std::vector<std::string>* StrokeLog = nullptr;
 std::function<void()> CreateReplayDocument;
 
-// Stands in for the new-image event of the document commands: its replay
-// opens a new document.
-class ReplayNewImageEvent : public TCVGenericEventObject
+// A new-image record of the size the tests' documents have.
+class ReplayNewImageEvent : public TCVNewImageEvent
 {
 public:
-    ReplayNewImageEvent() : TCVGenericEventObject(ekNewImage) {}
-    uint32_t DataSize() const override { return 526; }
-    void Execute() override
+    ReplayNewImageEvent()
     {
-        if (CreateReplayDocument)
-            CreateReplayDocument();
+        Width = 160;
+        Height = 100;
     }
 };
 
@@ -165,8 +164,11 @@ protected:
         ColorManager = &m_Colors;
         CreateEventManager();
         EventManager->RegisterEventClasses();
-        EventManager->Accessor().Register(
-            [] { return std::unique_ptr<TCVGenericEventObject>(new ReplayNewImageEvent()); });
+        // The new-image record opens the test's document instead of File > New.
+        DocumentEventServices.ReplayNewImage = [] {
+            if (CreateReplayDocument)
+                CreateReplayDocument();
+        };
         ShellSeams.Presets.CreatePaintCore();
         // The paint core builds tips only while the program runs.
         SessionManager->SetApplicationState(asRunning);
@@ -189,6 +191,7 @@ protected:
     {
         EventCommandHooks = TCVEventCommandHooks {};
         CreateReplayDocument = nullptr;
+        DocumentEventServices.ReplayNewImage = nullptr;
         ShellSeams.Presets.FreePaintCore();
         SetPaintCoreSession(nullptr);
         FreeEventManager();

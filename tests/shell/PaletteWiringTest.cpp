@@ -13,27 +13,17 @@ namespace {
 
 using PaletteWiringTest = ShellFixture;
 
-TCVCustomPaletteFrame* NewFrame(const QString& id, int32_t width, int32_t height)
-{
-    auto* frame = new TCVPaletteFrame;
-    frame->SetPaletteID(id);
-    frame->SetPaletteCaption(id);
-    frame->resize(width, height);
-    frame->AfterConstruction();
-    return frame;
-}
-
 TEST_F(PaletteWiringTest, TheDocksTakeTheirRoomAroundTheWorkArea)
 {
     InstallPaletteWiring();
     QMdiArea* work = m_Form->MdiArea();
     ShellSeams.Palettes.CreatePalettes(false);
     ASSERT_NE(PaletteManager, nullptr);
-    // The sizes below are those of this test's own frame and the built-in
-    // layer palette only.
+    // The sizes below are those of the built-in tool options bar and layer
+    // palette only.
     for (int32_t i = PaletteManager->FrameCount() - 1; i >= 0; --i) {
         TCVCustomPaletteFrame* builtIn = PaletteManager->GetFrame(i);
-        if (builtIn->PaletteID() == PaletteIdLayer)
+        if (builtIn->PaletteID() == PaletteIdLayer || builtIn->PaletteID() == PaletteIdToolProperties)
             continue;
         PaletteManager->UnregisterFrame(builtIn);
         delete builtIn;
@@ -47,8 +37,8 @@ TEST_F(PaletteWiringTest, TheDocksTakeTheirRoomAroundTheWorkArea)
     EXPECT_EQ(PaletteManager->Dock(0)->DockName(), QStringLiteral("ToolBar"));
     EXPECT_EQ(PaletteManager->Dock(1)->DockName(), QStringLiteral("Custom"));
 
-    // The default-arrangement command of the Window menu.
-    PaletteManager->RegisterFrame(NewFrame(PaletteIdToolProperties, 400, 30));
+    // The default-arrangement command of the Window menu (the built-in tool
+    // options bar is 30 pixels high).
     // The layer palette is built in.
     ASSERT_GE(PaletteManager->IndexOfPalette(PaletteIdLayer), 0);
     TCVCustomPaletteFrame* layers = PaletteManager->GetFrame(PaletteManager->IndexOfPalette(PaletteIdLayer));
