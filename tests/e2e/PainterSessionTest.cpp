@@ -38,6 +38,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointingDevice>
 #include <QPrintDialog>
@@ -578,7 +580,13 @@ void PainterSession::ReopenAndCompare()
 void PainterSession::PlayEvents()
 {
     const int windows = MainForm->DocumentWindows().size();
-    WithModals({ChooseFile(File("session.cve"))}, [] { Choose("MenuFile", "MenuOpenEvent"); });
+    // The program says how many events it played.
+    WithModals({ChooseFile(File("session.cve")),
+                [](QWidget* modal) {
+                    EXPECT_TRUE(Texts(modal).contains(QStringLiteral("Events erfolgreich"))) << Texts(modal).toStdString();
+                    Answer("OK")(modal);
+                }},
+               [] { Choose("MenuFile", "MenuOpenEvent"); });
     ASSERT_TRUE(WaitUntil([] { return !SessionManager->EventPlayback(); }));
     ASSERT_EQ(MainForm->DocumentWindows().size(), windows + 1) << "the events made a new document";
     TPaintForm* played = GetActiveDocumentForm();
@@ -627,14 +635,19 @@ void PainterSession::PrintToPDF()
     EXPECT_TRUE(file.read(5).startsWith("%PDF-"));
 }
 
-// The painter paints on the reopened picture, quits and declines to save:
-// the program ends and the file keeps what was saved before.
+// The painter paints on the reopened CVD picture and quits, declining to
+// save it and the played one: the program ends and the file keeps what was
+// saved before.
 void PainterSession::ChangeAndQuit()
 {
-    TPaintForm* window = GetActiveDocumentForm();
+    TPaintForm* window = nullptr;
+    for (TPaintForm* open : MainForm->DocumentWindows())
+        if (open->FileName() == File("painting.cvd"))
+            window = open;
     ASSERT_NE(window, nullptr);
-    const QString file = window->FileName();
-    QFile saved(file);
+    MainForm->MdiArea()->setActiveSubWindow(window->SubWindow());
+    ASSERT_EQ(GetActiveDocumentForm(), window);
+    QFile saved(window->FileName());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray before = saved.readAll();
     saved.close();
@@ -643,7 +656,7 @@ void PainterSession::ChangeAndQuit()
         return;
     ASSERT_NE(IsDocumentModified(window), 0);
     m_QuitAsked = true;
-    WithModals({Answer("No")}, [] { Choose("MenuFile", "MenuQuit"); });
+    WithModals({Answer("No"), Answer("No")}, [] { Choose("MenuFile", "MenuQuit"); });
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), before) << "declining to save left the file alone";
 }
@@ -654,8 +667,8 @@ void PainterSession::Run()
         &PainterSession::NewImage,        &PainterSession::ChooseBrushVariant,
         &PainterSession::ChooseColor,     &PainterSession::PaintWithMouseAndPen,
         &PainterSession::UndoAndRedo,     &PainterSession::AddLayerWithModeAndOpacity,
-        &PainterSession::SaveAsCVDAndPNG, 
-        &PainterSession::ReopenAndCompare, 
+        &PainterSession::SaveAsCVDAndPNG, &PainterSession::SaveEvents,
+        &PainterSession::ReopenAndCompare, &PainterSession::PlayEvents,
         &PainterSession::PrintToPDF,      &PainterSession::ChangeAndQuit,
     };
     for (auto step : steps) {
