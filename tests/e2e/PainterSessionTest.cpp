@@ -671,6 +671,10 @@ void PainterSession::Run()
         &PainterSession::ReopenAndCompare, &PainterSession::PlayEvents,
         &PainterSession::PrintToPDF,      &PainterSession::ChangeAndQuit,
     };
+    // Not in the session: running a filter from the Filter menu and undoing
+    // it. The standard plug-in library registers file loaders and savers
+    // only, and the program folder's "Plug-Ins" holds no filter, so the menu
+    // offers nothing but "Letzter Filter" to run.
     for (auto step : steps) {
         (this->*step)();
         if (::testing::Test::HasFatalFailure())
