@@ -100,12 +100,9 @@ void AcknowledgeNotes()
     poll->start(20);
 }
 
-// ---- start-up, in child processes
-
-// The child: the program in a fresh profile; it says "ready" as soon as its
-// main window waits for the user, then, after half a second at rest, its
-// resident memory, and quits.
-int RunStartChild(char* program)
+// The program in a fresh profile of private user folders, with its own name
+// as its whole command line; whenReady runs once it waits for its user.
+int RunInFreshProfile(char* program, std::function<void()> whenReady)
 {
     QTemporaryDir folders;
     if (!folders.isValid())
@@ -115,7 +112,18 @@ int RunStartChild(char* program)
     int argc = 1;
     char* argv[] = {program, nullptr};
     TCVApplication application(argc, argv);
-    WhenReady([] {
+    WhenReady(std::move(whenReady));
+    return RunProgram(ProgramFile());
+}
+
+// ---- start-up, in child processes
+
+// The child: the program in a fresh profile; it says "ready" as soon as its
+// main window waits for the user, then, after half a second at rest, its
+// resident memory, and quits.
+int RunStartChild(char* program)
+{
+    return RunInFreshProfile(program, [] {
         std::printf("ready\n");
         std::fflush(stdout);
         QTimer::singleShot(500, [] {
@@ -124,7 +132,6 @@ int RunStartChild(char* program)
             MainForm->close();
         });
     });
-    return RunProgram(ProgramFile());
 }
 
 void BM_StartToReadyMainWindow(benchmark::State& state)
@@ -350,19 +357,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    QTemporaryDir folders;
-    if (!folders.isValid())
-        return 2;
-    IsolateUserFolders(folders);
-    ChooseTestPlatform();
-    int programArgc = 1;
-    char* programArgv[] = {argv[0], nullptr};
-    TCVApplication application(programArgc, programArgv);
-    WhenReady([] {
+    return RunInFreshProfile(argv[0], [] {
         AcknowledgeNotes();
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         MainForm->close();
     });
-    return RunProgram(ProgramFile());
 }

@@ -2,31 +2,24 @@
 
 #include "shell/StartupSequence.h"
 
-#include <gtest/gtest.h>
-
 // The end-to-end test runs the program in the program's own application
 // object (the one that hands exceptions escaping an event to the main
-// window), in a fresh profile of private user folders. The test flags are
-// taken out first, so the program sees only its own name as its command line.
+// window), in a fresh profile of private user folders; the program sees only
+// its own name as its command line.
 int main(int argc, char** argv)
 {
-    QTemporaryDir userFolders;
-    if (!userFolders.isValid())
-        return 2;
-    IsolateUserFolders(userFolders);
-    ChooseTestPlatform();
-    // The offscreen screen is a painter's desktop screen rather than its
-    // default 800 x 600, so that the docked palettes are wholly on screen.
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+    return RunTestProgram<TCVApplication>(argc, argv, [](const QTemporaryDir& userFolders) {
+        // The offscreen screen is a painter's desktop screen rather than its
+        // default 800 x 600, so that the docked palettes are wholly on screen.
+        if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+            return true;
         QFile screens(userFolders.filePath(QStringLiteral("screens.json")));
         if (!screens.open(QIODevice::WriteOnly))
-            return 2;
+            return false;
         screens.write(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1920, "height": 1200,)"
                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
         screens.close();
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
-    }
-    ::testing::InitGoogleTest(&argc, argv);
-    TCVApplication application(argc, argv);
-    return RUN_ALL_TESTS();
+        return true;
+    });
 }

@@ -3,6 +3,7 @@
 // main window, menus, dialogs, palettes and pointer events, as a painter uses
 // it. Every step checks what the painter would see.
 
+#include "BitmapPixels.h"
 #include "ModalDriver.h"
 
 #include "CVControls/CVLayerPaletteTables.h"
@@ -56,6 +57,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -69,21 +71,9 @@ struct TLayerLook
     uint32_t Opacity = 0;
     int32_t Width = 0;
     int32_t Height = 0;
-    std::vector<uint8_t> Pixels;   // B, G, R, A
+    int32_t BytesPerPixel = 4;
+    std::vector<uint8_t> Pixels;   // B, G, R (, A)
 };
-
-std::vector<uint8_t> BitmapPixels(TFGEBitmap* bitmap)
-{
-    std::vector<uint8_t> pixels;
-    pixels.reserve(size_t(bitmap->Width()) * size_t(bitmap->Height()) * 4);
-    for (int32_t y = 0; y < bitmap->Height(); ++y)
-        for (int32_t x = 0; x < bitmap->Width(); ++x) {
-            uint8_t pixel[4] = {0, 0, 0, 0};
-            ReadBitmapPixel(x, y, bitmap, pixel);
-            pixels.insert(pixels.end(), pixel, pixel + 4);
-        }
-    return pixels;
-}
 
 std::vector<TLayerLook> LayersOf(TPaintForm* window)
 {
@@ -92,7 +82,7 @@ std::vector<TLayerLook> LayersOf(TPaintForm* window)
         TCVLayer* layer = GetLayer(window->Context(), i);
         TFGEBitmap* bitmap = layer->Bitmap();
         layers.push_back({layer->Name(), bitmap->BlendMode(), bitmap->MasterAlpha(), bitmap->Width(),
-                          bitmap->Height(), BitmapPixels(bitmap)});
+                          bitmap->Height(), bitmap->BytesPerPixel(), ReadPixels(bitmap)});
     }
     return layers;
 }
@@ -105,26 +95,30 @@ std::vector<uint8_t> CompositeOf(TPaintForm* window)
     bitmap.SetSize(document->Width(), document->Height(), pfRGBA);
     bitmap.FillRGBA(0);
     RenderImageToBitmap(window->Context(), &bitmap, kRenderFreshComposite);
-    return BitmapPixels(&bitmap);
+    return ReadPixels(&bitmap);
 }
 
 // Equal pixel lists; otherwise how many pixels differ and the first one.
-::testing::AssertionResult SamePixels(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected)
+::testing::AssertionResult SamePixels(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected,
+                                      size_t bytesPerPixel = 4)
 {
     if (actual.size() != expected.size())
-        return ::testing::AssertionFailure() << actual.size() / 4 << " pixels instead of " << expected.size() / 4;
+        return ::testing::AssertionFailure() << actual.size() << " bytes instead of " << expected.size();
     size_t differing = 0;
     size_t first = 0;
-    for (size_t i = 0; i < actual.size(); i += 4)
-        if (std::memcmp(&actual[i], &expected[i], 4) != 0 && differing++ == 0)
+    for (size_t i = 0; i + bytesPerPixel <= actual.size(); i += bytesPerPixel)
+        if (std::memcmp(&actual[i], &expected[i], bytesPerPixel) != 0 && differing++ == 0)
             first = i;
     if (differing == 0)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differing << " pixels differ, the first at index " << first / 4
-                                         << ": B,G,R,A " << int(actual[first]) << "," << int(actual[first + 1]) << ","
-                                         << int(actual[first + 2]) << "," << int(actual[first + 3]) << " instead of "
-                                         << int(expected[first]) << "," << int(expected[first + 1]) << ","
-                                         << int(expected[first + 2]) << "," << int(expected[first + 3]);
+    auto bytes = [&](const std::vector<uint8_t>& pixels) {
+        std::string text;
+        for (size_t k = 0; k < bytesPerPixel; ++k)
+            text += (k ? "," : "") + std::to_string(pixels[first + k]);
+        return text;
+    };
+    return ::testing::AssertionFailure() << differing << " pixels differ, the first is pixel " << first / bytesPerPixel
+                                         << ": " << bytes(actual) << " instead of " << bytes(expected);
 }
 
 // The pixel (x, y) of a layer, B, G, R, A.
@@ -445,11 +439,11 @@ void PainterSession::PaintWithMouseAndPen()
     std::vector<std::pair<QPoint, double>> samples;
     for (int32_t x = 15; x <= 145; x += 5)
         samples.push_back({QPoint(x, 90), 0.1 + 0.9 * (x - 15) / 130.0});
-    const std::vector<uint8_t> beforePen = BitmapPixels(layer->Bitmap());
+    const std::vector<uint8_t> beforePen = ReadPixels(layer->Bitmap());
     TabletStroke(m_Window, samples);
     if (::testing::Test::HasFatalFailure())
         return;
-    EXPECT_FALSE(SamePixels(BitmapPixels(layer->Bitmap()), beforePen)) << "the pen painted";
+    EXPECT_FALSE(SamePixels(ReadPixels(layer->Bitmap()), beforePen, layer->Bitmap()->BytesPerPixel())) << "the pen painted";
     // The harder the pen presses, the more paint it leaves: the green taken
     // out of the paper, summed down a column across the pen's band.
     auto ink = [&](int32_t x) {
@@ -467,15 +461,15 @@ void PainterSession::PaintWithMouseAndPen()
 void PainterSession::UndoAndRedo()
 {
     TCVLayer* layer = GetActiveLayer(m_Window->Context());
-    const std::vector<uint8_t> afterPen = BitmapPixels(layer->Bitmap());
+    const std::vector<uint8_t> afterPen = ReadPixels(layer->Bitmap());
     Choose("MenuEdit", "MenuUndo");
-    const std::vector<uint8_t> undone = BitmapPixels(layer->Bitmap());
-    EXPECT_FALSE(SamePixels(undone, afterPen)) << "undo takes the pen stroke back";
+    const std::vector<uint8_t> undone = ReadPixels(layer->Bitmap());
+    EXPECT_FALSE(SamePixels(undone, afterPen, layer->Bitmap()->BytesPerPixel())) << "undo takes the pen stroke back";
     // Only the pen's band changed back: the mouse stroke is still there.
     const std::array<uint8_t, 4> mouse = PixelAt(layer, 90, 41);
     EXPECT_GT(int(mouse[2]), int(mouse[1]) + 40);
     Choose("MenuEdit", "MenuRedo");
-    EXPECT_TRUE(SamePixels(BitmapPixels(layer->Bitmap()), afterPen)) << "redo puts it back exactly";
+    EXPECT_TRUE(SamePixels(ReadPixels(layer->Bitmap()), afterPen, layer->Bitmap()->BytesPerPixel())) << "redo puts it back exactly";
 }
 
 void PainterSession::AddLayerWithModeAndOpacity()
@@ -507,9 +501,9 @@ void PainterSession::AddLayerWithModeAndOpacity()
 
     // A stroke on the new layer: the layer below keeps its pixels.
     TCVLayer* below = GetLayer(m_Window->Context(), before - 1);
-    const std::vector<uint8_t> belowPixels = BitmapPixels(below->Bitmap());
+    const std::vector<uint8_t> belowPixels = ReadPixels(below->Bitmap());
     MouseStroke(m_Window, {{40, 10}, {60, 60}, {80, 110}});
-    EXPECT_TRUE(SamePixels(BitmapPixels(below->Bitmap()), belowPixels));
+    EXPECT_TRUE(SamePixels(ReadPixels(below->Bitmap()), belowPixels, below->Bitmap()->BytesPerPixel()));
     EXPECT_NE(PixelAt(layer, 60, 60)[3], 0) << "the stroke went onto the new layer";
 }
 
@@ -535,7 +529,7 @@ void PainterSession::SaveAsCVDAndPNG()
     const std::vector<TLayerLook> after = LayersOf(m_Window);
     ASSERT_EQ(after.size(), m_Painted.size());
     for (size_t i = 0; i < after.size(); ++i)
-        EXPECT_TRUE(SamePixels(after[i].Pixels, m_Painted[i].Pixels)) << "layer " << i;
+        EXPECT_TRUE(SamePixels(after[i].Pixels, m_Painted[i].Pixels, m_Painted[i].BytesPerPixel)) << "layer " << i;
 }
 
 void PainterSession::SaveEvents()
@@ -565,7 +559,8 @@ void PainterSession::ReopenAndCompare()
         EXPECT_EQ(reopened[i].Name, m_Painted[i].Name) << "layer " << i;
         EXPECT_EQ(reopened[i].BlendMode, m_Painted[i].BlendMode) << "layer " << i;
         EXPECT_EQ(reopened[i].Opacity, m_Painted[i].Opacity) << "layer " << i;
-        EXPECT_TRUE(SamePixels(reopened[i].Pixels, m_Painted[i].Pixels)) << "layer " << i;
+        EXPECT_EQ(reopened[i].BytesPerPixel, m_Painted[i].BytesPerPixel) << "layer " << i;
+        EXPECT_TRUE(SamePixels(reopened[i].Pixels, m_Painted[i].Pixels, m_Painted[i].BytesPerPixel)) << "layer " << i;
     }
     EXPECT_TRUE(SamePixels(CompositeOf(cvd), m_PaintedComposite));
 
@@ -596,7 +591,8 @@ void PainterSession::PlayEvents()
     for (size_t i = 0; i < layers.size(); ++i) {
         EXPECT_EQ(layers[i].BlendMode, m_Painted[i].BlendMode) << "layer " << i;
         EXPECT_EQ(layers[i].Opacity, m_Painted[i].Opacity) << "layer " << i;
-        EXPECT_TRUE(SamePixels(layers[i].Pixels, m_Painted[i].Pixels)) << "layer " << i;
+        EXPECT_EQ(layers[i].BytesPerPixel, m_Painted[i].BytesPerPixel) << "layer " << i;
+        EXPECT_TRUE(SamePixels(layers[i].Pixels, m_Painted[i].Pixels, m_Painted[i].BytesPerPixel)) << "layer " << i;
     }
 }
 

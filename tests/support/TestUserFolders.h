@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
 
 // Points the home folder and every per-user XDG folder at a private temporary
 // folder before anything asks for them, so no test ever reads or writes the
@@ -36,4 +39,23 @@ inline void ChooseTestPlatform()
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                      : qgetenv("QT_QPA_PLATFORM"));
+}
+
+// A test program's main: the tests run in private user folders, in an
+// application object of the given class that is made after the test flags
+// have been taken out of the command line; prepare (when given) runs before
+// it, with the folders in place, and may stop the run by answering false.
+template<class Application>
+int RunTestProgram(int argc, char** argv, const std::function<bool(const QTemporaryDir&)>& prepare = {})
+{
+    QTemporaryDir userFolders;
+    if (!userFolders.isValid())
+        return 2;
+    IsolateUserFolders(userFolders);
+    ChooseTestPlatform();
+    if (prepare && !prepare(userFolders))
+        return 2;
+    ::testing::InitGoogleTest(&argc, argv);
+    Application application(argc, argv);
+    return RUN_ALL_TESTS();
 }
