@@ -280,6 +280,7 @@ private:
     void AddLayerWithModeAndOpacity();
     void SaveAsCVDAndPNG();
     void SaveEvents();
+    void ExpectPaintedLayers(TPaintForm* window) const;
     void ReopenAndCompare();
     void PlayEvents();
     void PrintToPDF();
@@ -540,6 +541,20 @@ void PainterSession::SaveEvents()
     EXPECT_TRUE(QFileInfo(cve).isFile());
 }
 
+// The window's layers are those painted: names, modes, opacities, pixels.
+void PainterSession::ExpectPaintedLayers(TPaintForm* window) const
+{
+    const std::vector<TLayerLook> layers = LayersOf(window);
+    ASSERT_EQ(layers.size(), m_Painted.size()) << "layer count";
+    for (size_t i = 0; i < layers.size(); ++i) {
+        EXPECT_EQ(layers[i].Name, m_Painted[i].Name) << "layer " << i;
+        EXPECT_EQ(layers[i].BlendMode, m_Painted[i].BlendMode) << "layer " << i;
+        EXPECT_EQ(layers[i].Opacity, m_Painted[i].Opacity) << "layer " << i;
+        EXPECT_EQ(layers[i].BytesPerPixel, m_Painted[i].BytesPerPixel) << "layer " << i;
+        EXPECT_TRUE(SamePixels(layers[i].Pixels, m_Painted[i].Pixels, m_Painted[i].BytesPerPixel)) << "layer " << i;
+    }
+}
+
 void PainterSession::ReopenAndCompare()
 {
     // Closing the saved document asks nothing.
@@ -553,15 +568,7 @@ void PainterSession::ReopenAndCompare()
     TPaintForm* cvd = GetActiveDocumentForm();
     ASSERT_NE(cvd, nullptr);
     EXPECT_EQ(cvd->FileName(), File("painting.cvd"));
-    const std::vector<TLayerLook> reopened = LayersOf(cvd);
-    ASSERT_EQ(reopened.size(), m_Painted.size()) << "layer count";
-    for (size_t i = 0; i < reopened.size(); ++i) {
-        EXPECT_EQ(reopened[i].Name, m_Painted[i].Name) << "layer " << i;
-        EXPECT_EQ(reopened[i].BlendMode, m_Painted[i].BlendMode) << "layer " << i;
-        EXPECT_EQ(reopened[i].Opacity, m_Painted[i].Opacity) << "layer " << i;
-        EXPECT_EQ(reopened[i].BytesPerPixel, m_Painted[i].BytesPerPixel) << "layer " << i;
-        EXPECT_TRUE(SamePixels(reopened[i].Pixels, m_Painted[i].Pixels, m_Painted[i].BytesPerPixel)) << "layer " << i;
-    }
+    ExpectPaintedLayers(cvd);
     EXPECT_TRUE(SamePixels(CompositeOf(cvd), m_PaintedComposite));
 
     WithModals({ChooseFile(File("painting.png"))}, [] { Choose("MenuFile", "MenuOpen"); });
@@ -586,14 +593,7 @@ void PainterSession::PlayEvents()
     ASSERT_EQ(MainForm->DocumentWindows().size(), windows + 1) << "the events made a new document";
     TPaintForm* played = GetActiveDocumentForm();
     ASSERT_NE(played, nullptr);
-    const std::vector<TLayerLook> layers = LayersOf(played);
-    ASSERT_EQ(layers.size(), m_Painted.size()) << "layer count";
-    for (size_t i = 0; i < layers.size(); ++i) {
-        EXPECT_EQ(layers[i].BlendMode, m_Painted[i].BlendMode) << "layer " << i;
-        EXPECT_EQ(layers[i].Opacity, m_Painted[i].Opacity) << "layer " << i;
-        EXPECT_EQ(layers[i].BytesPerPixel, m_Painted[i].BytesPerPixel) << "layer " << i;
-        EXPECT_TRUE(SamePixels(layers[i].Pixels, m_Painted[i].Pixels, m_Painted[i].BytesPerPixel)) << "layer " << i;
-    }
+    ExpectPaintedLayers(played);
 }
 
 void PainterSession::PrintToPDF()
