@@ -242,6 +242,8 @@ public:
 private:
     QString File(const char* name) const { return m_Folder + QLatin1Char('/') + QLatin1String(name); }
 
+    // Runs show() while the acts answer the dialogs it opens, in order; fails
+    // when fewer or more dialogs open.
     template<class Show>
     void WithModals(std::vector<std::function<void(QWidget*)>> acts, Show show)
     {
@@ -264,7 +266,6 @@ private:
             show();
             return 0;
         });
-        m_Modals += int(seen);
         EXPECT_EQ(seen, expected) << "dialogs that opened";
     }
 
@@ -287,7 +288,6 @@ private:
     void ChangeAndQuit();
 
     QString m_Folder;
-    int m_Modals = 0;
     bool m_QuitAsked = false;
     TPaintForm* m_Window = nullptr;
     std::vector<TLayerLook> m_Painted;
