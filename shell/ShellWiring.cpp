@@ -25,6 +25,7 @@
 #include "shell/EventWiring.h"
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/FillShapeToolWiring.h"
+#include "shell/GradientPageWiring.h"
 #include "shell/HTMLHelpLib.h"
 #include "shell/EditCommands.h"
 #include "shell/EditorDialogsWiring.h"
@@ -248,6 +249,7 @@ void InstallShellWiring()
     InstallToolColorPaletteWiring();
     InstallEditorDialogsWiring();
     InstallToolPropertiesWiring();
+    InstallGradientPageWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };
