@@ -18,6 +18,7 @@
 #include "presets/PresetServices.h"
 #include "shell/BrushImportWiring.h"
 #include "shell/BrushLibraryWiring.h"
+#include "shell/CrossLinkWiring.h"
 #include "shell/BrushPaletteWiring.h"
 #include "shell/PresetCommandWiring.h"
 #include "shell/MainFormUnit.h"
@@ -246,6 +247,7 @@ void InstallShellWiring()
     InstallToolColorPaletteWiring();
     InstallEditorDialogsWiring();
     InstallToolPropertiesWiring();
+    InstallCrossLinkWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };

@@ -1,0 +1,68 @@
+#include "shell/CrossLinkWiring.h"
+
+#include "history/DocumentEventServices.h"
+#include "history/EventPlayback.h"
+#include "history/EventServices.h"
+#include "palettes/BrushPaletteFrameUnit.h"
+#include "palettes/LayerPaletteFrameUnit.h"
+#include "palettes/PreviewPaletteFrameUnit.h"
+#include "presets/BrushLib.h"
+#include "shell/DocumentPaletteWiring.h"
+#include "shell/MenuShortcutManager.h"
+#include "tools/BrushTool.h"
+#include "tools/ToolManager.h"
+#include "tools/ToolShellLink.h"
+#include "tools/ZoomTool.h"
+
+namespace {
+
+TCVZoomTool* ZoomTool()
+{
+    if (ToolManager == nullptr || tiZoom >= ToolManager->Count())
+        return nullptr;
+    return dynamic_cast<TCVZoomTool*>(ToolManager->Tool(tiZoom));
+}
+
+} // namespace
+
+void InstallCrossLinkWiring()
+{
+    // Event playback: a restored configuration and the end of playback make
+    // the brush engine rebuild the tip; after playback the library's current
+    // brush goes back to the brush engine.
+    EventServices.RebuildBrush = [] {
+        if (BrushLibrary != nullptr)
+            BrushLibrary->RebuildBrush();
+    };
+    EventPlaybackServices.ApplyLibraryBrush = [] {
+        if (BrushLibrary != nullptr)
+            BrushLibrary->ApplyBrush(0);
+    };
+
+    // The brush tool's reset restores the selected variant through the
+    // brushes palette.
+    BrushToolShellLink.RestoreBrushVariant = [] {
+        if (BrushPaletteFrame != nullptr)
+            BrushPaletteFrame->MenuRestoreBrushVariantClick();
+    };
+
+    // The zoom tool steps along the navigator's zoom table (down when zooming
+    // out); without the navigator the scale stays.
+    ToolShellLink.GetZoomStep = [](float scale, bool up) {
+        return PreviewPaletteFrame != nullptr ? PreviewPaletteFrame->GetZoomStep(!up) : scale;
+    };
+    ZoomToolResizesWindow = [] {
+        const TCVZoomTool* tool = ZoomTool();
+        return tool != nullptr && tool->ResizeWindow();
+    };
+
+    // The text tool remembers the shortcut state before it switches the
+    // shortcuts off, and restores it; without the manager they count as on.
+    ToolShellLink.ShortcutsEnabled = [] {
+        return MenuShortcutManager == nullptr || MenuShortcutManager->ShortcutsEnabled();
+    };
+
+    // A replayed layer task that does not fit the document goes to the skip
+    // log of the document events.
+    LayerPaletteServices.ReportSkippedReplay = [](const QString& message) { LogSkippedEventRecord(message); };
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Links between subsystems that came up at different times: the brush
+// library's rebuild and apply for event playback, the brushes palette's
+// variant restore for the brush tool, the navigator's zoom steps and the
+// zoom tool's resize option, the shortcut manager's state for the text tool,
+// and the layer palette's skipped replays in the event skip log.
+
+// Sets those hooks; each answers as if its owner were absent while the
+// owner's global is not there.
+void InstallCrossLinkWiring();
