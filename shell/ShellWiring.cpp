@@ -19,6 +19,7 @@
 #include "shell/BrushImportWiring.h"
 #include "shell/BrushLibraryWiring.h"
 #include "shell/CrossLinkWiring.h"
+#include "shell/PreviewListWiring.h"
 #include "shell/BrushPaletteWiring.h"
 #include "shell/PresetCommandWiring.h"
 #include "shell/MainFormUnit.h"
@@ -248,6 +249,7 @@ void InstallShellWiring()
     InstallEditorDialogsWiring();
     InstallToolPropertiesWiring();
     InstallCrossLinkWiring();
+    InstallPreviewListWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };

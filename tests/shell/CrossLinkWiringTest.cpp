@@ -1,0 +1,287 @@
+// The links between palettes, tools, libraries and playback that the shell
+// makes once every side exists, seen from the side that uses them.
+
+#include "ShellTestSupport.h"
+
+#include "CVControls/CVMiniResourceBtn.h"
+#include "CVControls/CVSpinEditEx.h"
+#include "engine/CVLayers.h"
+#include "files/CVDWriters.h"
+#include "history/DocumentEventServices.h"
+#include "history/EventPlayback.h"
+#include "history/EventServices.h"
+#include "operations/PaintFormHelper.h"
+#include "palettes/BrushPaletteFrameUnit.h"
+#include "palettes/DocumentPaletteHooks.h"
+#include "palettes/LayerPaletteFrameUnit.h"
+#include "palettes/PreviewPaletteFrameUnit.h"
+#include "palettes/ToolPropertiesPaletteFrameUnit.h"
+#include "presets/BrushLib.h"
+#include "presets/CapturedLib.h"
+#include "presets/GenericPresetLib.h"
+#include "presets/PaperLib.h"
+#include "presets/PresetServices.h"
+#include "shell/CrossLinkWiring.h"
+#include "shell/DocumentPaletteWiring.h"
+#include "shell/LayerPaletteWiring.h"
+#include "shell/MenuShortcutManager.h"
+#include "shell/PaletteWiring.h"
+#include "shell/PreviewListWiring.h"
+#include "shell/ProcessManagers.h"
+#include "shell/ShellWiring.h"
+#include "shell/StartupSequence.h"
+#include "shell/ViewMoveToolWiring.h"
+#include "tools/BrushTool.h"
+#include "tools/ToolShellLink.h"
+#include "tools/ZoomTool.h"
+
+#include <set>
+
+namespace {
+
+// The globals these links live in, put back after each test.
+struct SavedLinks
+{
+    TCVToolShellLink Tools = ToolShellLink;
+    TCVBrushToolShellLink BrushTool = BrushToolShellLink;
+    TCVEventServices Events = EventServices;
+    TCVEventPlaybackServices Playback = EventPlaybackServices;
+    TLayerPaletteServices Layers = LayerPaletteServices;
+    TCVDocumentEventServices DocumentEvents = DocumentEventServices;
+    std::function<bool()> ResizesWindow = ZoomToolResizesWindow;
+    ~SavedLinks()
+    {
+        ToolShellLink = Tools;
+        BrushToolShellLink = BrushTool;
+        EventServices = Events;
+        EventPlaybackServices = Playback;
+        LayerPaletteServices = Layers;
+        DocumentEventServices = DocumentEvents;
+        ZoomToolResizesWindow = ResizesWindow;
+    }
+};
+
+// A main window with its palettes, the view tools' links and a real zoom tool.
+class CrossLinkWiringTest : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        m_Saved = std::make_unique<SavedLinks>();
+        ShellSeams.Session.ActiveDocumentId = [] { return SessionManager->ActiveDocumentId(); };
+        ShellSeams.Session.SetActiveDocument = [](int32_t id) { SessionManager->SetActiveDocument(id); };
+        SessionManager->OnActiveDocumentChange = [](TCVSessionManager*) { MainForm->ActiveDocumentChanged(); };
+        InstallPaletteWiring();
+        InstallLayerPaletteWiring();
+        InstallDocumentPaletteWiring();
+        InstallViewMoveToolWiring();
+        InstallCrossLinkWiring();
+        m_Tools = std::make_unique<ShellToolSetup>([](std::vector<std::string>*) { RegisterZoomTool(); });
+        ShellSeams.Palettes.CreatePalettes(false);
+    }
+    void TearDown() override
+    {
+        ShellSeams.Palettes.SaveAndFreePalettes(false);
+        DocumentPaletteHooks = TDocumentPaletteHooks {};
+        m_Tools.reset();
+        m_Saved.reset();
+        ShellFixture::TearDown();
+    }
+    TPaintForm* Document()
+    {
+        TPaintForm* window = NewDocument(64, 48);
+        EXPECT_NE(window, nullptr);
+        EXPECT_TRUE(AddBitmapLayer(window->Context(), QStringLiteral("Farbe"), 64, 48, pfRGBA, 0, -1, 255, 0,
+                                   bmBlend, false));
+        return window;
+    }
+    static void Click(TCVGenericTool* tool, TPaintForm* window)
+    {
+        TCVToolInput input;
+        input.ViewX = input.ViewY = 10;
+        input.ImageX = input.ImageY = 10;
+        tool->MouseDown(window, input);
+        tool->MouseUp(window, input);
+    }
+
+    std::unique_ptr<SavedLinks> m_Saved;
+    std::unique_ptr<ShellToolSetup> m_Tools;
+};
+
+TEST_F(CrossLinkWiringTest, TheZoomToolStepsAlongTheNavigatorsTable)
+{
+    ASSERT_NE(PreviewPaletteFrame, nullptr);
+    auto* zoom = dynamic_cast<TCVZoomTool*>(ToolManager->Tool(tiZoom));
+    ASSERT_NE(zoom, nullptr);
+    TPaintForm* window = Document();
+    TFGERotableImageViewer* viewer = GetDocumentViewer(window);
+    SetDocumentZoom(window, false, 1.0f);
+
+    // In: the next larger step; out: the next smaller, one step a click.
+    Click(zoom, window);
+    EXPECT_EQ(viewer->Scale(), 2.0f);
+    zoom->SetZoomDirection(1);
+    Click(zoom, window);
+    EXPECT_EQ(viewer->Scale(), 1.0f);
+    Click(zoom, window);
+    EXPECT_EQ(viewer->Scale(), 0.666f);
+
+    // Without the navigator a click keeps the scale.
+    TPreviewPaletteFrame* navigator = PreviewPaletteFrame;
+    PreviewPaletteFrame = nullptr;
+    Click(zoom, window);
+    PreviewPaletteFrame = navigator;
+    EXPECT_EQ(viewer->Scale(), 0.666f);
+
+    // The navigator's zoom sizes the window only with the zoom tool's option.
+    for (bool resize : {false, true}) {
+        zoom->SetResizeWindow(resize);
+        ASSERT_TRUE(ZoomToolResizesWindow);
+        EXPECT_EQ(ZoomToolResizesWindow(), resize);
+    }
+}
+
+TEST_F(CrossLinkWiringTest, ALayerTaskThatDoesNotFitGoesToTheEventSkipLog)
+{
+    ASSERT_NE(LayerPaletteFrame, nullptr);
+    Document();
+    QCoreApplication::processEvents();
+    QStringList skipped;
+    DocumentEventServices.LogSkippedRecord = [&](const QString& reason) { skipped << reason; };
+    LayerPaletteFrame->ReplayLayerTask({1, 5, 0, 0});
+    ASSERT_EQ(skipped.size(), 1);
+    EXPECT_TRUE(skipped[0].contains(QLatin1String("1"))) << skipped[0].toStdString();
+}
+
+TEST_F(CrossLinkWiringTest, TheTextToolReadsTheShortcutManagersState)
+{
+    ASSERT_TRUE(ToolShellLink.ShortcutsEnabled);
+    EXPECT_TRUE(ToolShellLink.ShortcutsEnabled()) << "no manager: on";
+    CreateMenuShortcutManager();
+    for (bool enabled : {false, true, false}) {
+        MenuShortcutManager->SetShortcutsEnabled(enabled);
+        EXPECT_EQ(ToolShellLink.ShortcutsEnabled(), enabled);
+    }
+    MenuShortcutManager->SetShortcutsEnabled(true);
+    FreeMenuShortcutManager();
+}
+
+// Pixels that differ between two pictures of the same size.
+int32_t DifferentPixels(const QImage& a, const QImage& b)
+{
+    int32_t count = 0;
+    for (int32_t y = 0; y < a.height(); ++y)
+        for (int32_t x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+TEST(PreviewListWiring, TheProfileAndControllerPicturesAreDistinct)
+{
+    const struct
+    {
+        const char* Name;
+        TCVPresetImageList& List;
+        size_t Count;
+    } lists[] = {{"BrushProfilePreviewList", BrushProfilePreviewList(), 5},
+                 {"BrushControllerPreviewList", BrushControllerPreviewList(), 8}};
+    for (const auto& list : lists) {
+        EXPECT_EQ(MainFormImageList(QString::fromLatin1(list.Name)), &list.List) << list.Name;
+        ASSERT_EQ(list.List.Images.size(), list.Count) << list.Name;
+        for (size_t i = 0; i < list.Count; ++i) {
+            EXPECT_EQ(list.List.Images[i].size(), list.List.ImageSize) << list.Name << i;
+            EXPECT_GT(DifferentPixels(list.List.Images[i], QImage(list.List.ImageSize, QImage::Format_RGB32)), 0);
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_GT(DifferentPixels(list.List.Images[i], list.List.Images[j]), 0) << list.Name << i << j;
+        }
+    }
+    // A dab of the linear profile: dark in its centre, lighter towards the
+    // rim, white beyond it.
+    const QImage& linear = BrushProfilePreviewList().Images[2];
+    const int32_t side = linear.width();
+    EXPECT_LT(qGray(linear.pixel(side / 2, side / 2)), 64);
+    for (int32_t x = side / 2; x + 1 < side; ++x)
+        EXPECT_LE(qGray(linear.pixel(x, side / 2)), qGray(linear.pixel(x + 1, side / 2))) << x;
+    EXPECT_EQ(qGray(linear.pixel(0, 0)), 255);
+    EXPECT_EQ(MainFormImageList(QStringLiteral("NoSuchList")), nullptr);
+}
+
+// The program's own start-up over the factory content: the pickers get their
+// pictures, the brush tool's reset restores the variant through the brushes
+// palette, and playback's brush hooks reach the brush library.
+TEST(CrossLinkStartUp, LibrariesPalettesAndToolsMeetAfterStartUp)
+{
+    QTemporaryDir home;
+    const TAppEnvironment saved = AppEnvironment;
+    SavedLinks links;
+    AppEnvironment.ProfileMode = pmNormal;
+    AppEnvironment.ProgramFolder = QStringLiteral(CORVENNA_PROGRAM_FOLDER);
+    AppEnvironment.ProfileBaseFolder = home.filePath(QStringLiteral("profile")) + QLatin1Char('/');
+    ShellSeams = TShellSeams {};
+    InstallShellWiring();
+    CreateProcessManagers();
+    TCVPreferences& options = *PreferencesManager->GetPreferences();
+    options.CheckScreenResolution = options.CheckScreenDepth = options.CheckTotalRam = false;
+    options.CheckSystemFonts = options.CheckDriveFreeSpace = false;
+    {
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        RunStartupSteps(*form);
+        ASSERT_NE(BrushLibrary, nullptr);
+        ASSERT_NE(BrushPaletteFrame, nullptr);
+
+        // The library lists are the libraries' own previews, one an item.
+        const std::pair<const char*, TCVGenericPresetLibrary*> libraries[] = {
+            {"PaperPreviewList", PaperLibrary}, {"CapturedPreviewList", CapturedLibrary}};
+        for (const auto& [name, library] : libraries) {
+            ASSERT_NE(library, nullptr) << name;
+            const TCVPresetImageList* list = BrushPaletteHooks.ImageList(QString::fromLatin1(name));
+            EXPECT_EQ(list, &library->PreviewImages()) << name;
+            EXPECT_EQ(int32_t(list->Images.size()), library->GetCount()) << name;
+            EXPECT_EQ(ToolPropertiesHooks.ImageList(QString::fromLatin1(name)), list) << name;
+        }
+        // The brushes palette's profile and controller pickers show pictures.
+        EXPECT_EQ(BrushPaletteFrame->BrshProfileSelector->ListImageList(), &BrushProfilePreviewList());
+        for (const auto& row : BrushPaletteFrame->ControllerRows)
+            EXPECT_EQ(row.Button->ListImageList(), &BrushControllerPreviewList()) << row.Name;
+
+        // Reset of the brush tool: the selected variant as its file has it.
+        ASSERT_NE(BrushLibrary->CurrentBrush(), nullptr);
+        const int32_t size = BrushLibrary->CurrentBrush()->Size;
+        BrushPaletteFrame->SetBrushSize(size == 1 ? 2 : 1, true);
+        ASSERT_NE(BrushLibrary->CurrentBrush()->Size, size);
+        ToolManager->Tool(tiBrush)->ResetSettings();
+        EXPECT_EQ(BrushLibrary->CurrentBrush()->Size, size);
+        EXPECT_EQ(BrushPaletteFrame->BrshSizeEdit->Value(), size);
+
+        // Playback's rebuild and apply reach the library: apply asks first
+        // (kind 0), both redraw the brush cursor.
+        std::vector<int32_t> kinds;
+        int32_t cursors = 0;
+        const auto cursor = BrushLibrary->UpdateBrushCursor;
+        const auto before = BrushLibrary->OnBeforeApply;
+        BrushLibrary->UpdateBrushCursor = [&] { ++cursors; };
+        BrushLibrary->OnBeforeApply = [&](int32_t kind, bool&) { kinds.push_back(kind); };
+        EventServices.RebuildBrush();
+        EXPECT_EQ(cursors, 1);
+        EXPECT_TRUE(kinds.empty());
+        EventPlaybackServices.ApplyLibraryBrush();
+        EXPECT_EQ(kinds, std::vector<int32_t> {0});
+        EXPECT_EQ(cursors, 2);
+        BrushLibrary->UpdateBrushCursor = cursor;
+        BrushLibrary->OnBeforeApply = before;
+        EXPECT_TRUE(form->close());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DestroyProcessManagers();
+    ShellSeams = TShellSeams {};
+    PresetServices = TCVPresetServices {};
+    CVDProgress = TCVDProgressHooks {};
+    CVDSaveHooks = TCVDSaveHooks {};
+    for (TSessionPresetAccess& access : SessionPresets)
+        access = TSessionPresetAccess {};
+    AppEnvironment = saved;
+}
+
+} // namespace
