@@ -3,14 +3,18 @@
 
 #include "ShellTestSupport.h"
 
+#include "CVControls/CVLightPosEdit.h"
 #include "CVControls/CVMiniResourceBtn.h"
 #include "CVControls/CVSpinEditEx.h"
 #include "engine/CVLayers.h"
+#include "engine/FGE_Impasto.h"
+#include "engine/viewer/FGE_ImageViewer.h"
 #include "files/CVDWriters.h"
 #include "history/DocumentEventServices.h"
 #include "history/EventPlayback.h"
 #include "history/EventServices.h"
 #include "operations/PaintFormHelper.h"
+#include "palettes/BrushImpastoLightingPanel.h"
 #include "palettes/BrushPaletteFrameUnit.h"
 #include "palettes/DocumentPaletteHooks.h"
 #include "palettes/LayerPaletteFrameUnit.h"
@@ -35,7 +39,9 @@
 #include "tools/ToolShellLink.h"
 #include "tools/ZoomTool.h"
 
-#include <set>
+#include <QAction>
+#include <QLabel>
+#include <QStackedWidget>
 
 namespace {
 
@@ -165,6 +171,69 @@ TEST_F(CrossLinkWiringTest, TheTextToolReadsTheShortcutManagersState)
     }
     MenuShortcutManager->SetShortcutsEnabled(true);
     FreeMenuShortcutManager();
+}
+
+// Every control of the panel inside it, no caption cut short or covered.
+void ExpectArrangedInside(const TBrushImpastoLightingPanel& panel)
+{
+    const QRect disc = panel.BrushImpastoLightEdit()->geometry();
+    EXPECT_TRUE(panel.rect().contains(disc));
+    const TCVSpinEditEx* edits[] = {panel.BrushImpastoHighlightEdit(), panel.BrushImpastoDiffuseEdit(),
+                                    panel.BrushImpastoSpecularEdit()};
+    for (const TCVSpinEditEx* edit : edits)
+        EXPECT_TRUE(panel.rect().contains(edit->geometry())) << edit->objectName().toStdString();
+    for (const char* name : {"Lab22", "Lab23", "Lab24"}) {
+        const QLabel* label = panel.findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_TRUE(panel.rect().contains(label->geometry())) << name;
+        EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+        EXPECT_FALSE(label->geometry().intersects(disc)) << name;
+        for (const TCVSpinEditEx* edit : edits)
+            EXPECT_FALSE(label->geometry().intersects(edit->geometry())) << name;
+    }
+}
+
+// The relief page carries the lighting panel of the active document: every
+// control inside the page, the labels ending 4 px left of the edits, and the
+// palette menu's reset reaching the document's lighting.
+TEST_F(CrossLinkWiringTest, TheReliefPageCarriesTheLightingPanelAndItsReset)
+{
+    ASSERT_NE(BrushPaletteFrame, nullptr);
+    TBrushImpastoLightingPanel* panel = BrushPaletteFrame->ImpastoLightingPanel;
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(BrushImpastoLightingPanel, panel);
+    QWidget* page = BrushPaletteFrame->SettingsNotebook->widget(3);
+    EXPECT_EQ(panel->parentWidget(), page);
+    const QRect pageRect(QPoint(0, 0), BrushPaletteFrame->SettingsNotebook->size());
+    EXPECT_TRUE(pageRect.contains(panel->geometry())) << panel->geometry().width();
+    for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != panel)
+            EXPECT_FALSE(child->geometry().intersects(panel->geometry())) << child->objectName().toStdString();
+    ExpectArrangedInside(*panel);
+    // Alone, at its own size, each label ends 4 px left of its edit.
+    TBrushImpastoLightingPanel alone;
+    alone.resize(230, 84);
+    alone.ArrangeControls();
+    ExpectArrangedInside(alone);
+    for (const char* name : {"Lab22", "Lab23", "Lab24"}) {
+        const QLabel* label = alone.findChild<QLabel*>(QString::fromLatin1(name));
+        EXPECT_EQ(label->x() + label->width() + 4, alone.BrushImpastoHighlightEdit()->x()) << name;
+    }
+    BrushImpastoLightingPanel = panel;
+
+    TPaintForm* window = Document();
+    QCoreApplication::processEvents();
+    TFGEImpasto* lighting = GetDocumentViewer(window)->Impasto();
+    ASSERT_NE(lighting, nullptr);
+    lighting->SetLight(0, 0.25f);
+    lighting->SetCoefficient(3, 2.0f);
+    QAction* reset = BrushPaletteFrame->MenuItem(QStringLiteral("MenuResetImpasto"));
+    ASSERT_NE(reset, nullptr);
+    reset->setEnabled(true);
+    reset->trigger();
+    EXPECT_EQ(lighting->GetLight(0), -0.5f);
+    EXPECT_EQ(lighting->GetCoefficient(3), 5.0f);
+    EXPECT_EQ(panel->BrushImpastoHighlightEdit()->Value(), 100);
 }
 
 // Pixels that differ between two pictures of the same size.
