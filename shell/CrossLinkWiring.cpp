@@ -1,5 +1,8 @@
 #include "shell/CrossLinkWiring.h"
 
+#include "dialogs/CVFileDialogs.h"
+#include "dialogs/NotificationDialogFormUnit.h"
+#include "foundation/LanguageManager.h"
 #include "history/DocumentEventServices.h"
 #include "history/EventPlayback.h"
 #include "history/EventServices.h"
@@ -8,6 +11,8 @@
 #include "palettes/PreviewPaletteFrameUnit.h"
 #include "presets/BrushLib.h"
 #include "shell/DocumentPaletteWiring.h"
+#include "shell/EventWiring.h"
+#include "shell/MainFormUnit.h"
 #include "shell/MenuShortcutManager.h"
 #include "tools/BrushTool.h"
 #include "tools/ToolManager.h"
@@ -21,6 +26,13 @@ TCVZoomTool* ZoomTool()
     if (ToolManager == nullptr || tiZoom >= ToolManager->Count())
         return nullptr;
     return dynamic_cast<TCVZoomTool*>(ToolManager->Tool(tiZoom));
+}
+
+// The event-file dialogs' filter; opening takes the extension in either case.
+QString EventFileFilter(bool open)
+{
+    const QString patterns = open ? QStringLiteral("|*.cve;*.CVE") : QStringLiteral("|*.cve");
+    return TranslateText(QStringLiteral("Event-Dateien")) + patterns;
 }
 
 } // namespace
@@ -65,4 +77,29 @@ void InstallCrossLinkWiring()
     // A replayed layer task that does not fit the document goes to the skip
     // log of the document events.
     LayerPaletteServices.ReportSkippedReplay = [](const QString& message) { LogSkippedEventRecord(message); };
+
+    // The event commands: the playback report in the notification dialog
+    // (with the password edit for a protected file) and the main window's
+    // event-file dialogs.
+    EventCommandHooks.ShowPlaybackReport = [](const QString& caption, const QString& text,
+                                              const QString& passwordLabel) {
+        TNotificationDialogForm dialog(MainForm);
+        dialog.SetCaptionAndIcon(caption, TNotificationDialogForm::icInformation);
+        dialog.AddMessageLine(text);
+        if (!passwordLabel.isEmpty())
+            dialog.SetLabeledEdit(passwordLabel, QString(), TNotificationDialogForm::edPassword);
+        dialog.ShowModal();
+        return passwordLabel.isEmpty() ? QString() : dialog.GetEditText();
+    };
+    EventCommandHooks.RunEventOpenDialog = [] {
+        TCVOpenDialog dialog(MainForm);
+        dialog.SetFilter(EventFileFilter(true));
+        return dialog.Execute() ? dialog.FileName() : QString();
+    };
+    EventCommandHooks.RunEventSaveDialog = [] {
+        TCVSaveDialog dialog(MainForm);
+        dialog.SetFilter(EventFileFilter(false));
+        dialog.SetDefaultExt(QStringLiteral("cve"));
+        return dialog.Execute() ? dialog.FileName() : QString();
+    };
 }
