@@ -1,18 +1,20 @@
 #include "shell/CrossLinkWiring.h"
 
-#include "dialogs/CVFileDialogs.h"
-#include "dialogs/NotificationDialogFormUnit.h"
-#include "foundation/LanguageManager.h"
+#include "CVControls/CVGradientSelectorBtn.h"
+#include "CVControls/CVSpinEditEx.h" // before the paper picker, whose header needs it
+#include "CVControls/CVPaperSelectorBtn.h"
 #include "history/DocumentEventServices.h"
 #include "history/EventPlayback.h"
 #include "history/EventServices.h"
 #include "palettes/BrushPaletteFrameUnit.h"
+#include "palettes/ColorPaletteFrameUnit.h"
 #include "palettes/LayerPaletteFrameUnit.h"
 #include "palettes/PreviewPaletteFrameUnit.h"
+#include "palettes/ToolPaletteFrameUnit.h"
 #include "presets/BrushLib.h"
+#include "presets/ColorManager.h"
 #include "shell/DocumentPaletteWiring.h"
-#include "shell/EventWiring.h"
-#include "shell/MainFormUnit.h"
+#include "shell/EditCommands.h"
 #include "shell/MenuShortcutManager.h"
 #include "tools/BrushTool.h"
 #include "tools/ToolManager.h"
@@ -26,13 +28,6 @@ TCVZoomTool* ZoomTool()
     if (ToolManager == nullptr || tiZoom >= ToolManager->Count())
         return nullptr;
     return dynamic_cast<TCVZoomTool*>(ToolManager->Tool(tiZoom));
-}
-
-// The event-file dialogs' filter; opening takes the extension in either case.
-QString EventFileFilter(bool open)
-{
-    const QString patterns = open ? QStringLiteral("|*.cve;*.CVE") : QStringLiteral("|*.cve");
-    return TranslateText(QStringLiteral("Event-Dateien")) + patterns;
 }
 
 } // namespace
@@ -78,28 +73,37 @@ void InstallCrossLinkWiring()
     // log of the document events.
     LayerPaletteServices.ReportSkippedReplay = [](const QString& message) { LogSkippedEventRecord(message); };
 
-    // The event commands: the playback report in the notification dialog
-    // (with the password edit for a protected file) and the main window's
-    // event-file dialogs.
-    EventCommandHooks.ShowPlaybackReport = [](const QString& caption, const QString& text,
-                                              const QString& passwordLabel) {
-        TNotificationDialogForm dialog(MainForm);
-        dialog.SetCaptionAndIcon(caption, TNotificationDialogForm::icInformation);
-        dialog.AddMessageLine(text);
-        if (!passwordLabel.isEmpty())
-            dialog.SetLabeledEdit(passwordLabel, QString(), TNotificationDialogForm::edPassword);
-        dialog.ShowModal();
-        return passwordLabel.isEmpty() ? QString() : dialog.GetEditText();
+    // The brushes and colour palettes: the colour palette takes the clone-
+    // colour mode from the brush record the brushes palette shows (and after
+    // Clone Image), writes the mode back into the record and shows or hides
+    // the brushes palette's clone-settings button; the gradient picker
+    // repaints with new colours; the tools palette's paper picker follows the
+    // brush's grain group.
+    BrushPaletteHooks.UpdateColors = [] {
+        if (ColorPaletteFrame != nullptr)
+            ColorPaletteFrame->UpdateColors();
     };
-    EventCommandHooks.RunEventOpenDialog = [] {
-        TCVOpenDialog dialog(MainForm);
-        dialog.SetFilter(EventFileFilter(true));
-        return dialog.Execute() ? dialog.FileName() : QString();
+    EditCommandServices.UpdateColorPalette = BrushPaletteHooks.UpdateColors;
+    ColorPaletteHooks.CurrentBrushCloneColor = [] {
+        const TCVBrushSettings* brush = BrushLibrary != nullptr ? BrushLibrary->CurrentBrush() : nullptr;
+        return brush != nullptr ? brush->CloneColor != 0
+                                : ColorManager != nullptr && ColorManager->CloneColorMode();
     };
-    EventCommandHooks.RunEventSaveDialog = [] {
-        TCVSaveDialog dialog(MainForm);
-        dialog.SetFilter(EventFileFilter(false));
-        dialog.SetDefaultExt(QStringLiteral("cve"));
-        return dialog.Execute() ? dialog.FileName() : QString();
+    ColorPaletteHooks.SetCurrentBrushCloneColor = [](bool on) {
+        if (TCVBrushSettings* brush = BrushLibrary != nullptr ? BrushLibrary->CurrentBrush() : nullptr)
+            brush->CloneColor = on ? 1 : 0;
+    };
+    // The brushes palette adds the current method's clone-settings bit itself.
+    ColorPaletteHooks.ShowCloneSettingsButton = [](bool visible) {
+        if (BrushPaletteFrame != nullptr)
+            BrushPaletteFrame->ShowCloneSettingsButton(visible);
+    };
+    ColorPaletteHooks.RepaintBrushGradientPicker = [] {
+        if (BrushPaletteFrame != nullptr)
+            BrushPaletteFrame->GradientSelector->update();
+    };
+    BrushPaletteHooks.SetToolPaperPickerEnabled = [](bool enabled) {
+        if (ToolPaletteFrame != nullptr)
+            ToolPaletteFrame->PaperSelector()->setEnabled(enabled);
     };
 }

@@ -3,8 +3,9 @@
 // library's rebuild and apply for event playback, the brushes palette's
 // variant restore for the brush tool, the navigator's zoom steps and the
 // zoom tool's resize option, the shortcut manager's state for the text tool,
-// the layer palette's skipped replays in the event skip log, and the event
-// commands' report and file dialogs.
+// the layer palette's skipped replays in the event skip log, and the
+// clone-colour mode, gradient picker and paper picker between the brushes,
+// colour and tools palettes.
 
 // Sets those hooks; each answers as if its owner were absent while the
 // owner's global is not there.

@@ -19,6 +19,7 @@
 #include "shell/BrushImportWiring.h"
 #include "shell/BrushLibraryWiring.h"
 #include "shell/CrossLinkWiring.h"
+#include "shell/EventDialogWiring.h"
 #include "shell/PreviewListWiring.h"
 #include "shell/BrushPaletteWiring.h"
 #include "shell/PresetCommandWiring.h"
@@ -249,6 +250,7 @@ void InstallShellWiring()
     InstallEditorDialogsWiring();
     InstallToolPropertiesWiring();
     InstallCrossLinkWiring();
+    InstallEventDialogWiring();
     InstallPreviewListWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };

@@ -6,6 +6,8 @@
 #include "CVControls/CVLightPosEdit.h"
 #include "CVControls/CVMiniResourceBtn.h"
 #include "CVControls/CVSpinEditEx.h"
+#include "CVControls/CVPaperSelectorBtn.h"
+#include "CVControls/CVSpeedButton.h"
 #include "engine/CVLayers.h"
 #include "engine/FGE_Impasto.h"
 #include "engine/viewer/FGE_ImageViewer.h"
@@ -16,17 +18,21 @@
 #include "operations/PaintFormHelper.h"
 #include "palettes/BrushImpastoLightingPanel.h"
 #include "palettes/BrushPaletteFrameUnit.h"
+#include "palettes/ColorPaletteFrameUnit.h"
+#include "palettes/ToolPaletteFrameUnit.h"
 #include "palettes/DocumentPaletteHooks.h"
 #include "palettes/LayerPaletteFrameUnit.h"
 #include "palettes/PreviewPaletteFrameUnit.h"
 #include "palettes/ToolPropertiesPaletteFrameUnit.h"
 #include "presets/BrushLib.h"
 #include "presets/CapturedLib.h"
+#include "presets/ColorManager.h"
 #include "presets/GenericPresetLib.h"
 #include "presets/PaperLib.h"
 #include "presets/PresetServices.h"
 #include "shell/CrossLinkWiring.h"
 #include "shell/DocumentPaletteWiring.h"
+#include "shell/EditCommands.h"
 #include "shell/LayerPaletteWiring.h"
 #include "shell/MenuShortcutManager.h"
 #include "shell/PaletteWiring.h"
@@ -323,6 +329,38 @@ TEST(CrossLinkStartUp, LibrariesPalettesAndToolsMeetAfterStartUp)
         ToolManager->Tool(tiBrush)->ResetSettings();
         EXPECT_EQ(BrushLibrary->CurrentBrush()->Size, size);
         EXPECT_EQ(BrushPaletteFrame->BrshSizeEdit->Value(), size);
+
+        // The clone-colour mode: switched on the colour manager it goes into
+        // the brush record and shows the clone-settings button; a record the
+        // brushes palette shows sets the mode and the colour palette's button.
+        ASSERT_NE(ColorPaletteFrame, nullptr);
+        ASSERT_NE(ColorManager, nullptr);
+        TCVBrushSettings& record = *BrushLibrary->CurrentBrush();
+        for (bool on : {true, false}) {
+            ColorManager->SetCloneColorMode(on);
+            EXPECT_EQ(record.CloneColor, on ? 1 : 0);
+            if (on)
+                EXPECT_FALSE(BrushPaletteFrame->BrshCloneSettingsBtn->isHidden());
+        }
+        for (uint8_t clone : {1, 0}) {
+            record.CloneColor = clone;
+            BrushPaletteFrame->LoadFromBrushSettings();
+            EXPECT_EQ(ColorManager->CloneColorMode(), clone != 0);
+            EXPECT_EQ(ColorPaletteFrame->CloneModeBtn()->isChecked(), clone != 0);
+        }
+        // The clone-image command's refresh keeps a mode the record holds.
+        ColorManager->SetCloneColorMode(true);
+        EditCommandServices.UpdateColorPalette();
+        EXPECT_TRUE(ColorManager->CloneColorMode());
+        ColorManager->SetCloneColorMode(false);
+        // The tools palette's paper picker follows the brushes palette's.
+        ASSERT_NE(ToolPaletteFrame, nullptr);
+        QWidget* toolPaper = ToolPaletteFrame->PaperSelector();
+        for (int round = 0; round < 2; ++round) {
+            toolPaper->setEnabled(!BrushPaletteFrame->ChildPaperSelector->isEnabled());
+            BrushPaletteFrame->UpdateChildPickersEnabled();
+            EXPECT_EQ(toolPaper->isEnabled(), BrushPaletteFrame->ChildPaperSelector->isEnabled());
+        }
 
         // Playback's rebuild and apply reach the library: apply asks first
         // (kind 0), both redraw the brush cursor.

@@ -1,16 +1,10 @@
-// The event commands' report and file dialogs once the shell has linked them.
+// The event commands' report and file dialogs.
 
 #include "ShellTestSupport.h"
 
 #include "dialogs/NotificationDialogFormUnit.h"
-#include "history/EventPlayback.h"
-#include "history/EventServices.h"
-#include "palettes/LayerPaletteFrameUnit.h"
-#include "shell/CrossLinkWiring.h"
-#include "shell/DocumentPaletteWiring.h"
+#include "shell/EventDialogWiring.h"
 #include "shell/EventWiring.h"
-#include "tools/BrushTool.h"
-#include "tools/ToolShellLink.h"
 #include "support/ModalDriver.h"
 
 #include <QFileDialog>
@@ -26,33 +20,14 @@ protected:
     {
         ShellFixture::SetUp();
         m_Saved = EventCommandHooks;
-        m_Tools = ToolShellLink;
-        m_BrushTool = BrushToolShellLink;
-        m_Events = EventServices;
-        m_Playback = EventPlaybackServices;
-        m_Layers = LayerPaletteServices;
-        m_ResizesWindow = ZoomToolResizesWindow;
-        InstallCrossLinkWiring();
+        InstallEventDialogWiring();
     }
     void TearDown() override
     {
         EventCommandHooks = m_Saved;
-        ToolShellLink = m_Tools;
-        BrushToolShellLink = m_BrushTool;
-        EventServices = m_Events;
-        EventPlaybackServices = m_Playback;
-        LayerPaletteServices = m_Layers;
-        ZoomToolResizesWindow = m_ResizesWindow;
         ShellFixture::TearDown();
     }
-    // What InstallCrossLinkWiring sets besides the event commands' hooks.
     TCVEventCommandHooks m_Saved;
-    TCVToolShellLink m_Tools;
-    TCVBrushToolShellLink m_BrushTool;
-    TCVEventServices m_Events;
-    TCVEventPlaybackServices m_Playback;
-    TLayerPaletteServices m_Layers;
-    std::function<bool()> m_ResizesWindow;
 };
 
 // The playback report is the notification dialog; a protected file's report
