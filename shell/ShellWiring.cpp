@@ -20,6 +20,7 @@
 #include "shell/BrushLibraryWiring.h"
 #include "shell/CrossLinkWiring.h"
 #include "shell/EventDialogWiring.h"
+#include "shell/PluginLinkWiring.h"
 #include "shell/PreviewListWiring.h"
 #include "shell/BrushPaletteWiring.h"
 #include "shell/PresetCommandWiring.h"
@@ -251,6 +252,7 @@ void InstallShellWiring()
     InstallToolPropertiesWiring();
     InstallCrossLinkWiring();
     InstallEventDialogWiring();
+    InstallPluginLinkWiring();
     InstallPreviewListWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };

@@ -11,7 +11,11 @@
 #include "engine/CVLayers.h"
 #include "engine/FGE_Impasto.h"
 #include "engine/viewer/FGE_ImageViewer.h"
+#include "CVControls/CVLayerPaletteTables.h"
 #include "files/CVDWriters.h"
+#include "files/plugins/PluginDB.h"
+#include "files/plugins/PluginManager.h"
+#include "files/plugins/PluginServices.h"
 #include "history/DocumentEventServices.h"
 #include "history/EventPlayback.h"
 #include "history/EventServices.h"
@@ -361,6 +365,32 @@ TEST(CrossLinkStartUp, LibrariesPalettesAndToolsMeetAfterStartUp)
             BrushPaletteFrame->UpdateChildPickersEnabled();
             EXPECT_EQ(toolPaper->isEnabled(), BrushPaletteFrame->ChildPaperSelector->isEnabled());
         }
+
+        // The plug-in host's links: preset counts by kind, the colour
+        // selector's working colour and caption, the blend-mode list and the
+        // plug-in list.
+        const std::pair<int32_t, TCVGenericPresetLibrary*> presetKinds[] = {{1, PaperLibrary}, {2, CapturedLibrary}};
+        for (const auto& [kind, library] : presetKinds)
+            EXPECT_EQ(PluginServices.PresetCount(kind), library->GetCount()) << kind;
+        EXPECT_EQ(PluginServices.PresetCount(0), 0);
+        EXPECT_EQ(PluginServices.PresetCount(6), 0);
+        PluginServices.SetSelectorColor(0x123456);
+        EXPECT_EQ(ColorManager->SelectionColor.Red, 0x12);
+        EXPECT_EQ(ColorManager->SelectionColor.Green, 0x34);
+        EXPECT_EQ(ColorManager->SelectionColor.Blue, 0x56);
+        EXPECT_EQ(PluginServices.GetSelectorColor(), 0x123456u);
+        ColorManager->SelectionCaption = QStringLiteral("Vordergrundfarbe");
+        EXPECT_EQ(PluginServices.GetSelectorCaption(), QStringLiteral("Vordergrundfarbe"));
+        for (int32_t index = 0; index < kBlendModeListCount; ++index)
+            EXPECT_EQ(PluginServices.BlendModeToListIndex(PluginServices.ListIndexToBlendMode(index)), index);
+        EXPECT_EQ(PluginServices.ListIndexToBlendMode(-1), uint8_t(bmRaw));
+        ASSERT_NE(PluginManager, nullptr);
+        auto selector = std::make_unique<TCVPluginItem>();
+        selector->Kind = 5;
+        selector->Name = QStringLiteral("Farbwähler");
+        const int32_t index = PluginManager->Plugins().Add(std::move(selector));
+        EXPECT_EQ(PresetServices.PluginIndexOfKindName(QStringLiteral("Farbwähler"), 5), index);
+        EXPECT_EQ(PresetServices.PluginIndexOfKindName(QStringLiteral("Farbwähler"), 0), -1);
 
         // Playback's rebuild and apply reach the library: apply asks first
         // (kind 0), both redraw the brush cursor.
