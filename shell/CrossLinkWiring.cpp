@@ -21,17 +21,6 @@
 #include "tools/ToolShellLink.h"
 #include "tools/ZoomTool.h"
 
-namespace {
-
-TCVZoomTool* ZoomTool()
-{
-    if (ToolManager == nullptr || tiZoom >= ToolManager->Count())
-        return nullptr;
-    return dynamic_cast<TCVZoomTool*>(ToolManager->Tool(tiZoom));
-}
-
-} // namespace
-
 void InstallCrossLinkWiring()
 {
     // Event playback: a restored configuration and the end of playback make
@@ -59,7 +48,7 @@ void InstallCrossLinkWiring()
         return PreviewPaletteFrame != nullptr ? PreviewPaletteFrame->GetZoomStep(!up) : scale;
     };
     ZoomToolResizesWindow = [] {
-        const TCVZoomTool* tool = ZoomTool();
+        const TCVZoomTool* tool = ToolOfClass<TCVZoomTool>(tiZoom);
         return tool != nullptr && tool->ResizeWindow();
     };
 

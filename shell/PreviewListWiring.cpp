@@ -107,6 +107,15 @@ QImage ControllerPicture(int32_t source)
     return image;
 }
 
+// The pictures 0 .. count - 1 of the kind, in order.
+TCVPresetImageList PictureList(int32_t count, QImage (*picture)(int32_t index))
+{
+    TCVPresetImageList images {QSize(PictureSide, PictureSide), {}};
+    for (int32_t i = 0; i < count; ++i)
+        images.Images.push_back(picture(i));
+    return images;
+}
+
 const TCVPresetImageList* LibraryPreviews(const TCVGenericPresetLibrary* library)
 {
     return library != nullptr ? &library->PreviewImages() : nullptr;
@@ -127,23 +136,13 @@ void PutInFront(std::function<const TCVPresetImageList*(const QString&)>& hook)
 
 TCVPresetImageList& BrushProfilePreviewList()
 {
-    static TCVPresetImageList list = [] {
-        TCVPresetImageList images {QSize(PictureSide, PictureSide), {}};
-        for (int32_t profile = 0; profile < kProfileCount; ++profile)
-            images.Images.push_back(ProfilePicture(profile));
-        return images;
-    }();
+    static TCVPresetImageList list = PictureList(kProfileCount, ProfilePicture);
     return list;
 }
 
 TCVPresetImageList& BrushControllerPreviewList()
 {
-    static TCVPresetImageList list = [] {
-        TCVPresetImageList images {QSize(PictureSide, PictureSide), {}};
-        for (int32_t source = 0; source < ControllerCount; ++source)
-            images.Images.push_back(ControllerPicture(source));
-        return images;
-    }();
+    static TCVPresetImageList list = PictureList(ControllerCount, ControllerPicture);
     return list;
 }
 

@@ -1,7 +1,7 @@
 // The links between palettes, tools, libraries and playback that the shell
 // makes once every side exists, seen from the side that uses them.
 
-#include "ShellTestSupport.h"
+#include "FactoryProgram.h"
 
 #include "CVControls/CVLightPosEdit.h"
 #include "CVControls/CVMiniResourceBtn.h"
@@ -292,21 +292,10 @@ TEST(PreviewListWiring, TheProfileAndControllerPicturesAreDistinct)
 TEST(CrossLinkStartUp, LibrariesPalettesAndToolsMeetAfterStartUp)
 {
     QTemporaryDir home;
-    const TAppEnvironment saved = AppEnvironment;
     SavedLinks links;
-    AppEnvironment.ProfileMode = pmNormal;
-    AppEnvironment.ProgramFolder = QStringLiteral(CORVENNA_PROGRAM_FOLDER);
-    AppEnvironment.ProfileBaseFolder = home.filePath(QStringLiteral("profile")) + QLatin1Char('/');
-    ShellSeams = TShellSeams {};
-    InstallShellWiring();
-    CreateProcessManagers();
-    TCVPreferences& options = *PreferencesManager->GetPreferences();
-    options.CheckScreenResolution = options.CheckScreenDepth = options.CheckTotalRam = false;
-    options.CheckSystemFonts = options.CheckDriveFreeSpace = false;
+    FactoryProgram program(home.filePath(QStringLiteral("profile")));
     {
-        auto form = std::make_unique<TMainForm>();
-        form->show();
-        RunStartupSteps(*form);
+        program.Start();
         ASSERT_NE(BrushLibrary, nullptr);
         ASSERT_NE(BrushPaletteFrame, nullptr);
 
@@ -408,17 +397,8 @@ TEST(CrossLinkStartUp, LibrariesPalettesAndToolsMeetAfterStartUp)
         EXPECT_EQ(cursors, 2);
         BrushLibrary->UpdateBrushCursor = cursor;
         BrushLibrary->OnBeforeApply = before;
-        EXPECT_TRUE(form->close());
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    DestroyProcessManagers();
-    ShellSeams = TShellSeams {};
-    PresetServices = TCVPresetServices {};
-    CVDProgress = TCVDProgressHooks {};
-    CVDSaveHooks = TCVDSaveHooks {};
-    for (TSessionPresetAccess& access : SessionPresets)
-        access = TSessionPresetAccess {};
-    AppEnvironment = saved;
+    EXPECT_TRUE(program.Close());
 }
 
 } // namespace
