@@ -13,11 +13,13 @@
 #include "palettes/ToolPaletteFrameUnit.h"
 #include "presets/BrushLib.h"
 #include "presets/ColorManager.h"
+#include "shell/DebugLib.h"
 #include "shell/DocumentPaletteWiring.h"
 #include "shell/EditCommands.h"
 #include "shell/MenuShortcutManager.h"
 #include "tools/BrushTool.h"
 #include "tools/ToolManager.h"
+#include "tools/Tablet.h"
 #include "tools/ToolShellLink.h"
 #include "tools/ZoomTool.h"
 
@@ -61,6 +63,15 @@ void InstallCrossLinkWiring()
     // A replayed layer task that does not fit the document goes to the skip
     // log of the document events.
     LayerPaletteServices.ReportSkippedReplay = [](const QString& message) { LogSkippedEventRecord(message); };
+
+    // The system report names the tablet the tablet component found.
+    ReportSources.Tablet = [](QString& name, QString& id) {
+        if (WinTabTablet == nullptr || !WinTabTablet->TabletPresent())
+            return false;
+        name = WinTabTablet->DeviceName();
+        id = WinTabTablet->WintabID();
+        return true;
+    };
 
     // The brushes and colour palettes: the colour palette takes the clone-
     // colour mode from the brush record the brushes palette shows (and after

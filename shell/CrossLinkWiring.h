@@ -5,7 +5,7 @@
 // zoom tool's resize option, the shortcut manager's state for the text tool,
 // the layer palette's skipped replays in the event skip log, and the
 // clone-colour mode, gradient picker and paper picker between the brushes,
-// colour and tools palettes.
+// colour and tools palettes, and the tablet for the system report.
 
 // Sets those hooks; each answers as if its owner were absent while the
 // owner's global is not there.

@@ -35,6 +35,7 @@
 #include "presets/PaperLib.h"
 #include "presets/PresetServices.h"
 #include "shell/CrossLinkWiring.h"
+#include "shell/DebugLib.h"
 #include "shell/DocumentPaletteWiring.h"
 #include "shell/EditCommands.h"
 #include "shell/LayerPaletteWiring.h"
@@ -46,6 +47,7 @@
 #include "shell/StartupSequence.h"
 #include "shell/ViewMoveToolWiring.h"
 #include "tools/BrushTool.h"
+#include "tools/Tablet.h"
 #include "tools/ToolShellLink.h"
 #include "tools/ZoomTool.h"
 
@@ -65,8 +67,10 @@ struct SavedLinks
     TLayerPaletteServices Layers = LayerPaletteServices;
     TCVDocumentEventServices DocumentEvents = DocumentEventServices;
     std::function<bool()> ResizesWindow = ZoomToolResizesWindow;
+    TCVReportSources Report = ReportSources;
     ~SavedLinks()
     {
+        ReportSources = Report;
         ToolShellLink = Tools;
         BrushToolShellLink = BrushTool;
         EventServices = Events;
@@ -244,6 +248,27 @@ TEST_F(CrossLinkWiringTest, TheReliefPageCarriesTheLightingPanelAndItsReset)
     EXPECT_EQ(lighting->GetLight(0), -0.5f);
     EXPECT_EQ(lighting->GetCoefficient(3), 5.0f);
     EXPECT_EQ(panel->BrushImpastoHighlightEdit()->Value(), 100);
+}
+
+// The system report names the tablet the tablet component found.
+TEST_F(CrossLinkWiringTest, TheSystemReportNamesTheTablet)
+{
+    TTablet* const saved = WinTabTablet;
+    WinTabTablet = nullptr;
+    QStringList lines;
+    AddTabletLines(lines);
+    EXPECT_EQ(lines, QStringList {QStringLiteral("Tablet:\t\t\tNot Present")});
+    {
+        TTablet tablet;
+        ASSERT_TRUE(tablet.TabletPresent());
+        WinTabTablet = &tablet;
+        lines.clear();
+        AddTabletLines(lines);
+        EXPECT_EQ(lines, (QStringList {QStringLiteral("Tablet:\t\t\tPresent"),
+                                       QStringLiteral("Tablet Name:\t\t") + tablet.DeviceName(),
+                                       QStringLiteral("Tablet ID:\t\t") + tablet.WintabID()}));
+    }
+    WinTabTablet = saved;
 }
 
 // Pixels that differ between two pictures of the same size.
