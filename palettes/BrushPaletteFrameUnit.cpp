@@ -345,6 +345,9 @@ void TBrushPaletteFrame::CreateComponents()
     BrshImpastoInvertBox->SetCaption(QStringLiteral("Umkehren"));
     BrshImpastoInvertBox->SetAlignment(taRightJustify);
     BrshImpastoInvertBox->setGeometry(84, 108, 96, 18);
+    ImpastoLightingPanel = new TBrushImpastoLightingPanel(page);
+    ImpastoLightingPanel->setGeometry(0, 130, 186, 124);
+    ImpastoLightingPanel->ArrangeControls();
 }
 
 TCVMiniResourceBtn* TBrushPaletteFrame::ControllerButton(const QString& name) const

@@ -30,6 +30,7 @@ class QComboBox;
 class QMenu;
 class QLabel;
 class QStackedWidget;
+class TBrushImpastoLightingPanel;
 class TCVBrushLibrary;
 class TCVCustomizeBevel;
 class TCVGradientSelectorBtn;
@@ -157,6 +158,8 @@ public:
     TCVResourceBtn* CapturedSelector;
     TCVResourceBtn* ImagestampSelector;
     TCVGradientSelectorBtn* GradientSelector;
+    // The relief page's lighting panel for the active document's view.
+    TBrushImpastoLightingPanel* ImpastoLightingPanel = nullptr;
 
     // The nine input-controller rows: button, invert box, label.
     struct TControllerRow

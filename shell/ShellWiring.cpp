@@ -18,6 +18,10 @@
 #include "presets/PresetServices.h"
 #include "shell/BrushImportWiring.h"
 #include "shell/BrushLibraryWiring.h"
+#include "shell/CrossLinkWiring.h"
+#include "shell/EventDialogWiring.h"
+#include "shell/PluginLinkWiring.h"
+#include "shell/PreviewListWiring.h"
 #include "shell/BrushPaletteWiring.h"
 #include "shell/PresetCommandWiring.h"
 #include "shell/MainFormUnit.h"
@@ -250,6 +254,10 @@ void InstallShellWiring()
     InstallEditorDialogsWiring();
     InstallToolPropertiesWiring();
     InstallGradientPageWiring();
+    InstallCrossLinkWiring();
+    InstallEventDialogWiring();
+    InstallPluginLinkWiring();
+    InstallPreviewListWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };
