@@ -12,7 +12,9 @@
 #include "tools/CursorLib.h"
 
 #include <QLabel>
+#include <QResizeEvent>
 
+#include <algorithm>
 #include <cmath>
 
 TBrushImpastoLightingPanel* BrushImpastoLightingPanel = nullptr;
@@ -58,6 +60,7 @@ QLabel* NewLabel(QWidget* parent, const char* name, const char* text, int32_t y)
     auto* label = new QLabel(TranslateText(QString::fromUtf8(text)), parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(90, y + 3, 78, 15);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
 
@@ -84,7 +87,41 @@ TBrushImpastoLightingPanel::TBrushImpastoLightingPanel(QWidget* parent) : QWidge
     }
     m_Event = std::make_unique<TCVImpastoEvent>();
     ShowDefaultLighting();
+    ArrangeControls();
     BrushImpastoLightingPanel = this;
+}
+
+void TBrushImpastoLightingPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ArrangeControls();
+}
+
+void TBrushImpastoLightingPanel::ArrangeControls()
+{
+    constexpr int32_t Margin = 4, Gap = 4, RowStep = 26, StackedRowStep = 40, LabelHeight = 15;
+    m_Light->move(Margin, Margin);
+    const int32_t columnLeft = Margin + m_Light->width() + Gap;
+    const int32_t editLeft = width() - Margin - m_Highlight->width();
+    QLabel* labels[] = {m_HighlightLabel, m_DiffuseLabel, m_SpecularLabel};
+    TCVSpinEditEx* edits[] = {m_Highlight, m_Diffuse, m_Specular};
+    int32_t widest = 0;
+    for (QLabel* label : labels)
+        widest = std::max(widest, label->sizeHint().width());
+    // Beside the disc each label ends 4 px left of its edit; where the
+    // captions do not fit there, each stands above its edit.
+    const bool beside = editLeft - Gap - columnLeft >= widest;
+    for (int32_t row = 0; row < 3; ++row) {
+        if (beside) {
+            const int32_t top = 6 + row * RowStep;
+            labels[row]->setGeometry(columnLeft, top + 3, editLeft - Gap - columnLeft, LabelHeight);
+            edits[row]->move(editLeft, top);
+        } else {
+            const int32_t top = Margin + row * StackedRowStep;
+            labels[row]->setGeometry(columnLeft, top, width() - Margin - columnLeft, LabelHeight);
+            edits[row]->move(editLeft, top + LabelHeight + 1);
+        }
+    }
 }
 
 TBrushImpastoLightingPanel::~TBrushImpastoLightingPanel()

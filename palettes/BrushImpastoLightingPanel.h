@@ -45,6 +45,15 @@ public:
     TCVSpinEditEx* BrushImpastoSpecularEdit() const { return m_Specular; }
     bool Locked() const { return m_Lock > 0; }
 
+    // The light disc on the left, the edits at the right edge; the labels
+    // end 4 px left of their edits, or, where the captions do not fit there,
+    // stand above them (the panel is then 124 px high). Runs on every resize;
+    // a hidden panel's owner calls it after placing the panel.
+    void ArrangeControls();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     // The active document window whose view has a lighting model; nil else.
     TCVDocumentWindowAccess* LitDocument() const;

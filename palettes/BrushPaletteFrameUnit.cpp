@@ -345,6 +345,9 @@ void TBrushPaletteFrame::CreateComponents()
     BrshImpastoInvertBox->SetCaption(QStringLiteral("Umkehren"));
     BrshImpastoInvertBox->SetAlignment(taRightJustify);
     BrshImpastoInvertBox->setGeometry(84, 108, 96, 18);
+    ImpastoLightingPanel = new TBrushImpastoLightingPanel(page);
+    ImpastoLightingPanel->setGeometry(0, 130, 186, 124);
+    ImpastoLightingPanel->ArrangeControls();
 }
 
 TCVMiniResourceBtn* TBrushPaletteFrame::ControllerButton(const QString& name) const
@@ -1323,8 +1326,7 @@ void FrameBitmap(QImage& bitmap)
     painter.drawRect(0, 0, bitmap.width() - 1, bitmap.height() - 1);
 }
 
-// The gradient kinds of the picker's glyphs 0 to 5, and back.
-constexpr std::array<uint8_t, 6> GlyphGradientTypes = {0, 2, 3, 1, 7, 5};
+} // namespace
 
 int32_t GlyphOfGradientType(uint8_t type)
 {
@@ -1334,7 +1336,20 @@ int32_t GlyphOfGradientType(uint8_t type)
     return -1;
 }
 
-} // namespace
+void DrawActiveGradientPreview(QImage& buffer)
+{
+    try {
+        TCVGradientItem* active = GradientLibrary != nullptr ? GradientLibrary->GetActiveItem() : nullptr;
+        if (active != nullptr && GradientLibrary->GetCount() > 0) {
+            RenderGradientToBitmap(buffer, active, 0, false, false);
+            FrameBitmap(buffer);
+            return;
+        }
+    } catch (...) {
+        PresetShowCommandError();
+    }
+    FillPreviewBackground(buffer);
+}
 
 void TBrushPaletteFrame::CreateMenus()
 {
@@ -2004,17 +2019,7 @@ void TBrushPaletteFrame::GradientSelectorPopupMenuPopup()
 
 void TBrushPaletteFrame::GradientSelectorDrawPreview(QImage& buffer)
 {
-    try {
-        TCVGradientItem* active = GradientLibrary != nullptr ? GradientLibrary->GetActiveItem() : nullptr;
-        if (active != nullptr && GradientLibrary->GetCount() > 0) {
-            RenderGradientToBitmap(buffer, active, 0, false, false);
-            FrameBitmap(buffer);
-            return;
-        }
-    } catch (...) {
-        PresetShowCommandError();
-    }
-    FillPreviewBackground(buffer);
+    DrawActiveGradientPreview(buffer);
 }
 
 void TBrushPaletteFrame::GradientSelectorWorkingSmallPreviewUpdate(QImage& buffer)

@@ -30,6 +30,7 @@ class QComboBox;
 class QMenu;
 class QLabel;
 class QStackedWidget;
+class TBrushImpastoLightingPanel;
 class TCVBrushLibrary;
 class TCVCustomizeBevel;
 class TCVGradientSelectorBtn;
@@ -57,6 +58,16 @@ inline constexpr int32_t StampToolIndex = 15;
 // The capability masks of the paint core's current category and method
 // (both 0 without a paint core or category).
 void CurrentBrushCapabilityMasks(uint32_t& categoryMask, uint32_t& effectiveMask);
+
+// The gradient kinds of the gradient pickers' glyphs and of the options bar's
+// kind buttons 0 to 5 (linear, radial, square, bilinear, spiral, conical), and
+// the glyph of a kind (-1 for the kinds that have none).
+inline constexpr std::array<uint8_t, 6> GlyphGradientTypes = {0, 2, 3, 1, 7, 5};
+int32_t GlyphOfGradientType(uint8_t type);
+// A gradient picker's preview: the active gradient framed in grey, or the
+// preview background when the library holds no active gradient (a failure
+// is reported and gives the background too).
+void DrawActiveGradientPreview(QImage& buffer);
 
 // What the palette needs of palettes and units that are built elsewhere;
 // the shell fills them. An empty entry does nothing (or answers the neutral
@@ -147,6 +158,8 @@ public:
     TCVResourceBtn* CapturedSelector;
     TCVResourceBtn* ImagestampSelector;
     TCVGradientSelectorBtn* GradientSelector;
+    // The relief page's lighting panel for the active document's view.
+    TBrushImpastoLightingPanel* ImpastoLightingPanel = nullptr;
 
     // The nine input-controller rows: button, invert box, label.
     struct TControllerRow

@@ -5,7 +5,9 @@
 #include "CVControls/CVSpinEditEx.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/ui/MessageDialogs.h"
+#include "palettes/FillToolOptionPages.h"
 #include "palettes/PreviewPaletteFrameUnit.h"
+#include "palettes/SelectionToolOptionPages.h"
 #include "palettes/ToolPropertiesPaletteFrameUnit.h"
 #include "presets/ColorManager.h"
 #include "presets/VanishingGridPresetManager.h"
@@ -33,9 +35,7 @@ constexpr int32_t StripHeight = 30;
 template<class T>
 T* ToolAt(int32_t index)
 {
-    if (ToolManager == nullptr || index < 0 || index >= ToolManager->Count())
-        return nullptr;
-    return dynamic_cast<T*>(ToolManager->Tool(index));
+    return OptionPageTool<T>(index);
 }
 
 // Inside the main window's command bracket; an exception goes to the
@@ -574,6 +574,27 @@ void PressOptionButton(const QList<TCVSpeedButton*>& group, int32_t code)
         group[code]->setChecked(true);
 }
 
+QList<TCVSpeedButton*> NewOptionButtonGroup(QWidget* page, std::initializer_list<TOptionButtonSpec> buttons,
+                                            std::function<void(int32_t code)> click)
+{
+    auto* group = new QButtonGroup(page);
+    group->setExclusive(true);
+    QList<TCVSpeedButton*> list;
+    for (const TOptionButtonSpec& spec : buttons) {
+        TCVSpeedButton* button = NewOptionButton(page, QString::fromLatin1(spec.Name), QString::fromUtf8(spec.Hint), 24, true);
+        button->setText(QString::fromUtf8(spec.Text));
+        group->addButton(button, int(list.size()));
+        list.append(button);
+    }
+    if (!list.isEmpty())
+        list.front()->setChecked(true);
+    QObject::connect(group, &QButtonGroup::idClicked, page, [click](int id) {
+        if (click)
+            click(id);
+    });
+    return list;
+}
+
 uint8_t StampCloneModeOfItem(int32_t item)
 {
     return item == 0 ? 0 : item == 1 ? 1 : 2;
@@ -596,10 +617,15 @@ void RegisterStandardToolOptionPages()
         return;
     registered = true;
     RegisterToolOptionPage(2, osrMove, PageOf<TMoveOptionPage>());
+    RegisterToolOptionPage(3, osrShapeSelection, NewShapeSelectionOptionPage);
     RegisterToolOptionPage(4, osrNone, PageOf<THandOptionPage>());
     RegisterToolOptionPage(5, osrZoom, PageOf<TZoomOptionPage>());
     RegisterToolOptionPage(6, osrDropper, PageOf<TDropperOptionPage>());
     RegisterToolOptionPage(7, osrNone, PageOf<TPerspectiveGridOptionPage>());
+    RegisterToolOptionPage(8, osrGradient, NewGradientOptionPage);
+    RegisterToolOptionPage(11, osrLasso, NewLassoOptionPage);
+    RegisterToolOptionPage(12, osrBucketFill, NewBucketFillOptionPage);
+    RegisterToolOptionPage(13, osrMagicWand, NewMagicWandOptionPage);
     RegisterToolOptionPage(14, osrCrop, PageOf<TCropOptionPage>());
     RegisterToolOptionPage(15, osrEraser, PageOf<TOwnBrushOptionPage>(false));
     RegisterToolOptionPage(16, osrStamp, PageOf<TOwnBrushOptionPage>(true));

@@ -5,10 +5,14 @@
 // unit builds its controls with. Each control gets the name the bar's name
 // lists and handlers know; its left position comes from the name lists.
 
+#include "tools/ToolManager.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 
 class QCheckBox;
 class QComboBox;
@@ -39,6 +43,28 @@ TToolOptionColorPanel* NewOptionColorPanel(QWidget* page, const QString& backNam
 // Presses the button of the stored code among the group's buttons (in code
 // order); any other code leaves the group as it is.
 void PressOptionButton(const QList<TCVSpeedButton*>& group, int32_t code);
+
+// The buttons of one setting that stores a code: button i stores code i.
+// They are checkable and kept exclusive by a group of their own (a page may
+// hold several such groups); the first is down. A click on button i calls
+// click(i).
+struct TOptionButtonSpec
+{
+    const char* Name;
+    const char* Hint;
+    const char* Text;
+};
+QList<TCVSpeedButton*> NewOptionButtonGroup(QWidget* page, std::initializer_list<TOptionButtonSpec> buttons,
+                                            std::function<void(int32_t code)> click);
+
+// The tool of the tool manager at the index when it is of class T.
+template<class T>
+T* OptionPageTool(int32_t index)
+{
+    if (ToolManager == nullptr || index < 0 || index >= ToolManager->Count())
+        return nullptr;
+    return dynamic_cast<T*>(ToolManager->Tool(index));
+}
 
 // The clone edge modes of the stamp's clone-mode box: item 0 gives mode 0,
 // item 1 mode 1, any other item mode 2; the item shown for a mode is the mode

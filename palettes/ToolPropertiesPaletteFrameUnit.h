@@ -297,6 +297,16 @@ public:
     void PersGridDelPresetBtnClick();
     void FillPerspectiveGridPresets();
 
+    // ---- Operations of the gradient page (FillToolOptionPages.cpp)
+    void InitGradientPage();
+    void GradientChildSelectorCustomDrawPreview(QImage& bitmap);
+    void GradientChildSelectorHidePanel();
+    // The active gradient's kind (linear 0, bilinear 1, radial 2, square 3,
+    // conical 5, spiral 7); unless updating.
+    void SetGradientType(uint8_t type);
+    // Presses the kind button of a gradient picker's glyph (0 to 5).
+    void SetGradientKindButton(int32_t glyph);
+
 private:
     void BuildComponents();
     void BuildBrushPage(QWidget* page);

@@ -2,7 +2,7 @@
 
 #include "dialogs/SetCloneModeFormUnit.h"
 #include "palettes/BrushPaletteFrameUnit.h"
-#include "shell/BrushLibraryWiring.h"
+#include "shell/PreviewListWiring.h"
 #include "tools/BrushTool.h"
 #include "shell/SessionManager.h"
 
@@ -11,13 +11,7 @@ void InstallBrushPaletteWiring()
     BrushPaletteHooks.ApplicationClosing = [] {
         return SessionManager != nullptr && SessionManager->ApplicationState() == asClosing;
     };
-    BrushPaletteHooks.ImageList = [](const QString& name) -> const TCVPresetImageList* {
-        if (name == QLatin1String("BrushTypePreviewList"))
-            return &BrushTypePreviewList();
-        if (name == QLatin1String("BrushVariantPreviewList"))
-            return &BrushVariantPreviewList();
-        return nullptr;
-    };
+    BrushPaletteHooks.ImageList = MainFormImageList;
     BrushPaletteHooks.EditCloneModes = EditCloneModes;
     // The brush tool's size drag sets the size through the palette, which
     // writes the record and updates its rows.

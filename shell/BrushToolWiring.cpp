@@ -117,8 +117,8 @@ void InstallBrushToolWiring()
         TPaintForm* form = dynamic_cast<TPaintForm*>(window);
         return form != nullptr ? GetDocumentId(form) : -1;
     };
-    // SetBrushSize comes with the brush palette's wiring; RestoreBrushVariant
-    // stays empty until the palette's variant commands exist.
+    // SetBrushSize comes with the brush palette's wiring, RestoreBrushVariant
+    // with shell/CrossLinkWiring.cpp.
 
     // The strokes' view refresh goes to the view of the window painted in.
     ViewUpdateHook = [](const TFGERect& rect) {

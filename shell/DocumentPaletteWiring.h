@@ -7,8 +7,8 @@
 struct TCVPaletteManagerHooks;
 
 // The zoom tool's option to size the window to the image when it zooms; the
-// navigator's zoom (bar, edit, buttons) follows it. Empty (no resizing) until
-// the zoom tool exists and sets it.
+// navigator's zoom (bar, edit, buttons) follows it. Set by
+// shell/CrossLinkWiring.cpp; empty means no resizing.
 extern std::function<bool()> ZoomToolResizesWindow;
 
 // Adds their frames to the manager's built-in frames.

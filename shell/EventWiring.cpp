@@ -262,10 +262,9 @@ void InstallEventServices()
             EventManager->PlaybackData().SetPreset(content);
     };
     s.WaitForPaintCoreIdle = WaitForPaintCoreIdle;
-    // Switched off until their owners exist: RebuildBrush (the brush
-    // library), ReplayImpasto (the brush palette), ReplayPaperColor (the
-    // paper-colour command). ReplayNewPreset is set by the preset command
-    // wiring.
+    // RebuildBrush: shell/CrossLinkWiring.cpp; ReplayImpasto: the document
+    // palettes' wiring; ReplayPaperColor: the paper-colour command;
+    // ReplayNewPreset: the preset command wiring.
 }
 
 // ---- playback data for the tools, the fill command and the brush engine
@@ -326,7 +325,7 @@ void InstallPlaybackServices()
     EventPlaybackServices.PaintCoreBusy = [] {
         return PaintCore != nullptr && PaintCore->PointsHolder != nullptr && !PaintCore->PointsHolder->IsIdle();
     };
-    // Switched off until the brush library exists: ApplyLibraryBrush.
+    // ApplyLibraryBrush: shell/CrossLinkWiring.cpp.
     EventFileServices.ShowFileError = [](int32_t code, const QString& name) { ShowFileError(code, name); };
     EventFileServices.ShowMissingEntries = [](const QString& name) {
         MessageDlg(FormatMessageText(TranslateText(QStringLiteral(

@@ -18,6 +18,10 @@
 #include "presets/PresetServices.h"
 #include "shell/BrushImportWiring.h"
 #include "shell/BrushLibraryWiring.h"
+#include "shell/CrossLinkWiring.h"
+#include "shell/EventDialogWiring.h"
+#include "shell/PluginLinkWiring.h"
+#include "shell/PreviewListWiring.h"
 #include "shell/BrushPaletteWiring.h"
 #include "shell/PresetCommandWiring.h"
 #include "shell/MainFormUnit.h"
@@ -25,6 +29,7 @@
 #include "shell/EventWiring.h"
 #include "shell/FatalErrorFormUnit.h"
 #include "shell/FillShapeToolWiring.h"
+#include "shell/GradientPageWiring.h"
 #include "shell/HTMLHelpLib.h"
 #include "shell/EditCommands.h"
 #include "shell/EditorDialogsWiring.h"
@@ -248,6 +253,11 @@ void InstallShellWiring()
     InstallToolColorPaletteWiring();
     InstallEditorDialogsWiring();
     InstallToolPropertiesWiring();
+    InstallGradientPageWiring();
+    InstallCrossLinkWiring();
+    InstallEventDialogWiring();
+    InstallPluginLinkWiring();
+    InstallPreviewListWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };

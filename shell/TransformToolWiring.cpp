@@ -43,8 +43,7 @@ void InstallTransformToolWiring()
         if (auto* form = dynamic_cast<TPaintForm*>(window))
             FocusDocumentView(form);
     };
-    // ShortcutsEnabled stays empty until the shortcut manager reports its
-    // state: the text tool then takes them as on and switches them on again.
+    // ShortcutsEnabled: shell/CrossLinkWiring.cpp.
     link.SetShortcutsEnabled = [](bool enabled) { SeamRun(ShellSeams.Units.SetShortcutsEnabled, enabled); };
     ToolEventServices.ReplayTextClick = [](const TCVTextToolEvent& event) {
         if (TCVTextTool* tool = TextTool())

@@ -95,8 +95,7 @@ void InstallViewMoveToolWiring()
     link.SetDocumentZoom = [](TCVDocumentWindow* window, bool resize, float scale) {
         SetDocumentZoom(Form(window), resize, scale);
     };
-    // GetZoomStep stays empty until the navigator palette offers its zoom
-    // steps; the zoom tool's click then keeps the scale.
+    // GetZoomStep: shell/CrossLinkWiring.cpp.
     link.NavigatorViewChanged = [] { SeamRun(ShellSeams.Palettes.NavigatorViewChanged, 0); };
     link.SetDocumentViewRotation = [](TCVDocumentWindow* window, int32_t degrees) {
         SetDocumentViewRotation(Form(window), degrees);

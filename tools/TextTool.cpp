@@ -294,12 +294,14 @@ void TCVTextTool::MouseDown(TCVDocumentWindow* window, const TCVToolInput& input
         FLayerIndex = HitTest(window, input.ImageX, input.ImageY, true);
         FEditingExisting = FLayerIndex >= 0;
         FEditing = true;
+        // The shortcut state is taken before the lock switches the shortcuts
+        // off; taken after it, the edit's end would leave them off for good.
+        FSavedShortcuts = ToolShellLink.ShortcutsEnabled ? ToolShellLink.ShortcutsEnabled() : true;
         LockInterface(window, true);
         FClickPoint = QPoint(input.ImageX, input.ImageY);
         FBusyCounter = 0;
         FSelectionHeld = false;
         FCaretShown = false;
-        FSavedShortcuts = ToolShellLink.ShortcutsEnabled ? ToolShellLink.ShortcutsEnabled() : true;
         if (ToolShellLink.SetShortcutsEnabled)
             ToolShellLink.SetShortcutsEnabled(false);
         SetWindowSelectionOutline(window, false);

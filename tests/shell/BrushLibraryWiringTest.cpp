@@ -1,13 +1,8 @@
-#include "ShellTestSupport.h"
+#include "FactoryProgram.h"
 
-#include "files/CVDWriters.h"
 #include "presets/BrushLib.h"
 #include "presets/GenericPresetLib.h"
-#include "presets/PresetServices.h"
 #include "shell/BrushLibraryWiring.h"
-#include "shell/ProcessManagers.h"
-#include "shell/ShellWiring.h"
-#include "shell/StartupSequence.h"
 
 #include <QFileInfo>
 
@@ -19,24 +14,14 @@ namespace {
 TEST(BrushLibraryWiringTest, TheFactoryBrushesLoadAtStartUpAndTheCacheServesTheNextStart)
 {
     QTemporaryDir home;
-    const TAppEnvironment saved = AppEnvironment;
-    AppEnvironment.ProfileMode = pmNormal;
-    AppEnvironment.ProgramFolder = QStringLiteral(CORVENNA_PROGRAM_FOLDER);
-    AppEnvironment.ProfileBaseFolder = home.filePath(QStringLiteral("profile")) + QLatin1Char('/');
-    const QString cacheFile = AppEnvironment.ProfileBaseFolder + QStringLiteral("Corvenna Studio/2.0/Brush Settings Cache");
+    const QString profileBase = home.filePath(QStringLiteral("profile"));
+    const QString cacheFile = profileBase + QStringLiteral("/Corvenna Studio/2.0/Brush Settings Cache");
     int32_t variants = 0;
     for (int run = 0; run < 2; ++run) {
-        ShellSeams = TShellSeams {};
-        InstallShellWiring();
-        CreateProcessManagers();
-        TCVPreferences& options = *PreferencesManager->GetPreferences();
-        options.CheckScreenResolution = options.CheckScreenDepth = options.CheckTotalRam = false;
-        options.CheckSystemFonts = options.CheckDriveFreeSpace = false;
+        FactoryProgram program(profileBase);
         ASSERT_NE(BrushLibrary, nullptr);
         {
-            auto form = std::make_unique<TMainForm>();
-            form->show();
-            RunStartupSteps(*form);
+            program.Start();
             EXPECT_FALSE(BrushLibrary->StartupPhase());
             // Every category of the factory folder, each with its icon, and
             // the default pencil selected.
@@ -65,20 +50,12 @@ TEST(BrushLibraryWiringTest, TheFactoryBrushesLoadAtStartUpAndTheCacheServesTheN
                 EXPECT_EQ(ShellSeams.MenuState.ActiveBrushVariant(), other);
                 ShellSeams.MenuState.SelectBrushVariant(1 - other);
             }
-            EXPECT_TRUE(form->close());
         }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(program.Close());
         EXPECT_EQ(QFileInfo(cacheFile).size(), 12 + variants * 598);
-        DestroyProcessManagers();
+        program.Finish();
         EXPECT_EQ(BrushLibrary, nullptr);
     }
-    ShellSeams = TShellSeams {};
-    PresetServices = TCVPresetServices {};
-    CVDProgress = TCVDProgressHooks {};
-    CVDSaveHooks = TCVDSaveHooks {};
-    for (TSessionPresetAccess& access : SessionPresets)
-        access = TSessionPresetAccess {};
-    AppEnvironment = saved;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Mouse events go through the window system, as real input does, so that the
 // mouse device and the input road see them.
 #define QTEST_QPA_MOUSE_HANDLING
-#include "ShellTestSupport.h"
+#include "FactoryProgram.h"
 
 #include "engine/viewer/FGE_ImageViewer.h"
 #include "foundation/MessageManager.h"
@@ -210,20 +210,9 @@ TEST_F(EventWiringTest, TheActiveWindowsHolderAndItsProtection)
 TEST(EventStartupTest, TheStartedProgramRecordsAndFindsItsPresets)
 {
     QTemporaryDir home;
-    const TAppEnvironment saved = AppEnvironment;
-    AppEnvironment.ProfileMode = pmNormal;
-    AppEnvironment.ProgramFolder = QStringLiteral(CORVENNA_PROGRAM_FOLDER);
-    AppEnvironment.ProfileBaseFolder = home.filePath(QStringLiteral("profile")) + QLatin1Char('/');
-    ShellSeams = TShellSeams {};
-    InstallShellWiring();
-    CreateProcessManagers();
-    TCVPreferences& options = *PreferencesManager->GetPreferences();
-    options.CheckScreenResolution = options.CheckScreenDepth = options.CheckTotalRam = false;
-    options.CheckSystemFonts = options.CheckDriveFreeSpace = false;
+    FactoryProgram program(home.filePath(QStringLiteral("profile")));
     {
-        auto form = std::make_unique<TMainForm>();
-        form->show();
-        RunStartupSteps(*form);
+        program.Start();
         ASSERT_NE(EventManager, nullptr);
         EXPECT_EQ(EventManager->Accessor().RegisteredCount(), 38);
 
@@ -248,19 +237,11 @@ TEST(EventStartupTest, TheStartedProgramRecordsAndFindsItsPresets)
             info.SetPreset(kind, 0x5EEDBEEFu);
             EXPECT_FALSE(TCVPresetDataEvent::FromPresetInfo(info.MakeRecord(), keys).has_value());
         }
-        EXPECT_TRUE(form->close());
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    DestroyProcessManagers();
+    EXPECT_TRUE(program.Close());
+    program.Finish();
     EXPECT_EQ(EventManager, nullptr);
-    ShellSeams = TShellSeams {};
-    PresetServices = TCVPresetServices {};
-    CVDProgress = TCVDProgressHooks {};
-    CVDSaveHooks = TCVDSaveHooks {};
-    for (TSessionPresetAccess& access : SessionPresets)
-        access = TSessionPresetAccess {};
     EventServices = TCVEventServices {};
-    AppEnvironment = saved;
 }
 
 } // namespace

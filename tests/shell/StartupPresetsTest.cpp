@@ -1,7 +1,6 @@
-#include "ShellTestSupport.h"
+#include "FactoryProgram.h"
 
 #include "files/CVDDocument.h"
-#include "files/CVDWriters.h"
 #include "presets/CapturedLib.h"
 #include "presets/ColorManager.h"
 #include "presets/ColorSetLib.h"
@@ -10,10 +9,6 @@
 #include "presets/ImagestampLib.h"
 #include "presets/PaperLib.h"
 #include "presets/PresetPreviewCacheLib.h"
-#include "presets/PresetServices.h"
-#include "shell/ProcessManagers.h"
-#include "shell/ShellWiring.h"
-#include "shell/StartupSequence.h"
 
 #include <QFileInfo>
 
@@ -24,23 +19,12 @@ namespace {
 TEST(StartupPresetsTest, AStartedProgramHasItsPresetLibrariesLoadedFromTheFactoryFolder)
 {
     QTemporaryDir home;
-    const TAppEnvironment saved = AppEnvironment;
-    AppEnvironment.ProfileMode = pmNormal;
-    AppEnvironment.ProgramFolder = QStringLiteral(CORVENNA_PROGRAM_FOLDER);
-    AppEnvironment.ProfileBaseFolder = home.filePath(QStringLiteral("profile")) + QLatin1Char('/');
-    ShellSeams = TShellSeams {};
-    InstallShellWiring();
-    CreateProcessManagers();
+    FactoryProgram program(home.filePath(QStringLiteral("profile")));
     ASSERT_NE(PreferencesManager, nullptr);
-    TCVPreferences& options = *PreferencesManager->GetPreferences();
-    options.CheckScreenResolution = options.CheckScreenDepth = options.CheckTotalRam = false;
-    options.CheckSystemFonts = options.CheckDriveFreeSpace = false;
     ASSERT_NE(ColorManager, nullptr);
     ASSERT_NE(ColorSetLibrary, nullptr);
     {
-        auto form = std::make_unique<TMainForm>();
-        form->show();
-        RunStartupSteps(*form);
+        program.Start();
         struct Library
         {
             const char* Name;
@@ -65,22 +49,14 @@ TEST(StartupPresetsTest, AStartedProgramHasItsPresetLibrariesLoadedFromTheFactor
         // The preview cache was opened by the first step and is written at the end.
         ASSERT_NE(PresetImgCache, nullptr);
         EXPECT_TRUE(PresetImgCache->IsOpen());
-        EXPECT_TRUE(form->close());
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(program.Close());
     EXPECT_TRUE(QFileInfo::exists(AppEnvironment.ProfileBaseFolder
                                   + QStringLiteral("Corvenna Studio/2.0/Preset Preview Cache")));
-    DestroyProcessManagers();
+    program.Finish();
     EXPECT_EQ(PaperLibrary, nullptr);
     EXPECT_EQ(ColorManager, nullptr);
     EXPECT_EQ(CustomShapeLibrary, nullptr);
-    ShellSeams = TShellSeams {};
-    PresetServices = TCVPresetServices {};
-    CVDProgress = TCVDProgressHooks {};
-    CVDSaveHooks = TCVDSaveHooks {};
-    for (TSessionPresetAccess& access : SessionPresets)
-        access = TSessionPresetAccess {};
-    AppEnvironment = saved;
 }
 
 } // namespace

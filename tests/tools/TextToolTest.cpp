@@ -236,6 +236,31 @@ TEST(TextTool, CommitAndCancelOfANewLayer)
     }
 }
 
+// The interface lock switches the shortcuts off while an edit is open; at
+// its end they return to what they were before the edit began.
+TEST(TextTool, ShortcutsReturnToTheirStateBeforeTheEdit)
+{
+    for (bool before : {true, false}) {
+        TextSetup s;
+        bool enabled = before;
+        ToolShellLink.ShortcutsEnabled = [&] { return enabled; };
+        ToolShellLink.SetShortcutsEnabled = [&](bool on) { enabled = on; };
+        ToolShellLink.SetToolMode = [&](bool locked, const QStringList&) {
+            s.Modes.push_back(locked);
+            enabled = !locked;
+        };
+        s.Click(30, 30);
+        EXPECT_FALSE(enabled) << before;
+        s.Type("x");
+        s.Tool.FinishEditing(true);
+        EXPECT_EQ(s.Modes, (std::vector<bool> {true, false})) << before;
+        EXPECT_EQ(enabled, before);
+        ToolShellLink.ShortcutsEnabled = nullptr;
+        ToolShellLink.SetShortcutsEnabled = nullptr;
+        ToolShellLink.SetToolMode = nullptr;
+    }
+}
+
 TEST(TextTool, EditOfAnExistingLayer)
 {
     TextSetup s;
