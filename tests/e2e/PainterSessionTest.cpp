@@ -223,10 +223,13 @@ void Choose(const char* menu, const char* item)
     emit top->menu()->aboutToHide();
 }
 
-// A modal act: presses the OK button of the program's own dialogs.
+// A modal act: presses the OK button of the program's own dialogs and notes
+// ("OKBtn") or of its message form ("OK").
 void PressOK(QWidget* modal)
 {
     auto* ok = modal->findChild<QPushButton*>(QStringLiteral("OKBtn"));
+    if (ok == nullptr)
+        ok = modal->findChild<QPushButton*>(QStringLiteral("OK"));
     ASSERT_NE(ok, nullptr) << "no OK button in " << modal->objectName().toStdString();
     ok->click();
 }
@@ -586,7 +589,7 @@ void PainterSession::PlayEvents()
     WithModals({ChooseFile(File("session.cve")),
                 [](QWidget* modal) {
                     EXPECT_TRUE(Texts(modal).contains(QStringLiteral("Events erfolgreich"))) << Texts(modal).toStdString();
-                    Answer("OK")(modal);
+                    PressOK(modal);
                 }},
                [] { Choose("MenuFile", "MenuOpenEvent"); });
     ASSERT_TRUE(WaitUntil([] { return !SessionManager->EventPlayback(); }));
