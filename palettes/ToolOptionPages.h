@@ -9,12 +9,14 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QWidget;
 class TCVCustomizeBevel;
+class TCVGenericTool;
 class TCVSpeedButton;
 class TCVSpinEditEx;
 class TToolOptionColorPanel;
@@ -35,6 +37,19 @@ QComboBox* NewOptionComboBox(QWidget* page, const QString& name, const QStringLi
 // A back panel with a colour panel inside (named name + "BackPanel" style by
 // the caller).
 TToolOptionColorPanel* NewOptionColorPanel(QWidget* page, const QString& backName, const QString& panelName);
+
+// The tool of the manager index; nullptr without the manager or when the
+// index is out of range (ToolAt: also when it is not of class T).
+TCVGenericTool* OptionPageTool(int32_t index);
+template<class T>
+T* ToolAt(int32_t index)
+{
+    return dynamic_cast<T*>(OptionPageTool(index));
+}
+
+// The edit's pair of handlers: with ConfirmEdits only Enter applies, without
+// it only the change does; neither while the bar writes its values.
+void OnConfirmedValue(TToolPropertiesPaletteFrame& frame, TCVSpinEditEx* edit, std::function<void(int32_t)> apply);
 
 // Presses the button of the stored code among the group's buttons (in code
 // order); any other code leaves the group as it is.

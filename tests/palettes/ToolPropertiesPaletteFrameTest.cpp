@@ -313,7 +313,7 @@ TEST_F(ToolPropertiesBar, EveryListedNameOfABuiltPageExistsAndIsPlacedLeftToRigh
 {
     MakeBar();
     const char* built[] = {"none", "move", "zoom", "dropper", "perspective grid", "crop", "eraser", "stamp",
-                           "view rotation"};
+                           "view rotation", "shape", "text", "transform"};
     for (const TToolOptionNameList& list : ToolOptionNameLists) {
         if (std::find_if(std::begin(built), std::end(built),
                          [&](const char* page) { return std::string_view(page) == list.Page; })
