@@ -120,7 +120,9 @@ public:
         picker->OnAllowEdit = [&frame](QObject* sender, bool& allow) { frame.DefaultAllowEditHandler(sender, allow); };
         picker->OnHidePanel = [&frame](QObject*) {
             TCVCustomResourceBtn* p = CustomShapePicker(frame);
-            if (!frame.Updating() && p != nullptr && CustomShapeLibrary != nullptr && CustomShapeLibrary->GetCount() > 0)
+            if (frame.Updating() || p == nullptr || CustomShapeLibrary == nullptr)
+                return;
+            if (CustomShapeLibrary->GetCount() > 0)
                 CustomShapeLibrary->SetActiveIndex(p->ActiveItem());
         };
         NewOptionBevel(page, QStringLiteral("ShapeBevel6"));
@@ -151,8 +153,9 @@ public:
             picker->SetListImageList(&CustomShapeLibrary->PreviewImages());
         picker->SetListViewCursor(Qt::OpenHandCursor);
         if (PreferencesManager != nullptr)
-            picker->SetPopupHeight(PreferencesManager->ReadInteger(
-                QStringLiteral("PalettesWindow"), QStringLiteral("ToolPropertiesShapePopupHeight"), picker->PopupHeight()));
+            picker->SetPopupHeight(PreferencesManager->ReadInteger(QStringLiteral("PalettesWindow"),
+                                                                   QStringLiteral("ToolPropertiesShapePopupHeight"),
+                                                                   picker->PopupHeight()));
         if (CustomShapeLibrary != nullptr) {
             CustomShapeLibrary->OnActiveItemChange = [&frame](TCVGenericPresetLibrary*) { CustomShapeSelected(frame); };
             CustomShapeLibrary->OnChange = [&frame](TCVGenericPresetLibrary*) { FillCustomShapeList(frame); };
@@ -288,13 +291,15 @@ public:
         NewOptionLabel(page, QStringLiteral("TextLabel2"), QStringLiteral("Größe:"));
         TCVSpinEditEx* size = NewOptionEdit(frame, page, QStringLiteral("TextFontSizeEdit"), 1, 1000);
         NewOptionBevel(page, QStringLiteral("TextBevel2"));
-        QCheckBox* antiAlias = NewOptionCheckBox(page, QStringLiteral("TextFontAntiAliasBox"), QStringLiteral("Glätten"));
+        QCheckBox* antiAlias =
+            NewOptionCheckBox(page, QStringLiteral("TextFontAntiAliasBox"), QStringLiteral("Glätten"));
         NewOptionBevel(page, QStringLiteral("TextBevel3"));
         NewOptionLabel(page, QStringLiteral("TextLabel3"), QStringLiteral("Farbe:"));
         TToolOptionColorPanel* colour =
             NewOptionColorPanel(page, QStringLiteral("TextFontColorBack"), QStringLiteral("TextFontColorPanel"));
         NewOptionBevel(page, QStringLiteral("TextBevel5"));
-        TCVSpeedButton* editor = NewOptionButton(page, QStringLiteral("TextEditorBtn"), QStringLiteral("Texteditor"), 90);
+        TCVSpeedButton* editor =
+            NewOptionButton(page, QStringLiteral("TextEditorBtn"), QStringLiteral("Texteditor"), 90);
         editor->setText(QStringLiteral("Texteditor..."));
         NewOptionBevel(page, QStringLiteral("TextBevel6"));
         TCVSpeedButton* apply = NewOptionButton(page, QStringLiteral("TextApplyBtn"), QStringLiteral("Übernehmen"), 80);

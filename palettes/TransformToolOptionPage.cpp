@@ -63,7 +63,8 @@ public:
                 NewOptionBevel(page, QStringLiteral("TransformBevel3"));
             }
         }
-        TCVSpeedButton* apply = NewOptionButton(page, QStringLiteral("TransformApplyBtn"), QStringLiteral("Anwenden"), 80);
+        TCVSpeedButton* apply =
+            NewOptionButton(page, QStringLiteral("TransformApplyBtn"), QStringLiteral("Anwenden"), 80);
         apply->setText(QStringLiteral("Anwenden"));
         TCVSpeedButton* cancel =
             NewOptionButton(page, QStringLiteral("TransformCancelBtn"), QStringLiteral("Abbrechen"), 80);
@@ -117,5 +118,6 @@ void TransformCancelBtnClick(TToolPropertiesPaletteFrame&)
 
 void RegisterTransformToolOptionPage()
 {
-    RegisterToolOptionPage(17, osrNone, [] { return std::unique_ptr<TToolOptionPage>(std::make_unique<TTransformOptionPage>()); });
+    RegisterToolOptionPage(17, osrNone,
+                           [] { return std::unique_ptr<TToolOptionPage>(std::make_unique<TTransformOptionPage>()); });
 }
