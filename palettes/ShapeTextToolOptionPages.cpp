@@ -8,7 +8,6 @@
 #include "CVControls/CVSpinEditEx.h"
 #include "dialogs/TextEditorFormUnit.h"
 #include "engine/CVLayers.h"
-#include "foundation/AppEnvironment.h"
 #include "foundation/ColorConversionLib.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
@@ -256,24 +255,6 @@ void ApplyTextFormat(TToolPropertiesPaletteFrame& frame, bool recordUndo)
         tool->ApplyFormat(recordUndo);
 }
 
-// Sets the text size edit flag when the edit gets the focus.
-class TFocusFilter : public QObject
-{
-public:
-    TFocusFilter(QObject* parent, std::function<void()> handler) : QObject(parent), m_Handler(std::move(handler)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusIn && m_Handler)
-            m_Handler();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_Handler;
-};
-
 class TTextOptionPage : public TToolOptionPage
 {
 public:
@@ -334,7 +315,9 @@ public:
             colour->SetColor(ColorOfClass(tool->Color));
             ApplyTextFormat(frame, true);
         };
-        size->installEventFilter(new TFocusFilter(size, [&frame] { SetTextSizeEditFlag(frame, true); }));
+        // The focus starts a burst of size changes.
+        size->installEventFilter(
+            new TOptionEventHook(size, QEvent::FocusIn, [&frame] { SetTextSizeEditFlag(frame, true); }));
         OnSizeValue(frame, size);
         QObject::connect(editor, &QToolButton::clicked, editor, [&frame] { TextEditorBtnClick(frame); });
         QObject::connect(apply, &QToolButton::clicked, apply, [&frame] { TextApplyBtnClick(frame); });
@@ -346,9 +329,7 @@ public:
         frame.BeginUpdate();
         SetTextSizeEditFlag(frame, false);
         auto* font = frame.Control<TCVFontComboBox>(QStringLiteral("TextFontBox"));
-        QStringList fonts = AppEnvironment.InstalledFonts.isEmpty() ? BuildFontList() : AppEnvironment.InstalledFonts;
-        std::stable_sort(fonts.begin(), fonts.end(),
-                         [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        const QStringList fonts = SortedFontNames();
         font->clear();
         font->addItems(fonts);
         font->setCurrentIndex(fonts.isEmpty() ? -1 : 0);
@@ -387,12 +368,6 @@ private:
         };
     }
 };
-
-template<class T>
-TToolOptionPageFactory PageOf()
-{
-    return [] { return std::unique_ptr<TToolOptionPage>(std::make_unique<T>()); };
-}
 
 } // namespace
 

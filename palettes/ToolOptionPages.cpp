@@ -466,12 +466,6 @@ public:
     }
 };
 
-template<class T, class... Args>
-TToolOptionPageFactory PageOf(Args... args)
-{
-    return [args...] { return std::unique_ptr<TToolOptionPage>(std::make_unique<T>(args...)); };
-}
-
 } // namespace
 
 // ---- Builders

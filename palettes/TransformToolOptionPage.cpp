@@ -118,6 +118,5 @@ void TransformCancelBtnClick(TToolPropertiesPaletteFrame&)
 
 void RegisterTransformToolOptionPage()
 {
-    RegisterToolOptionPage(17, osrNone,
-                           [] { return std::unique_ptr<TToolOptionPage>(std::make_unique<TTransformOptionPage>()); });
+    RegisterToolOptionPage(17, osrNone, PageOf<TTransformOptionPage>());
 }
