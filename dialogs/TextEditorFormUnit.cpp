@@ -140,12 +140,18 @@ TTextEditorForm::TTextEditorForm(QWidget* owner) : QDialog(owner)
 
 TTextEditorForm::~TTextEditorForm() = default;
 
-void TTextEditorForm::LoadFromToolOptions()
+QStringList SortedFontNames()
 {
-    ++m_FontUpdate;
     QStringList fonts = AppEnvironment.InstalledFonts.isEmpty() ? BuildFontList() : AppEnvironment.InstalledFonts;
     std::stable_sort(fonts.begin(), fonts.end(),
                      [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return fonts;
+}
+
+void TTextEditorForm::LoadFromToolOptions()
+{
+    ++m_FontUpdate;
+    const QStringList fonts = SortedFontNames();
     FontBox->clear();
     FontBox->addItems(fonts);
     FontBox->setCurrentIndex(fonts.isEmpty() ? -1 : 0);

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,10 @@ class TCVTextToolEvent;
 // 0..3 the regular item.
 uint8_t TextStyleOfStyleItem(int32_t item);
 int32_t StyleItemOfTextStyle(int32_t style);
+
+// The program's font names sorted ignoring case (the font boxes of the
+// editor and of the tool options bar's text page).
+QStringList SortedFontNames();
 
 // What the editor takes over from the tool options bar's text page.
 struct TTextEditorToolOptions

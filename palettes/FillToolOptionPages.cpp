@@ -21,13 +21,13 @@ namespace {
 
 TCVGradientToolOptions* GradientOptions()
 {
-    auto* tool = OptionPageTool<TCVGradientTool>(tiGradient);
+    auto* tool = ToolAt<TCVGradientTool>(tiGradient);
     return tool != nullptr ? &tool->LiveOptions : nullptr;
 }
 
 TCVBucketFillToolOptions* BucketFillOptions()
 {
-    auto* tool = OptionPageTool<TCVBucketFillTool>(tiBucketFill);
+    auto* tool = ToolAt<TCVBucketFillTool>(tiBucketFill);
     return tool != nullptr ? &tool->LiveOptions : nullptr;
 }
 

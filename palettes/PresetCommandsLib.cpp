@@ -18,6 +18,7 @@
 #include "paintcore/PaintCore.h"
 #include "presets/BrushLib.h"
 #include "presets/CapturedLib.h"
+#include "presets/CustomShapeLib.h"
 #include "presets/GradientLib.h"
 #include "presets/ImagestampLib.h"
 #include "presets/PaperLib.h"
@@ -67,6 +68,11 @@ const TPresetTexts& TextsOf(TPresetCommandKind kind)
          "zu speichern.",
          "Möchten Sie diesen Verlauf \"%s\" löschen?", "Es wurden %s neue Verläufe erfolgreich importiert.",
          "Verlauf speichern", "GradientImportDialog"},
+        {"", "", "Eigene Form umbenennen",
+         "Eine Eigene Form mit diesem Namen ist schon vorhanden.\rBitte wählen Sie einen anderen Namen für diese "
+         "Eigene Form.",
+         "Möchten Sie diese Eigene Form \"%s\" löschen?", "Es wurden %s neue Eigene Formen erfolgreich importiert.", "",
+         "CustomShapeImportDialog"},
     };
     return texts[kind];
 }
@@ -194,6 +200,8 @@ TCVGenericPresetLibrary* PresetLibraryOf(TPresetCommandKind kind)
         return PaperLibrary;
     case pckGradient:
         return GradientLibrary;
+    case pckCustomShape:
+        return CustomShapeLibrary;
     }
     return nullptr;
 }
@@ -261,6 +269,8 @@ void CapturePreset(TPresetCommandKind kind)
                 break;
             case pckGradient:
                 done = GradientLibrary->AddFromSelection(name, document.Window);
+                break;
+            case pckCustomShape: // shapes are imported, never captured
                 break;
             }
         }
@@ -431,6 +441,7 @@ TPresetPixels CurrentPresetPixels(TPresetCommandKind kind)
         }
         break;
     case pckGradient:
+    case pckCustomShape:
         break;
     }
     return result;
@@ -440,7 +451,7 @@ TPresetPixels CurrentPresetPixels(TPresetCommandKind kind)
 
 void OpenPresetAsDocument(TPresetCommandKind kind)
 {
-    if (kind == pckGradient)
+    if (kind == pckGradient || kind == pckCustomShape)
         return;
     const TPresetPixels source = CurrentPresetPixels(kind);
     const int32_t w = source.Width;

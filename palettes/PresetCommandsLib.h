@@ -25,6 +25,7 @@ enum TPresetCommandKind : int32_t {
     pckImageStamp = 1,
     pckPaper = 2,
     pckGradient = 3,
+    pckCustomShape = 4,
 };
 
 struct TPresetDocument

@@ -16,19 +16,19 @@ namespace {
 
 TCVShapeSelectionToolEvent* ShapeSelectionOptions()
 {
-    auto* tool = OptionPageTool<TCVShapeSelectionTool>(tiShapeSelection);
+    auto* tool = ToolAt<TCVShapeSelectionTool>(tiShapeSelection);
     return tool != nullptr ? &tool->Options() : nullptr;
 }
 
 TCVLassoSelectionToolEvent* LassoOptions()
 {
-    auto* tool = OptionPageTool<TCVLassoSelectionTool>(tiLasso);
+    auto* tool = ToolAt<TCVLassoSelectionTool>(tiLasso);
     return tool != nullptr ? &tool->Options() : nullptr;
 }
 
 TCVMagicWandSelectionToolEvent* MagicWandOptions()
 {
-    auto* tool = OptionPageTool<TCVMagicWandSelectionTool>(tiMagicWand);
+    auto* tool = ToolAt<TCVMagicWandSelectionTool>(tiMagicWand);
     return tool != nullptr ? &tool->Options() : nullptr;
 }
 

@@ -8,7 +8,9 @@
 #include "palettes/FillToolOptionPages.h"
 #include "palettes/PreviewPaletteFrameUnit.h"
 #include "palettes/SelectionToolOptionPages.h"
+#include "palettes/ShapeTextToolOptionPages.h"
 #include "palettes/ToolPropertiesPaletteFrameUnit.h"
+#include "palettes/TransformToolOptionPage.h"
 #include "presets/ColorManager.h"
 #include "presets/VanishingGridPresetManager.h"
 #include "tools/CropTool.h"
@@ -32,12 +34,6 @@ namespace {
 
 constexpr int32_t StripHeight = 30;
 
-template<class T>
-T* ToolAt(int32_t index)
-{
-    return OptionPageTool<T>(index);
-}
-
 // Inside the main window's command bracket; an exception goes to the
 // command error dialog.
 template<class F>
@@ -53,20 +49,6 @@ void InCommand(F&& body)
 QColor ColorOf(const TRGBTriple& colour)
 {
     return QColor(colour.Red, colour.Green, colour.Blue);
-}
-
-// The edit's pair of handlers: with ConfirmEdits only Enter applies, without
-// it only the change does; neither while the bar writes its values.
-void OnConfirmedValue(TToolPropertiesPaletteFrame& frame, TCVSpinEditEx* edit, std::function<void(int32_t)> apply)
-{
-    edit->OnChange = [&frame, edit, apply](QObject*) {
-        if (!frame.ConfirmEdits() && !frame.Updating())
-            apply(edit->Value());
-    };
-    edit->OnEnterPressed = [&frame, edit, apply](QObject*) {
-        if (frame.ConfirmEdits() && !frame.Updating())
-            apply(edit->Value());
-    };
 }
 
 QList<TCVSpeedButton*> Buttons(const TToolPropertiesPaletteFrame& frame, std::initializer_list<const char*> names)
@@ -486,15 +468,28 @@ public:
     }
 };
 
-template<class T, class... Args>
-TToolOptionPageFactory PageOf(Args... args)
-{
-    return [args...] { return std::unique_ptr<TToolOptionPage>(std::make_unique<T>(args...)); };
-}
-
 } // namespace
 
 // ---- Builders
+
+TCVGenericTool* OptionPageTool(int32_t index)
+{
+    if (ToolManager == nullptr || index < 0 || index >= ToolManager->Count())
+        return nullptr;
+    return ToolManager->Tool(index);
+}
+
+void OnConfirmedValue(TToolPropertiesPaletteFrame& frame, TCVSpinEditEx* edit, std::function<void(int32_t)> apply)
+{
+    edit->OnChange = [&frame, edit, apply](QObject*) {
+        if (!frame.ConfirmEdits() && !frame.Updating())
+            apply(edit->Value());
+    };
+    edit->OnEnterPressed = [&frame, edit, apply](QObject*) {
+        if (frame.ConfirmEdits() && !frame.Updating())
+            apply(edit->Value());
+    };
+}
 
 QLabel* NewOptionLabel(QWidget* page, const QString& name, const QString& caption)
 {
@@ -630,6 +625,8 @@ void RegisterStandardToolOptionPages()
     RegisterToolOptionPage(15, osrEraser, PageOf<TOwnBrushOptionPage>(false));
     RegisterToolOptionPage(16, osrStamp, PageOf<TOwnBrushOptionPage>(true));
     RegisterToolOptionPage(19, osrNone, PageOf<TRotateCanvasOptionPage>());
+    RegisterShapeTextToolOptionPages();
+    RegisterTransformToolOptionPage();
 }
 
 // ---- Operations of the tool pages

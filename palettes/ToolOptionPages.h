@@ -19,6 +19,7 @@ class QComboBox;
 class QLabel;
 class QWidget;
 class TCVCustomizeBevel;
+class TCVGenericTool;
 class TCVSpeedButton;
 class TCVSpinEditEx;
 class TToolOptionColorPanel;
@@ -40,6 +41,19 @@ QComboBox* NewOptionComboBox(QWidget* page, const QString& name, const QStringLi
 // the caller).
 TToolOptionColorPanel* NewOptionColorPanel(QWidget* page, const QString& backName, const QString& panelName);
 
+// The tool of the manager index; nullptr without the manager or when the
+// index is out of range (ToolAt: also when it is not of class T).
+TCVGenericTool* OptionPageTool(int32_t index);
+template<class T>
+T* ToolAt(int32_t index)
+{
+    return dynamic_cast<T*>(OptionPageTool(index));
+}
+
+// The edit's pair of handlers: with ConfirmEdits only Enter applies, without
+// it only the change does; neither while the bar writes its values.
+void OnConfirmedValue(TToolPropertiesPaletteFrame& frame, TCVSpinEditEx* edit, std::function<void(int32_t)> apply);
+
 // Presses the button of the stored code among the group's buttons (in code
 // order); any other code leaves the group as it is.
 void PressOptionButton(const QList<TCVSpeedButton*>& group, int32_t code);
@@ -56,15 +70,6 @@ struct TOptionButtonSpec
 };
 QList<TCVSpeedButton*> NewOptionButtonGroup(QWidget* page, std::initializer_list<TOptionButtonSpec> buttons,
                                             std::function<void(int32_t code)> click);
-
-// The tool of the tool manager at the index when it is of class T.
-template<class T>
-T* OptionPageTool(int32_t index)
-{
-    if (ToolManager == nullptr || index < 0 || index >= ToolManager->Count())
-        return nullptr;
-    return dynamic_cast<T*>(ToolManager->Tool(index));
-}
 
 // The clone edge modes of the stamp's clone-mode box: item 0 gives mode 0,
 // item 1 mode 1, any other item mode 2; the item shown for a mode is the mode

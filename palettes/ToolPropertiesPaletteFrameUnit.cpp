@@ -35,6 +35,13 @@
 TToolPropertiesHooks ToolPropertiesHooks;
 TToolPropertiesPaletteFrame* ToolPropertiesPaletteFrame = nullptr;
 
+bool TOptionEventHook::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == m_Type && m_Handler)
+        m_Handler();
+    return QObject::eventFilter(watched, event);
+}
+
 // ---- Name lists
 
 namespace {
@@ -289,24 +296,6 @@ constexpr int32_t BarHeight = 30;
 constexpr int32_t NotebookLeft = 34;
 constexpr int32_t NotebookWidth = 1400;
 
-// Filters the double click of the brush category picker of the bar.
-class TDoubleClickFilter : public QObject
-{
-public:
-    TDoubleClickFilter(QObject* parent, std::function<void()> handler) : QObject(parent), m_Handler(std::move(handler)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonDblClick && m_Handler)
-            m_Handler();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_Handler;
-};
-
 } // namespace
 
 TToolPropertiesPaletteFrame::TToolPropertiesPaletteFrame(QWidget* parent) : TCVPaletteFrame(parent)
@@ -475,7 +464,8 @@ void TToolPropertiesPaletteFrame::BuildBrushPage(QWidget* page)
     BrushChildTypeSelector->OnHidePanel = [this](QObject*) { BrushChildTypeSelectorHidePanel(); };
     BrushChildVariantSelector->OnHidePanel = [this](QObject*) { BrushChildVariantSelectorHidePanel(); };
     BrushChildTypeSelector->installEventFilter(
-        new TDoubleClickFilter(BrushChildTypeSelector, [this] { BrushChildTypeSelectorDblClick(); }));
+        new TOptionEventHook(BrushChildTypeSelector, QEvent::MouseButtonDblClick,
+                             [this] { BrushChildTypeSelectorDblClick(); }));
 }
 
 QWidget* TToolPropertiesPaletteFrame::Page(int32_t index) const

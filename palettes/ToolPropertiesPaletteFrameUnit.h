@@ -21,6 +21,7 @@
 #include "palettes/CVPaletteFrame.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QFrame>
 #include <QImage>
 #include <QString>
@@ -122,6 +123,12 @@ enum TToolOptionSyncRank : int32_t {
 };
 
 using TToolOptionPageFactory = std::function<std::unique_ptr<TToolOptionPage>()>;
+// The factory of a page unit made from the arguments.
+template<class T, class... Args>
+TToolOptionPageFactory PageOf(Args... args)
+{
+    return [args...] { return std::unique_ptr<TToolOptionPage>(std::make_unique<T>(args...)); };
+}
 // Adds a page unit for the notebook page; a second registration for the same
 // page replaces the first. Bars created afterwards build it.
 void RegisterToolOptionPage(int32_t page, TToolOptionSyncRank rank, TToolOptionPageFactory factory);
@@ -181,6 +188,24 @@ protected:
 
 private:
     QColor m_Color = Qt::black;
+};
+
+// Runs the handler whenever the watched object gets an event of the type;
+// the event goes on as usual.
+class TOptionEventHook : public QObject
+{
+public:
+    TOptionEventHook(QObject* parent, QEvent::Type type, std::function<void()> handler)
+        : QObject(parent), m_Type(type), m_Handler(std::move(handler))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QEvent::Type m_Type;
+    std::function<void()> m_Handler;
 };
 
 class TToolPropertiesPaletteFrame : public TCVPaletteFrame

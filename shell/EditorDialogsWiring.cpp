@@ -8,7 +8,9 @@
 #include "foundation/ui/ErrorDialogs.h"
 #include "palettes/BrushPaletteFrameUnit.h"
 #include "palettes/ColorSetPaletteFrameUnit.h"
+#include "palettes/ShapeTextToolOptionPages.h"
 #include "palettes/ToolPaletteFrameUnit.h"
+#include "palettes/ToolPropertiesPaletteFrameUnit.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/SessionManager.h"
@@ -72,12 +74,13 @@ void InstallPreferencesServices()
 void InstallPresetManagerServices()
 {
     TPresetManagerServices& s = PresetManagerServices;
+    s.ToolOptionsPaletteExists = [] { return ToolPropertiesPaletteFrame != nullptr; };
     s.ActionPalettesExist = [] {
         return BrushPaletteFrame != nullptr && ToolPaletteFrame != nullptr && ColorSetPaletteFrame != nullptr;
     };
     // The palettes' own preset commands, kind by kind (1 brush variants,
-    // 2 papers, 3 image stamps, 4 captured tips, 5 gradients); the colour set
-    // is below, the custom shapes (7) belong to the tool options bar.
+    // 2 papers, 3 image stamps, 4 captured tips, 5 gradients, 7 custom shapes
+    // of the tool options bar); the colour set is below.
     s.Import = [](int32_t kind) {
         switch (kind) {
         case pmkBrushVariants: BrushPaletteFrame->MenuImportBrushVariantClick(); break;
@@ -85,6 +88,10 @@ void InstallPresetManagerServices()
         case pmkImageStamps: BrushPaletteFrame->MenuImportImagestampClick(); break;
         case pmkCapturedTips: BrushPaletteFrame->MenuImportCapturedClick(); break;
         case pmkGradients: BrushPaletteFrame->MenuImportGradientClick(); break;
+        case pmkCustomShapes:
+            if (ToolPropertiesPaletteFrame != nullptr)
+                MenuImportCustomShapeClick(*ToolPropertiesPaletteFrame);
+            break;
         default: break;
         }
     };
@@ -95,6 +102,10 @@ void InstallPresetManagerServices()
         case pmkImageStamps: BrushPaletteFrame->RenameImagestamp(index); break;
         case pmkCapturedTips: BrushPaletteFrame->RenameCaptured(index); break;
         case pmkGradients: BrushPaletteFrame->RenameGradient(index); break;
+        case pmkCustomShapes:
+            if (ToolPropertiesPaletteFrame != nullptr)
+                RenameCustomShape(*ToolPropertiesPaletteFrame, index);
+            break;
         default: break;
         }
     };
@@ -105,6 +116,10 @@ void InstallPresetManagerServices()
         case pmkImageStamps: BrushPaletteFrame->DeleteImagestamp(index); break;
         case pmkCapturedTips: BrushPaletteFrame->DeleteCaptured(index); break;
         case pmkGradients: BrushPaletteFrame->DeleteGradient(index); break;
+        case pmkCustomShapes:
+            if (ToolPropertiesPaletteFrame != nullptr)
+                DeleteCustomShape(*ToolPropertiesPaletteFrame, index);
+            break;
         default: break;
         }
     };

@@ -47,6 +47,7 @@ const TFileDialogEntry FileDialogs[] = {
     {"CapturedImportDialog", "Bildteile importieren", "Bildteile (*.cbr, *.jpg)|*.cbr;*.jpg;*.jpeg", ""},
     {"ImagestampImportDialog", "Bildstempel importieren", "Bildstempel (*.ims)|*.ims", ""},
     {"GradientImportDialog", "Verläufe importieren", "Verläufe (*.grd)|*.grd", ""},
+    {"CustomShapeImportDialog", "Eigene Formen importieren", "Eigene Formen (*.cvh)|*.cvh", ""},
     {"PaperImportDialog", "Papierstrukturen importieren", "Papierstrukturen (*.pap)|*.pap", ""},
     {"BrushImportDialog", "Pinsel importieren", "Pinsel (*.pbv, *.abr)|*.pbv;*.abr", ""},
     {"BrushExportDialog", "Pinsel exportieren", "Pinselvarianten (*.pbv)|*.pbv", "pbv"},

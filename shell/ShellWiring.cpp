@@ -58,6 +58,7 @@
 #include "shell/StartupSequence.h"
 #include "shell/ToolColorPaletteWiring.h"
 #include "shell/ToolPropertiesWiring.h"
+#include "shell/ToolPagesWiring.h"
 #include "tools/CursorLib.h"
 #include "tools/InputControllerManager.h"
 #include "tools/ToolHost.h"
@@ -258,6 +259,7 @@ void InstallShellWiring()
     InstallEventDialogWiring();
     InstallPluginLinkWiring();
     InstallPreviewListWiring();
+    InstallToolPagesWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };

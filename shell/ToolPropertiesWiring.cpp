@@ -66,9 +66,7 @@ void InstallBarHooks()
             return &BrushVariantPreviewList();
         return nullptr;
     };
-    // CreateBrushEditorFrame, FreeBrushEditorFrame and VariantAsCommand stay
-    // empty until the brush variant editor and the brush palette's
-    // variant-as-command entry exist.
+    // The brush editor pop-up and VariantAsCommand: shell/ToolPagesWiring.cpp.
 }
 
 void InstallToolLinks()
@@ -165,11 +163,11 @@ void InstallShellEntries()
         if (Bar() != nullptr)
             Bar()->RestoreToolPage(page);
     };
-    // ShapeButtonDown stays empty until the shape tool's page exists.
+    // ShapeButtonDown: shell/ToolPagesWiring.cpp.
 }
 
-// The text editor opened from the bar's text page (its ToolOptions entry
-// stays empty until the text tool's page exists).
+// The text editor opened from the bar's text page (its ToolOptions entry is
+// set in shell/ToolPagesWiring.cpp).
 void InstallTextEditorHooks()
 {
     TTextEditorHooks& hooks = TextEditorHooks;

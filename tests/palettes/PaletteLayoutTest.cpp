@@ -337,6 +337,25 @@ TEST_F(LayoutFixture, DeletingTheLastItemDeletesThePaletteAndItsMenuItem)
     EXPECT_FALSE(named().contains(QStringLiteral("MenuPaletteMgrCustom1")));
 }
 
+TEST_F(LayoutFixture, ADockedCustomPaletteDeletedLeavesTheDockWhole)
+{
+    TCVCustomPaletteManager& palettes = manager->CustomPalettes();
+    TCustomPaletteFrame* palette = palettes.GetPalette(palettes.NewCustomPalette(QStringLiteral("Angedockt")));
+    palette->AddCommand(newItem);
+    Right()->AddFrameAt(0, 0, Frame(QStringLiteral("Info")));
+    Right()->AddFrameAt(0, 0, palette);
+    ASSERT_EQ(manager->FindDockOfFrame(palette), Right());
+    palettes.DeletePalette(0);
+    Flush();
+    EXPECT_EQ(Right()->Slice(0)->Item(0)->FrameCount(), 1);
+    // The dock still lays out and saves without the freed frame.
+    manager->ResetLayout();
+    TMemoryStore store;
+    ASSERT_TRUE(SavePaletteArrangement(store, *manager, QStringLiteral("L")));
+    for (const auto& [key, value] : store.Values)
+        EXPECT_FALSE(value.startsWith(QStringLiteral("Custom"))) << key.toStdString();
+}
+
 struct NamedLayoutFixture : public LayoutFixture
 {
     QTemporaryDir folder;

@@ -10,6 +10,7 @@
 #include "operations/TestDocument.h"
 #include "palettes/ToolPaletteFrameUnit.h"
 #include "presets/CapturedLib.h"
+#include "presets/CustomShapeLib.h"
 #include "presets/GradientLib.h"
 #include "presets/ImagestampLib.h"
 #include "presets/PaperLib.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <memory>
 
@@ -263,6 +265,55 @@ TEST_F(PresetCommands, DeletingTheFirstTipSelectsTheNewFirst)
     EXPECT_EQ(Captured.GetCount(), 2);
     EXPECT_EQ(Captured.GetActiveIndex(), 0);
     EXPECT_EQ(ActiveName(Captured), QStringLiteral("B"));
+}
+
+// Custom shapes are imported only; renaming and deleting them follow the
+// other kinds with the shapes' own texts.
+TEST_F(PresetCommands, CustomShapesImportRenameAndDelete)
+{
+    TCVCustomShapeLibrary shapes;
+    CustomShapeLibrary = &shapes;
+    shapes.Reload();
+    auto floatBytes = [](float v) {
+        char b[4];
+        std::memcpy(b, &v, 4);
+        return QByteArray(b, 4);
+    };
+    QByteArray file = MakePresetFileHeader("CVH", 1, 3);
+    for (const char* name : {"Aaa", "Bbb", "Ccc"}) {
+        file += MakePresetNameField(QString::fromLatin1(name)) + Int32Bytes(3);
+        for (float v : {-1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 1.0f})
+            file += floatBytes(v);
+    }
+    ImportFile = m_Dir.path() + "/Three.cvh";
+    WriteBytes(ImportFile, file);
+    ImportPreset(pckCustomShape);
+    EXPECT_EQ(Dialogs, QStringList {QStringLiteral("CustomShapeImportDialog")});
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("Es wurden 3 neue Eigene Formen erfolgreich importiert."));
+    ASSERT_EQ(shapes.GetCount(), 3);
+
+    // The shape's own name is refused.
+    Messages.clear();
+    const int32_t first = shapes.IndexOfName(QStringLiteral("Aaa"));
+    Names = {QStringLiteral("aaa")};
+    RenamePreset(pckCustomShape, first, nullptr);
+    EXPECT_EQ(Captions, QStringList {QStringLiteral("Eigene Form umbenennen")});
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("Eine Eigene Form mit diesem Namen ist schon vorhanden.\rBitte wählen "
+                                               "Sie einen anderen Namen für diese Eigene Form."));
+    EXPECT_EQ(Messages[0].Kind, mtWarning);
+
+    // Deleting the first selects the new first.
+    Messages.clear();
+    shapes.SetActiveIndex(first);
+    DeletePreset(pckCustomShape, first);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("Möchten Sie diese Eigene Form \"Aaa\" löschen?"));
+    EXPECT_EQ(shapes.GetCount(), 2);
+    EXPECT_EQ(shapes.GetActiveIndex(), 0);
+    EXPECT_EQ(ActiveName(shapes), QStringLiteral("Bbb"));
+    CustomShapeLibrary = nullptr;
 }
 
 TEST_F(PresetCommands, SaveStoresTheActiveGradientUnderANewName)

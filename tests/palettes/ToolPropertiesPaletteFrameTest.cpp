@@ -312,9 +312,9 @@ TEST_F(ToolPropertiesBar, PagesFollowTheToolIdsAndOutOfRangeShowsTheEmptyPage)
 TEST_F(ToolPropertiesBar, EveryListedNameOfABuiltPageExistsAndIsPlacedLeftToRight)
 {
     MakeBar();
-    const char* built[] = {"none",  "move",   "shape selection", "zoom",       "dropper", "perspective grid",
-                           "gradient", "lasso", "bucket fill",  "magic wand", "crop",    "eraser",
-                           "stamp", "view rotation"};
+    const char* built[] = {"none",     "move",  "shape selection", "zoom",       "dropper", "perspective grid",
+                           "gradient", "lasso", "bucket fill",     "magic wand", "crop",    "eraser",
+                           "stamp",    "view rotation", "shape", "text", "transform"};
     for (const TToolOptionNameList& list : ToolOptionNameLists) {
         if (std::find_if(std::begin(built), std::end(built),
                          [&](const char* page) { return std::string_view(page) == list.Page; })
