@@ -19,6 +19,7 @@
 #include "foundation/ui/ErrorDialogs.h"
 #include "foundation/ui/FormTranslation.h"
 #include "shell/CVMenus.h"
+#include "shell/CommandLinksWiring.h"
 #include "shell/DDEManager.h"
 #include "shell/EventWiring.h"
 #include "shell/FillImageCommand.h"
@@ -591,6 +592,7 @@ void TMainForm::ConnectMenuCommands()
     ConnectEditCommands(this);
     ConnectTransformToolCommands(this);
     ConnectPaperColorCommand(this);
+    ConnectCommandLinks(this);
     on("MenuShowHideGrid", [this] { MenuShowHideGridClick(); });
     on("MenuShowHideGuides", [this] { MenuShowHideGuidesClick(); });
     on("MenuShowHidePerspectiveGrid", [this] { MenuShowHidePerspectiveGridClick(); });
