@@ -9,14 +9,13 @@
 #include "files/ClipboardManager.h"
 #include "files/plugins/PluginServices.h"
 #include "files/plugins/ProcessPlugInLib.h"
-#include "foundation/LanguageManager.h"
-#include "foundation/ui/MessageDialogs.h"
 #include "history/UndoRedoManager.h"
 #include "palettes/BrushPaletteFrameUnit.h"
 #include "palettes/ShapeTextToolOptionPages.h"
 #include "palettes/ToolPaletteFrameUnit.h"
 #include "palettes/ToolPropertiesPaletteFrameUnit.h"
 #include "presets/ColorManager.h"
+#include "shell/EditCommands.h"
 #include "shell/MainFormUnit.h"
 #include "shell/PaintFormUnit.h"
 #include "shell/ShellSeams.h"
@@ -43,13 +42,6 @@ TPreferencesForm* OpenPreferencesForm()
     return nullptr;
 }
 
-bool AskPurge()
-{
-    return MessageDlg(TranslateText(QStringLiteral("Dies kann nicht rückgängig gemacht werden.\rWeiter?")), mtWarning,
-                      Btn(mbYes) | Btn(mbNo))
-        == mrYes;
-}
-
 } // namespace
 
 bool RunColorSelectorPlugin(int32_t pluginIndex)
@@ -61,7 +53,7 @@ bool RunColorSelectorPlugin(int32_t pluginIndex)
 void MenuPurgeAllClick(TMainForm* form)
 {
     form->RunCommand([] {
-        if (!AskPurge())
+        if (!ConfirmPurge())
             return;
         const image_commands::TWaitCursor wait;
         if (ClipboardManager != nullptr && ClipboardManager->HasContent())

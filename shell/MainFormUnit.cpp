@@ -1394,9 +1394,7 @@ void TMainForm::MenuPurgeHistoryClick()
         TPaintForm* window = GetActiveDocumentForm();
         if (window == nullptr)
             return;
-        if (MessageDlg(TranslateText(QStringLiteral("Dies kann nicht rückgängig gemacht werden.\rWeiter?")), mtWarning,
-                       Btn(mbYes) | Btn(mbNo))
-            != mrYes)
+        if (!ConfirmPurge())
             return;
         // The wait cursor ends with the purge, also when it fails: a cursor
         // left waiting would stay for the rest of the session.
