@@ -406,12 +406,18 @@ void RemoveImpastoEffectCommand()
     RemoveImpastoCommand(index, apply);
 }
 
+bool ConfirmPurge()
+{
+    return MessageDlg(TranslateText(QStringLiteral("Dies kann nicht rückgängig gemacht werden.\rWeiter?")), mtWarning,
+                      Btn(mbYes) | Btn(mbNo))
+        == mrYes;
+}
+
 void PurgeClipboardCommand()
 {
     if (ClipboardManager == nullptr || !ClipboardManager->HasContent())
         return;
-    if (MessageDlg(TranslateText(QStringLiteral("Dies kann nicht rückgängig gemacht werden.\rWeiter?")), mtWarning,
-                   Btn(mbYes) | Btn(mbNo)) != mrYes)
+    if (!ConfirmPurge())
         return;
     const TWaitCursor wait;
     ClipboardManager->Clear();

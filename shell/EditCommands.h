@@ -67,6 +67,9 @@ void RemoveImpastoCommand(int32_t Index, bool Apply);
 // Asks whether the impasto should be applied first, then removes it from
 // the active layer.
 void RemoveImpastoEffectCommand();
+// The purge commands' warning question ("cannot be undone, go on?"); true
+// for Yes.
+bool ConfirmPurge();
 // Empties the program's clipboard after a warning question.
 void PurgeClipboardCommand();
 

@@ -19,6 +19,7 @@
 #include "foundation/ui/ErrorDialogs.h"
 #include "foundation/ui/FormTranslation.h"
 #include "shell/CVMenus.h"
+#include "shell/CommandLinksWiring.h"
 #include "shell/DDEManager.h"
 #include "shell/EventWiring.h"
 #include "shell/FillImageCommand.h"
@@ -591,6 +592,7 @@ void TMainForm::ConnectMenuCommands()
     ConnectEditCommands(this);
     ConnectTransformToolCommands(this);
     ConnectPaperColorCommand(this);
+    ConnectCommandLinks(this);
     on("MenuShowHideGrid", [this] { MenuShowHideGridClick(); });
     on("MenuShowHideGuides", [this] { MenuShowHideGuidesClick(); });
     on("MenuShowHidePerspectiveGrid", [this] { MenuShowHidePerspectiveGridClick(); });
@@ -1392,9 +1394,7 @@ void TMainForm::MenuPurgeHistoryClick()
         TPaintForm* window = GetActiveDocumentForm();
         if (window == nullptr)
             return;
-        if (MessageDlg(TranslateText(QStringLiteral("Dies kann nicht rückgängig gemacht werden.\rWeiter?")), mtWarning,
-                       Btn(mbYes) | Btn(mbNo))
-            != mrYes)
+        if (!ConfirmPurge())
             return;
         // The wait cursor ends with the purge, also when it fails: a cursor
         // left waiting would stay for the rest of the session.

@@ -19,6 +19,7 @@
 #include "shell/BrushImportWiring.h"
 #include "shell/BrushLibraryWiring.h"
 #include "shell/CrossLinkWiring.h"
+#include "shell/CommandLinksWiring.h"
 #include "shell/EventDialogWiring.h"
 #include "shell/PluginLinkWiring.h"
 #include "shell/PreviewListWiring.h"
@@ -260,6 +261,7 @@ void InstallShellWiring()
     InstallPluginLinkWiring();
     InstallPreviewListWiring();
     InstallToolPagesWiring();
+    InstallCommandLinksWiring();
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };
