@@ -116,7 +116,9 @@ struct TCVDPluginDataTable {
     std::function<int32_t(int32_t documentId, uint8_t* buffer, uint32_t& size)> GetData;
     // 0 when the plug-in accepted the data.
     std::function<int32_t(int32_t documentId, const uint8_t* buffer, uint32_t size)> SetData;
-    bool Exists() const { return HasData && GetData && SetData; }
+    // Whether the plug-in's table is there now (true when empty).
+    std::function<bool()> Present;
+    bool Exists() const { return HasData && GetData && SetData && (!Present || Present()); }
 };
 extern TCVDPluginDataTable CVDPluginDataTable;
 

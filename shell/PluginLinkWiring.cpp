@@ -1,7 +1,9 @@
 #include "shell/PluginLinkWiring.h"
 
 #include "CVControls/CVLayerPaletteTables.h"
+#include "files/CVDDocument.h"
 #include "files/plugins/PluginDB.h"
+#include "files/plugins/PluginInterface.h"
 #include "files/plugins/PluginManager.h"
 #include "files/plugins/PluginServices.h"
 #include "presets/CapturedLib.h"
@@ -28,10 +30,45 @@ const TCVGenericPresetLibrary* PresetLibraryOfKind(int32_t kind)
     }
 }
 
+// The routine in a slot of the table a plug-in registered for document
+// data; nullptr while no plug-in has one.
+CVPluginRoutine DataTableRoutine(int32_t slot)
+{
+    if (PluginManager == nullptr)
+        return nullptr;
+    return CVPluginBlockOperation(PluginManager->BlockHolder().Find(CV_PLUGIN_DATA_TABLE), slot);
+}
+
 } // namespace
 
 void InstallPluginLinkWiring()
 {
+    // Plug-in data kept with documents goes through the table a plug-in
+    // registers; a routine that fails or is missing counts as no data.
+    CVDPluginDataTable.Present = [] {
+        return DataTableRoutine(CV_PLUGIN_DATA_HAS) != nullptr && DataTableRoutine(CV_PLUGIN_DATA_SET) != nullptr
+               && DataTableRoutine(CV_PLUGIN_DATA_GET) != nullptr;
+    };
+    CVDPluginDataTable.HasData = [](int32_t documentId) {
+        auto routine = reinterpret_cast<CVPluginDataHasFunc>(DataTableRoutine(CV_PLUGIN_DATA_HAS));
+        return routine == nullptr ? 0
+                                  : GuardedPluginCall("Plugin_DataTable_HasData", int32_t(0),
+                                                      [&] { return routine(documentId); });
+    };
+    CVDPluginDataTable.GetData = [](int32_t documentId, uint8_t* buffer, uint32_t& size) {
+        auto routine = reinterpret_cast<CVPluginDataGetFunc>(DataTableRoutine(CV_PLUGIN_DATA_GET));
+        if (routine == nullptr)
+            return int32_t(-1);
+        return GuardedPluginCall("Plugin_DataTable_GetData", int32_t(-1),
+                                 [&] { return routine(documentId, buffer, &size); });
+    };
+    CVDPluginDataTable.SetData = [](int32_t documentId, const uint8_t* buffer, uint32_t size) {
+        auto routine = reinterpret_cast<CVPluginDataSetFunc>(DataTableRoutine(CV_PLUGIN_DATA_SET));
+        return routine == nullptr ? int32_t(-1)
+                                  : GuardedPluginCall("Plugin_DataTable_SetData", int32_t(-1),
+                                                      [&] { return routine(documentId, buffer, size); });
+    };
+
     // The layer block speaks in the layer palette's blend-mode list indexes.
     PluginServices.BlendModeToListIndex = [](uint8_t mode) {
         return BlendModeToListIndex(static_cast<TFGEBlendMode>(mode));

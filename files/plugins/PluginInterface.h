@@ -42,6 +42,20 @@ extern "C" {
 /* Ids a plug-in may register its own tables under start here. */
 #define CV_PLUGIN_FIRST_PLUGIN_BLOCK 5000
 
+/* A plug-in that keeps data with documents registers a table under this id;
+   the document files store what it hands over (at most 1 MiB a document).
+   Slots: 3 has-data (document id) -> non-zero when it has data;
+   4 set-data (document id, bytes, size) -> 0 when it took the data;
+   5 get-data (document id, buffer, in: capacity / out: bytes written) -> 0
+   on success. */
+#define CV_PLUGIN_DATA_TABLE 9998
+#define CV_PLUGIN_DATA_HAS 3
+#define CV_PLUGIN_DATA_SET 4
+#define CV_PLUGIN_DATA_GET 5
+typedef int32_t (*CVPluginDataHasFunc)(int32_t documentId);
+typedef int32_t (*CVPluginDataSetFunc)(int32_t documentId, const uint8_t* data, uint32_t size);
+typedef int32_t (*CVPluginDataGetFunc)(int32_t documentId, uint8_t* buffer, uint32_t* size);
+
 typedef uint16_t CVChar16;
 
 /* Truth values returned by the host. */

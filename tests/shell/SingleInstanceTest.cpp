@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -308,7 +309,13 @@ TEST(SingleInstanceProcesses, SecondStartHandsItsFilesToTheFirstAndEnds)
     ASSERT_TRUE(busy.waitForFinished(60000));
     EXPECT_EQ(busy.exitCode(), 0);
     EXPECT_EQ(received.size(), 1);
-    DeliverForwardedNames();
+    // The receiver thread queues the names just after it answered; they are
+    // delivered only when asked for (no event is processed here).
+    for (int32_t wait = 0; wait < 1000 && received.size() < 2; ++wait) {
+        DeliverForwardedNames();
+        if (received.size() < 2)
+            QThread::msleep(10);
+    }
     ASSERT_EQ(received.size(), 2);
     EXPECT_EQ(received[1], QStringList({work.path() + "/late.cvd"}));
     received.removeLast();
