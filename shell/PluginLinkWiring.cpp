@@ -14,6 +14,8 @@
 #include "presets/PaperLib.h"
 #include "presets/PresetServices.h"
 
+#include <cstddef>
+
 namespace {
 
 // The library of a plug-in preset kind (1 paper, 2 captured tip, 3 image
@@ -89,6 +91,64 @@ void InstallPluginLinkWiring()
     };
     PluginServices.GetSelectorCaption = [] {
         return ColorManager != nullptr ? ColorManager->SelectionCaption : QString();
+    };
+
+    // The preset block's active item: its name, its place and the library's
+    // data for it, in the records plug-ins read (valid until the next call).
+    PluginServices.ActivePreset = [](int32_t kind, TCVPluginPresetItem& item) {
+        const TCVGenericPresetLibrary* library = PresetLibraryOfKind(kind);
+        const TCVPresetItem* active = library != nullptr ? library->GetActiveItemRecord() : nullptr;
+        if (active == nullptr)
+            return false;
+        item.Name = active->Name;
+        item.Index = library->GetActiveIndex();
+        thread_local CVPluginPresetPixels pixels;
+        thread_local CVPluginPresetSheet sheet;
+        thread_local const void* points = nullptr;
+        switch (kind) {
+        case 1: {
+            const TCVPresetPixelBuffer& paper = PaperLibrary->GetPaperBuffer();
+            pixels = {paper.Pixels.empty() ? nullptr : paper.Pixels.data(), paper.Width, paper.Height};
+            item.Data = &pixels;
+            item.Size = sizeof(pixels);
+            break;
+        }
+        case 2: {
+            const TCVTipBuffer& tip = CapturedLibrary->GetTipBuffer();
+            pixels = {tip.Pixels, tip.Width, tip.Height};
+            item.Data = &pixels;
+            item.Size = sizeof(pixels);
+            break;
+        }
+        case 3: {
+            const TCVStampSheet& stamp = ImageStampLibrary->GetSheetBuffer();
+            sheet = {stamp.Pixels.empty() ? nullptr : stamp.Pixels.data(), stamp.Width, stamp.Height,
+                     stamp.FrameWidth, stamp.FrameHeight, stamp.FrameCount, 0};
+            item.Data = &sheet;
+            item.Size = sizeof(sheet);
+            break;
+        }
+        case 4: {
+            // The host's own segment list has the plug-ins' record layout.
+            static_assert(sizeof(TCVGradientSegment) == sizeof(CVPluginGradientSegment));
+            static_assert(offsetof(TCVGradientSegment, LeftColor) == offsetof(CVPluginGradientSegment, LeftColor));
+            static_assert(offsetof(TCVGradientSegment, Blend) == offsetof(CVPluginGradientSegment, Blend));
+            static_assert(offsetof(TCVGradientSegment, Next) == offsetof(CVPluginGradientSegment, Next));
+            const auto* gradient = static_cast<const TCVGradientItem*>(active);
+            item.Data = gradient->FirstSegment;
+            item.Size = gradient->FirstSegment != nullptr ? int64_t(sizeof(CVPluginGradientSegment)) : 0;
+            break;
+        }
+        case 5: {
+            const auto* shape = static_cast<const TCVCustomShapeItem*>(active);
+            points = shape->Points.empty() ? nullptr : shape->Points.data();
+            item.Data = &points;
+            item.Size = int64_t(shape->Points.size() * sizeof(TCVShapePoint));
+            break;
+        }
+        default: return false;
+        }
+        return true;
     };
 
     // The preset block's item count.

@@ -565,6 +565,39 @@ typedef struct CVPluginPreset {
 } CVPluginPreset;
 #pragma pack(pop)
 CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginPreset) == 32, "preset record: 32 bytes");
+/* What Data points at, by kind: 1 paper and 2 captured tip a
+   CVPluginPresetPixels (8-bit pixels row after row); 3 image stamp a
+   CVPluginPresetSheet (red, green, blue, alpha); 4 gradient the first
+   CVPluginGradientSegment of the active gradient (Next leads on); 5 custom
+   shape a pointer to the shape's points (x, y pairs of floats, -1 .. 1),
+   Size being the points' bytes. */
+#pragma pack(push, 8)
+typedef struct CVPluginPresetPixels {
+    const uint8_t* Pixels;
+    int32_t Width;
+    int32_t Height;
+} CVPluginPresetPixels;
+typedef struct CVPluginPresetSheet {
+    const uint8_t* Pixels;
+    int32_t Width;
+    int32_t Height;
+    int32_t FrameWidth;
+    int32_t FrameHeight;
+    int32_t FrameCount;
+    int32_t Reserved;
+} CVPluginPresetSheet;
+typedef struct CVPluginGradientSegment {
+    float Start, Middle, End;    /* positions 0 .. 1 */
+    float LeftColor[4];          /* red, green, blue, alpha 0 .. 1 */
+    float RightColor[4];
+    uint8_t Blend;               /* 0 linear, 1 curved, 2 sine, 3 and 4 spherical */
+    const struct CVPluginGradientSegment* Previous;
+    const struct CVPluginGradientSegment* Next;
+} CVPluginGradientSegment;
+#pragma pack(pop)
+CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginPresetPixels) == 16, "preset pixels: 16 bytes");
+CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginPresetSheet) == 32, "preset sheet: 32 bytes");
+CV_PLUGIN_STATIC_ASSERT(sizeof(CVPluginGradientSegment) == 64, "gradient segment: 64 bytes");
 typedef const CVPluginPreset* (*CVPresetGetActiveFunc)(int32_t kind);
 typedef int32_t (*CVPresetGetCountFunc)(int32_t kind);
 

@@ -16,6 +16,9 @@
 #include "files/plugins/PluginDB.h"
 #include "files/plugins/PluginManager.h"
 #include "files/plugins/PluginServices.h"
+#include "presets/CustomShapeLib.h"
+#include "presets/GradientLib.h"
+#include "files/plugins/PluginInterface.h"
 #include "history/DocumentEventServices.h"
 #include "history/EventPlayback.h"
 #include "history/EventServices.h"
@@ -388,6 +391,42 @@ TEST(CrossLinkStartUp, LibrariesPalettesAndToolsMeetAfterStartUp)
             EXPECT_EQ(PluginServices.PresetCount(kind), library->GetCount()) << kind;
         EXPECT_EQ(PluginServices.PresetCount(0), 0);
         EXPECT_EQ(PluginServices.PresetCount(6), 0);
+        // The active items with the libraries' data in the plug-ins' records.
+        TCVPluginPresetItem preset;
+        ASSERT_TRUE(PluginServices.ActivePreset(1, preset));
+        EXPECT_EQ(preset.Index, PaperLibrary->GetActiveIndex());
+        EXPECT_EQ(preset.Name, PaperLibrary->GetActiveItemRecord()->Name);
+        ASSERT_EQ(preset.Size, int64_t(sizeof(CVPluginPresetPixels)));
+        const auto* paper = static_cast<const CVPluginPresetPixels*>(preset.Data);
+        EXPECT_EQ(paper->Width, PaperLibrary->GetPaperBuffer().Width);
+        EXPECT_EQ(paper->Pixels, PaperLibrary->GetPaperBuffer().Pixels.data());
+        // A gradient with its own segments hands out the first one (the
+        // colour-to-colour kinds have none).
+        int32_t withSegments = 0;
+        for (int32_t index = 0; index < GradientLibrary->GetCount(); ++index) {
+            GradientLibrary->SetActiveIndex(index);
+            const auto* gradient = static_cast<const TCVGradientItem*>(GradientLibrary->GetActiveItemRecord());
+            ASSERT_TRUE(PluginServices.ActivePreset(4, preset));
+            const auto* segment = static_cast<const CVPluginGradientSegment*>(preset.Data);
+            if (gradient->FirstSegment == nullptr) {
+                EXPECT_EQ(segment, nullptr);
+                EXPECT_EQ(preset.Size, 0);
+                continue;
+            }
+            ASSERT_EQ(static_cast<const void*>(segment), static_cast<const void*>(gradient->FirstSegment));
+            EXPECT_EQ(segment->End, gradient->FirstSegment->End);
+            EXPECT_EQ(segment->RightColor[3], gradient->FirstSegment->RightColor.Alpha);
+            EXPECT_EQ(segment->Blend, gradient->FirstSegment->Blend);
+            ++withSegments;
+        }
+        EXPECT_GT(withSegments, 0) << "the factory gradients include ones with segments";
+        GradientLibrary->SetActiveIndex(0);
+        if (auto* shape = static_cast<const TCVCustomShapeItem*>(CustomShapeLibrary->GetActiveItemRecord())) {
+            ASSERT_TRUE(PluginServices.ActivePreset(5, preset));
+            EXPECT_EQ(*static_cast<const void* const*>(preset.Data), shape->Points.data());
+            EXPECT_EQ(preset.Size, int64_t(shape->Points.size() * 8));
+        }
+        EXPECT_FALSE(PluginServices.ActivePreset(6, preset));
         PluginServices.SetSelectorColor(0x123456);
         EXPECT_EQ(ColorManager->SelectionColor.Red, 0x12);
         EXPECT_EQ(ColorManager->SelectionColor.Green, 0x34);
