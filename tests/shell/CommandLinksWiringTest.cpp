@@ -55,13 +55,15 @@ class ActionProbe : public QAction
 public:
     static bool Runs(const QWidget& form, const QAction* item)
     {
-        const auto* probe = static_cast<const ActionProbe*>(item);
-        int own = probe->receivers(SIGNAL(triggered(bool)));
+        // QObject's receivers through a member pointer formed here (the item
+        // is a QAction of another class, so it is not cast to this one).
+        int (QObject::*receivers)(const char*) const = &ActionProbe::receivers;
+        int own = (item->*receivers)(SIGNAL(triggered(bool)));
         for (const QObject* holder : item->associatedObjects())
             if (qobject_cast<const QMenu*>(holder) != nullptr && holder->parent() == &form
                 && holder->objectName().endsWith(QLatin1String("PopupMenu")))
                 --own;
-        return own > 0 || probe->receivers(SIGNAL(toggled(bool))) > 0;
+        return own > 0 || (item->*receivers)(SIGNAL(toggled(bool))) > 0;
     }
 };
 
