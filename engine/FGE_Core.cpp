@@ -224,9 +224,13 @@ static void RunPlanSampled(const BlockPlan& plan, TTileManager* tiles, int bpp, 
         else
             colRuns.back().last = i + 1;
 
+    // A tile never filled is not locked (which would allocate and fill it):
+    // its samples are the fill pixel.
     std::vector<pTile> locked(rowRuns.size() * colRuns.size());
     for (std::size_t a = 0; a < rowRuns.size(); ++a)
         for (std::size_t b = 0; b < colRuns.size(); ++b) {
+            if (TileManagerReadsFillPixel(tiles, rowRuns[a].tile * tiles->Columns + colRuns[b].tile))
+                continue;
             pTile tile = TileManagerTileAtCell(tiles, colRuns[b].tile, rowRuns[a].tile, true, false);
             locked[a * colRuns.size() + b] = tile;
             const std::ptrdiff_t tileStride = std::ptrdiff_t(tile->Width) * bpp;
@@ -241,8 +245,16 @@ static void RunPlanSampled(const BlockPlan& plan, TTileManager* tiles, int bpp, 
     for (std::size_t a = 0; a < rowRuns.size(); ++a)
         for (std::size_t b = 0; b < colRuns.size(); ++b) {
             const pTile tile = locked[a * colRuns.size() + b];
-            const std::ptrdiff_t tileStride = std::ptrdiff_t(tile->Width) * bpp;
             const int32_t i0 = colRuns[b].first, i1 = colRuns[b].last;
+            if (!tile) {
+                for (int32_t r = rowRuns[a].first; r < rowRuns[a].last; ++r) {
+                    uint8_t* to = rows + std::ptrdiff_t(r) * rowBytes;
+                    for (int32_t i = i0; i < i1; ++i)
+                        std::memcpy(to + std::ptrdiff_t(i) * bpp, tiles->FillPixel, std::size_t(bpp));
+                }
+                continue;
+            }
+            const std::ptrdiff_t tileStride = std::ptrdiff_t(tile->Width) * bpp;
             for (int32_t r = rowRuns[a].first; r < rowRuns[a].last; ++r) {
                 const uint8_t* from = tile->Data + std::ptrdiff_t(sourceRows[r] & kTileMask) * tileStride;
                 uint8_t* to = rows + std::ptrdiff_t(r) * rowBytes;
@@ -263,7 +275,8 @@ static void RunPlanSampled(const BlockPlan& plan, TTileManager* tiles, int bpp, 
             }
         }
     for (pTile& tile : locked)
-        TileUnlock(tile, false);
+        if (tile)
+            TileUnlock(tile, false);
     k = 0;
     for (int32_t j = 0; j < bh; ++j) {
         if (j > 0 && plan.Rows[j] != plan.Rows[j - 1])

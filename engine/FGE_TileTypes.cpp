@@ -625,6 +625,22 @@ void FillBlockWithPixel(const TTileManager* manager, uint8_t* b, int32_t w, int3
         std::memcpy(b + row * stride, first, size_t(bytes));
 }
 
+// Whether every pixel of the w x h block equals the manager's fill pixel.
+bool BlockIsFillPixel(const TTileManager* manager, const uint8_t* b, int32_t w, int32_t h, std::ptrdiff_t stride)
+{
+    const int bpp = manager->BytesPerPixel;
+    const uint8_t* p = manager->FillPixel;
+    const std::ptrdiff_t bytes = static_cast<std::ptrdiff_t>(w) * bpp;
+    for (int32_t row = 0; row < h; ++row, b += stride) {
+        // The first pixel equals the fill, and each pixel equals the one
+        // before it: the whole row is the fill.
+        if (std::memcmp(b, p, size_t(bpp)) != 0 ||
+            (bytes > bpp && std::memcmp(b, b + bpp, size_t(bytes - bpp)) != 0))
+            return false;
+    }
+    return true;
+}
+
 template <bool Write, typename Buffer>
 void CopyRect(TTileManager* manager, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, Buffer buffer,
               std::ptrdiff_t stride)
@@ -637,13 +653,18 @@ void CopyRect(TTileManager* manager, int32_t X1, int32_t Y1, int32_t X2, int32_t
         for (int32_t x = X1; x <= X2; x += kTileSize - (x & kTileMask)) {
             auto* b = buffer + static_cast<std::ptrdiff_t>(x - X1) * bpp + static_cast<std::ptrdiff_t>(y - Y1) * stride;
             const int32_t index = (y >> kTileShift) * manager->Columns + (x >> kTileShift);
-            if constexpr (!Write) {
-                // A tile never filled reads as the fill pixel and stays without memory.
-                if (TileManagerReadsFillPixel(manager, index)) {
-                    const int32_t tw = std::min(kTileSize, manager->Width - (x & ~kTileMask));
-                    const int32_t th = std::min(kTileSize, manager->Height - (y & ~kTileMask));
-                    FillBlockWithPixel(manager, b, std::min<int32_t>(tw - (x & kTileMask), X2 - x + 1),
-                                       std::min<int32_t>(th - (y & kTileMask), Y2 - y + 1), stride);
+            // A tile never filled reads as the fill pixel and stays without
+            // memory: reading it gives the fill, and writing nothing but the
+            // fill into it leaves it as it is (a file's empty areas stay empty).
+            if (TileManagerReadsFillPixel(manager, index)) {
+                const int32_t tw = std::min(kTileSize, manager->Width - (x & ~kTileMask));
+                const int32_t th = std::min(kTileSize, manager->Height - (y & ~kTileMask));
+                const int32_t bw = std::min<int32_t>(tw - (x & kTileMask), X2 - x + 1);
+                const int32_t bh = std::min<int32_t>(th - (y & kTileMask), Y2 - y + 1);
+                if constexpr (!Write) {
+                    FillBlockWithPixel(manager, b, bw, bh, stride);
+                    continue;
+                } else if (BlockIsFillPixel(manager, b, bw, bh, stride)) {
                     continue;
                 }
             }

@@ -290,6 +290,31 @@ TEST(MapDrawing, TileFilledOnReadMayDrawAgain)
         ASSERT_EQ(p, 77);
 }
 
+// A strong reduction (a layer thumbnail, a zoomed-out view) samples a few
+// pixels of each tile; tiles never filled give their fill pixel without
+// becoming resident, and the result equals that of a fully resident source.
+TEST(MapDrawing, ReductionOfASparseSourceStaysSparse)
+{
+    TFGEBitmap sparse;
+    sparse.SetFillPixel(0x33);
+    sparse.SetSize(1000, 1000, pfGray);
+    FillMapRect(&sparse, 500, 500, 540, 540, 200);
+    const int before = TilesHoldingData(sparse.TileManager());
+    ASSERT_EQ(before, 4);  // the spot lies across four tiles
+
+    auto dense = Filled(1000, 1000, 0x33);
+    FillMapRect(dense.get(), 500, 500, 540, 540, 200);
+
+    const TFGEDrawRecord record{{0, 0, 40, 40}, {0, 0, 40, 40}, {0, 0, 1000, 1000}, &CopyRow};
+    auto fromSparse = Filled(40, 40, 0);
+    auto fromDense = Filled(40, 40, 0);
+    DrawMapRect(fromSparse.get(), &sparse, record);
+    DrawMapRect(fromDense.get(), dense.get(), record);
+    EXPECT_EQ(Pixels(fromSparse.get()), Pixels(fromDense.get()));
+    EXPECT_NE(Pixels(fromSparse.get()), Pixels(Filled(40, 40, 0x33).get())) << "the painted spot was sampled";
+    EXPECT_EQ(TilesHoldingData(sparse.TileManager()), before);
+}
+
 // Drawing a sparse bitmap into a buffer gives the same pixels as running the
 // routine over every source row, whether the never-filled tiles are skipped
 // (a transparent fill pixel under a routine that leaves the destination alone)

@@ -465,6 +465,43 @@ TEST(TileManager, NeverFilledTilesReadTheirFillPixelWithoutMemory)
     }
 }
 
+// Writing nothing but the fill pixel into a tile never filled leaves it
+// without memory (a file's empty areas read back row by row stay empty);
+// any other pixel in the tile's part makes it resident, and a tile that holds
+// data takes the fill pixel like any other value.
+TEST(TileManager, WritingOnlyTheFillPixelKeepsATileEmpty)
+{
+    const uint8_t fill[4] = {0x10, 0x20, 0x30, 0x00};
+    for (const int bpp : {1, 3, 4}) {
+        SCOPED_TRACE(bpp);
+        const int w = 200, h = 130;  // 4 x 3 tiles, the last ones partial
+        ManagerPtr m(TileManagerCreate(w, h, bpp));
+        TileManagerSetFillPixel(m.get(), fill);
+        std::vector<uint8_t> image(size_t(w) * h * bpp);
+        for (size_t i = 0; i < image.size(); ++i)
+            image[i] = fill[i % size_t(bpp)];
+        // One differing byte in tile (2, 1), on its last channel.
+        const size_t mark = (size_t(100) * w + 150) * bpp + size_t(bpp - 1);
+        image[mark] = 0xEE;
+        for (int y = 0; y < h; ++y)  // row by row, as the file readers write
+            TileManagerWriteRect(m.get(), 0, y, w - 1, y, image.data() + size_t(y) * w * bpp, 0);
+        EXPECT_EQ(TilesHoldingData(m.get()), 1);
+        EXPECT_TRUE(TileManagerReadsFillPixel(m.get(), 0));
+        EXPECT_FALSE(TileManagerReadsFillPixel(m.get(), 1 * 4 + 2));
+
+        std::vector<uint8_t> back(image.size(), 0xAB);
+        TileManagerReadRect(m.get(), 0, 0, w - 1, h - 1, back.data(), std::ptrdiff_t(w) * bpp);
+        EXPECT_EQ(back, image);
+
+        // The fill written over the resident tile replaces the mark.
+        image[mark] = fill[bpp - 1];
+        TileManagerWriteRect(m.get(), 0, 0, w - 1, h - 1, image.data(), std::ptrdiff_t(w) * bpp);
+        TileManagerReadRect(m.get(), 0, 0, w - 1, h - 1, back.data(), std::ptrdiff_t(w) * bpp);
+        EXPECT_EQ(back, image);
+        EXPECT_EQ(TilesHoldingData(m.get()), 1);
+    }
+}
+
 // A map whose fill routine computes its content still fills a tile on the
 // first read, and a map without fill pixel keeps allocating as before.
 TEST(TileManager, ComputedFillStillFillsOnRead)

@@ -8,6 +8,7 @@
 #include "history/EventBrushDataExEvent.h"
 #include "history/EventMouseEvent.h"
 #include "history/EventPresetInfoEvent.h"
+#include "support/TileCounts.h"
 
 #include <QDir>
 #include <QFile>
@@ -390,6 +391,32 @@ TEST_F(CVDFilesTest, LongNamesAreCutTo255Characters)
 }
 
 // --- saving to disk -------------------------------------------------------------
+
+// Areas of a layer that were never painted stay without memory when the file
+// is read back: only the tiles that hold paint become resident, as they were
+// before saving (a large document reopened would otherwise fill the swap file).
+TEST_F(CVDFilesTest, ReadingKeepsEmptyAreasEmpty)
+{
+    TCVDDocument doc(1000, 700, 72);
+    TCVDocumentContext* c = doc.Context();
+    AddBackgroundLayer(c, QStringLiteral("Hintergrund"), 0xFFFFFF);
+    AddBitmapLayer(c, QStringLiteral("Fleck"), 1000, 700, pfRGBA, 0, -1, 255, 0, bmBlend, false);
+    TCVLayer* spot = GetActiveLayer(c);
+    FillMapRect(spot->Bitmap(), 300, 200, 340, 230, 0xFF336699);  // two tiles
+    spot->AllocateImpasto();
+    ASSERT_EQ(TilesHoldingData(spot->Bitmap()->TileManager()), 2);
+
+    TCVDv5FileWriter writer(QString(), &doc);
+    TLoadResult loaded = LoadBytes(SaveToBytes(writer));
+    ASSERT_TRUE(loaded.Success);
+    TCVLayer* back = Layer(*loaded.Document, 1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(ReadAll(back->Bitmap()), ReadAll(spot->Bitmap()));
+    EXPECT_EQ(TilesHoldingData(back->Bitmap()->TileManager()), 2);
+    ASSERT_NE(back->ReliefBitmap(), nullptr);
+    EXPECT_EQ(ReadAll(back->ReliefBitmap()), ReadAll(spot->ReliefBitmap()));
+    EXPECT_EQ(TilesHoldingData(back->ReliefBitmap()->TileManager()), 0);
+}
 
 TEST_F(CVDFilesTest, FailedSaveKeepsTheOldFile)
 {
