@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint64_t kReserve = 0x20000000;              // 512 MiB kept for the rest of the program
 constexpr uint64_t kUserAddressSpace = 1ull << 47;     // x86-64 user address space
-constexpr int64_t kSwapCap = 10737418240;               // 10 GiB
 constexpr int64_t kDiskMargin = 0xF00000;               // 15 MiB
 
 }  // namespace
@@ -109,15 +108,20 @@ void TFGECustomMemoryManager::MakeRoomFor(uint64_t bytes)
 
 int64_t TFGECustomMemoryManager::GetAvailableBytes() const
 {
-    const int64_t used = std::min<int64_t>(SwapBytesInUse.load(), kSwapCap);
-    const int64_t disk = DiskFreeForSwap(FSwapFolder);
-    const int64_t swapPart = disk > kSwapCap ? kSwapCap - used : disk - used;
+    // The swap file may take whatever the swap folder's disk has free: the
+    // tiles already in it are on that disk, so its free space is what is left.
+    // (Capping the swap part left a document that had outgrown memory
+    // without room for any stroke or save once it was reopened.)
+    const int64_t swapPart = std::max<int64_t>(DiskFreeForSwap(FSwapFolder), 0);
     // Memory over the limit (the limit may be exceeded when nothing can be
     // evicted) leaves no room, rather than wrapping round to a large number.
     const uint64_t limit = PagingGetLimit();
     const uint64_t inMemory = PagingGetBytesInMemory();
-    const int64_t memoryPart = limit > inMemory ? static_cast<int64_t>(limit - inMemory) : 0;
-    return memoryPart + swapPart;
+    const int64_t memoryPart = limit > inMemory ? static_cast<int64_t>(std::min<uint64_t>(
+                                                      limit - inMemory, std::numeric_limits<int64_t>::max()))
+                                                : 0;
+    return swapPart > std::numeric_limits<int64_t>::max() - memoryPart ? std::numeric_limits<int64_t>::max()
+                                                                        : memoryPart + swapPart;
 }
 
 QString TFGECustomMemoryManager::GetDefaultSwapFolder()

@@ -612,13 +612,16 @@ void TCVDv4CompatibilityWriter::WritePixelBlocks()
 
 int32_t SaveNativeDocument()
 {
-    if (!CheckMemoryForCommand(5, 0))
-        return -1;
-    if (CVDSaveHooks.BeginWaitCursor)
-        CVDSaveHooks.BeginWaitCursor();
     int32_t choice = PreferencesManager ? PreferencesManager->GetPreferences()->CVDCompatibility : 2;
     if (choice == 2)
         choice = !CVDSaveHooks.AskCompatibility || CVDSaveHooks.AskCompatibility() ? 1 : 0;
+    // Only the compatibility form needs memory for pixels: its flattened
+    // image of the whole document. The layers themselves are written row by
+    // row from their tiles, so a document that is open can always be saved.
+    if (choice == 1 && !CheckMemoryForCommand(5, 0))
+        return -1;
+    if (CVDSaveHooks.BeginWaitCursor)
+        CVDSaveHooks.BeginWaitCursor();
     const QString fileName = CVDSaveHooks.CurrentFileName ? CVDSaveHooks.CurrentFileName() : QString();
     std::unique_ptr<TCVDGenericFileWriter> writer;
     if (choice == 1)

@@ -356,8 +356,18 @@ TEST(MemoryManager, SettersBeforeActivationOnly)
         EXPECT_EQ(m.MaxMemoryPercent(), 100u);
         EXPECT_EQ(m.SwapFolder(), dir.path());
         EXPECT_EQ(m.MaxMemoryByte(), 1u << 20);
-        EXPECT_GT(m.GetAvailableBytes(), 0);
-        EXPECT_LE(m.GetAvailableBytes(), int64_t(1 << 20) + 10737418240);
+        // The room left is the memory under the limit plus the swap folder's
+        // free disk, however much the swap file already holds: a document
+        // that outgrew memory can still be painted and saved.
+        // (Other programs write to the same disk meanwhile: a margin.)
+        const int64_t disk = TFGEMemoryManager::DiskFreeForSwap(dir.path());
+        const int64_t margin = int64_t(256) << 20;
+        ASSERT_GT(disk, 2 * margin);
+        EXPECT_GE(m.GetAvailableBytes(), disk - margin);
+        EXPECT_LE(m.GetAvailableBytes(), (int64_t(1) << 20) + disk + margin);
+        const int64_t inSwap = SwapBytesInUse.exchange(int64_t(11) << 30);
+        EXPECT_GE(m.GetAvailableBytes(), disk - margin) << "a swap file over 10 GiB leaves the disk's room";
+        SwapBytesInUse.store(inSwap);
     }
     EXPECT_TRUE(TFGEMemoryManager::GetDefaultSwapFolder().startsWith(QDir::tempPath() + "/"));
 }

@@ -8,10 +8,12 @@
 #include "history/EventBrushDataExEvent.h"
 #include "history/EventMouseEvent.h"
 #include "history/EventPresetInfoEvent.h"
+#include "operations/PaintFormHelper.h"
 #include "support/TileCounts.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -481,6 +483,43 @@ TEST_F(CVDFilesTest, SaveEntryAsksForTheFormAndReportsFailures)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], std::make_pair(int32_t(10001), QStringLiteral("b.cvd")));
 
+    CVDSaveHooks = TCVDSaveHooks();
+    ActiveCVDDocumentHook = nullptr;
+}
+
+// A document that is open can always be saved in the current form: its
+// layers are written row by row from their tiles. Only the compatibility
+// form, which adds a flattened image of the whole document, needs memory and
+// is refused with the memory message when there is none.
+TEST_F(CVDFilesTest, SavingNeedsMemoryOnlyForTheFlattenedImage)
+{
+    QTemporaryDir dir;
+    TCVDDocument doc(300, 200, 72);
+    AddBackgroundLayer(doc.Context(), QString(), 0x123456);
+    const QString fileName = dir.filePath(QStringLiteral("voll.cvd"));
+    bool compatible = false;
+    QStringList messages;
+    CVDSaveHooks.CurrentFileName = [&] { return fileName; };
+    CVDSaveHooks.AskCompatibility = [&] { return compatible; };
+    ActiveCVDDocumentHook = [&]() -> TCVDDocumentAccess* { return &doc; };
+    ActiveDocumentContextHook = [&] { return doc.Context(); };
+    AvailableMemoryHook = [] { return int64_t(1000); };
+    ShowErrorMessageHook = [&](const QString& text) { messages << text; };
+
+    EXPECT_EQ(SaveNativeDocument(), 0);
+    EXPECT_TRUE(QFileInfo::exists(fileName));
+    EXPECT_TRUE(messages.isEmpty());
+    QFile::remove(fileName);
+
+    compatible = true;
+    EXPECT_EQ(SaveNativeDocument(), -1);
+    EXPECT_FALSE(QFileInfo::exists(fileName));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("Arbeitsspeicher")));
+
+    ActiveDocumentContextHook = nullptr;
+    AvailableMemoryHook = nullptr;
+    ShowErrorMessageHook = nullptr;
     CVDSaveHooks = TCVDSaveHooks();
     ActiveCVDDocumentHook = nullptr;
 }
