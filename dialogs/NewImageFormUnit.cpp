@@ -28,8 +28,10 @@ TNewImageFormServices NewImageFormServices;
 namespace {
 
 const QString DialogSectionName = QStringLiteral("NewImageDialog");
-// The largest side the document check accepts.
-constexpr double MaxImageSide = 24999;
+// One more than the largest side a document may have: a larger size typed in
+// pixels stops here, and File > New then refuses it with its message instead
+// of quietly making a smaller document than was asked for.
+constexpr double MaxImageSide = 25000;
 
 int32_t SaturateToInt32(int64_t value)
 {

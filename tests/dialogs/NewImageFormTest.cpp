@@ -1,5 +1,6 @@
 #include "dialogs/NewImageFormUnit.h"
 
+#include "operations/PaintFormHelper.h"
 #include "presets/ImageSizePresetManager.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include "operations/PaintFormHelper.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -192,11 +195,16 @@ TEST_F(NewImageFormTest, UnitsConvertThePixelSizeAndKeepItWhenTheResolutionChang
     EXPECT_EQ(form.ImgHeightEdit->text(), QStringLiteral("150"));
 }
 
-TEST_F(NewImageFormTest, SizeEditsStopAtTheLargestDocumentSide)
+// A size above the largest document side is not quietly cut to it: it stops
+// one above, which the document check refuses with its message.
+TEST_F(NewImageFormTest, SizeEditsStopAboveTheLargestDocumentSide)
 {
     TNewImageForm& form = Open();
+    Type(form.ImgWidthEdit, QStringLiteral("24999"));
+    EXPECT_EQ(form.ImageWidth(), kMaxDocumentSide);
     Type(form.ImgWidthEdit, QStringLiteral("99999"));
-    EXPECT_EQ(form.ImageWidth(), 24999);
+    EXPECT_EQ(form.ImageWidth(), 25000);
+    EXPECT_GT(form.ImageWidth(), kMaxDocumentSide);
     Type(form.ImgWidthEdit, QStringLiteral("123456"));
     EXPECT_EQ(form.ImgWidthEdit->text(), QStringLiteral("12345")); // at most 5 characters in pixels
 }
