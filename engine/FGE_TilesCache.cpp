@@ -257,7 +257,7 @@ bool SwapFileIO(TFGESwapFile& file, pTile tile, int operation, TSwapSlotRecord& 
     switch (operation) {
     case soRead: SwapReadTile(file, tile); break;
     case soWrite: SwapWriteTile(file, tile, record); break;
-    case soFreeSlot: SwapFreeSlot(tile, record); break;
+    case soFreeSlot: SwapFreeSlot(file, tile, record); break;
     default: break;
     }
     return false;
@@ -297,23 +297,32 @@ uint32_t SwapAllocSlot(TFGESwapFile& file, TSwapSlotRecord& record)
     const auto slot = static_cast<uint32_t>(record.SlotsAppended++);
     const int64_t end = static_cast<int64_t>(slot) * kSwapSlotSize + kSwapGrowth;
     if (end > record.FileSize && file.Handle() >= 0 && ::ftruncate(file.Handle(), end) == 0)
-        record.FileSize = end;  // the file never shrinks
+        record.FileSize = end;  // grown ahead of need; shrunk when emptied
     return slot;
 }
 
-void SwapFreeSlot(pTile tile, TSwapSlotRecord& record)
+void SwapFreeSlot(TFGESwapFile& file, pTile tile, TSwapSlotRecord& record)
 {
     if (tile->SwapOffset < 0)
         return;
-    record.FreeSlots.push_back(static_cast<uint32_t>(tile->SwapOffset / kSwapSlotSize));
+    const int64_t offset = tile->SwapOffset;
+    record.FreeSlots.push_back(static_cast<uint32_t>(offset / kSwapSlotSize));
     --record.SlotsInUse;
     tile->SwapOffset = -1;
     SwapBytesInUse.fetch_sub(tile->Size);
     if (record.SlotsInUse == 0) {
         // Nothing in use: every slot of the file is free again, and the next
-        // ones start at its beginning, so a long session does not grow the file.
+        // ones start at its beginning, so a long session does not grow the
+        // file; the disk it took goes back at once.
         record.FreeSlots.clear();
         record.SlotsAppended = 0;
+        if (file.Handle() >= 0 && ::ftruncate(file.Handle(), 0) == 0)
+            record.FileSize = 0;
+    } else if (file.Handle() >= 0) {
+        // The slot's disk blocks go back while it waits to be reused (closed
+        // documents leave no disk taken); a file system that cannot punch
+        // holes keeps them until the file is emptied.
+        ::fallocate(file.Handle(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, offset, kSwapSlotSize);
     }
 }
 

@@ -94,4 +94,4 @@ bool SwapFileIO(TFGESwapFile& file, pTile tile, int operation, TSwapSlotRecord& 
 void SwapReadTile(TFGESwapFile& file, pTile tile);
 void SwapWriteTile(TFGESwapFile& file, pTile tile, TSwapSlotRecord& record);
 uint32_t SwapAllocSlot(TFGESwapFile& file, TSwapSlotRecord& record);
-void SwapFreeSlot(pTile tile, TSwapSlotRecord& record);
+void SwapFreeSlot(TFGESwapFile& file, pTile tile, TSwapSlotRecord& record);

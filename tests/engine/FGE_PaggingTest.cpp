@@ -214,8 +214,8 @@ TEST(SwapSlots, FreedSlotsAreReusedLastFirstAndFromTheStartWhenAllAreFree)
         tiles[i].SwapOffset = int64_t(SwapAllocSlot(file, r)) * kSwapSlotSize;
         EXPECT_EQ(tiles[i].SwapOffset, int64_t(i) * kSwapSlotSize);
     }
-    SwapFreeSlot(&tiles[3], r);
-    SwapFreeSlot(&tiles[7], r);
+    SwapFreeSlot(file, &tiles[3], r);
+    SwapFreeSlot(file, &tiles[7], r);
     EXPECT_EQ(SwapAllocSlot(file, r), 7u);
     EXPECT_EQ(SwapAllocSlot(file, r), 3u);
     EXPECT_EQ(SwapAllocSlot(file, r), 8u);
@@ -227,11 +227,44 @@ TEST(SwapSlots, FreedSlotsAreReusedLastFirstAndFromTheStartWhenAllAreFree)
     TTile extra;
     extra.SwapOffset = 8 * kSwapSlotSize;
     for (auto& t : tiles)
-        SwapFreeSlot(&t, r);
-    SwapFreeSlot(&extra, r);
+        SwapFreeSlot(file, &t, r);
+    SwapFreeSlot(file, &extra, r);
     EXPECT_EQ(r.SlotsInUse, 0);
     EXPECT_EQ(SwapAllocSlot(file, r), 0u);
     EXPECT_EQ(SwapAllocSlot(file, r), 1u);
+}
+
+// The swap file gives its disk back: a freed slot's blocks while others are
+// still in use (where the file system can punch holes), the whole file once
+// nothing is in use (a closed document leaves no disk taken).
+TEST_F(PagingFixture, FreedSlotsGiveTheirDiskBack)
+{
+    Start(100000, false);
+    MakeBitmap(12);
+    for (int i = 0; i < 12; ++i)
+        WriteTile(i);
+    TFGESwapFile* file = SwapFileInstance();
+    ASSERT_TRUE(file && file->IsOpen());
+    ASSERT_TRUE(SwappedOut(0) && SwappedOut(1));
+    const auto blocks = [&] {
+        struct stat st {};
+        EXPECT_EQ(0, ::fstat(file->Handle(), &st));
+        return int64_t(st.st_blocks) * 512;
+    };
+    const int64_t before = blocks();
+    ASSERT_GE(before, int64_t(kTile) * 2);
+
+    TileManagerInvalidateTile(Bitmap->TileManager(), 0);
+    const int64_t afterOne = blocks();
+    EXPECT_LE(afterOne, before - int64_t(kTile)) << "the slot's blocks were punched out";
+
+    Bitmap.reset();
+    EXPECT_EQ(file->Slots().SlotsInUse, 0);
+    EXPECT_EQ(file->Slots().FileSize, 0);
+    struct stat st {};
+    ASSERT_EQ(0, ::fstat(file->Handle(), &st));
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_blocks, 0);
 }
 
 TEST(SwapFolder, PrivateFolderIsMadeAndSharedFoldersAreNotUsedDirectly)
