@@ -12,6 +12,19 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <sys/mman.h>
+
+// Tile memory comes from slabs of our own except in sanitised builds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CORVENNA_TILE_SLABS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define CORVENNA_TILE_SLABS 0
+#endif
+#endif
+#ifndef CORVENNA_TILE_SLABS
+#define CORVENNA_TILE_SLABS 1
+#endif
 
 std::atomic<int32_t> TileLockCount{0};
 
@@ -191,42 +204,71 @@ pTile TileNew(int bytesPerPixel)
 
 namespace {
 
-// Freed blocks of whole tiles (64 x 64 at 1, 3 or 4 bytes per pixel) are
-// kept for the next tile, up to a bound: the allocator would otherwise hand
-// them back to the system and every clone would fault its pages in again.
+// Memory of whole tiles (64 x 64 at 1, 3 or 4 bytes per pixel: 4, 12 and
+// 16 KiB, each a whole number of pages) comes from slabs of our own, one set
+// per size. A freed block stays ready for the next tile up to a bound; past
+// it, its pages go back to the system at once while the block waits in its
+// list. The resident memory thus follows the tiles in memory (the paging
+// limit) plus the bound: the general allocator, given tens of thousands of
+// aligned tile blocks of mixed sizes, kept freed ones it never reused.
+// Sanitised builds take every block from the general allocator, so that its
+// checks see every tile.
 class TTileMemoryCache {
 public:
     static constexpr size_t kMaxCachedBytes = size_t(64) << 20;
+    static constexpr size_t kSlabBytes = size_t(4) << 20;
 
     uint8_t* Take(size_t size)
     {
         const int c = ClassOf(size);
-        if (c >= 0) {
-            std::lock_guard guard(FLock);
-            if (!FBlocks[c].empty()) {
-                uint8_t* block = FBlocks[c].back();
-                FBlocks[c].pop_back();
-                FCachedBytes -= size;
-                return block;
-            }
+        if (c < 0)
+            return static_cast<uint8_t*>(::operator new(size, std::align_val_t(kTileAlignment)));
+        std::lock_guard guard(FLock);
+        TSizeClass& k = FClasses[c];
+        if (!k.Warm.empty()) {
+            uint8_t* block = k.Warm.back();
+            k.Warm.pop_back();
+            FCachedBytes -= size;
+            return block;
         }
+#if CORVENNA_TILE_SLABS
+        if (k.Cold.empty())
+            AddSlab(k, size);
+        uint8_t* block = k.Cold.back();
+        k.Cold.pop_back();
+        return block;
+#else
         return static_cast<uint8_t*>(::operator new(size, std::align_val_t(kTileAlignment)));
+#endif
     }
     void Give(uint8_t* block, size_t size)
     {
         const int c = ClassOf(size);
-        if (c >= 0) {
-            std::lock_guard guard(FLock);
-            if (FCachedBytes + size <= kMaxCachedBytes) {
-                FBlocks[c].push_back(block);
-                FCachedBytes += size;
-                return;
-            }
+        if (c < 0) {
+            ::operator delete(block, std::align_val_t(kTileAlignment));
+            return;
         }
+        std::lock_guard guard(FLock);
+        TSizeClass& k = FClasses[c];
+        if (FCachedBytes + size <= kMaxCachedBytes) {
+            k.Warm.push_back(block);
+            FCachedBytes += size;
+            return;
+        }
+#if CORVENNA_TILE_SLABS
+        ::madvise(block, size, MADV_DONTNEED);
+        k.Cold.push_back(block);
+#else
         ::operator delete(block, std::align_val_t(kTileAlignment));
+#endif
     }
 
 private:
+    struct TSizeClass {
+        std::vector<uint8_t*> Warm;  // pages resident, ready at once
+        std::vector<uint8_t*> Cold;  // pages given back; a first touch maps them anew
+    };
+
     static int ClassOf(size_t size)
     {
         switch (size) {
@@ -236,8 +278,20 @@ private:
         default: return -1;
         }
     }
+#if CORVENNA_TILE_SLABS
+    static void AddSlab(TSizeClass& k, size_t size)
+    {
+        const size_t count = kSlabBytes / size;
+        void* slab = ::mmap(nullptr, count * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (slab == MAP_FAILED)
+            throw std::bad_alloc();
+        k.Cold.reserve(k.Cold.size() + count);
+        for (size_t i = count; i-- > 0;)
+            k.Cold.push_back(static_cast<uint8_t*>(slab) + i * size);
+    }
+#endif
     std::mutex FLock;
-    std::vector<uint8_t*> FBlocks[3];
+    TSizeClass FClasses[3];
     size_t FCachedBytes = 0;
 };
 
