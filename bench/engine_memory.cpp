@@ -3,7 +3,9 @@
 // again, every pixel read back. The counters give the resident memory of the
 // process at each stage beside the limit, and the swap file's bytes before
 // saving and after reopening. The limit is CORVENNA_BENCH_LIMIT_MIB (512 by
-// default; 1024 for the figures of a 1 GiB limit).
+// default; 1024 for the figures of a 1 GiB limit). Beside it, 999 empty
+// layers on a 1,000 x 1,000 document with the layer palette's thumbnails:
+// empty layers hold no pixel memory.
 #include <benchmark/benchmark.h>
 
 #include "engine/CVLayers.h"
@@ -12,8 +14,10 @@
 #include "engine/FGE_TilesCache.h"
 #include "files/CVDReaders.h"
 #include "files/CVDWriters.h"
+#include "palettes/LayerPaletteFrameUnit.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -61,16 +65,21 @@ uint64_t Checksum(TFGEBitmap* bitmap)
     return sum;
 }
 
-void BM_DocumentTwiceTheLimit(benchmark::State& state)
+void EnsureLimit()
 {
-    const uint64_t limit = LimitBytes();
-    static TFGEMemoryManager* manager = [limit] {
+    static TFGEMemoryManager* manager = [] {
         auto* m = new TFGEMemoryManager;
-        m->SetMaxMemoryByte(limit);
+        m->SetMaxMemoryByte(LimitBytes());
         m->Activate();
         return m;
     }();
     (void)manager;
+}
+
+void BM_DocumentTwiceTheLimit(benchmark::State& state)
+{
+    const uint64_t limit = LimitBytes();
+    EnsureLimit();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("gross.cvd"));
     const double base = ResidentMiB();
@@ -132,5 +141,24 @@ void BM_DocumentTwiceTheLimit(benchmark::State& state)
     state.counters["swap_reopen_MiB"] = double(swapAfter) / 1048576.0;
 }
 BENCHMARK(BM_DocumentTwiceTheLimit)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+void BM_EmptyLayers(benchmark::State& state)
+{
+    EnsureLimit();
+    const double base = ResidentMiB();
+    double peak = 0;
+    for (auto _ : state) {
+        TCVDDocument doc(1000, 1000, 72);
+        TCVDocumentContext* c = doc.Context();
+        QImage thumbnail(48, 48, QImage::Format_ARGB32);
+        for (int i = 0; i < 999; ++i) {
+            AddBitmapLayer(c, QString(), 1000, 1000, pfRGBA, 0, -1, 255, 0, bmBlend, false);
+            BuildLayerThumbnail(1000, 1000, GetActiveLayer(c), thumbnail, TCVCheckerboard());
+        }
+        peak = std::max(peak, ResidentMiB());
+    }
+    state.counters["rss_growth_MiB"] = peak - base;
+}
+BENCHMARK(BM_EmptyLayers)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
