@@ -769,6 +769,8 @@ TEST_P(PluginBrokenFilterTest, TheLayerIsPutBackAndTheProgramGoesOn)
     EXPECT_EQ(document.Window->ChangeFlags(), 0);
     EXPECT_EQ(refreshed, std::vector<TCVDocumentWindowAccess*> {document.Window.get()});
     EXPECT_EQ(m_Manager->UndoItem(), nullptr);
+    TCVPluginItem* item = Item("TEST_PLUGIN_A");
+    EXPECT_EQ(item->Faulted, broken.Faults);
     EXPECT_EQ(m_FileErrors, broken.Faults ? QStringList {QStringLiteral("10007 filter.PLG")} : QStringList {});
 
     // A faulted library is not called again; a plain failure may run again.
@@ -781,7 +783,8 @@ TEST_P(PluginBrokenFilterTest, TheLayerIsPutBackAndTheProgramGoesOn)
     EXPECT_EQ(m_Control.Calls.empty(), broken.Faults);
 }
 
-const TBrokenFilter BrokenFilters[] = {{3, 7, false}};
+const TBrokenFilter BrokenFilters[] = {{3, 7, false}, {4, 0, true}, {6, 0, true},
+                                       {7, 0, true},  {5, 0, true}, {8, 0, true}};
 
 std::string BrokenFilterName(const ::testing::TestParamInfo<TBrokenFilter>& info)
 {
