@@ -274,8 +274,12 @@ void TCVPlugInProcessor::UpdateModifiedState(uint16_t profile)
         return;
     if (profile & rpMarkModified)
         m_Window->SetChangeFlags(uint8_t(m_Window->ChangeFlags() | 3));
-    if (profile & rpClearModified)
+    if (profile & rpClearModified) {
         m_Window->SetChangeFlags(0);
+        // Saved: this step of the history is the clean one now.
+        if (m_UndoManager != nullptr)
+            m_UndoManager->MarkSaved();
+    }
 }
 
 void TCVPlugInProcessor::UpdatePalettes(uint16_t profile)
