@@ -2,6 +2,7 @@
 
 #include "engine/AreaIteratorLib.h"
 #include "engine/CVLayers.h"
+#include "engine/FGE_ImageProjection.h"
 #include "engine/FGE_Selection.h"
 #include "engine/FGE_TileTypes.h"
 #include "engine/FGE_Utils.h"
@@ -826,4 +827,42 @@ TEST_F(PluginDocumentBlocksTest, AFailedFilterOnATextLayerLeavesItText)
     EXPECT_EQ(layer->Lines(), QStringList {QStringLiteral("Probe")});
     EXPECT_EQ(ReadPixels(layer->Bitmap()), before);
     EXPECT_EQ(document.Window->Manager.StepCount(), steps);
+}
+
+// The flattened image without bit 0 is composed from the layers as they are
+// now; with bit 0 it is what the view shows, which lags behind until the
+// view is refreshed.
+TEST_F(PluginDocumentBlocksTest, TheFlattenedImageIsComposedAfreshUnlessTheViewIsAsked)
+{
+    TTestDocument& document = AddDocument(3);
+    TFGEImageProjection view(document.Context.Document, pfRGBA);
+    view.EnsurePyramid();
+    document.Context.Projection = &view;
+    auto getImage = Op<CVDataGetImageDataFunc>(CV_BLOCK_DATA_ACCESS, CV_DATA_GET_IMAGE_DATA);
+    auto pixel = [](void* access, int32_t x, int32_t y) {
+        CVPluginSize size = {0, 0};
+        HOp<CVDataGetSizeFunc>(access, CV_DATA_HANDLE_GET_SIZE)(&size, access);
+        const int32_t bpp = HOp<CVDataGetIntFunc>(access, CV_DATA_HANDLE_GET_BPP)(access);
+        std::vector<uint8_t> row(size_t(size.Width) * size_t(bpp));
+        EXPECT_EQ(HOp<CVDataLineFunc>(access, CV_DATA_HANDLE_GET_ROW)(access, y, row.data()), 0);
+        return std::vector<uint8_t>(row.begin() + x * bpp, row.begin() + (x + 1) * bpp);
+    };
+    // The view has shown the layer's colour.
+    void* shown = getImage(Document(0), 1);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(pixel(shown, 5, 5), (std::vector<uint8_t> {0x60, 0x40, 0x20}));
+
+    // A plug-in writes a pixel; the view is not refreshed during the run.
+    const uint8_t red[4] = {0, 0, 255, 255};
+    TileManagerWriteRect(GetActiveLayer(&document.Context)->Bitmap()->TileManager(), 5, 5, 5, 5, red, 4);
+    for (int32_t flags : {0, 2}) {
+        void* fresh = getImage(Document(0), flags);
+        ASSERT_NE(fresh, nullptr);
+        const std::vector<uint8_t> expected = flags == 2 ? std::vector<uint8_t> {0, 0, 255, 255}
+                                                         : std::vector<uint8_t> {0, 0, 255};
+        EXPECT_EQ(pixel(fresh, 5, 5), expected) << flags;
+        EXPECT_EQ(pixel(fresh, 6, 5).size(), expected.size());
+    }
+    EXPECT_EQ(pixel(getImage(Document(0), 1), 5, 5), (std::vector<uint8_t> {0x60, 0x40, 0x20}));
+    document.Context.Projection = nullptr;
 }
