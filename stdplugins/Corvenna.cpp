@@ -253,6 +253,11 @@ int32_t SaveImage(const CVPluginHostRecord* host, const TFormat& format)
 
 bool Register(const CVPluginHostRecord* host)
 {
+    // The formats offered are the ones Qt's image plug-ins read and write at
+    // this start, which a cached registration would not follow: the library
+    // registers anew at every start.
+    if (auto setFlags = Op<CVRegisterSetFlagsFunc>(host->RegistrationBlock, CV_REGISTER_SET_FLAGS))
+        setFlags(CV_FLAG_NOT_CACHED);
     if (!stdplugins::RegisterDummy(host, "CORVENNA_STANDARD_LIBRARY"))
         return false;
     auto loader = Op<CVRegisterFileLoaderFunc>(host->RegistrationBlock, CV_REGISTER_FILE_LOADER);
