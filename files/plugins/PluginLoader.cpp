@@ -1,9 +1,12 @@
 #include "files/plugins/PluginLoader.h"
 
+#include "files/plugins/PluginCache.h"
 #include "files/plugins/PluginDB.h"
 #include "files/plugins/PluginFaultGuard.h"
 #include "files/plugins/PluginManager.h"
 #include "files/plugins/PluginServices.h"
+#include "foundation/HashLib.h"
+#include "foundation/PreferencesManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -214,6 +217,30 @@ extern "C" int32_t HostAddBlock(int32_t id, void* table)
     return PluginManager->BlockHolder().Add(id, table, false, PluginLoaderStaticData.CallingModule) ? 0 : -1;
 }
 
+namespace {
+
+// Refused libraries the painter was told about: by a hash of the path, the
+// key of the file as it was then (its path, date and size).
+const QString RefusedLibrariesSection = QStringLiteral("Plug-Ins\\Refused");
+
+// True the first time a library in this version of its file is refused; the
+// answer is remembered in the settings.
+bool FirstRefusalOfThisVersion(const QString& fileName)
+{
+    if (PreferencesManager == nullptr)
+        return true;
+    const QString key = QString::number(uint32_t(PluginCacheFileHash(fileName)), 16);
+    const QString name = QStringLiteral("L") + QString::number(HashWideString(fileName), 16);
+    QString told;
+    PreferencesManager->ReadString(RefusedLibrariesSection, name, told, QString());
+    if (told == key)
+        return false;
+    PreferencesManager->WriteString(RefusedLibrariesSection, name, key);
+    return true;
+}
+
+} // namespace
+
 void* TCVPluginLoader::LoadLibrary(const QString& fileName)
 {
     QString reason;
@@ -221,7 +248,10 @@ void* TCVPluginLoader::LoadLibrary(const QString& fileName)
     if (module == nullptr) {
         PluginReportCallbackError(QStringLiteral("Plugin library refused: ") + fileName + QStringLiteral(" (")
                                   + reason + QLatin1Char(')'));
-        PluginShowFileError(10007, FileNamePart(fileName));
+        // A library that cannot be used stays so until its file changes:
+        // the painter is told once, not at every start.
+        if (FirstRefusalOfThisVersion(fileName))
+            PluginShowFileError(10007, FileNamePart(fileName));
     }
     return module;
 }
