@@ -17,9 +17,22 @@
 // keep no lock across calling back into the plug-in.
 
 #include <cstddef>
+#include <stdexcept>
+#include <string>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
+
+// A fault inside plug-in code, as an exception.
+class EPluginFault : public std::runtime_error
+{
+public:
+    explicit EPluginFault(int signal)
+        : std::runtime_error("fault inside a plug-in (signal " + std::to_string(signal) + ")"), Signal(signal)
+    {
+    }
+    int Signal;
+};
 
 // Runs routine(context); false when a fault ended it, with the signal.
 // A C++ exception leaving the routine passes through unchanged.
@@ -30,6 +43,19 @@ bool RunGuardedPluginCall(F&& body, int* signal)
 {
     auto trampoline = [](void* context) { (*static_cast<std::remove_reference_t<F>*>(context))(); };
     return RunGuardedPluginCode(trampoline, const_cast<void*>(static_cast<const void*>(&body)), signal);
+}
+
+// Calls a routine of a plug-in outside PLGMain (a table it registered) and
+// gives its value; a fault inside it is raised as an exception here, for the
+// caller's error handling (GuardedPluginCall reports it and gives failure).
+template<class F>
+auto CallGuardedPluginRoutine(F&& body) -> decltype(body())
+{
+    decltype(body()) value {};
+    int signal = 0;
+    if (!RunGuardedPluginCall([&] { value = body(); }, &signal))
+        throw EPluginFault(signal);
+    return value;
 }
 
 // Guard space behind block buffers a plug-in writes into: filled with a
