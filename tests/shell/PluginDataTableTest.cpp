@@ -93,12 +93,15 @@ TEST_F(PluginDataTable, DocumentDataGoesThroughTheTableThePlugInRegistered)
     EXPECT_FALSE(CVDPluginDataTable.Exists());
 }
 
-int32_t CrashingHasData(int32_t)
+// Real faults: the sanitizers of the test builds must not report them first.
+volatile int32_t* volatile Null = nullptr;
+
+__attribute__((noinline, no_sanitize("address", "undefined"))) int32_t CrashingHasData(int32_t)
 {
-    return *static_cast<volatile int32_t*>(nullptr);
+    return *Null;
 }
 
-int32_t DividingGetData(int32_t, uint8_t*, uint32_t*)
+__attribute__((noinline, no_sanitize("address", "undefined"))) int32_t DividingGetData(int32_t, uint8_t*, uint32_t*)
 {
     volatile int32_t zero = 0;
     return 100 / zero;

@@ -98,9 +98,27 @@ void OverrunBlock(const int32_t* block, void* buffer, int32_t format, void*)
         bytes[i] = uint8_t(i);
 }
 
+// The faults are real faults: the sanitizers of the test builds must not
+// report them first.
+#define CV_TEST_REAL_FAULT __attribute__((noinline, no_sanitize("address", "undefined")))
+
+volatile int32_t Zero = 0;
+// Read at run time, so that the compiler cannot see the null pointer.
+volatile int32_t* volatile Null = nullptr;
+
+CV_TEST_REAL_FAULT void WriteThroughNull()
+{
+    *Null = 1;
+}
+
+CV_TEST_REAL_FAULT int32_t DivideByZero()
+{
+    return 100 / Zero;
+}
+
 void FaultingBlock(const int32_t*, void*, int32_t, void*)
 {
-    *static_cast<volatile int32_t*>(nullptr) = 1;
+    WriteThroughNull();
 }
 
 // Inverts the upper half of the layer through its data handle.
@@ -127,8 +145,6 @@ void InvertUpperHalf(const CVPluginHostRecord* host, void* layer, NoteFunc note)
     }
     note("filter", 1, status);
 }
-
-volatile int32_t Zero = 0;
 
 void RunFilter(const CVPluginHostRecord* host, int32_t scenario, NoteFunc note)
 {
@@ -179,11 +195,11 @@ void RunFilter(const CVPluginHostRecord* host, int32_t scenario, NoteFunc note)
     } else if (scenario == 3 || scenario == 4 || scenario == 6 || scenario == 7) {
         InvertUpperHalf(host, layer, note);
         if (scenario == 4)
-            *static_cast<volatile int32_t*>(nullptr) = 1;
+            WriteThroughNull();
         else if (scenario == 6)
             std::abort();
         else if (scenario == 7)
-            note("filter", 2, 100 / Zero);
+            note("filter", 2, DivideByZero());
     } else if (scenario == 5 || scenario == 8) {
         auto process = Operation<CVIteratorProcessFunc>(host->HostGetBlock(CV_BLOCK_AREA_ITERATOR),
                                                         CV_ITERATOR_PROCESS_NO_SEL);
