@@ -316,6 +316,8 @@ int32_t TCVPluginLoader::CallEntry(void* module, const QByteArray& id, int32_t c
     faulted = true;
     PluginReportCallbackError(QStringLiteral("Plugin fault (signal %1) in ").arg(signal) + fileName);
     MarkLibraryFaulted(fileName);
+    // The tables it offered others lead into the same code.
+    m_Manager.BlockHolder().RemoveOwnedBy(module);
     PluginShowFileError(10007, FileNamePart(fileName));
     return -1;
 }

@@ -761,6 +761,8 @@ TEST_P(PluginBrokenFilterTest, TheLayerIsPutBackAndTheProgramGoesOn)
         refreshed.push_back(window);
     };
     m_Control.Results[CV_COMMAND_RUN] = broken.Returns;
+    // Resident: the table the library offers others (id 6000) stays with it.
+    m_Control.RegistrationFlags = CV_FLAG_RESIDENT;
 
     EXPECT_FALSE(RunFilter(broken.Scenario, document));
     // The filter got to write before it failed.
@@ -773,6 +775,8 @@ TEST_P(PluginBrokenFilterTest, TheLayerIsPutBackAndTheProgramGoesOn)
     TCVPluginItem* item = Item("TEST_PLUGIN_A");
     EXPECT_EQ(item->Faulted, broken.Faults);
     EXPECT_EQ(m_FileErrors, broken.Faults ? QStringList {QStringLiteral("10007 filter.PLG")} : QStringList {});
+    // What a faulted library offered others is gone with it.
+    EXPECT_EQ(HostGetBlock(6000) == nullptr, broken.Faults);
 
     // A faulted library is not called again; a plain failure may run again.
     m_Control.FilterScenario = 1;
