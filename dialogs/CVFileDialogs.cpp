@@ -51,7 +51,30 @@ bool TCVFileDialog::Execute(QWidget* parent)
     const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
     if (chosen >= 0)
         m_FilterIndex = int32_t(chosen + 1);
+    // A name typed without extension gets the chosen format's.
+    if (m_Save && m_DefaultExt.isEmpty()) {
+        m_FileName = WithFilterExtension(m_FileName, m_Filter, m_FilterIndex);
+        m_Files.first() = m_FileName;
+    }
     return true;
+}
+
+QString WithFilterExtension(const QString& fileName, const QString& filter, int32_t filterIndex)
+{
+    const QString name = ExtractFileName(fileName);
+    if (name.isEmpty() || (name.contains(QLatin1Char('.')) && !name.endsWith(QLatin1Char('.'))))
+        return fileName;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    const qsizetype patternIndex = qsizetype(filterIndex) * 2 - 1;
+    if (filterIndex < 1 || patternIndex >= parts.size())
+        return fileName;
+    const QString first = parts.at(patternIndex).split(QLatin1Char(';')).value(0).trimmed();
+    if (!first.startsWith(QStringLiteral("*.")))
+        return fileName;
+    const QString extension = first.mid(2);
+    if (extension.isEmpty() || extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')))
+        return fileName;
+    return fileName.endsWith(QLatin1Char('.')) ? fileName + extension : fileName + QLatin1Char('.') + extension;
 }
 
 void TCVFileDialog::TranslateTexts()

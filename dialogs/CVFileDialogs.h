@@ -81,5 +81,10 @@ public:
     explicit TCVSaveDialog(QObject* owner = nullptr) : TCVFileDialog(owner, true) {}
 };
 
+// A saved file's name with the chosen filter's first extension added when the
+// name has none ("Bild" with "PNG|*.png" gives "Bild.png"); a name with an
+// extension, or a filter without a plain extension ("*", "*.*"), leaves it.
+QString WithFilterExtension(const QString& fileName, const QString& filter, int32_t filterIndex);
+
 // The name part of a path (the text after its last "/").
 QString ExtractFileName(const QString& path);

@@ -91,13 +91,6 @@ bool PrinterIsReady()
     return ImagePrintServices.PrinterReady ? ImagePrintServices.PrinterReady() : IsDefaultPrinterReady();
 }
 
-void ShowNoDefaultPrinterMessage()
-{
-    MessageDlg(TranslateText(QStringLiteral(
-                   "Konnte den Vorgang nicht ausführen, weil zur Zeit kein Standarddrucker ausgewählt ist.")),
-               mtError, Btn(mbOK));
-}
-
 // ---- TPrintingForm
 
 TPrintingForm::TPrintingForm(QWidget* owner) : QDialog(owner)
@@ -199,14 +192,23 @@ bool TCVPrintGenerator::ConfirmClippedImage()
 
 // ---- entry points
 
+// Without a system printer the program's printer writes a PDF file: the
+// print dialog then offers printing to a file, the page set-up works on the
+// PDF page, and the preview shows that page.
+void UsePdfWithoutPrinter()
+{
+    if (PrinterIsReady())
+        return;
+    QPrinter& printer = ProgramPrinter();
+    if (printer.outputFormat() != QPrinter::PdfFormat)
+        printer.setOutputFormat(QPrinter::PdfFormat);
+}
+
 void PrintDocument(const TCVPrintDocument& document)
 {
     if (document.Context == nullptr || document.Settings == nullptr)
         return;
-    if (!PrinterIsReady()) {
-        ShowNoDefaultPrinterMessage();
-        return;
-    }
+    UsePdfWithoutPrinter();
     TCVPrintGenerator job(document, PrintDevice());
     job.Print();
 }
@@ -215,10 +217,7 @@ void ShowPrintPreview(const TCVPrintDocument& document)
 {
     if (document.Context == nullptr || document.Settings == nullptr)
         return;
-    if (!PrinterIsReady()) {
-        ShowNoDefaultPrinterMessage();
-        return;
-    }
+    UsePdfWithoutPrinter();
     bool print = false;
     {
         TPrintPreviewForm form(MainWindow(), document);
@@ -232,10 +231,7 @@ void ShowPrintPreview(const TCVPrintDocument& document)
 
 bool RunPageSetup()
 {
-    if (!PrinterIsReady()) {
-        ShowNoDefaultPrinterMessage();
-        return false;
-    }
+    UsePdfWithoutPrinter();
     if (ImagePrintServices.ExecutePageSetupDialog)
         return ImagePrintServices.ExecutePageSetupDialog(ProgramPrinter(), MainWindow());
     QPageSetupDialog dialog(&ProgramPrinter(), MainWindow());

@@ -62,9 +62,6 @@ QString GetDefaultPrinterName();
 bool IsDefaultPrinterReady();
 // Through ImagePrintServices.PrinterReady.
 bool PrinterIsReady();
-// "Konnte den Vorgang nicht ausführen, weil zur Zeit kein Standarddrucker
-// ausgewählt ist." with an OK button.
-void ShowNoDefaultPrinterMessage();
 
 // The progress window of a print job.
 class TPrintingForm : public QDialog
@@ -113,11 +110,13 @@ private:
     TPrintingForm* m_Form = nullptr;
 };
 
+// Without a ready default printer the program's printer writes PDF files.
+void UsePdfWithoutPrinter();
 // Prints the window with its settings (nothing without a document); without
-// a ready default printer the no-default-printer message.
+// a ready default printer to a PDF file chosen in the print dialog.
 void PrintDocument(const TCVPrintDocument& document);
 // The print preview, modal; printed when it closes with OK.
 void ShowPrintPreview(const TCVPrintDocument& document);
-// The main window's page-setup command: the page-setup dialog with a ready
-// printer, else the no-default-printer message; true when confirmed.
+// The main window's page-setup command: the page-setup dialog, on the PDF
+// page without a printer; true when confirmed.
 bool RunPageSetup();

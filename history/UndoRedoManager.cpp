@@ -1,5 +1,7 @@
 #include "history/UndoRedoManager.h"
 
+#include "history/DocumentWindowAccess.h"
+
 #include "foundation/PreferencesManager.h"
 #include "history/UndoRedoBitmapLayerData.h"
 #include "history/UndoRedoBitmapLayerProperties.h"
@@ -86,6 +88,9 @@ void TCVUndoRedoManager::AddStep(const QString& caption, uint8_t icon, std::uniq
     slot.Caption = caption;
     slot.Icon = icon;
     slot.Item.reset();
+    slot.Serial = FNextSerial++;
+    // A change marked at the saved step is this step's.
+    FPendingChange = false;
     if (!readyItem && !create) {
         FCurrentItem = nullptr;
         return;
@@ -197,6 +202,11 @@ bool TCVUndoRedoManager::GoToStep(int32_t target, TCVChangedArea& area)
         }
     };
 
+    if (FPendingChange) {
+        FPendingChange = false;
+        ForgetSaved();
+    }
+    FMoving = true;
     if (target < old) {
         PrepareLatestState();
         stepBack(old, target);
@@ -207,6 +217,16 @@ bool TCVUndoRedoManager::GoToStep(int32_t target, TCVChangedArea& area)
         area.Rect = FChangedRect;
         stepBack(FStepCount - 1, target);
     }
+    FMoving = false;
+    // The facets may have written back the change flags a step recorded;
+    // whether the document counts as modified is where it now stands
+    // relative to the saved step.
+    if (FOwner) {
+        if (IsAtSavedStep())
+            FOwner->SetChangeFlags(0);
+        else if (FOwner->ChangeFlags() == 0)
+            FOwner->SetChangeFlags(3);
+    }
     return true;
 }
 
@@ -216,8 +236,13 @@ void TCVUndoRedoManager::ClearHistory()
         return;
     const QString caption = FSlots[FCurrentIndex].Caption;
     const uint8_t icon = FSlots[FCurrentIndex].Icon;
+    const uint64_t serial = FSlots[FCurrentIndex].Serial;
+    const bool pending = FPendingChange;
     DropAllSteps();
     AddStep(caption, icon, nullptr, false);
+    // The document is untouched: the one step left is the one it shows.
+    FSlots[0].Serial = serial;
+    FPendingChange = pending;
 }
 
 const TCVHistoryItem* TCVUndoRedoManager::GetStep(int32_t index) const
@@ -225,4 +250,32 @@ const TCVHistoryItem* TCVUndoRedoManager::GetStep(int32_t index) const
     if (index < 0 || index >= FStepCount)
         return nullptr;
     return &FSlots[index];
+}
+
+void TCVUndoRedoManager::MarkSaved()
+{
+    FSavedSerial = FCurrentIndex >= 0 ? FSlots[FCurrentIndex].Serial : 0;
+    FPendingChange = false;
+}
+
+void TCVUndoRedoManager::ForgetSaved()
+{
+    FSavedSerial = 0;
+}
+
+bool TCVUndoRedoManager::IsAtSavedStep() const
+{
+    return FSavedSerial != 0 && FCurrentIndex >= 0 && FSlots[FCurrentIndex].Serial == FSavedSerial;
+}
+
+void TCVUndoRedoManager::NoteModified()
+{
+    if (!FMoving && FOpenSteps == 0 && IsAtSavedStep())
+        FPendingChange = true;
+}
+
+void TCVUndoRedoManager::NoteChangeWithoutStep()
+{
+    if (!FMoving && FOpenSteps == 0 && IsAtSavedStep())
+        ForgetSaved();
 }

@@ -43,6 +43,9 @@ struct TCVHistoryItem {
     // Null for a step without data (the base step, the step left by
     // ClearHistory).
     std::unique_ptr<TCVUndoRedoItem> Item;
+    // Tells the steps apart for as long as the history lives (slots move
+    // when the oldest step drops out).
+    uint64_t Serial = 0;
 };
 
 // What a move changed: the document rectangle and whether pixels or layer
@@ -117,6 +120,25 @@ public:
     // Null outside 0 .. StepCount - 1.
     const TCVHistoryItem* GetStep(int32_t index) const;
 
+    // The document's modified state follows the history: the step the
+    // document was last saved at (or opened or created with) is the clean
+    // one; moving to any other step leaves the window modified (bits 3 when
+    // no flags are set), moving back to it clears the window's change flags.
+    void MarkSaved();
+    // The saved state can no longer be reached by moving through the
+    // history (a change that made no step).
+    void ForgetSaved();
+    bool IsAtSavedStep() const;
+    // The window was marked modified. At the saved step with no step open,
+    // the change belongs to a step still to come (a tool marks before it
+    // records); when the history moves before any step came, the change
+    // had none and the saved state is out of reach.
+    void NoteModified();
+    // A change that never makes a step (the active layer, a layer's
+    // visibility or lock, the view aids) at the saved step: the saved state
+    // is out of reach.
+    void NoteChangeWithoutStep();
+
 private:
     void SetCapacity(int32_t capacity);
     // Adds a step after the current one; readyItem or, with create, a new
@@ -133,4 +155,8 @@ private:
     int32_t FStepCount = 0;
     std::unique_ptr<TCVUndoRedoItem> FLatestState;
     TFGERect FChangedRect;
+    uint64_t FNextSerial = 1;
+    uint64_t FSavedSerial = 0;  // 0: no step holds the saved state
+    bool FPendingChange = false;
+    bool FMoving = false;  // the facets write back change flags while moving
 };

@@ -69,6 +69,7 @@ TComposite MakeComposite(TCVDocumentContext* viewer, uint8_t mode, bool intoBitm
             fresh(pfRGBA, 0);  // the back buffer's 32-bit pixels, shaded
         break;
     case kRenderRelief: fresh(pfRelief, 2); break;
+    case kRenderAlwaysFresh: fresh(pfRGBA, intoBitmap ? 1 : 0); break;
     default: break;
     }
     return composite;

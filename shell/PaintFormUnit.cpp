@@ -973,16 +973,35 @@ TCVPrintSettings* GetDocumentPrintSettings(TPaintForm* w)
     return w != nullptr ? w->PrintSettings() : nullptr;
 }
 
+void TPaintForm::SetChangeFlags(uint8_t flags)
+{
+    const uint8_t added = uint8_t(flags & ~m_ChangeFlags);
+    m_ChangeFlags = flags;
+    if (added != 0)
+        if (TCVUndoRedoManager* history = UndoManager())
+            history->NoteModified();
+}
+
 void MarkDocumentModified(TPaintForm* w, uint8_t bits)
 {
-    if (w != nullptr)
-        w->SetChangeFlags(w->ChangeFlags() | bits);
+    if (w == nullptr)
+        return;
+    w->SetChangeFlags(w->ChangeFlags() | bits);
+    // Bit 0 alone: a change of the document's settings, which the commands
+    // make without an undo step.
+    if (bits == 1)
+        if (TCVUndoRedoManager* history = w->UndoManager())
+            history->NoteChangeWithoutStep();
 }
 
 void ClearDocumentModified(TPaintForm* w)
 {
-    if (w != nullptr)
-        w->SetChangeFlags(0);
+    if (w == nullptr)
+        return;
+    w->SetChangeFlags(0);
+    // The document as it is now is the clean state the history returns to.
+    if (TCVUndoRedoManager* history = w->UndoManager())
+        history->MarkSaved();
 }
 
 uint8_t IsDocumentModified(TPaintForm* w)

@@ -86,7 +86,9 @@ public:
     bool GuidesVisible();
     void SetGuidesVisible(bool visible);
     uint8_t ChangeFlags() override { return m_ChangeFlags; }
-    void SetChangeFlags(uint8_t flags) override { m_ChangeFlags = flags; }
+    // New bits tell the history that the document changed (see
+    // TCVUndoRedoManager::NoteModified).
+    void SetChangeFlags(uint8_t flags) override;
     TCVPaperColor PaperColor() override { return m_PaperColor; }
     void SetPaperColor(const TCVPaperColor& colour) override { m_PaperColor = colour; }
     int32_t DocumentId() override { return m_DocumentId; }

@@ -1,5 +1,7 @@
 #include "shell/PluginLinkWiring.h"
 
+#include "files/plugins/PluginFaultGuard.h"
+
 #include "CVControls/CVLayerPaletteTables.h"
 #include "files/CVDDocument.h"
 #include "files/plugins/PluginDB.h"
@@ -46,7 +48,7 @@ CVPluginRoutine DataTableRoutine(int32_t slot)
 void InstallPluginLinkWiring()
 {
     // Plug-in data kept with documents goes through the table a plug-in
-    // registers; a routine that fails or is missing counts as no data.
+    // registers; a routine that fails, faults or is missing counts as no data.
     CVDPluginDataTable.Present = [] {
         return DataTableRoutine(CV_PLUGIN_DATA_HAS) != nullptr && DataTableRoutine(CV_PLUGIN_DATA_SET) != nullptr
                && DataTableRoutine(CV_PLUGIN_DATA_GET) != nullptr;
@@ -54,21 +56,25 @@ void InstallPluginLinkWiring()
     CVDPluginDataTable.HasData = [](int32_t documentId) {
         auto routine = reinterpret_cast<CVPluginDataHasFunc>(DataTableRoutine(CV_PLUGIN_DATA_HAS));
         return routine == nullptr ? 0
-                                  : GuardedPluginCall("Plugin_DataTable_HasData", int32_t(0),
-                                                      [&] { return routine(documentId); });
+                                  : GuardedPluginCall("Plugin_DataTable_HasData", int32_t(0), [&] {
+                                        return CallGuardedPluginRoutine([&] { return routine(documentId); });
+                                    });
     };
     CVDPluginDataTable.GetData = [](int32_t documentId, uint8_t* buffer, uint32_t& size) {
         auto routine = reinterpret_cast<CVPluginDataGetFunc>(DataTableRoutine(CV_PLUGIN_DATA_GET));
         if (routine == nullptr)
             return int32_t(-1);
-        return GuardedPluginCall("Plugin_DataTable_GetData", int32_t(-1),
-                                 [&] { return routine(documentId, buffer, &size); });
+        return GuardedPluginCall("Plugin_DataTable_GetData", int32_t(-1), [&] {
+            return CallGuardedPluginRoutine([&] { return routine(documentId, buffer, &size); });
+        });
     };
     CVDPluginDataTable.SetData = [](int32_t documentId, const uint8_t* buffer, uint32_t size) {
         auto routine = reinterpret_cast<CVPluginDataSetFunc>(DataTableRoutine(CV_PLUGIN_DATA_SET));
         return routine == nullptr ? int32_t(-1)
-                                  : GuardedPluginCall("Plugin_DataTable_SetData", int32_t(-1),
-                                                      [&] { return routine(documentId, buffer, size); });
+                                  : GuardedPluginCall("Plugin_DataTable_SetData", int32_t(-1), [&] {
+                                        return CallGuardedPluginRoutine(
+                                            [&] { return routine(documentId, buffer, size); });
+                                    });
     };
 
     // The layer block speaks in the layer palette's blend-mode list indexes.

@@ -5,6 +5,7 @@
 
 #include "platform/FileVersionRecord.h"
 #include "stdplugins/StdPluginSupport.h"
+#include "stdplugins/StdTiffReader.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -104,17 +105,30 @@ QString CurrentFileName(const CVPluginHostRecord* host)
 int32_t LoadImage(const CVPluginHostRecord* host, const TFormat& format)
 {
     const QString fileName = CurrentFileName(host);
-    QImageReader reader(fileName, format.QtFormat);
-    reader.setAllocationLimit(AllocationLimitMiB);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() < 1 || size.height() < 1 || size.width() > MaxSide || size.height() > MaxSide) {
+    QImage image;
+    // TIFF with unassociated alpha is read as it is stored: Qt's reader
+    // would premultiply it and lose the colours under partial alpha.
+    stdplugins::TTiffRead tiff = stdplugins::TTiffRead::NotHandled;
+    if (std::strcmp(format.QtFormat, "tiff") == 0)
+        tiff = stdplugins::ReadPlainTiff(fileName, MaxSide, int64_t(AllocationLimitMiB) << 20, image);
+    if (tiff == stdplugins::TTiffRead::Failed) {
         ReportError(host, u"ERRORMESSAGE_READERROR");
         return 1;
     }
-    QImage image = reader.read();
-    if (image.isNull() || image.size() != size) {
-        ReportError(host, u"ERRORMESSAGE_READERROR");
-        return 1;
+    if (tiff == stdplugins::TTiffRead::NotHandled) {
+        QImageReader reader(fileName, format.QtFormat);
+        reader.setAllocationLimit(AllocationLimitMiB);
+        const QSize size = reader.size();
+        if (!size.isValid() || size.width() < 1 || size.height() < 1 || size.width() > MaxSide
+            || size.height() > MaxSide) {
+            ReportError(host, u"ERRORMESSAGE_READERROR");
+            return 1;
+        }
+        image = reader.read();
+        if (image.isNull() || image.size() != size) {
+            ReportError(host, u"ERRORMESSAGE_READERROR");
+            return 1;
+        }
     }
     const bool alpha = image.hasAlphaChannel();
     image = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -202,6 +216,17 @@ int32_t SaveImage(const CVPluginHostRecord* host, const TFormat& format)
             }
         }
     }
+    // A document without transparency is written without an alpha channel.
+    if (image.hasAlphaChannel()) {
+        bool opaque = true;
+        for (int y = 0; y < image.height() && opaque; ++y) {
+            const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width() && opaque; ++x)
+                opaque = qAlpha(pixels[x]) == 255;
+        }
+        if (opaque)
+            image = image.convertToFormat(QImage::Format_RGB32);
+    }
     if (auto getDpi = HandleOp<CVDocumentGetIntFunc>(document, CV_DOCUMENT_HANDLE_GET_DPI)) {
         const int dpi = getDpi(document);
         if (dpi > 0) {
@@ -228,6 +253,11 @@ int32_t SaveImage(const CVPluginHostRecord* host, const TFormat& format)
 
 bool Register(const CVPluginHostRecord* host)
 {
+    // The formats offered are the ones Qt's image plug-ins read and write at
+    // this start, which a cached registration would not follow: the library
+    // registers anew at every start.
+    if (auto setFlags = Op<CVRegisterSetFlagsFunc>(host->RegistrationBlock, CV_REGISTER_SET_FLAGS))
+        setFlags(CV_FLAG_NOT_CACHED);
     if (!stdplugins::RegisterDummy(host, "CORVENNA_STANDARD_LIBRARY"))
         return false;
     auto loader = Op<CVRegisterFileLoaderFunc>(host->RegistrationBlock, CV_REGISTER_FILE_LOADER);

@@ -9,6 +9,8 @@
 #include "files/plugins/ProcessPlugInLib.h"
 #include "foundation/CVUtilsLib.h"
 #include "foundation/LanguageManager.h"
+#include "history/DocumentWindowAccess.h"
+#include "history/UndoRedoManager.h"
 #include "foundation/PreferencesManager.h"
 
 #include <QFileInfo>
@@ -121,6 +123,10 @@ bool OpenImageFile(const QString& fileName)
     }
     if (!done)
         return false;
+    // The document as read is the clean state its history returns to.
+    if (TCVDocumentWindowAccess* opened = PluginServices.ActiveDocument ? PluginServices.ActiveDocument() : nullptr;
+        opened != nullptr && opened->ChangeFlags() == 0 && opened->UndoManager() != nullptr)
+        opened->UndoManager()->MarkSaved();
     if (PluginServices.CountOpenedDocument)
         PluginServices.CountOpenedDocument();
     if (PluginServices.RecordLoadEvent && PluginServices.ActiveDocument)

@@ -6,7 +6,9 @@
 #include "engine/FGE_Document.h"
 #include "files/plugins/PluginBlockHolder.h"
 #include "files/plugins/PluginDocumentBlock.h"
+#include "files/plugins/PluginFaultGuard.h"
 #include "files/plugins/PluginLayerBlock.h"
+#include "files/plugins/PluginLoader.h"
 #include "files/plugins/PluginManager.h"
 #include "files/plugins/PluginServices.h"
 #include "files/plugins/ProcessPlugInLib.h"
@@ -17,7 +19,10 @@
 #include "operations/ImageRenderLib.h"
 #include "operations/PaintFormHelper.h"
 
+#include <atomic>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -27,18 +32,38 @@ CVPluginRoutine Routine(F* f)
     return reinterpret_cast<CVPluginRoutine>(f);
 }
 
-// The plug-in's routine and data, handed through the iterator.
+// The plug-in's routine and data, handed through the iterator. A fault in
+// the routine or a write past its block buffer stops the plug-in's work: the
+// blocks that follow are left as they are.
 struct TPluginBlockCall
 {
     CVIteratorBlockFunc Routine;
     void* UserData;
+    std::atomic<bool> Faulted {false};
 };
 
+// The routine gets a copy of the block with guard space behind it, which is
+// checked when the routine returns; only an intact copy goes back.
 void CallPluginBlock(const TFGERect& block, uint8_t* buffer, uint32_t format, void* data)
 {
-    const auto* call = static_cast<const TPluginBlockCall*>(data);
+    auto* call = static_cast<TPluginBlockCall*>(data);
+    if (call->Faulted.load())
+        return;
+    const size_t bytes = size_t(block.Right - block.Left) * size_t(block.Bottom - block.Top)
+                         * size_t(FormatBytesPerPixel(format));
+    thread_local std::vector<uint8_t> guarded;
+    guarded.resize(bytes + kPluginBufferGuardBytes);
+    std::memcpy(guarded.data(), buffer, bytes);
+    FillPluginBufferGuard(guarded.data(), bytes);
     const int32_t rect[4] = {block.Left, block.Top, block.Right, block.Bottom};
-    call->Routine(rect, buffer, int32_t(format), call->UserData);
+    int signal = 0;
+    const bool clean = RunGuardedPluginCall(
+        [&] { call->Routine(rect, guarded.data(), int32_t(format), call->UserData); }, &signal);
+    if (!clean || !PluginBufferGuardIntact(guarded.data(), bytes)) {
+        call->Faulted.store(true);
+        return;
+    }
+    std::memcpy(buffer, guarded.data(), bytes);
 }
 
 int32_t Process(const char* errorName, const void* layerHandle, int32_t flags, CVIteratorBlockFunc routine,
@@ -78,7 +103,9 @@ int32_t Process(const char* errorName, const void* layerHandle, int32_t flags, C
             ProgressBarManager->SetStepCount(blocks * ((flags & kIteratorTwoPasses) ? 2 : 1));
         }
 
-        TPluginBlockCall call {routine, userData};
+        TPluginBlockCall call;
+        call.Routine = routine;
+        call.UserData = userData;
         if (flags & kIteratorComposite) {
             TFGEDocument* document = context->Document;
             if (!PluginNewSizeAllowed(document->Width(), document->Height(), 1, 4))
@@ -98,6 +125,12 @@ int32_t Process(const char* errorName, const void* layerHandle, int32_t flags, C
         }
         iterator.reset();
         PluginManager->SetChangeFlags(uint8_t(PluginManager->ChangeFlags() | pcIteratorRan | pcUndoRecorded));
+        if (call.Faulted.load()) {
+            // The plug-in's call ends as a fault whatever it returns.
+            PluginLoaderStaticData.CallFaulted = true;
+            PluginReportCallbackError(QString::fromLatin1(errorName) + QStringLiteral(": the block routine failed"));
+            return int32_t(-1);
+        }
         return int32_t(0);
     });
 }

@@ -32,6 +32,9 @@ struct TCVPluginItem
     uint8_t SaveCapabilities = 0;
     QPointer<QAction> MenuItem;       // the filter's own main-menu item
     int32_t Reserved = 0;
+    // A fault inside the library's code ended one of its calls: none of its
+    // plug-ins is called again in this session.
+    bool Faulted = false;
 
     bool IsResident() const { return (Flags & CV_FLAG_RESIDENT) != 0; }
     bool IsInternal() const { return (Flags & CV_FLAG_INTERNAL) != 0; }

@@ -179,7 +179,9 @@ void* GetImageData(const void* document, int32_t flags)
             const TCVPaperColor paper = window->PaperColor();
             bitmap->FillRGB((uint32_t(paper.Red) << 16) | (uint32_t(paper.Green) << 8) | paper.Blue);
         }
-        RenderImageToBitmap(context, bitmap.get(), (flags & 1) ? kRenderViewComposite : kRenderFreshComposite);
+        // Without bit 0 the layers are composed afresh: the view's projection
+        // may not show what a running plug-in has just written.
+        RenderImageToBitmap(context, bitmap.get(), (flags & 1) ? kRenderViewComposite : kRenderAlwaysFresh);
         auto access = std::make_unique<TCVPluginDataAccess>();
         access->ReadOnly = 1;
         access->Own = std::move(bitmap);

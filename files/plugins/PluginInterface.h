@@ -23,6 +23,34 @@
  * Colours passed in: 0x00RRGGBB (blue in bits 0-7); colours returned: a 3-byte
  * record blue, green, red. Points and sizes: two int32 (x or width first);
  * rectangles: four int32 left, top, right, bottom (right and bottom outside).
+ *
+ * Where plug-ins are found. At every start the host loads the files whose
+ * names end in ".PLG" (any letter case) in these folders and their
+ * sub-folders, skipping files and folders whose names begin with "~":
+ *   - "Plug-Ins" in the program folder;
+ *   - the per-user folder "Corvenna Studio/2.0/Plug-Ins" in the user's data
+ *     folder ($XDG_DATA_HOME, normally ~/.local/share);
+ *   - the folder of the option PluginDirectory, when it is an absolute path.
+ * A library is loaded only when it is a 64-bit ELF shared object for the
+ * host's processor and it and every folder up to its plug-in folder belong to
+ * the user or to root and are not writable by group or others. A library that
+ * cannot be used is reported once for each version of its file. What a
+ * library registers is kept in the plug-in cache and replayed at the next
+ * start without loading it, until the file changes (path, date or size); a
+ * library that must register anew every time sets CV_FLAG_NOT_CACHED.
+ *
+ * How a filter runs (CV_COMMAND_RUN from its menu item, CV_COMMAND_RUN_AGAIN
+ * from Filter > Run Last Filter). The host opens an undo step named after the
+ * filter; everything written through the data-access, pixel-fetcher and
+ * area-iterator blocks is recorded into it before the first write. An active
+ * text layer is turned into pixels first (the user is asked). After success
+ * the pixels outside the selection are put back, the document is marked
+ * modified and the views are refreshed. PLGMain returning anything but 0 is a
+ * failure: the host puts back everything the run changed. A fault inside the
+ * plug-in's code (a crash, an abort, a division by zero) or a write past the
+ * end of a block buffer the host handed over ends the call as a failure as
+ * well; the host reports it, puts the run back and does not call any plug-in
+ * of that library again until the program is restarted.
  */
 #ifndef CORVENNA_PLUGIN_INTERFACE_H
 #define CORVENNA_PLUGIN_INTERFACE_H
@@ -206,6 +234,60 @@ enum {
     CV_REGISTER_FILE_LOADER = 5,
     CV_REGISTER_FILE_SAVER = 6
 };
+/* Menu paths of CV_REGISTER_FILTER, UTF-16 texts compared exactly (case
+   included). Each names where the filter's item goes; any other text makes
+   (or joins) a submenu of that caption at the end of the Filter menu. The
+   Filter menu paths (the Filter menu and its categories), the image
+   adjustments and the layer menu run a filter with an undo step as described
+   above; the Edit and Image menus run it without an undo step (the plug-in
+   records nothing), File, Export, View and Help without an undo step and
+   without recording the run; Import expects the plug-in to make a document;
+   Select runs it as a selection command. */
+#define CV_MENUPATH_FILE u"MENUPATH_FILE"                   /* the File menu */
+#define CV_MENUPATH_IMPORT u"MENUPATH_IMPORT"               /* File > Import */
+#define CV_MENUPATH_EXPORT u"MENUPATH_EXPORT"               /* File > Export */
+#define CV_MENUPATH_EDIT u"MENUPATH_EDIT"                   /* the Edit menu */
+#define CV_MENUPATH_IMAGE u"MENUPATH_IMAGE"                 /* the Image menu */
+#define CV_MENUPATH_IMAGEADJUSTMENTS u"MENUPATH_IMAGEADJUSTMENTS" /* Image > Adjustments */
+#define CV_MENUPATH_LAYER u"MENUPATH_LAYER"                 /* the Layer menu */
+#define CV_MENUPATH_SELECT u"MENUPATH_SELECT"               /* the Select menu */
+#define CV_MENUPATH_FILTER u"MENUPATH_FILTER"               /* the Filter menu itself */
+#define CV_MENUPATH_FILTERRENDER u"MENUPATH_FILTERRENDER"   /* Filter > Render */
+#define CV_MENUPATH_FILTERSHARPEN u"MENUPATH_FILTERSHARPEN" /* Filter > Sharpen */
+#define CV_MENUPATH_FILTERSTYLIZE u"MENUPATH_FILTERSTYLIZE" /* Filter > Stylize */
+#define CV_MENUPATH_FILTERNOISE u"MENUPATH_FILTERNOISE"     /* Filter > Noise */
+#define CV_MENUPATH_FILTERTEXTURE u"MENUPATH_FILTERTEXTURE" /* Filter > Texture */
+#define CV_MENUPATH_FILTERDISTORT u"MENUPATH_FILTERDISTORT" /* Filter > Distort */
+#define CV_MENUPATH_FILTERBLUR u"MENUPATH_FILTERBLUR"       /* Filter > Blur */
+#define CV_MENUPATH_FILTEROTHER u"MENUPATH_FILTEROTHER"     /* Filter > Other */
+#define CV_MENUPATH_VIEW u"MENUPATH_VIEW"                   /* the View menu */
+#define CV_MENUPATH_HELP u"MENUPATH_HELP"                   /* the Help menu */
+/* Only for CV_REGISTER_ABOUT, which always goes to Help > About Plug-Ins. */
+#define CV_MENUPATH_INTERNALABOUT u"MENUPATH_INTERNALABOUT"
+
+/* Layer formats of CV_REGISTER_FILTER: the kinds of active layer the filter
+   can work on (its item is disabled on the others). Layers of other formats
+   (the mask of a selection, a group) always qualify. */
+enum {
+    CV_LAYER_FORMAT_RGB = 1,          /* RGB, 3 bytes a pixel, without relief */
+    CV_LAYER_FORMAT_BGRA = 2,         /* BGRA, 4 bytes a pixel, without relief */
+    CV_LAYER_FORMAT_RGB_RELIEF = 4,   /* RGB with relief data */
+    CV_LAYER_FORMAT_BGRA_RELIEF = 8,  /* BGRA with relief data */
+    CV_LAYER_FORMAT_ALL = 15
+};
+
+/* Save capabilities of CV_REGISTER_FILE_SAVER (the low 3 bits are kept). The
+   host reads the value as a whole before it runs the saver on a document of
+   more than one layer: 0, 2 or 4 tell the painter that a merged image is
+   saved; 3 tells that text layers are saved as pixels (when the document has
+   one); any other value tells nothing. The internal document writer
+   registers 7. */
+enum {
+    CV_SAVE_MERGED = 0,             /* one merged image */
+    CV_SAVE_LAYERS_WITHOUT_TEXT = 3,/* layers, text layers as pixels */
+    CV_SAVE_EVERYTHING = 7          /* layers and text layers as they are */
+};
+
 typedef int32_t (*CVRegisterSetFlagsFunc)(int32_t flags);
 typedef uint8_t (*CVRegisterFilterFunc)(const char* id, const CVChar16* menuPath, const CVChar16* name,
                                         int32_t layerFormats);

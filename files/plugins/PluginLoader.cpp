@@ -1,8 +1,12 @@
 #include "files/plugins/PluginLoader.h"
 
+#include "files/plugins/PluginCache.h"
 #include "files/plugins/PluginDB.h"
+#include "files/plugins/PluginFaultGuard.h"
 #include "files/plugins/PluginManager.h"
 #include "files/plugins/PluginServices.h"
+#include "foundation/HashLib.h"
+#include "foundation/PreferencesManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -213,6 +217,30 @@ extern "C" int32_t HostAddBlock(int32_t id, void* table)
     return PluginManager->BlockHolder().Add(id, table, false, PluginLoaderStaticData.CallingModule) ? 0 : -1;
 }
 
+namespace {
+
+// Refused libraries the painter was told about: by a hash of the path, the
+// key of the file as it was then (its path, date and size).
+const QString RefusedLibrariesSection = QStringLiteral("Plug-Ins\\Refused");
+
+// True the first time a library in this version of its file is refused; the
+// answer is remembered in the settings.
+bool FirstRefusalOfThisVersion(const QString& fileName)
+{
+    if (PreferencesManager == nullptr)
+        return true;
+    const QString key = QString::number(uint32_t(PluginCacheFileHash(fileName)), 16);
+    const QString name = QStringLiteral("L") + QString::number(HashWideString(fileName), 16);
+    QString told;
+    PreferencesManager->ReadString(RefusedLibrariesSection, name, told, QString());
+    if (told == key)
+        return false;
+    PreferencesManager->WriteString(RefusedLibrariesSection, name, key);
+    return true;
+}
+
+} // namespace
+
 void* TCVPluginLoader::LoadLibrary(const QString& fileName)
 {
     QString reason;
@@ -220,7 +248,10 @@ void* TCVPluginLoader::LoadLibrary(const QString& fileName)
     if (module == nullptr) {
         PluginReportCallbackError(QStringLiteral("Plugin library refused: ") + fileName + QStringLiteral(" (")
                                   + reason + QLatin1Char(')'));
-        PluginShowFileError(10007, FileNamePart(fileName));
+        // A library that cannot be used stays so until its file changes:
+        // the painter is told once, not at every start.
+        if (FirstRefusalOfThisVersion(fileName))
+            PluginShowFileError(10007, FileNamePart(fileName));
     }
     return module;
 }
@@ -237,9 +268,10 @@ bool TCVPluginLoader::FreeLibrary(void* module)
 }
 
 int32_t TCVPluginLoader::CallEntry(void* module, const QByteArray& id, int32_t command, const QString& fileName,
-                                   bool& called)
+                                   bool& called, bool& faulted)
 {
     called = false;
+    faulted = false;
     auto entry = reinterpret_cast<CVPluginMainFunc>(::dlsym(module, CV_PLUGIN_ENTRY_NAME));
     if (entry == nullptr)
         return -1;
@@ -253,24 +285,50 @@ int32_t TCVPluginLoader::CallEntry(void* module, const QByteArray& id, int32_t c
     {
         int32_t Command;
         QByteArray Id;
+        bool Faulted;
         TCallerScope(int32_t command, const QByteArray& id)
-            : Command(PluginLoaderStaticData.CallingCommand), Id(PluginLoaderStaticData.CallingId)
+            : Command(PluginLoaderStaticData.CallingCommand), Id(PluginLoaderStaticData.CallingId),
+              Faulted(PluginLoaderStaticData.CallFaulted)
         {
             PluginLoaderStaticData.CallingCommand = command;
             PluginLoaderStaticData.CallingId = id;
+            PluginLoaderStaticData.CallFaulted = false;
         }
         ~TCallerScope()
         {
             PluginLoaderStaticData.CallingCommand = Command;
             PluginLoaderStaticData.CallingId = Id;
+            PluginLoaderStaticData.CallFaulted = Faulted;
         }
     } caller(command, id);
+    int32_t value = -1;
+    int signal = 0;
+    bool clean = true;
     try {
-        return entry(id.isNull() ? nullptr : id.constData(), command, &host);
+        clean = RunGuardedPluginCall(
+            [&] { value = entry(id.isNull() ? nullptr : id.constData(), command, &host); }, &signal);
     } catch (...) {
         PluginShowFileError(10007, FileNamePart(fileName));
         return -1;
     }
+    if (clean && !PluginLoaderStaticData.CallFaulted)
+        return value;
+    faulted = true;
+    PluginReportCallbackError(QStringLiteral("Plugin fault (signal %1) in ").arg(signal) + fileName);
+    MarkLibraryFaulted(fileName);
+    // The tables it offered others lead into the same code.
+    m_Manager.BlockHolder().RemoveOwnedBy(module);
+    PluginShowFileError(10007, FileNamePart(fileName));
+    return -1;
+}
+
+void TCVPluginLoader::MarkLibraryFaulted(const QString& fileName)
+{
+    const TCVPluginDB& list = m_Manager.Plugins();
+    for (int32_t i = 0; i < list.GetCount(); ++i)
+        if (TCVPluginItem* item = list.GetItem(i); !item->IsInternal() && item->FileName == fileName)
+            item->Faulted = true;
+    m_Manager.NoteFaultedLibrary(fileName);
 }
 
 bool TCVPluginLoader::LoadAndRegister(int32_t command, const QString& fileName)
@@ -287,8 +345,10 @@ bool TCVPluginLoader::LoadAndRegister(int32_t command, const QString& fileName)
     data.CurrentPlugin = nullptr;
     data.Module = module;
     bool called = false;
-    const int32_t value = CallEntry(module, QByteArray(), command, fileName, called);
-    if (data.PendingFlags[0] == 0) {
+    bool faulted = false;
+    const int32_t value = CallEntry(module, QByteArray(), command, fileName, called, faulted);
+    // A library that faulted stays loaded: freeing it would run its code.
+    if (data.PendingFlags[0] == 0 && !faulted) {
         FreeLibrary(module);
         data.Module = nullptr;
     }
@@ -308,6 +368,12 @@ int32_t TCVPluginLoader::Run(int32_t command, TCVPluginItem& item)
         BuildHostRecord(host, 7);
         return item.EntryRoutine(item.Id.constData(), command, &host);
     }
+    if (item.Faulted || m_Manager.IsFaultedLibrary(item.FileName)) {
+        // A fault ended an earlier call into this library.
+        item.Faulted = true;
+        PluginShowFileError(10007, FileNamePart(item.FileName));
+        return -1;
+    }
     if (item.Module == nullptr) {
         item.Module = LoadLibrary(item.FileName);
         if (item.Module == nullptr)
@@ -319,8 +385,14 @@ int32_t TCVPluginLoader::Run(int32_t command, TCVPluginItem& item)
     data.Module = item.Module;
     data.CurrentPlugin = &item;
     bool called = false;
-    const int32_t value = CallEntry(item.Module, item.Id, command, item.FileName, called);
-    if (!item.IsResident()) {
+    bool faulted = false;
+    const int32_t value = CallEntry(item.Module, item.Id, command, item.FileName, called, faulted);
+    if (faulted) {
+        // Kept loaded, never called again.
+        data.Module = nullptr;
+        if (!item.IsResident())
+            item.Module = nullptr;
+    } else if (!item.IsResident()) {
         FreeLibrary(item.Module);
         item.Module = nullptr;
         data.Module = nullptr;
@@ -336,10 +408,11 @@ bool TCVPluginLoader::SendCommand(TCVPluginItem& item, int32_t command)
         || command == CV_COMMAND_DOCUMENT_CHANGED)
         return false;
     constexpr uint8_t notified = CV_FLAG_RESIDENT | CV_FLAG_NOTIFICATIONS;
-    if ((item.Flags & notified) != notified || item.Module == nullptr)
+    if ((item.Flags & notified) != notified || item.Module == nullptr || item.Faulted)
         return false;
     bool called = false;
-    const int32_t value = CallEntry(item.Module, item.Id, command, item.FileName, called);
+    bool faulted = false;
+    const int32_t value = CallEntry(item.Module, item.Id, command, item.FileName, called, faulted);
     return called && value == 0;
 }
 
@@ -362,6 +435,11 @@ bool TCVPluginLoader::UnloadResident(TCVPluginDB& list)
         TCVPluginItem& item = *list.GetItem(i);
         if (!item.IsResident() || item.Module == nullptr)
             continue;
+        if (item.Faulted) {
+            // Left loaded: its code is not run again, not even its destructors.
+            item.Module = nullptr;
+            continue;
+        }
         if (freed.insert(item.Module).second && !FreeLibrary(item.Module))
             ok = false;
         item.Module = nullptr;

@@ -33,6 +33,10 @@ struct TCVPluginLoaderStaticData
     // empty outside one; the id is empty while a library registers).
     int32_t CallingCommand = -1;
     QByteArray CallingId;
+    // Set by host routines when the plug-in's code failed on the way (a fault
+    // in a block routine, a write past a block buffer): the innermost call of
+    // PLGMain then counts as a fault whatever it returns.
+    bool CallFaulted = false;
 
     // The pending flags as plug-in flag bits.
     uint8_t PendingFlagBits() const;
@@ -87,8 +91,12 @@ public:
     bool FreeLibrary(void* module);
 
 private:
+    // faulted: a fault inside the library's code ended the call (reported;
+    // the library's plug-ins are marked and the library stays loaded).
     int32_t CallEntry(void* module, const QByteArray& id, int32_t command, const QString& fileName,
-                      bool& called);
+                      bool& called, bool& faulted);
+    // Marks every plug-in of the library as not to be called again.
+    void MarkLibraryFaulted(const QString& fileName);
 
     TCVPluginManager& m_Manager;
 };

@@ -10,6 +10,7 @@
 #include "files/plugins/PluginFileHandler.h"
 #include "files/plugins/PluginObjectCollector.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -76,6 +77,10 @@ public:
     const QString& CurrentFileName() const { return m_CurrentFileName; }
     void SetCurrentFileName(const QString& name) { m_CurrentFileName = name; }
     std::recursive_mutex& Lock() { return m_Lock; }
+    // Libraries a fault ended a call of in this session; none of their code
+    // is run again.
+    void NoteFaultedLibrary(const QString& fileName) { m_FaultedLibraries.insert(fileName); }
+    bool IsFaultedLibrary(const QString& fileName) const { return m_FaultedLibraries.contains(fileName); }
     TCVPluginBlockHolder& BlockHolder() { return *m_BlockHolder; }
     TCVPluginObjectCollector& ObjectCollector() { return *m_ObjectCollector; }
 
@@ -124,6 +129,7 @@ private:
     TCVPluginCacheAccess* m_CurrentCache = nullptr;
     QString m_ProgramFolder;
     QString m_UserPluginFolder;
+    QSet<QString> m_FaultedLibraries;
 };
 
 // The program's plug-in host, made with the application managers.

@@ -78,6 +78,7 @@ bool TCVPlugInProcessor::Execute(int32_t pluginIndex, int32_t command, bool reco
             FinishUndo(m_ResultCode != 0, profile);
             Run(PluginServices.ResetWaitCursor);
             EndViews(profile);
+            RefreshRestoredView();
             if (m_ResultCode == 0) {
                 RestoreUnselected(profile);
                 UpdateModifiedState(profile);
@@ -93,6 +94,7 @@ bool TCVPlugInProcessor::Execute(int32_t pluginIndex, int32_t command, bool reco
     } catch (...) {
         FinishUndo(true, profile);
         EndViews(profile | rpLockViews);
+        RefreshRestoredView();
         Run(PluginServices.EndProgress);
         Run(PluginServices.ResetWaitCursor);
         Run(PluginServices.ShowCommandError);
@@ -202,14 +204,13 @@ void TCVPlugInProcessor::FinishUndo(bool failed, uint16_t profile)
     if (!(profile & rpUndoStep) || undo == nullptr)
         return;
     if (failed) {
-        if ((profile & rpRasterizeText) && m_Window != nullptr) {
+        // A failed run leaves the document as it was: what the run changed
+        // was recorded before the change (the layers' pixels before the first
+        // write, a rasterised text layer's properties), and is put back.
+        if (m_Window != nullptr) {
             TCVUndoRedoItem& item = *undo->UndoItem;
-            auto* general = item.Facet<TCVUndoRedoLayerProperties>();
-            auto* text = item.Facet<TCVUndoRedoTextLayerProperties>();
-            for (int32_t i = 0; i < int32_t(general->Entries().size()); ++i)
-                general->RestoreEntry(m_Window, i);
-            for (int32_t i = 0; i < int32_t(text->Entries().size()); ++i)
-                text->RestoreEntry(m_Window, i);
+            item.Apply(m_Window, nullptr, udStepBack);
+            m_RestoredFailedRun = !IsEmptyUndoRect(item.ChangedRect());
         }
         return;
     }
@@ -218,6 +219,15 @@ void TCVPlugInProcessor::FinishUndo(bool failed, uint16_t profile)
         m_HistoryStep = m_UndoManager->GetStep(m_UndoManager->CurrentIndex());
         m_UndoManager->EndStep();
     }
+}
+
+void TCVPlugInProcessor::RefreshRestoredView()
+{
+    if (!m_RestoredFailedRun)
+        return;
+    m_RestoredFailedRun = false;
+    if (PluginServices.RefreshView)
+        PluginServices.RefreshView(m_Window, 1);
 }
 
 void TCVPlugInProcessor::RestoreUnselected(uint16_t profile)
@@ -264,8 +274,12 @@ void TCVPlugInProcessor::UpdateModifiedState(uint16_t profile)
         return;
     if (profile & rpMarkModified)
         m_Window->SetChangeFlags(uint8_t(m_Window->ChangeFlags() | 3));
-    if (profile & rpClearModified)
+    if (profile & rpClearModified) {
         m_Window->SetChangeFlags(0);
+        // Saved: this step of the history is the clean one now.
+        if (m_UndoManager != nullptr)
+            m_UndoManager->MarkSaved();
+    }
 }
 
 void TCVPlugInProcessor::UpdatePalettes(uint16_t profile)

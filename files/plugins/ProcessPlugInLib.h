@@ -76,10 +76,14 @@ public:
     void RecordRun(int32_t pluginIndex, uint16_t profile);
 
 private:
+    // The view of a window whose failed run was put back shows it again.
+    void RefreshRestoredView();
+
     TCVDocumentWindowAccess* m_Window;
     TCVUndoRedoManager* m_UndoManager;
     const TCVHistoryItem* m_HistoryStep = nullptr;
     int32_t m_ResultCode = -1;
+    bool m_RestoredFailedRun = false;
     // The views whose update lock the run holds.
     std::vector<TCVDocumentViewAccess*> m_LockedViews;
 };

@@ -92,6 +92,43 @@ TEST_F(CVFileDialogsTest, AFullPathOfAnotherFolderProposesOnlyTheNameInTheStartF
     EXPECT_EQ(dialog.FilterIndex(), 2);
 }
 
+TEST_F(CVFileDialogsTest, ANameTypedWithoutExtensionGetsTheChosenFormats)
+{
+    TCVSaveDialog dialog;
+    dialog.SetInitialDir(m_Start);
+    dialog.SetFilter(QStringLiteral("Corvenna Dokument|*.cvd|JPEG|*.jpg;*.jpeg|PNG|*.png"));
+    dialog.SetFilterIndex(3);
+    ASSERT_TRUE(Run(dialog, QStringLiteral("Bild")));
+    EXPECT_EQ(QFileInfo(dialog.FileName()).fileName(), QStringLiteral("Bild.png"));
+    EXPECT_EQ(dialog.Files(), QStringList {dialog.FileName()});
+    dialog.SetFilterIndex(2);
+    ASSERT_TRUE(Run(dialog, QStringLiteral("Skizze")));
+    EXPECT_EQ(QFileInfo(dialog.FileName()).fileName(), QStringLiteral("Skizze.jpg"));
+    // A typed extension is the painter's choice.
+    ASSERT_TRUE(Run(dialog, QStringLiteral("Skizze.cvd")));
+    EXPECT_EQ(QFileInfo(dialog.FileName()).fileName(), QStringLiteral("Skizze.cvd"));
+}
+
+TEST(CVFileDialogNames, WithFilterExtension)
+{
+    const QString filter = QStringLiteral("Alle|*.*|PNG|*.png|TIFF| *.tif;*.tiff|Nichts|");
+    const struct
+    {
+        const char* Name;
+        int32_t Index;
+        const char* Expected;
+    } cases[] = {
+        {"/a/Bild", 2, "/a/Bild.png"},       {"/a/Bild.", 2, "/a/Bild.png"},
+        {"/a/Bild", 3, "/a/Bild.tif"},       {"/a/Bild.jpg", 2, "/a/Bild.jpg"},
+        {"/a.b/Bild", 2, "/a.b/Bild.png"},   {"/a/Bild", 1, "/a/Bild"},
+        {"/a/Bild", 4, "/a/Bild"},           {"/a/Bild", 5, "/a/Bild"},
+        {"/a/Bild", 0, "/a/Bild"},           {"", 2, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithFilterExtension(QString::fromUtf8(c.Name), filter, c.Index), QString::fromUtf8(c.Expected))
+            << c.Name << " " << c.Index;
+}
+
 TEST_F(CVFileDialogsTest, AnEmptyNameStaysEmptyAndTheOpenDialogGivesItsFiles)
 {
     QFile file(m_Start + QStringLiteral("/a.cvd"));

@@ -161,6 +161,10 @@ TEST_F(ImageCommands, EachOrientationCommandIsOneStepThatUndoesAndRedoesExactly)
         EXPECT_TRUE(State() == after) << c.Event;
         ASSERT_TRUE(Undo());
     }
+    // Back at the first step, the state the window started in: unmodified;
+    // a redo away from it is modified again.
+    EXPECT_EQ(Window.Flags & 3, 0);
+    ASSERT_TRUE(Redo());
     EXPECT_EQ(Window.Flags & 3, 3);
 }
 

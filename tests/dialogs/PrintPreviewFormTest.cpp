@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -262,20 +264,97 @@ TEST_F(PrintPreviewTest, PrintButtonPrintsWithTheStoredCopy)
     EXPECT_EQ(Disabled, 1);
     EXPECT_EQ(Enabled, 1);
 
-    // Without a default printer: the message, nothing else.
+    // Without a default printer the preview opens all the same and prints
+    // (to a PDF file on the program's printer).
     Ready = false;
-    QString message;
-    DriveModal(
-        [&](QWidget* modal) {
-            message = static_cast<TCVMessageForm*>(modal)->MessageLabel()->text();
-            SendKey(modal, Qt::Key_Return);
-        },
-        [&] {
-            ShowPrintPreview(document);
-            return 0;
-        });
-    EXPECT_TRUE(message.contains(QStringLiteral("kein Standarddrucker"))) << message.toStdString();
-    EXPECT_EQ(Device->JobCount(), 1);
+    DriveModal([](QWidget* modal) { modal->findChild<QPushButton*>(QStringLiteral("PrintBtn"))->click(); },
+               [&] {
+                   ShowPrintPreview(document);
+                   return 0;
+               });
+    EXPECT_EQ(Device->JobCount(), 2);
+    EXPECT_EQ(ProgramPrinter().outputFormat(), QPrinter::PdfFormat);
+}
+
+// Without any printer: the preview and the print dialog lead to a PDF file
+// that holds the image where and as large as the settings ask. The page is
+// rendered and measured.
+TEST(PrintWithoutPrinter, ThePreviewPrintsToAPdfFileAtTheChosenPlaceAndSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("druck.pdf"));
+    ImagePrintServices = TImagePrintServices {};
+    ImagePrintServices.PrinterReady = [] { return false; };
+    bool pdfOffered = false;
+    ImagePrintServices.ExecutePrintDialog = [&](QPrinter& printer, QWidget*) {
+        // What "Print to File (PDF)" does in the dialog.
+        pdfOffered = printer.outputFormat() == QPrinter::PdfFormat;
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    // 200 x 100 pixels at 100 dpi, printed at 150 % 20 mm from the left and
+    // 10 mm from the top of the printable area.
+    TPrintTestDocument doc(200, 100, 100);
+    doc.Settings.Flags = kPrintCustomScale;
+    doc.Settings.Scale = 150;
+    doc.Settings.Left = 20;
+    doc.Settings.Top = 10;
+    const TCVPrintDocument document {&doc.Form, QStringLiteral("/bilder/Probe.cvd"), &doc.Settings};
+    DriveModal([](QWidget* modal) { modal->findChild<QPushButton*>(QStringLiteral("PrintBtn"))->click(); },
+               [&] {
+                   ShowPrintPreview(document);
+                   return 0;
+               });
+    QPrinter& printer = ProgramPrinter();
+    const QRect paint = printer.pageLayout().paintRectPixels(printer.resolution());
+    const int dpi = printer.resolution();
+    printer.setOutputFileName(QString());
+    ImagePrintServices = TImagePrintServices {};
+    EXPECT_TRUE(pdfOffered);
+    ASSERT_TRUE(QFileInfo(pdf).isFile());
+
+    // The page at 100 dpi: one rendered pixel is one document pixel at 100 %.
+    constexpr int rendered = 100;
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(rendered), QStringLiteral("-png"),
+                                             QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("seite"))});
+    ASSERT_TRUE(render.waitForFinished(30000)) << "pdftoppm (poppler-utils) must be installed";
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    const QImage page(dir.filePath(QStringLiteral("seite.png")));
+    ASSERT_FALSE(page.isNull());
+
+    const double left = (paint.left() + 20.0 * dpi / 25.4) * rendered / dpi;
+    const double top = (paint.top() + 10.0 * dpi / 25.4) * rendered / dpi;
+    // Where the printed image lies on the middle row and column.
+    auto isInk = [&page](int x, int y) { return RgbAt(page, x, y) != 0xFFFFFFu; };
+    const int row = int(top + 75);
+    int first = -1, last = -1;
+    for (int x = 0; x < page.width(); ++x)
+        if (isInk(x, row)) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    const int column = int(left + 150);
+    int firstRow = -1, lastRow = -1;
+    for (int y = 0; y < page.height(); ++y)
+        if (isInk(column, y)) {
+            if (firstRow < 0)
+                firstRow = y;
+            lastRow = y;
+        }
+    EXPECT_NEAR(first, left, 1.5);
+    EXPECT_NEAR(last + 1 - first, 300, 2);
+    EXPECT_NEAR(firstRow, top, 1.5);
+    EXPECT_NEAR(lastRow + 1 - firstRow, 150, 2);
+    // Red on the left half, blue on the right (the renderer may round a step).
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2
+               && std::abs(qBlue(a) - qBlue(b)) <= 2;
+    };
+    EXPECT_TRUE(near(page.pixel(int(left + 40), row), qRgb(255, 0, 0))) << std::hex << page.pixel(int(left + 40), row);
+    EXPECT_TRUE(near(page.pixel(int(left + 260), row), qRgb(0, 0, 255))) << std::hex << page.pixel(int(left + 260), row);
 }
 
 namespace {

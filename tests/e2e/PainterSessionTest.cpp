@@ -601,10 +601,9 @@ void PainterSession::PlayEvents()
 
 void PainterSession::PrintToPDF()
 {
-    // The test machine has no printer: the program is told that a default
-    // printer is ready, and the painter prints to a PDF file in the print
-    // dialog, as a painter without a printer would.
-    ImagePrintServices.PrinterReady = [] { return true; };
+    // Without a printer the print dialog offers printing to a PDF file, and
+    // the painter prints to one.
+    ImagePrintServices.PrinterReady = [] { return false; };
     const QString pdf = File("painting.pdf");
     WithModals({[pdf](QWidget* modal) {
                     auto* dialog = qobject_cast<QPrintDialog*>(modal);

@@ -42,6 +42,8 @@ public:
         : View(std::make_unique<TFakeDocumentView>(width, height, resolution)), Manager(this, capacity)
     {
         Manager.Reset("Neu");
+        // As a new document window starts: unmodified at its first step.
+        Manager.MarkSaved();
     }
 
     TCVDocumentViewAccess* DocumentViewer() override { return Closing ? nullptr : View.get(); }

@@ -103,12 +103,15 @@ TEST(UndoRedoGuideFacets, SnapshotRebuildsTheListToItsStoredLength)
 
 TEST(UndoRedoDocumentFacets, PaperColourStepRestoresTheChangeFlagBits)
 {
+    // The window has no saved step here, so it stays modified whatever the
+    // step wrote back: no bits left become 3.
     const struct {
         uint8_t before, expectedAfterUndo;
-    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {0xFF, 3}, {0x04, 0}};
+    } cases[] = {{0, 3}, {1, 1}, {2, 2}, {3, 3}, {0xFF, 3}, {0x04, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.before));
         TFakeDocumentWindow w;
+        w.Manager.ForgetSaved();
         w.Flags = c.before;
         w.Id = 11;
         w.LayerCounter = 4;

@@ -334,3 +334,98 @@ TEST(UndoRedoManager, ClosingWindowPassesOverTheViewWork)
     EXPECT_EQ(w.Paper, TCVPaperColor{});      // window properties do not
     EXPECT_TRUE(IsEmptyUndoRect(area.Rect));
 }
+
+// The modified state follows the history relative to the saved step: a move
+// away marks the window modified, a move back to it clears it, whatever the
+// steps' own facets write back.
+TEST(UndoRedoManager, TheModifiedStateFollowsTheHistoryRelativeToTheSavedStep)
+{
+    TFakeDocumentWindow w;
+    RunScript(w);  // steps 0..5, the window marked modified
+    ASSERT_NE(w.Flags, 0);
+    // Saved at step 5.
+    w.Flags = 0;
+    w.Manager.MarkSaved();
+    TCVChangedArea area;
+
+    struct TMove
+    {
+        int32_t Target;
+        bool Modified;
+    };
+    const TMove moves[] = {{4, true}, {5, false}, {2, true}, {0, true}, {5, false}, {3, true}, {5, false}};
+    for (const TMove& move : moves) {
+        ASSERT_TRUE(w.Manager.GoToStep(move.Target, area)) << move.Target;
+        EXPECT_EQ(w.Flags != 0, move.Modified) << move.Target;
+    }
+
+    // Saved at step 3 after undoing two steps: redo away and undo back.
+    ASSERT_TRUE(w.Manager.GoToStep(3, area));
+    w.Flags = 0;
+    w.Manager.MarkSaved();
+    ASSERT_TRUE(w.Manager.Redo(area));
+    EXPECT_NE(w.Flags, 0);
+    ASSERT_TRUE(w.Manager.Undo(area));
+    EXPECT_EQ(w.Flags, 0);
+
+    // A new step from step 2 drops step 3: the saved state is gone for good.
+    ASSERT_TRUE(w.Manager.Undo(area));
+    SetPaperCommand(w, {5, 5, 5});
+    for (int32_t target : {0, 1, 2, 3}) {
+        w.Manager.GoToStep(target, area);
+        EXPECT_NE(w.Flags, 0) << target;
+    }
+}
+
+TEST(UndoRedoManager, ChangesWithoutAStepAndATrimmedHistoryKeepTheSavedStepHonest)
+{
+    TCVChangedArea area;
+    {
+        // A change marked at the saved step that no step followed: moving
+        // away and back cannot reach the saved state any more.
+        TFakeDocumentWindow w;
+        SetPaperCommand(w, {1, 1, 1});
+        w.Flags = 0;
+        w.Manager.MarkSaved();
+        w.Flags = 1;
+        w.Manager.NoteModified();
+        ASSERT_TRUE(w.Manager.Undo(area));
+        ASSERT_TRUE(w.Manager.Redo(area));
+        EXPECT_NE(w.Flags, 0);
+    }
+    {
+        // Marked first, recorded right after (a tool's stroke): the step
+        // carries the change, so undoing it is the saved state again.
+        TFakeDocumentWindow w;
+        w.Manager.MarkSaved();
+        w.Flags = 3;
+        w.Manager.NoteModified();
+        SetPaperCommand(w, {1, 1, 1});
+        ASSERT_TRUE(w.Manager.Undo(area));
+        EXPECT_EQ(w.Flags, 0);
+    }
+    {
+        // A settings change that never makes a step.
+        TFakeDocumentWindow w;
+        SetPaperCommand(w, {1, 1, 1});
+        w.Manager.MarkSaved();
+        w.Manager.NoteChangeWithoutStep();
+        ASSERT_TRUE(w.Manager.Undo(area));
+        ASSERT_TRUE(w.Manager.Redo(area));
+        EXPECT_NE(w.Flags, 0);
+    }
+    {
+        // The saved step survives the oldest steps dropping out and the
+        // history being cleared down to it.
+        TFakeDocumentWindow w(3);
+        SetPaperCommand(w, {1, 1, 1});
+        w.Manager.MarkSaved();
+        SetPaperCommand(w, {2, 2, 2});
+        SetPaperCommand(w, {3, 3, 3});
+        ASSERT_EQ(w.Manager.StepCount(), 3);
+        ASSERT_TRUE(w.Manager.GoToStep(0, area));
+        EXPECT_EQ(w.Flags, 0);
+        w.Manager.ClearHistory();
+        EXPECT_TRUE(w.Manager.IsAtSavedStep());
+    }
+}

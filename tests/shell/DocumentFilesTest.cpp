@@ -22,6 +22,7 @@
 #include "shell/PluginWiring.h"
 
 #include <QImage>
+#include <QImageReader>
 
 // The main window with the real plug-in host and the two built libraries:
 // files are opened and saved through the File menu's commands.
@@ -164,6 +165,69 @@ TEST_F(DocumentFilesTest, PngKeepsTransparencyThroughTheStandardLibrary)
     EXPECT_EQ(PixelOf(reopened, 0, 5, 5), 0x80FF0000u);
     EXPECT_EQ(reopened->UndoManager()->GetStep(0)->Caption, QStringLiteral("Öffnen"));
     EXPECT_EQ(IsDocumentModified(reopened), 0);
+}
+
+// Colours under partial alpha survive a save and an open exactly where the
+// format keeps unassociated alpha (PNG, TIFF); an opaque document is written
+// without an alpha channel.
+TEST_F(DocumentFilesTest, PartlyTransparentColoursComeBackExactly)
+{
+    struct TCase
+    {
+        const char* File;
+        const char* Format;
+    };
+    const TCase cases[] = {{"alpha.png", "png"}, {"alpha.tif", "tiff"}};
+    // Blue, green, red, alpha (the engine's byte order).
+    const uint8_t pixels[][4] = {{50, 100, 200, 1},  {50, 100, 200, 2},   {77, 250, 13, 128},
+                                 {3, 2, 1, 254},     {255, 255, 255, 17}, {0, 0, 0, 0},
+                                 {90, 91, 92, 255}};
+    constexpr int32_t count = int32_t(sizeof pixels / sizeof pixels[0]);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        TPaintForm* window = CreateDocumentWindow(m_Form.get(), MakeUntitledName(), count, false, QStringLiteral("Neu"),
+                                                  WhitePaperColor, 3, 72, 2);
+        TFGEBitmap* layer = GetLayer(window->Context(), 0)->Bitmap();
+        for (int32_t x = 0; x < count; ++x)
+            TileManagerWriteRect(layer->TileManager(), x, 1, x, 1, pixels[x], 4);
+        MarkDocumentModified(window, 3);
+        const QString saved = m_Files + QString::fromLatin1(c.File);
+        SaveAs(saved);
+        QImageReader reader(saved, c.Format);
+        ASSERT_TRUE(reader.canRead()) << m_Messages.join(QLatin1Char(';')).toStdString();
+        window->CloseDocument(true);
+        QCoreApplication::processEvents();
+
+        TPaintForm* reopened = Open(saved);
+        ASSERT_NE(reopened, nullptr) << m_Messages.join(QLatin1Char(';')).toStdString();
+        for (int32_t x = 0; x < count; ++x) {
+            const uint32_t expected = pixels[x][3] == 0 ? 0u
+                                                        : uint32_t(pixels[x][0]) | uint32_t(pixels[x][1]) << 8
+                                                              | uint32_t(pixels[x][2]) << 16
+                                                              | uint32_t(pixels[x][3]) << 24;
+            EXPECT_EQ(PixelOf(reopened, 0, x, 1), expected) << x;
+            EXPECT_EQ(PixelOf(reopened, 0, x, 0), 0u) << x;
+        }
+        reopened->CloseDocument(true);
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(DocumentFilesTest, AnOpaqueDocumentIsWrittenWithoutAlpha)
+{
+    for (const char* name : {"opaque.png", "opaque.tif"}) {
+        SCOPED_TRACE(name);
+        TPaintForm* window = NewDocument(20, 10);
+        MarkDocumentModified(window, 3);
+        const QString saved = m_Files + QString::fromLatin1(name);
+        SaveAs(saved);
+        const QImage written(saved);
+        ASSERT_FALSE(written.isNull()) << m_Messages.join(QLatin1Char(';')).toStdString();
+        EXPECT_FALSE(written.hasAlphaChannel());
+        EXPECT_EQ(written.pixel(3, 3), qRgb(255, 255, 255));
+        window->CloseDocument(true);
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(DocumentFilesTest, AnOpaqueJpegOpensOnABackgroundLayer)

@@ -3,6 +3,7 @@
 #include "engine/CVLayers.h"
 #include "engine/FGE_Bitmap.h"
 #include "engine/FGE_TileTypes.h"
+#include "files/plugins/ProcessPlugInLib.h"
 #include "history/EventServices.h"
 #include "history/EventUndoHistoryEvent.h"
 #include "history/UndoRedoManager.h"
@@ -177,6 +178,41 @@ TEST_F(DocumentPaletteWiringTest, EditUndoAndRedoRunThroughTheHistoryPalette)
     EXPECT_EQ(history->StepCount(), 1);
     EXPECT_EQ(HistoryPaletteFrame->UndoHistorySelector()->GetItemCount(), 1);
     EXPECT_EQ(Buttons(), "---");
+}
+
+// After a save, Edit > Undo and Redo move the document away from the saved
+// state and back: the window is modified exactly while it is elsewhere.
+TEST_F(DocumentPaletteWiringTest, UndoAfterASaveMarksTheDocumentModifiedAndRedoClearsIt)
+{
+    TPaintForm* window = Document();
+    ClearDocumentModified(window);  // as a new document starts
+    // A brush stroke marks the window before it records its step.
+    MarkDocumentModified(window, 3);
+    Paint(window, QStringLiteral("Pinsel"), 0xFFFF0000);
+    MarkDocumentModified(window, 2);
+    Paint(window, QStringLiteral("Pinsel 2"), 0xFF0000FF);
+    // Saved as the saver's run ends.
+    TCVPlugInProcessor(window).UpdateModifiedState(kProfileSaveFile);
+    ASSERT_EQ(IsDocumentModified(window), 0);
+
+    Trigger("MenuUndo");
+    EXPECT_EQ(Colour(window), Red);
+    EXPECT_NE(IsDocumentModified(window), 0);
+    Trigger("MenuRedo");
+    EXPECT_EQ(Colour(window), Blue);
+    EXPECT_EQ(IsDocumentModified(window), 0);
+    // The file holds the last step, not the new document's first one.
+    Trigger("MenuUndo");
+    Trigger("MenuUndo");
+    EXPECT_EQ(Colour(window), Grey);
+    EXPECT_NE(IsDocumentModified(window), 0);
+    // A new step from there drops the saved one: modified wherever it goes.
+    MarkDocumentModified(window, 2);
+    Paint(window, QStringLiteral("Pinsel 3"), 0xFF00FF00);
+    Trigger("MenuUndo");
+    EXPECT_NE(IsDocumentModified(window), 0);
+    Trigger("MenuRedo");
+    EXPECT_NE(IsDocumentModified(window), 0);
 }
 
 TEST_F(DocumentPaletteWiringTest, TheHistoryPaletteFollowsTheActiveDocument)

@@ -93,4 +93,34 @@ TEST_F(PluginDataTable, DocumentDataGoesThroughTheTableThePlugInRegistered)
     EXPECT_FALSE(CVDPluginDataTable.Exists());
 }
 
+// Real faults: the sanitizers of the test builds must not report them first.
+volatile int32_t* volatile Null = nullptr;
+
+__attribute__((noinline, no_sanitize("address", "undefined"))) int32_t CrashingHasData(int32_t)
+{
+    return *Null;
+}
+
+__attribute__((noinline, no_sanitize("address", "undefined"))) int32_t DividingGetData(int32_t, uint8_t*, uint32_t*)
+{
+    volatile int32_t zero = 0;
+    return 100 / zero;
+}
+
+// A table whose routines fault: the files see no data and the program goes on.
+TEST_F(PluginDataTable, ARoutineThatFaultsCountsAsNoData)
+{
+    CVPluginBlockHeader* table = NewPluginBlockTable(5);
+    SetPluginBlockOperation(table, CV_PLUGIN_DATA_HAS, reinterpret_cast<CVPluginRoutine>(&CrashingHasData));
+    SetPluginBlockOperation(table, CV_PLUGIN_DATA_SET, reinterpret_cast<CVPluginRoutine>(&SetData));
+    SetPluginBlockOperation(table, CV_PLUGIN_DATA_GET, reinterpret_cast<CVPluginRoutine>(&DividingGetData));
+    int module = 0;
+    ASSERT_TRUE(PluginManager->BlockHolder().Add(CV_PLUGIN_DATA_TABLE, table, true, &module));
+    EXPECT_EQ(CVDPluginDataTable.HasData(7), 0);
+    uint8_t buffer[4] = {};
+    uint32_t size = 4;
+    EXPECT_EQ(CVDPluginDataTable.GetData(7, buffer, size), -1);
+    EXPECT_EQ(CVDPluginDataTable.HasData(8), 0);
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 #include "ShellTestSupport.h"
 
 #include "engine/CVLayers.h"
+#include "engine/FGE_Bitmap.h"
+#include "engine/FGE_TileTypes.h"
 #include "files/plugins/PluginCollector.h"
 #include "files/plugins/PluginDB.h"
 #include "files/plugins/PluginManager.h"
@@ -455,6 +457,50 @@ TEST_F(PluginMenusTest, RunLastFilterRepeatsALibraryFilterWithItsStoredParameter
     Menu("MenuRunLastFilter")->trigger();
     EXPECT_EQ(m_Library.Notes, QStringList({"TEST_FILTER:2:0", "TEST_FILTER:3:0", "data:3:42"}));
     EXPECT_EQ(PluginManager->LastFilter(), filter);
+}
+
+// The sample filter of the plug-in guide, built from its C source: listed in
+// Filter > Other, it inverts the active layer in one undo step and repeats.
+TEST_F(PluginMenusTest, TheGuidesSampleFilterInvertsTheLayerAndUndoes)
+{
+    const QString folder = AppEnvironment.ProgramFolder + QStringLiteral("/Plug-Ins");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CORVENNA_TEST_PLUGIN_DIR "/SampleFilter.PLG"), folder + "/SampleFilter.PLG"));
+    {
+        TCVPluginCollector collector;
+        collector.SetManager(PluginManager);
+        ASSERT_TRUE(collector.LoadFile(folder + "/SampleFilter.PLG")) << m_Messages.join(';').toStdString();
+    }
+    const int32_t index = PluginManager->Plugins().IndexOfId("CVSAMPLE_INVERT_COLOURS");
+    ASSERT_GE(index, 0);
+    QAction* item = MenuItemOf(index);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Invert Colours"));
+    QAction* category = ParentOf(item);
+    ASSERT_NE(category, nullptr);
+    EXPECT_EQ(category->text(), QStringLiteral("Sonstige Filter"));
+
+    TPaintForm* window = NewDocument(40, 30);
+    TCVDocumentContext* context = window->Context();
+    ASSERT_TRUE(AddBitmapLayer(context, QStringLiteral("Farbe"), 40, 30, pfRGBA, 0x80204060, -1, 255, 0, bmBlend, false));
+    auto pixel = [context] {
+        uint8_t bytes[4] = {0, 0, 0, 0};
+        TileManagerReadRect(GetActiveLayer(context)->Bitmap()->TileManager(), 7, 9, 7, 9, bytes, 4);
+        return std::vector<uint8_t>(bytes, bytes + 4);
+    };
+    const int32_t steps = window->UndoManager()->StepCount();
+    item->trigger();
+    EXPECT_EQ(pixel(), (std::vector<uint8_t> {0xFF - 0x60, 0xFF - 0x40, 0xFF - 0x20, 0x80}));
+    EXPECT_EQ(window->UndoManager()->StepCount(), steps + 1);
+    EXPECT_EQ(window->UndoManager()->GetStep(steps)->Caption, QStringLiteral("Invert Colours"));
+    EXPECT_NE(IsDocumentModified(window), 0);
+    Menu("MenuRunLastFilter")->trigger();
+    EXPECT_EQ(pixel(), (std::vector<uint8_t> {0x60, 0x40, 0x20, 0x80}));
+    TCVChangedArea area;
+    ASSERT_TRUE(window->UndoManager()->Undo(area));
+    ASSERT_TRUE(window->UndoManager()->Undo(area));
+    EXPECT_EQ(pixel(), (std::vector<uint8_t> {0x60, 0x40, 0x20, 0x80}));
+    EXPECT_TRUE(m_Messages.isEmpty()) << m_Messages.join(';').toStdString();
 }
 
 TEST_F(PluginMenusTest, OnlyAMenuTheUserOpensAsksItsPluginsAboutTheirItems)

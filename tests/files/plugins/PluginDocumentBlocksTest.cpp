@@ -2,6 +2,7 @@
 
 #include "engine/AreaIteratorLib.h"
 #include "engine/CVLayers.h"
+#include "engine/FGE_ImageProjection.h"
 #include "engine/FGE_Selection.h"
 #include "engine/FGE_TileTypes.h"
 #include "engine/FGE_Utils.h"
@@ -732,4 +733,140 @@ TEST_F(PluginDocumentBlocksTest, StoredSelectionsAndGuides)
     EXPECT_EQ(removeAll(doc), 0);
     EXPECT_EQ(guideCount(doc), 0);
     EXPECT_EQ(guideCount(nullptr), -2);
+}
+
+// Filters that fail or fault part way: the layer is put back, no history
+// step, no modified mark; a fault (a signal in the plug-in's code, a write
+// past a block buffer) also keeps the library from running again.
+struct TBrokenFilter
+{
+    int32_t Scenario;
+    int32_t Returns;  // what PLGMain returns when it gets that far
+    bool Faults;
+};
+
+class PluginBrokenFilterTest : public PluginDocumentBlocksTest, public ::testing::WithParamInterface<TBrokenFilter>
+{
+};
+
+TEST_P(PluginBrokenFilterTest, TheLayerIsPutBackAndTheProgramGoesOn)
+{
+    const TBrokenFilter broken = GetParam();
+    TTestDocument& document = AddDocument(3);
+    TCVLayer* layer = GetActiveLayer(&document.Context);
+    const std::vector<uint8_t> before = ReadPixels(layer->Bitmap());
+    const int32_t steps = document.Window->Manager.StepCount();
+    std::vector<TCVDocumentWindowAccess*> refreshed;
+    PluginServices.RefreshView = [&refreshed](TCVDocumentWindowAccess* window, int32_t) {
+        refreshed.push_back(window);
+    };
+    m_Control.Results[CV_COMMAND_RUN] = broken.Returns;
+    // Resident: the table the library offers others (id 6000) stays with it.
+    m_Control.RegistrationFlags = CV_FLAG_RESIDENT;
+
+    EXPECT_FALSE(RunFilter(broken.Scenario, document));
+    // The filter got to write before it failed.
+    ASSERT_FALSE(FilterResults().empty());
+    EXPECT_EQ(ReadPixels(layer->Bitmap()), before);
+    EXPECT_EQ(document.Window->Manager.StepCount(), steps);
+    EXPECT_EQ(document.Window->ChangeFlags(), 0);
+    EXPECT_EQ(refreshed, std::vector<TCVDocumentWindowAccess*> {document.Window.get()});
+    EXPECT_EQ(m_Manager->UndoItem(), nullptr);
+    TCVPluginItem* item = Item("TEST_PLUGIN_A");
+    EXPECT_EQ(item->Faulted, broken.Faults);
+    EXPECT_EQ(m_FileErrors, broken.Faults ? QStringList {QStringLiteral("10007 filter.PLG")} : QStringList {});
+    // What a faulted library offered others is gone with it.
+    EXPECT_EQ(HostGetBlock(6000) == nullptr, broken.Faults);
+
+    // A faulted library is not called again; a plain failure may run again.
+    m_Control.FilterScenario = 1;
+    m_Control.Results[CV_COMMAND_RUN] = 0;
+    m_Control.Calls.clear();
+    TCVPlugInProcessor again(document.Window.get());
+    EXPECT_EQ(again.Execute(m_Manager->Plugins().IndexOfId("TEST_PLUGIN_A"), CV_COMMAND_RUN, false, kProfileFilter),
+              !broken.Faults);
+    EXPECT_EQ(m_Control.Calls.empty(), broken.Faults);
+}
+
+const TBrokenFilter BrokenFilters[] = {{3, 7, false}, {4, 0, true}, {6, 0, true},
+                                       {7, 0, true},  {5, 0, true}, {8, 0, true}};
+
+std::string BrokenFilterName(const ::testing::TestParamInfo<TBrokenFilter>& info)
+{
+    const char* names[] = {"", "", "", "ReturnsFailure", "NullWrite", "BufferOverrun",
+                           "Abort", "DivisionByZero", "FaultOnWorkerThread"};
+    return names[info.param.Scenario];
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, PluginBrokenFilterTest, ::testing::ValuesIn(BrokenFilters), &BrokenFilterName);
+
+TEST_F(PluginDocumentBlocksTest, AFailedFilterOnATextLayerLeavesItText)
+{
+    RegisterTextRenderer();
+    TTestDocument& document = AddDocument(3);
+    void* text = Op<CVLayerCreateNewFunc>(CV_BLOCK_LAYER, CV_LAYER_CREATE_NEW)(Document(0), nullptr, 0, 0, 3);
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(HOp<CVLayerSetTextByteFunc>(text, CV_LAYER_HANDLE_SET_TEXT_CONTENT)(text, U(u"Probe")), CV_BYTE_DONE);
+    HOp<CVLayerSetIntFunc>(text, CV_LAYER_HANDLE_SET_TEXT_FONT_SIZE)(text, 24);
+    ASSERT_EQ(HOp<CVLayerGetIntFunc>(text, CV_LAYER_HANDLE_TEXT_RENDER_CONTENT)(text), 0);
+    m_Manager->ObjectCollector().Release();
+    auto* layer = dynamic_cast<TCVTextLayer*>(GetActiveLayer(&document.Context));
+    ASSERT_NE(layer, nullptr);
+    const std::vector<uint8_t> before = ReadPixels(layer->Bitmap());
+    ASSERT_GT(before.size(), 0u);
+    int32_t asked = 0;
+    PluginServices.AskWarningYesNo = [&asked](const QString&) {
+        ++asked;
+        return true;
+    };
+    const int32_t steps = document.Window->Manager.StepCount();
+    m_Control.Results[CV_COMMAND_RUN] = 7;
+
+    EXPECT_FALSE(RunFilter(3, document));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(FilterResults(), (std::vector<int32_t> {0}));
+    layer = dynamic_cast<TCVTextLayer*>(GetActiveLayer(&document.Context));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->HasTextData());
+    EXPECT_EQ(layer->Lines(), QStringList {QStringLiteral("Probe")});
+    EXPECT_EQ(ReadPixels(layer->Bitmap()), before);
+    EXPECT_EQ(document.Window->Manager.StepCount(), steps);
+}
+
+// The flattened image without bit 0 is composed from the layers as they are
+// now; with bit 0 it is what the view shows, which lags behind until the
+// view is refreshed.
+TEST_F(PluginDocumentBlocksTest, TheFlattenedImageIsComposedAfreshUnlessTheViewIsAsked)
+{
+    TTestDocument& document = AddDocument(3);
+    TFGEImageProjection view(document.Context.Document, pfRGBA);
+    view.EnsurePyramid();
+    document.Context.Projection = &view;
+    auto getImage = Op<CVDataGetImageDataFunc>(CV_BLOCK_DATA_ACCESS, CV_DATA_GET_IMAGE_DATA);
+    auto pixel = [](void* access, int32_t x, int32_t y) {
+        CVPluginSize size = {0, 0};
+        HOp<CVDataGetSizeFunc>(access, CV_DATA_HANDLE_GET_SIZE)(&size, access);
+        const int32_t bpp = HOp<CVDataGetIntFunc>(access, CV_DATA_HANDLE_GET_BPP)(access);
+        std::vector<uint8_t> row(size_t(size.Width) * size_t(bpp));
+        EXPECT_EQ(HOp<CVDataLineFunc>(access, CV_DATA_HANDLE_GET_ROW)(access, y, row.data()), 0);
+        return std::vector<uint8_t>(row.begin() + x * bpp, row.begin() + (x + 1) * bpp);
+    };
+    // The view has shown the layer's colour.
+    void* shown = getImage(Document(0), 1);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(pixel(shown, 5, 5), (std::vector<uint8_t> {0x60, 0x40, 0x20}));
+
+    // A plug-in writes a pixel; the view is not refreshed during the run.
+    const uint8_t red[4] = {0, 0, 255, 255};
+    TileManagerWriteRect(GetActiveLayer(&document.Context)->Bitmap()->TileManager(), 5, 5, 5, 5, red, 4);
+    for (int32_t flags : {0, 2}) {
+        void* fresh = getImage(Document(0), flags);
+        ASSERT_NE(fresh, nullptr);
+        const std::vector<uint8_t> expected = flags == 2 ? std::vector<uint8_t> {0, 0, 255, 255}
+                                                         : std::vector<uint8_t> {0, 0, 255};
+        EXPECT_EQ(pixel(fresh, 5, 5), expected) << flags;
+        EXPECT_EQ(pixel(fresh, 6, 5).size(), expected.size());
+    }
+    EXPECT_EQ(pixel(getImage(Document(0), 1), 5, 5), (std::vector<uint8_t> {0x60, 0x40, 0x20}));
+    document.Context.Projection = nullptr;
 }

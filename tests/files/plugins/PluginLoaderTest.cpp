@@ -2,6 +2,8 @@
 
 #include "files/plugins/PluginCollector.h"
 #include "foundation/CVExceptions.h"
+#include "foundation/CVSecretStore.h"
+#include "foundation/PreferencesManager.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -306,4 +308,41 @@ TEST_F(PluginHostFixture, ACachedLibraryRegistersWithoutLoadingUnlessResident)
     collector.SetManager(m_Manager.get());
     ASSERT_TRUE(collector.LoadFile(plain));
     EXPECT_EQ(::dlopen(QFile::encodeName(plain).constData(), RTLD_LAZY | RTLD_NOLOAD), nullptr);
+}
+
+// A library that cannot be used is reported once for each version of its
+// file, not at every start.
+TEST_F(PluginHostFixture, AnUnusableLibraryIsReportedOncePerVersionOfItsFile)
+{
+    TCVPreferencesManager preferences(std::make_unique<TCVNoSecretStore>());
+    TCVPreferencesManager* saved = PreferencesManager;
+    PreferencesManager = &preferences;
+    const QString path = m_PlugIns + QStringLiteral("/text.PLG");
+    auto write = [&path](const QByteArray& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    write("just some text");
+    const QString other = Install(QStringLiteral("Plug-Ins/old.PLG"));
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(4);
+        file.write("\x01", 1);  // a 32-bit library
+    }
+    auto start = [&] {
+        m_FileErrors.clear();
+        for (const QString& library : {path, other})
+            EXPECT_FALSE(TCVPluginLoader(*m_Manager).LoadAndRegister(CV_COMMAND_REGISTER, library));
+        return m_FileErrors;
+    };
+    EXPECT_EQ(start(), (QStringList {"10007 text.PLG", "10007 old.PLG"}));
+    EXPECT_EQ(start(), QStringList {});
+    EXPECT_EQ(start(), QStringList {});
+    // Another version of the file is told about again, once.
+    write("other text, longer than before");
+    EXPECT_EQ(start(), QStringList {"10007 text.PLG"});
+    EXPECT_EQ(start(), QStringList {});
+    PreferencesManager = saved;
 }

@@ -56,6 +56,9 @@ TEST_F(PluginStartupTest, TheMandatoryLibrariesComeFirstThenThePluginFolders)
     EXPECT_EQ(reader.IdHash, 0u);
     EXPECT_EQ(reader.MenuPathOrExtensions, QStringLiteral("CVD"));
     EXPECT_EQ(m_Manager->Plugins().GetItem(2)->FileName, m_Program + QStringLiteral("/Vellumkit.so"));
+    // The standard library's formats depend on Qt's image plug-ins of the
+    // day: it is never replayed from the cache.
+    EXPECT_NE(Item("CORVENNA_STANDARD_LIBRARY")->Flags & CV_FLAG_NOT_CACHED, 0);
     EXPECT_TRUE(m_FileErrors.isEmpty());
 }
 

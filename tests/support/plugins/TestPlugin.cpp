@@ -22,6 +22,15 @@
 //              2 inverts the colour bytes of every block of the layer's
 //                colour bitmap through the area iterator, with the
 //                selection (ProcessWidthSel, flags 2)
+//              3 inverts the upper half of the layer row by row (the run
+//                then returns what query 1 says, a failure for the test)
+//              4 as 3, then writes through a null pointer
+//              5 writes 64 bytes past the end of every block buffer the
+//                area iterator hands it
+//              6 as 3, then aborts
+//              7 as 3, then divides by zero
+//              8 the area iterator's block routine (on several threads)
+//                writes through a null pointer
 //           7: non-zero to try the host hooks and settings: at every call
 //              it replaces the square root (SetRoutine 8) and tells
 //              ("hook", command, result), and stores the setting "Zahl"
@@ -33,6 +42,7 @@
 #include "files/plugins/PluginInterface.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 #include <stdexcept>
 
@@ -77,6 +87,63 @@ void InvertBlock(const int32_t* block, void* buffer, int32_t format, void*)
 {
     const int32_t bpp = format == 1 ? 1 : format == 3 ? 4 : 3;
     InvertPixels(static_cast<uint8_t*>(buffer), (block[2] - block[0]) * (block[3] - block[1]), bpp);
+}
+
+void OverrunBlock(const int32_t* block, void* buffer, int32_t format, void*)
+{
+    const int32_t bpp = format == 1 ? 1 : format == 3 ? 4 : 3;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    const size_t size = size_t(block[2] - block[0]) * size_t(block[3] - block[1]) * size_t(bpp);
+    for (size_t i = 0; i < size + 64; ++i)
+        bytes[i] = uint8_t(i);
+}
+
+// The faults are real faults: the sanitizers of the test builds must not
+// report them first.
+#define CV_TEST_REAL_FAULT __attribute__((noinline, no_sanitize("address", "undefined")))
+
+volatile int32_t Zero = 0;
+// Read at run time, so that the compiler cannot see the null pointer.
+volatile int32_t* volatile Null = nullptr;
+
+CV_TEST_REAL_FAULT void WriteThroughNull()
+{
+    *Null = 1;
+}
+
+CV_TEST_REAL_FAULT int32_t DivideByZero()
+{
+    return 100 / Zero;
+}
+
+void FaultingBlock(const int32_t*, void*, int32_t, void*)
+{
+    WriteThroughNull();
+}
+
+// Inverts the upper half of the layer through its data handle.
+void InvertUpperHalf(const CVPluginHostRecord* host, void* layer, NoteFunc note)
+{
+    auto getLayerData = Operation<CVDataGetLayerDataFunc>(host->HostGetBlock(CV_BLOCK_DATA_ACCESS),
+                                                          CV_DATA_GET_LAYER_DATA);
+    void* access = getLayerData != nullptr ? getLayerData(layer, 0) : nullptr;
+    if (access == nullptr) {
+        note("filter", 1, -100);
+        return;
+    }
+    CVPluginSize size = {0, 0};
+    HandleOperation<CVDataGetSizeFunc>(access, CV_DATA_HANDLE_GET_SIZE)(&size, access);
+    const int32_t bpp = HandleOperation<CVDataGetIntFunc>(access, CV_DATA_HANDLE_GET_BPP)(access);
+    std::vector<uint8_t> row(size_t(size.Width) * size_t(bpp > 0 ? bpp : 1));
+    auto getRow = HandleOperation<CVDataLineFunc>(access, CV_DATA_HANDLE_GET_ROW);
+    auto setRow = HandleOperation<CVDataLineFunc>(access, CV_DATA_HANDLE_SET_ROW);
+    int32_t status = 0;
+    for (int32_t y = 0; y < size.Height / 2; ++y) {
+        status |= getRow(access, y, row.data());
+        InvertPixels(row.data(), size.Width, bpp);
+        status |= setRow(access, y, row.data());
+    }
+    note("filter", 1, status);
 }
 
 void RunFilter(const CVPluginHostRecord* host, int32_t scenario, NoteFunc note)
@@ -125,6 +192,21 @@ void RunFilter(const CVPluginHostRecord* host, int32_t scenario, NoteFunc note)
         auto process = Operation<CVIteratorProcessFunc>(host->HostGetBlock(CV_BLOCK_AREA_ITERATOR),
                                                         CV_ITERATOR_PROCESS_WITH_SEL);
         note("filter", 1, process != nullptr ? process(layer, 2, &InvertBlock, nullptr) : -100);
+    } else if (scenario == 3 || scenario == 4 || scenario == 6 || scenario == 7) {
+        InvertUpperHalf(host, layer, note);
+        if (scenario == 4)
+            WriteThroughNull();
+        else if (scenario == 6)
+            std::abort();
+        else if (scenario == 7)
+            note("filter", 2, DivideByZero());
+    } else if (scenario == 5 || scenario == 8) {
+        auto process = Operation<CVIteratorProcessFunc>(host->HostGetBlock(CV_BLOCK_AREA_ITERATOR),
+                                                        CV_ITERATOR_PROCESS_NO_SEL);
+        note("filter", 1,
+             process != nullptr ? process(layer, scenario == 5 ? 2 : 2 | 1, scenario == 5 ? &OverrunBlock : &FaultingBlock,
+                                          nullptr)
+                                : -100);
     }
 }
 
