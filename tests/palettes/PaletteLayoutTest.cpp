@@ -413,6 +413,56 @@ TEST_F(NamedLayoutFixture, DeletingTheFirstLayoutKeepsTheOtherItemsApplyingTheir
     EXPECT_EQ(next.Names(), QStringList({"B", "C"}));
 }
 
+// A custom palette lives until the user deletes it: applying a layout that
+// does not place it ("Standard", or one saved before the palette existed)
+// and quitting keeps it, hidden, for the next run.
+TEST_F(NamedLayoutFixture, ACustomPaletteOutsideTheAppliedLayoutSurvivesARestart)
+{
+    manager->ApplyDefaultDockLayout();
+    ASSERT_TRUE(presets.SavePreset(QStringLiteral("Alt")));
+    for (const bool standard : {false, true}) {
+        TCVCustomPaletteManager& palettes = manager->CustomPalettes();
+        TCustomPaletteFrame* custom = palettes.GetPalette(palettes.NewCustomPalette(QStringLiteral("Meine")));
+        custom->AddCommand(newItem);
+        TCVPaletteFrameHolderEx* window = manager->NewFrameHolder(false);
+        window->AddFrame(custom);
+        window->SetShown(true);
+        if (standard)
+            manager->ResetLayout();
+        else
+            LayoutItem(0)->trigger();
+        ASSERT_FALSE(LayoutFramePlaced(*manager, custom));
+
+        // Quit and start again.
+        TMemoryStore store;
+        ASSERT_TRUE(SavePaletteArrangement(store, *manager, QStringLiteral("PalettesWindow")));
+        FreeManager();
+        MakeManager();
+        ASSERT_TRUE(LoadPaletteArrangement(store, *manager, QStringLiteral("PalettesWindow"), false));
+        ASSERT_EQ(manager->CustomPalettes().Count(), 1) << standard;
+        TCustomPaletteFrame* again = manager->CustomPalettes().GetPalette(0);
+        EXPECT_EQ(again->PaletteCaption(), QStringLiteral("Meine"));
+        ASSERT_EQ(again->ItemCount(), 1);
+        EXPECT_EQ(again->Item(0).MenuKey, HashWideString(QStringLiteral("MenuNew")));
+        // It comes back as it was left: not shown.
+        TCVCustomPaletteFrameHolder* holder = manager->FindHolderOfFrame(again);
+        ASSERT_NE(holder, nullptr);
+        EXPECT_FALSE(holder->Shown());
+        // The user deletes it: gone from the next run too.
+        manager->CustomPalettes().DeletePalette(0);
+        Flush();
+        TMemoryStore after;
+        ASSERT_TRUE(SavePaletteArrangement(after, *manager, QStringLiteral("PalettesWindow")));
+        FreeManager();
+        MakeManager();
+        ASSERT_TRUE(LoadPaletteArrangement(after, *manager, QStringLiteral("PalettesWindow"), false));
+        EXPECT_EQ(manager->CustomPalettes().Count(), 0);
+        manager->ClearLayout();
+        Flush();
+        manager->ApplyDefaultDockLayout();
+    }
+}
+
 TEST_F(NamedLayoutFixture, ALayoutSavedWithEverythingHiddenStoresItHidden)
 {
     manager->ApplyDefaultDockLayout();
