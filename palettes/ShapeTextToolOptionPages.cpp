@@ -231,6 +231,7 @@ private:
                 QObject::connect(action, &QAction::triggered, menu, item.Click);
         }
         picker->SetPopupMenu(menu);
+        picker->SetMenuButton(true);
     }
 
     bool m_Hooked = false;

@@ -644,6 +644,8 @@ void TToolPropertiesPaletteFrame::InitBrushPage()
     if (BrushPaletteFrame != nullptr) {
         BrushChildTypeSelector->SetPopupMenu(BrushPaletteFrame->BrushTypeSelector->PopupMenu());
         BrushChildVariantSelector->SetPopupMenu(BrushPaletteFrame->BrushVariantSelector->PopupMenu());
+        BrushChildTypeSelector->SetMenuButton(true);
+        BrushChildVariantSelector->SetMenuButton(true);
         BrushPaletteFrame->BrushTypeSelector->SetChildResourceBtn(BrushChildTypeSelector);
         BrushPaletteFrame->BrushVariantSelector->SetChildResourceBtn(BrushChildVariantSelector);
         BrushChildTypeSelector->SetItems(BrushPaletteFrame->BrushTypeSelector->Items());
