@@ -72,7 +72,8 @@ void FitPopupToMonitor(QWidget* popup);
 // (it holds the mouse while open, so presses elsewhere reach it first).
 bool PressTakenByPopup(const TCVMessage& message, const QWidget* popup);
 // Passes such a press on to the window under the cursor once the pop-up has
-// closed.
+// closed: at once, in that window's coordinates, and its release after it.
+// Call it while the press is being handled.
 void ReplayPress(const TCVMessage& message);
 
 // Hides the pop-up as its owner's closing and frees it once the event being
