@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -287,7 +288,12 @@ void TPopupForm::mouseReleaseEvent(QMouseEvent* event)
 
 void TPopupForm::keyPressEvent(QKeyEvent* event)
 {
-    // Not Qt's closing of popups on Esc.
+    // Not Qt's closing of popups on Esc: the owner decides.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && OnEscape) {
+        event->accept();
+        OnEscape();
+        return;
+    }
     event->ignore();
 }
 

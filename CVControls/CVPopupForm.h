@@ -104,6 +104,9 @@ public:
     std::function<void(const QPoint& global, Qt::MouseButton button)> OnPressOutside;
     // The window system closed the pop-up on its own.
     std::function<void()> OnClosedBySystem;
+    // Escape that no control inside the pop-up took (without it the key goes
+    // on to the owner's window).
+    std::function<void()> OnEscape;
 
     // Set by the owner before it closes the pop-up itself.
     void SetClosingByOwner() { m_ClosingByOwner = true; }

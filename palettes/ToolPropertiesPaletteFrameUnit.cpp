@@ -2,6 +2,7 @@
 
 #include "CVControls/CVCustomizeBevel.h"
 #include "CVControls/CVPopupBtn.h"
+#include "CVControls/CVPopupForm.h"
 #include "CVControls/CVResourceBtn.h"
 #include "CVControls/CVSpeedButton.h"
 #include "CVControls/CVSpinEdit.h"
@@ -831,8 +832,18 @@ void TToolPropertiesPaletteFrame::BrushEditorPopupBtnCreatePanel(QWidget* panel)
         if (panel == nullptr || !ToolPropertiesHooks.CreateBrushEditorFrame)
             return;
         m_BrushEditorFrame = ToolPropertiesHooks.CreateBrushEditorFrame(panel);
-        if (m_BrushEditorFrame != nullptr)
-            m_BrushEditorFrame->move(2, 2);
+        if (m_BrushEditorFrame == nullptr)
+            return;
+        m_BrushEditorFrame->move(2, 2);
+        // The panel holds the whole editor inside its frame, now and at every
+        // later opening.
+        const QSize needed = m_BrushEditorFrame->size() + QSize(4, 4);
+        BrushEditorPopupBtn->SetPopupWidth(needed.width());
+        BrushEditorPopupBtn->SetPopupHeight(needed.height());
+        if (panel->size() != needed) {
+            panel->setFixedSize(needed);
+            FitPopupToMonitor(panel);
+        }
     });
 }
 
