@@ -507,6 +507,8 @@ void TToolPropertiesPaletteFrame::CVPaletteFrameCreate()
         slot.Unit->Init(*this);
     for (const TToolOptionNameList& list : ToolOptionNameLists)
         ArrangeOptionControlsAtStart(this, list.Names);
+    for (TPageSlot& slot : m_Pages)
+        slot.Unit->Arranged(*this);
     ShowToolPage(BrushToolPage);
     if (ToolManager != nullptr && ToolManager->Count() > tiBrush)
         SetToolImage(ToolManager->Tool(tiBrush)->Icon());
