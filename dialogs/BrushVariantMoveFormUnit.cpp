@@ -63,7 +63,7 @@ void TBrushVariantMoveForm::Setup(int32_t category, int32_t variant)
     }
     TargetBox->setCurrentIndex(0);
     TargetBox->blockSignals(false);
-    SourceLabel->setText(FormatMessageText(TranslateText(QStringLiteral("%s von %s")), {variantName, categoryName}));
+    SetLabelText(SourceLabel, FormatMessageText(TranslateText(QStringLiteral("%s von %s")), {variantName, categoryName}));
     SourceLabel->adjustSize();
     TargetBoxChange();
 }

@@ -18,6 +18,12 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, in
     return label;
 }
 
+void SetLabelText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+
 QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* title, const QRect& bounds)
 {
     auto* group = new QGroupBox(QString::fromUtf8(title), parent);

@@ -561,7 +561,7 @@ void TPreferencesForm::SpeedMemUsageEditChange()
 {
     const uint64_t limit = PreferencesServices.MaxAllowedMemoryBytes ? PreferencesServices.MaxAllowedMemoryBytes()
                                                                       : std::numeric_limits<uint64_t>::max() / 2;
-    SpeedLabel3->setText(MemoryUsageLabel(m_TotalMemory, SpeedMemUsageEdit->Value(), limit));
+    SetLabelText(SpeedLabel3, MemoryUsageLabel(m_TotalMemory, SpeedMemUsageEdit->Value(), limit));
     SpeedLabel3->adjustSize();
     ShowRestartHint();
 }
