@@ -14,9 +14,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace {
@@ -674,6 +676,7 @@ void TCVTabSet2::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    m_LeftPressed = true;
     const TCVTab2* hit = TabAtPos(event->position().toPoint());
     if (hit == nullptr)
         return;
@@ -706,6 +709,12 @@ void TCVTabSet2::mouseMoveEvent(QMouseEvent* event)
 void TCVTabSet2::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && std::exchange(m_LeftPressed, false) && rect().contains(p) && OnClick) {
+        const QPointer<TCVTabSet2> alive(this);
+        OnClick(this);
+        if (alive == nullptr)
+            return;
+    }
     if (m_CloseTab) {
         TCVTab2* tab = TabAtPos(p);
         if (tab != nullptr && CloseRect(tab).contains(p)) {
@@ -729,6 +738,16 @@ void TCVTabSet2::contextMenuEvent(QContextMenuEvent* event)
     }
     m_PopupMenu->popup(QCursor::pos());
     event->accept();
+}
+
+void TCVTabSet2::leaveEvent(QEvent* event)
+{
+    // The close cross is hot only while the mouse is over it.
+    if (m_HotTab != nullptr) {
+        m_HotTab = nullptr;
+        update();
+    }
+    QWidget::leaveEvent(event);
 }
 
 bool TCVTabSet2::event(QEvent* event)

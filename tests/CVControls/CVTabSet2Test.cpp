@@ -291,6 +291,47 @@ TEST_F(TabSetTest, CloseCrossHitBoxHotTrackingAndClose)
     hot.save(QStringLiteral("/tmp/cvtabset2-hotcross.png"));
 }
 
+// A left click anywhere in the strip fires OnClick, before the close cross
+// does its work; other buttons and a press dragged out of the strip do not.
+TEST_F(TabSetTest, ALeftClickFiresOnClickBeforeTheCloseCross)
+{
+    m_Tabs->SetMaxTabWidth(100);
+    m_Tabs->SetCloseTab(true);
+    AddTabs(2);
+    m_Tabs->LayoutTabs();
+    QStringList log;
+    m_Tabs->OnClick = [&](QObject* sender) {
+        EXPECT_EQ(sender, m_Tabs);
+        log << QStringLiteral("click");
+    };
+    m_Tabs->OnTabClose = [&](QObject*, TCVTab2*) { log << QStringLiteral("close"); };
+    QTest::mouseClick(m_Tabs, Qt::LeftButton, Qt::NoModifier, InTab(1));
+    QTest::mouseClick(m_Tabs, Qt::LeftButton, Qt::NoModifier, QPoint(InTab(0).x(), 2));
+    QTest::mouseClick(m_Tabs, Qt::LeftButton, Qt::NoModifier, QPoint(76, 18));
+    EXPECT_EQ(log, QStringList({"click", "click", "click", "close"}));
+    log.clear();
+    QTest::mouseClick(m_Tabs, Qt::RightButton, Qt::NoModifier, InTab(1));
+    QTest::mousePress(m_Tabs, Qt::LeftButton, Qt::NoModifier, InTab(1));
+    QTest::mouseRelease(m_Tabs, Qt::LeftButton, Qt::NoModifier, QPoint(-5, 5));
+    EXPECT_EQ(log, QStringList());
+}
+
+// The hot close cross goes cold when the mouse leaves the strip.
+TEST_F(TabSetTest, TheHotCloseCrossGoesColdWhenTheMouseLeaves)
+{
+    m_Tabs->SetMaxTabWidth(100);
+    m_Tabs->SetCloseTab(true);
+    AddTabs(2);
+    m_Tabs->LayoutTabs();
+    QTest::mouseMove(m_Tabs, QPoint(76, 18));
+    ASSERT_EQ(m_Tabs->HotCloseTab(), m_Tabs->Tabs().GetItem(0));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(m_Tabs, &leave);
+    EXPECT_EQ(m_Tabs->HotCloseTab(), nullptr);
+    const QImage cold = Render(m_Tabs);
+    EXPECT_LT(Distance(cold.pixel(77, 18), Rgb(m_Tabs->TabCloseColor())), 60);
+}
+
 TEST_F(TabSetTest, ScrollerRangeRules)
 {
     TCVTab2Scroller scroller;
