@@ -174,6 +174,38 @@ TEST_F(LayoutFixture, SaveAndLoadRoundTripWithWindowsDocksAndACustomPalette)
     EXPECT_NE(manager->CustomPalettes().GetPalette(fresh)->PaletteID(), QStringLiteral("Custom1"));
 }
 
+// The Window menu offers to hide only a palette that is on screen: one in
+// a hidden dock item, or one that no window or dock holds, is offered to be
+// shown, and the click shows it.
+TEST_F(LayoutFixture, TheWindowMenuOffersToShowWhatIsNotOnScreen)
+{
+    manager->ApplyDefaultDockLayout();
+    QMenu menu;
+    manager->UpdateWindowMenu(&menu);
+    const auto caption = [&](const char* id) {
+        manager->UpdateWindowMenu(&menu);
+        for (QAction* item : menu.actions())
+            if (item->objectName() == QStringLiteral("MenuPaletteMgr") + QString::fromLatin1(id))
+                return item->text();
+        return QString();
+    };
+    EXPECT_EQ(caption("Layer"), QStringLiteral("Layer caption ausblenden"));
+    Right()->SetFrameVisible(Frame(QStringLiteral("Layer")), false);
+    EXPECT_EQ(caption("Layer"), QStringLiteral("Layer caption einblenden"));
+    manager->ClickPaletteMenuItem(QStringLiteral("Layer"));
+    EXPECT_TRUE(Right()->IsFrameVisible(Frame(QStringLiteral("Layer"))));
+    EXPECT_EQ(caption("Layer"), QStringLiteral("Layer caption ausblenden"));
+
+    // Placed nowhere, though it has a parent widget.
+    QWidget keeper;
+    Frame(QStringLiteral("Selection"))->setParent(&keeper);
+    ASSERT_FALSE(LayoutFramePlaced(*manager, Frame(QStringLiteral("Selection"))));
+    EXPECT_EQ(caption("Selection"), QStringLiteral("Selection caption einblenden"));
+    manager->ClickPaletteMenuItem(QStringLiteral("Selection"));
+    EXPECT_TRUE(LayoutFramePlaced(*manager, Frame(QStringLiteral("Selection"))));
+    EXPECT_EQ(caption("Selection"), QStringLiteral("Selection caption ausblenden"));
+}
+
 TEST_F(LayoutFixture, WindowsAreBuiltWithinLimits)
 {
     TMemoryStore store;
