@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QListWidget>
 #include <QMenu>
 #include <QScreen>
@@ -413,6 +414,26 @@ TEST_F(NamedLayoutFixture, NamesCompareWithFullCaseFolding)
     EXPECT_EQ(presets.IndexOfPreset(QStringLiteral("Grosse")), -1);
     EXPECT_EQ(LayoutItem(0)->objectName(),
               QStringLiteral("MenuPalettePresetMgr") + QString::number(HashWideString(QStringLiteral("Größe"))));
+}
+
+// A name with "&" is shown as typed, without an accelerator.
+TEST_F(NamedLayoutFixture, AnAmpersandInALayoutNameIsShownAsTyped)
+{
+    manager->ApplyDefaultDockLayout();
+    ASSERT_TRUE(presets.SavePreset(QStringLiteral("Malen & Zeichnen")));
+    QAction* item = LayoutItem(0);
+    EXPECT_EQ(item->text(), QStringLiteral("Malen && Zeichnen"));
+    EXPECT_TRUE(QKeySequence::mnemonic(item->text()).isEmpty());
+    EXPECT_EQ(item->objectName(),
+              QStringLiteral("MenuPalettePresetMgr") + QString::number(HashWideString(QStringLiteral("Malen & Zeichnen"))));
+    // The next run builds the same item from the file.
+    TCVPalettePresetManager next;
+    QMenu menu;
+    next.SetMenu(&menu);
+    next.LoadPresetList(fileName);
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("Malen && Zeichnen"));
+    EXPECT_EQ(next.Names(), QStringList({"Malen & Zeichnen"}));
 }
 
 TEST_F(NamedLayoutFixture, DeletingTheFirstLayoutKeepsTheOtherItemsApplyingTheirOwn)
