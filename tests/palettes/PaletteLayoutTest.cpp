@@ -197,6 +197,17 @@ TEST_F(LayoutFixture, TheWindowMenuOffersToShowWhatIsNotOnScreen)
     EXPECT_TRUE(Right()->IsFrameVisible(Frame(QStringLiteral("Layer"))));
     EXPECT_EQ(caption("Layer"), QStringLiteral("Layer caption ausblenden"));
 
+    // A floating window that is hidden.
+    TCVPaletteFrameHolderEx* window = manager->NewFrameHolder(false);
+    window->AddFrame(Frame(QStringLiteral("Info")));
+    window->ActivateFrame(0);
+    window->SetShown(true);
+    EXPECT_EQ(caption("Info"), QStringLiteral("Info caption ausblenden"));
+    window->SetShown(false);
+    EXPECT_EQ(caption("Info"), QStringLiteral("Info caption einblenden"));
+    manager->ClickPaletteMenuItem(QStringLiteral("Info"));
+    EXPECT_TRUE(window->Shown());
+
     // Placed nowhere, though it has a parent widget.
     QWidget keeper;
     Frame(QStringLiteral("Selection"))->setParent(&keeper);
