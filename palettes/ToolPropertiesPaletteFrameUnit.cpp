@@ -26,7 +26,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QIcon>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QStackedWidget>
 
@@ -293,6 +296,51 @@ void TToolOptionColorPanel::mouseReleaseEvent(QMouseEvent* event)
 
 namespace {
 
+// The pictures of the brush page's mode and editor buttons, drawn at the
+// screen's pixel ratio: 0 freehand (a curved stroke), 1 straight line,
+// 2 brush editor (a brush over two sliders).
+QIcon BrushPageIcon(int32_t kind)
+{
+    constexpr int32_t Side = 16;
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmap picture(QSize(Side, Side) * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(QColor(32, 32, 32), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(pen);
+        if (kind == 0) {
+            QPainterPath stroke(QPointF(2, 12));
+            stroke.cubicTo(QPointF(5, 2), QPointF(9, 15), QPointF(14, 4));
+            painter.drawPath(stroke);
+        } else if (kind == 1) {
+            painter.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
+            painter.setBrush(QColor(32, 32, 32));
+            painter.drawEllipse(QPointF(2.5, 13.5), 1.2, 1.2);
+            painter.drawEllipse(QPointF(13.5, 2.5), 1.2, 1.2);
+        } else {
+            pen.setWidthF(1.0);
+            painter.setPen(pen);
+            painter.drawLine(QPointF(2, 11.5), QPointF(14, 11.5));
+            painter.drawLine(QPointF(2, 14.5), QPointF(14, 14.5));
+            painter.setBrush(QColor(32, 32, 32));
+            painter.drawRect(QRectF(9, 10, 2, 3));
+            painter.drawRect(QRectF(4, 13, 2, 3));
+            pen.setWidthF(2.0);
+            painter.setPen(pen);
+            painter.drawLine(QPointF(4, 8), QPointF(12, 2));
+            painter.setBrush(QColor(180, 60, 40));
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(QPointF(3.5, 8.5), 2, 1.6);
+        }
+        painter.end();
+        icon.addPixmap(picture);
+    }
+    return icon;
+}
+
 constexpr int32_t BarHeight = 30;
 constexpr int32_t NotebookLeft = 34;
 constexpr int32_t NotebookWidth = 1400;
@@ -423,7 +471,9 @@ void TToolPropertiesPaletteFrame::BuildBrushPage(QWidget* page)
     };
     BrushModeFreehandBtn = modeButton(QStringLiteral("BrushModeFreehandBtn"), QStringLiteral("Freihand"));
     BrushModeFreehandBtn->setChecked(true);
+    BrushModeFreehandBtn->setIcon(BrushPageIcon(0));
     BrushModeLineBtn = modeButton(QStringLiteral("BrushModeLineBtn"), QStringLiteral("Gerade Linie"));
+    BrushModeLineBtn->setIcon(BrushPageIcon(1));
     BrushModeBevel = bevel(QStringLiteral("BrushModeBevel"), 0);
     connect(BrushModeFreehandBtn, &QToolButton::clicked, this, [this] { BrushModeFreehandBtnClick(); });
     connect(BrushModeLineBtn, &QToolButton::clicked, this, [this] { BrushModeLineBtnClick(); });
@@ -453,6 +503,7 @@ void TToolPropertiesPaletteFrame::BuildBrushPage(QWidget* page)
     BrushEditorPopupBtn->setObjectName(QStringLiteral("BrushEditorPopupBtn"));
     BrushEditorPopupBtn->setGeometry(0, 3, 24, 24);
     BrushEditorPopupBtn->setToolTip(QStringLiteral("Pinsel bearbeiten"));
+    BrushEditorPopupBtn->setIcon(BrushPageIcon(2));
     BrushEditorPopupBtn->OnAllowEdit = [this](QObject* sender, bool& allow) { DefaultAllowEditHandler(sender, allow); };
     BrushEditorPopupBtn->OnCreatePanel = [this](QObject* sender) {
         BrushEditorPopupBtnCreatePanel(qobject_cast<QWidget*>(sender));
