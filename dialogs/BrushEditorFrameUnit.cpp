@@ -303,8 +303,13 @@ void TBrushEditorFrame::BuildControls()
     SelectorView->setFrameShape(QFrame::NoFrame);
     SelectorView->setItemDelegate(new TSectionListDelegate(SelectorView, m_SectionIndex));
     for (const char* caption :
-         {"Allgmein", "Größe", "Abstand", "Farbe", "Zufall", "Klonen", "Impasto", "Airbrush", "Borsten"})
-        SelectorView->addItem(TranslateText(QString::fromUtf8(caption)));
+         {"Allgmein", "Größe", "Abstand", "Farbe", "Zufall", "Klonen", "Impasto", "Airbrush", "Borsten"}) {
+        // The first section is known to language files by its old misspelt
+        // name; untranslated it shows the right word.
+        const QString source = QString::fromUtf8(caption);
+        const QString shown = TranslateText(source);
+        SelectorView->addItem(shown == QLatin1String("Allgmein") ? QStringLiteral("Allgemein") : shown);
+    }
     connect(SelectorView, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!Locked() && row >= 0)
             SelectSection(row);

@@ -529,8 +529,8 @@ bool TPreferencesForm::RestartHintShown() const
 void TPreferencesForm::GeneralResetWarningsBtnClick()
 {
     const QString text = TranslateText(
-        QStringLiteral("Alle Warnungen, die durch Aktivieren der Option \"Nich mehr\\ranzeigen\" ausgeblendet werden "
-                       "können, werden erneut\\raktiviert und entsprechend angezeigt."));
+        QStringLiteral("Alle Warnungen, die durch Aktivieren der Option \"Nich mehr\ranzeigen\" ausgeblendet werden "
+                       "können, werden erneut\raktiviert und entsprechend angezeigt."));
     if (MessageDlg(text, mtInformation, Btn(mbOK) | Btn(mbCancel)) == mrOk && Prefs() != nullptr)
         Prefs()->HideNoneSelectedWarning = false;
 }

@@ -311,6 +311,7 @@ TEST_F(BrushEditor, SectionListShowsItsPage)
 {
     MakeFrame();
     EXPECT_EQ(Frame->SelectorView->count(), 9);
+    EXPECT_EQ(Frame->SelectorView->item(0)->text(), QStringLiteral("Allgemein"));
     EXPECT_EQ(Frame->SectionIndex(), 0);
     Frame->SelectorView->setCurrentRow(6);
     EXPECT_EQ(Frame->SectionIndex(), 6);

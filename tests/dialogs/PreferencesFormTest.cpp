@@ -1,6 +1,9 @@
 #include "dialogs/PreferencesFormHelperUnit.h"
 #include "dialogs/PreferencesFormUnit.h"
 
+#include "foundation/ui/MessageDialogs.h"
+#include "support/ModalDriver.h"
+
 #include "CVControls/CVSpinEdit.h"
 #include "CVControls/CVTrackbarEdit.h"
 #include "foundation/AppEnvironment.h"
@@ -207,6 +210,28 @@ TEST_F(PreferencesForm, PasswordIsReplacedOnlyWhenTyped)
         EXPECT_EQ(Options().ProxyPassword, QStringLiteral("new one"));
         EXPECT_EQ(Options().ProxyPort, 65535);
     }
+}
+
+// The reset question breaks its lines where the text says, without showing
+// the marks.
+TEST_F(PreferencesForm, TheResetWarningsQuestionShowsNoLineBreakMarks)
+{
+    auto form = MakeForm();
+    QString shown;
+    DriveModal(
+        [&](QWidget* modal) {
+            auto* message = qobject_cast<TCVMessageForm*>(modal);
+            ASSERT_NE(message, nullptr);
+            shown = message->MessageLabel()->text();
+            message->reject();
+        },
+        [&] {
+            form->GeneralResetWarningsBtn->click();
+            return 0;
+        });
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_FALSE(shown.contains(QStringLiteral("\\r"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QLatin1Char('\n'))) << shown.toStdString();
 }
 
 TEST_F(PreferencesForm, ProxyOffEmptiesTheProxyValues)
