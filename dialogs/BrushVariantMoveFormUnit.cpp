@@ -40,6 +40,7 @@ TBrushVariantMoveForm::TBrushVariantMoveForm(QWidget* owner) : QDialog(owner)
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(TargetBox, &QComboBox::currentIndexChanged, this, [this] { TargetBoxChange(); });
     TranslateForm(this);
+    KeepRightOfLabels({Label1, Label3, Label4}, {SourceLabel, TargetBox, NewCategoryEdit});
     LoadDialogPosition(this, DialogSection);
     ArrangeTabOrder(this);
 }

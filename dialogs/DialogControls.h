@@ -5,6 +5,8 @@
 
 #include <QRect>
 
+#include <initializer_list>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -18,6 +20,10 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, in
 // Shows the text in a label placed with MakeLabel, sized to it as the label
 // was sized to its first text.
 void SetLabelText(QLabel* label, const QString& text);
+// Keeps a column of fields right of its labels: a field that starts before
+// the widest label's end (plus the gap) moves right, narrowing where it
+// would leave its parent.
+void KeepRightOfLabels(std::initializer_list<QLabel*> labels, std::initializer_list<QWidget*> fields, int gap = 6);
 QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* title, const QRect& bounds);
 QComboBox* MakeComboBox(QWidget* parent, const char* name, const QRect& bounds);
 TCVSpinEdit* MakeSpinEdit(QWidget* parent, const char* name, const QRect& bounds, double minimum, double maximum,
