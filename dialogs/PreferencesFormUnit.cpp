@@ -157,6 +157,9 @@ void TPreferencesForm::BuildControls()
     RestartImg->setGeometry(8, 362, 24, 24);
     RestartImg->hide();
     RestartLabel = MakeLabel(this, "RestartLabel", "Änderungen werden erst nach einem Neustart wirksam.", 36, 366);
+    // The hint wraps in the room left of the buttons.
+    RestartLabel->setWordWrap(true);
+    RestartLabel->setGeometry(36, 356, 296, 40);
     RestartLabel->hide();
     OKBtn = MakeButton(this, "OKBtn", "OK", QRect(340, 362, 84, 28));
     OKBtn->setDefault(true);

@@ -212,6 +212,21 @@ TEST_F(PreferencesForm, PasswordIsReplacedOnlyWhenTyped)
     }
 }
 
+// The restart hint is readable whole beside the buttons, in the font the
+// dialog has.
+TEST_F(PreferencesForm, TheRestartHintIsNotCoveredByTheButtons)
+{
+    auto form = MakeForm();
+    form->show();
+    form->SpeedHistoryCountEdit->SetValue(form->SpeedHistoryCountEdit->Value() + 1);
+    ASSERT_TRUE(form->RestartLabel->isVisible());
+    const QRect hint = form->RestartLabel->geometry();
+    EXPECT_FALSE(hint.intersects(form->OKBtn->geometry()));
+    EXPECT_FALSE(hint.intersects(form->CancelBtn->geometry()));
+    EXPECT_LE(form->RestartLabel->heightForWidth(hint.width()), hint.height());
+    EXPECT_LE(hint.bottom(), form->height());
+}
+
 // The reset question breaks its lines where the text says, without showing
 // the marks.
 TEST_F(PreferencesForm, TheResetWarningsQuestionShowsNoLineBreakMarks)
