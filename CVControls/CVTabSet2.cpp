@@ -491,7 +491,8 @@ void TCVTabSet2::LayoutTabs()
     for (int32_t i = m_FirstVisible; i < m_Tabs.Count() && x < rightLimit; ++i) {
         TCVTab2& tab = *m_Tabs.GetItem(i);
         tab.m_Left = x;
-        int32_t w = int32_t(std::lrint(TextWidth(measuring, tab.Caption()))) + 2 * m_EdgeWidth
+        // Whole pixels that hold the caption: rounded up.
+        int32_t w = int32_t(std::ceil(TextWidth(measuring, tab.Caption()))) + 2 * m_EdgeWidth
                     + (m_CloseTab ? 20 : 10) + TabImageWidth(tab);
         if (m_MaxTabWidth > 0)
             w = std::min(w, m_MaxTabWidth);
@@ -603,10 +604,12 @@ void TCVTabSet2::DrawTab(QPainter& painter, const TCVTab2& tab, const QRect& r)
     painter.restore();
 
     const QFontMetricsF metrics(font.Font);
-    const int32_t captionWidth = int32_t(std::lrint(metrics.horizontalAdvance(tab.Caption())));
-    // A caption wider than its tab starts after the left flank instead of
-    // before the tab, so that the ellipsis cuts it inside the tab.
-    int32_t x = std::max(left + (tab.Width() - captionWidth) / 2, left + e);
+    const int32_t captionWidth = int32_t(std::ceil(metrics.horizontalAdvance(tab.Caption())));
+    // The image and the caption are centred together, so that a tab laid out
+    // for both shows its whole caption. A caption wider than its tab starts
+    // after the left flank instead of before the tab, so that the ellipsis
+    // cuts it inside the tab.
+    int32_t x = std::max(left + (tab.Width() - captionWidth - TabImageWidth(tab)) / 2, left + e);
     if (m_Images != nullptr && tab.ImageIndex() != -1) {
         const QSize size = m_Images->ImageSize;
         if (tab.ImageIndex() >= 0 && size_t(tab.ImageIndex()) < m_Images->Images.size())
