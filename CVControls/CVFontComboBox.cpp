@@ -7,9 +7,12 @@
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,9 +32,9 @@ public:
         m_Combo->DrawItem(*painter, index.row(), option.rect, state);
     }
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return QSize(option.rect.width(), m_Combo->ItemHeight());
+        return QSize(option.rect.width(), m_Combo->MeasureItem(index.row()));
     }
 
 private:
@@ -79,6 +82,21 @@ void TCVFontComboBox::SetItemHeight(int32_t height)
     m_ItemHeight = height;
     view()->doItemsLayout();
     update();
+}
+
+void TCVFontComboBox::SetMaxLength(int32_t length)
+{
+    m_MaxLength = std::max(0, length);
+    if (QLineEdit* edit = lineEdit())
+        edit->setMaxLength(m_MaxLength > 0 ? m_MaxLength : 32767);
+}
+
+int32_t TCVFontComboBox::MeasureItem(int32_t index)
+{
+    int32_t height = m_ItemHeight;
+    if (OnMeasureItem)
+        OnMeasureItem(this, index, height);
+    return std::max(0, height);
 }
 
 void TCVFontComboBox::DrawItem(QPainter& painter, int32_t index, const QRect& rect, uint32_t state)

@@ -36,11 +36,16 @@ public:
     void SetDropDownCount(int32_t count) { setMaxVisibleItems(count); }
     int32_t ItemHeight() const { return m_ItemHeight; }
     void SetItemHeight(int32_t height);
+    // How many characters may be typed when the box is editable (0: no limit).
+    int32_t MaxLength() const { return m_MaxLength; }
+    void SetMaxLength(int32_t length);
 
     // Paints one item into the rectangle (state: odSelected and siblings).
     void DrawItem(QPainter& painter, int32_t index, const QRect& rect, uint32_t state);
 
     TDrawItemEvent OnDrawItem;
+    // Asked for each item's height, which starts as ItemHeight.
+    std::function<void(QObject* control, int32_t index, int32_t& height)> OnMeasureItem;
     std::function<void(QObject* sender)> OnDropDown;
 
     void showPopup() override;
@@ -49,9 +54,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
+public:
+    // The height of one item of the list: ItemHeight, as OnMeasureItem leaves it.
+    int32_t MeasureItem(int32_t index);
+
 private:
     bool m_ShowPreview = true;
     QString m_Selected;
     int32_t m_ItemHeight = 16;
+    int32_t m_MaxLength = 0;
     QPixmap m_Glyph;
 };

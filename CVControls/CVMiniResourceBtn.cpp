@@ -4,6 +4,9 @@
 #include "presets/GenericPresetLib.h"
 
 #include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
 
 TCVCustomMiniResourceBtn::TCVCustomMiniResourceBtn(QWidget* parent) : TCVCustomResourceBtn(parent)
 {
@@ -28,6 +31,15 @@ int32_t TCVCustomMiniResourceBtn::PopupWidthToOpen()
     for (const QString& caption : Items())
         widest = std::max(widest, CanvasTextWidth(measure, caption));
     const TCVPresetImageList* images = ListImageList();
-    return ExpandedPopupWidth(m_PanelWidth, widest, images != nullptr ? images->ImageSize.width() : 0,
-                              images != nullptr);
+    const int32_t imageWidth = images != nullptr ? images->ImageSize.width() : 0;
+    const int32_t width = ExpandedPopupWidth(m_PanelWidth, widest, imageWidth, images != nullptr);
+    if (width == m_PanelWidth)
+        return width;
+    // Rows that do not fit the list bring its scroll bar, which takes its
+    // width from the captions' room: the widened pop-up makes up for it.
+    const int32_t rowHeight = (images != nullptr ? images->ImageSize.height() : 0) + 1;
+    const int32_t listHeight = std::max(40, PanelHeight()) - 16 - 2;
+    if (int64_t(Items().size()) * rowHeight > listHeight)
+        return width + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return width;
 }

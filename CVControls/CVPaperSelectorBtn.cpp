@@ -114,7 +114,7 @@ void TCVCustomPaperSelectorBtn::BuildExtraContent()
         edit->setGeometry(168, spec.top, 45, 20);
         edit->SetMinValue(spec.minValue);
         edit->SetMaxValue(spec.maxValue);
-        edit->setMaxLength(3);
+        edit->SetMaxLength(3);
         edit->SetValue(m_Values[i]);
         edit->SetPopupBoundsForm(popup);
         edit->SetPopupBoundsMargin(8);

@@ -50,6 +50,8 @@ void TCVCustomPopupBtn::DropDown()
         PressOutsidePopup(global, button);
     };
     popup->OnClosedBySystem = [this] { ClosePopup(); };
+    // Escape in the owner's panel closes it, as its button does.
+    popup->OnEscape = [this] { ClosePopup(); };
     const int32_t height = std::clamp(m_PopupHeight, PopupMinHeight, PopupMaxHeight);
     popup->resize(m_PopupWidth, height);
     // Once the window exists it keeps its size.

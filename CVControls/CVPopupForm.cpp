@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -133,19 +134,77 @@ bool PressTakenByPopup(const TCVMessage& message, const QWidget* popup)
     return press && popup != nullptr && message.Window != nullptr && message.Window == popup->windowHandle();
 }
 
-void ReplayPress(const TCVMessage& message)
+namespace {
+
+// Sends a button event to the top-level window under the global point, in
+// that window's coordinates. False when no window of the program is there.
+bool SendButtonEvent(QEvent::Type type, const QPoint& global, Qt::MouseButton button, Qt::MouseButtons buttons,
+                     Qt::KeyboardModifiers modifiers)
 {
-    QWidget* target = QApplication::widgetAt(message.Pt);
+    QWidget* target = QApplication::widgetAt(global);
     QWindow* window = target != nullptr ? target->window()->windowHandle() : nullptr;
     if (window == nullptr)
-        return;
-    const QPointF local = window->mapFromGlobal(message.Pt);
+        return false;
+    const QPointF local = window->mapFromGlobal(QPointF(global));
+    QMouseEvent event(type, local, local, QPointF(global), button, buttons, modifiers);
+    QCoreApplication::sendEvent(window, &event);
+    return true;
+}
+
+// The press that closed a pop-up has been handed to the window under the
+// pointer. The pop-up's window must not take it as well (the window system
+// would then send the release to the closed pop-up), and a release that the
+// window system still sends to the pop-up's window (it held the pointer when
+// the button went down) goes to where the press went.
+class TPressRedirect : public QObject
+{
+public:
+    TPressRedirect(QWindow* popupWindow, Qt::MouseButton button) : QObject(popupWindow), m_Button(button)
+    {
+        popupWindow->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // The press being replayed: already delivered.
+            if (m_PressTaken)
+                return false;
+            m_PressTaken = true;
+            return true;
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != m_Button)
+                return false;
+            SendButtonEvent(QEvent::MouseButtonRelease, mouse->globalPosition().toPoint(), m_Button, mouse->buttons(),
+                            mouse->modifiers());
+            deleteLater();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    Qt::MouseButton m_Button;
+    bool m_PressTaken = false;
+};
+
+} // namespace
+
+void ReplayPress(const TCVMessage& message)
+{
     const Qt::MouseButton button = message.Message == WM_LBUTTONDOWN   ? Qt::LeftButton
                                    : message.Message == WM_RBUTTONDOWN ? Qt::RightButton
                                                                        : Qt::MiddleButton;
-    auto* replay = new QMouseEvent(QEvent::MouseButtonPress, local, local, QPointF(message.Pt), button, button,
-                                   QGuiApplication::keyboardModifiers());
-    QCoreApplication::postEvent(window, replay);
+    // At once, so that it comes before its release, which the window
+    // system may already have queued (a quick click).
+    if (message.Window != nullptr)
+        new TPressRedirect(message.Window, button);
+    SendButtonEvent(QEvent::MouseButtonPress, message.Pt, button, button, QGuiApplication::keyboardModifiers());
 }
 
 void FreePopup(TPopupForm* popup)
@@ -229,7 +288,12 @@ void TPopupForm::mouseReleaseEvent(QMouseEvent* event)
 
 void TPopupForm::keyPressEvent(QKeyEvent* event)
 {
-    // Not Qt's closing of popups on Esc.
+    // Not Qt's closing of popups on Esc: the owner decides.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && OnEscape) {
+        event->accept();
+        OnEscape();
+        return;
+    }
     event->ignore();
 }
 

@@ -72,7 +72,8 @@ void FitPopupToMonitor(QWidget* popup);
 // (it holds the mouse while open, so presses elsewhere reach it first).
 bool PressTakenByPopup(const TCVMessage& message, const QWidget* popup);
 // Passes such a press on to the window under the cursor once the pop-up has
-// closed.
+// closed: at once, in that window's coordinates, and its release after it.
+// Call it while the press is being handled.
 void ReplayPress(const TCVMessage& message);
 
 // Hides the pop-up as its owner's closing and frees it once the event being
@@ -103,6 +104,9 @@ public:
     std::function<void(const QPoint& global, Qt::MouseButton button)> OnPressOutside;
     // The window system closed the pop-up on its own.
     std::function<void()> OnClosedBySystem;
+    // Escape that no control inside the pop-up took (without it the key goes
+    // on to the owner's window).
+    std::function<void()> OnEscape;
 
     // Set by the owner before it closes the pop-up itself.
     void SetClosingByOwner() { m_ClosingByOwner = true; }

@@ -1,9 +1,11 @@
 #include "CVControls/CVSpinEdit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
@@ -66,14 +68,49 @@ bool ClipboardKeyRefused(const QKeyEvent* event, bool pasteAllowed, bool cutAllo
     return (event->matches(QKeySequence::Paste) && !pasteAllowed) || (event->matches(QKeySequence::Cut) && !cutAllowed);
 }
 
-void ShowEditMenu(QLineEdit* edit, const QContextMenuEvent* event, bool pasteAllowed, bool cutAllowed)
+bool TypedTextTooLong(const QLineEdit* edit, int32_t maxLength, qsizetype added)
+{
+    return maxLength > 0 && edit->text().size() - edit->selectedText().size() + added > maxLength;
+}
+
+void PasteWithin(QLineEdit* edit, const QString& text, int32_t maxLength)
+{
+    QString pasted = text;
+    if (maxLength > 0) {
+        const qsizetype room = std::max<qsizetype>(0, maxLength - (edit->text().size() - edit->selectedText().size()));
+        pasted.truncate(room);
+    }
+    if (!pasted.isEmpty() || edit->hasSelectedText())
+        edit->insert(pasted);
+}
+
+bool HandleSelectionPaste(QLineEdit* edit, QMouseEvent* event, bool pasteAllowed, int32_t maxLength)
+{
+    if (event->button() != Qt::MiddleButton)
+        return false;
+    event->accept();
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (pasteAllowed && clipboard->supportsSelection() && edit->rect().contains(event->position().toPoint())) {
+        edit->deselect();
+        PasteWithin(edit, clipboard->text(QClipboard::Selection), maxLength);
+    }
+    return true;
+}
+
+void ShowEditMenu(QLineEdit* edit, const QContextMenuEvent* event, bool pasteAllowed, bool cutAllowed,
+                  int32_t maxLength)
 {
     QMenu* menu = edit->createStandardContextMenu();
     for (QAction* action : menu->actions()) {
-        if (action->objectName() == QLatin1String("edit-paste") && !pasteAllowed)
+        if (action->objectName() == QLatin1String("edit-paste")) {
+            action->setEnabled(pasteAllowed && action->isEnabled());
+            QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+            QObject::connect(action, &QAction::triggered, edit, [edit, maxLength] {
+                PasteWithin(edit, QGuiApplication::clipboard()->text(), maxLength);
+            });
+        } else if (action->objectName() == QLatin1String("edit-cut") && !cutAllowed) {
             action->setEnabled(false);
-        else if (action->objectName() == QLatin1String("edit-cut") && !cutAllowed)
-            action->setEnabled(false);
+        }
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
@@ -376,7 +413,6 @@ bool TCVDoubleSpinButton::event(QEvent* event)
 
 TCVCustomSpinEdit::TCVCustomSpinEdit(QWidget* parent) : QLineEdit(parent), m_Button(new TCVDoubleSpinButton(this))
 {
-    setMaxLength(9);
     setAcceptDrops(false);
     m_Button->resize(15, 17);
     m_Button->SetFocusControl(this);
@@ -563,13 +599,28 @@ void TCVCustomSpinEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (event->matches(QKeySequence::Paste)) {
+        PasteWithin(this, QGuiApplication::clipboard()->text(), m_MaxLength);
+        event->accept();
+        return;
+    }
     const QChar key = TypedChar(event);
     if (!key.isNull() && !IsValidChar(key)) {
         Beep();
         event->accept();
         return;
     }
+    if (!key.isNull() && key.unicode() >= 32 && TypedTextTooLong(this, m_MaxLength, 1)) {
+        event->accept();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
+}
+
+void TCVCustomSpinEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!HandleSelectionPaste(this, event, PasteAllowed(), m_MaxLength))
+        QLineEdit::mouseReleaseEvent(event);
 }
 
 void TCVCustomSpinEdit::wheelEvent(QWheelEvent* event)
@@ -611,7 +662,7 @@ void TCVCustomSpinEdit::focusOutEvent(QFocusEvent* event)
 
 void TCVCustomSpinEdit::contextMenuEvent(QContextMenuEvent* event)
 {
-    ShowEditMenu(this, event, PasteAllowed(), CutAllowed());
+    ShowEditMenu(this, event, PasteAllowed(), CutAllowed(), m_MaxLength);
 }
 
 int32_t TCVCustomSpinEdit::MinimumEditHeight() const

@@ -13,11 +13,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
 class QContextMenuEvent;
 class QKeyEvent;
+class QMouseEvent;
 class QTimer;
 
 enum TCVValueFormat : uint8_t { vfInteger, vfFloat };
@@ -36,8 +38,23 @@ QChar TypedChar(const QKeyEvent* event);
 bool IsSpinEditChar(QChar key, bool editorEnabled, bool decimals);
 // Whether the key is a paste or a cut that is not allowed.
 bool ClipboardKeyRefused(const QKeyEvent* event, bool pasteAllowed, bool cutAllowed);
-// The edit's standard menu with paste and cut switched off where not allowed.
-void ShowEditMenu(QLineEdit* edit, const QContextMenuEvent* event, bool pasteAllowed, bool cutAllowed);
+// The edit's standard menu with paste and cut switched off where not allowed;
+// its paste keeps to the typing limit (0: none).
+void ShowEditMenu(QLineEdit* edit, const QContextMenuEvent* event, bool pasteAllowed, bool cutAllowed,
+                  int32_t maxLength = 0);
+
+// The typing limit of the program's number edits. QLineEdit's own limit also
+// cuts the text the program sets ("-100" becomes "-10" with three), so the
+// edits keep the limit themselves and apply it only to what the user types
+// or pastes. Whether adding that many characters in place of the selection
+// goes beyond the limit (0: no limit).
+bool TypedTextTooLong(const QLineEdit* edit, int32_t maxLength, qsizetype added);
+// Inserts the text in place of the selection, as much of it as the limit allows.
+void PasteWithin(QLineEdit* edit, const QString& text, int32_t maxLength);
+// A middle click on X11 pastes the primary selection. Handles that click
+// for an edit: with pasteAllowed it pastes within the limit, else nothing;
+// true when the event was a middle-button release and was handled.
+bool HandleSelectionPaste(QLineEdit* edit, QMouseEvent* event, bool pasteAllowed, int32_t maxLength);
 // 4 x the border height + the font's character height + (the smaller of that
 // and the system font's) div 4 + extra.
 int32_t SpinEditMinimumHeight(const QWidget* edit, int32_t extra);
@@ -192,6 +209,11 @@ public:
     void SetAllowPaste(bool allow) { m_AllowPaste = allow; }
     bool AutoSelect() const { return m_AutoSelect; }
     void SetAutoSelect(bool on) { m_AutoSelect = on; }
+    // How many characters the user may type; the values the edit shows are
+    // never cut.
+    int32_t MaxLength() const { return m_MaxLength; }
+    void SetMaxLength(int32_t length) { m_MaxLength = std::max(0, length); }
+    void setMaxLength(int) = delete;
     TCVDoubleSpinButton* Button() const { return m_Button; }
 
     // The number as this edit shows it.
@@ -216,6 +238,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void Step(double delta);
@@ -237,6 +260,7 @@ private:
     bool m_Empty = false;
     bool m_AllowPaste = false;
     bool m_AutoSelect = true;
+    int32_t m_MaxLength = 9;
     TCVDoubleSpinButton* m_Button;
 };
 

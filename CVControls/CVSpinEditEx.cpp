@@ -2,10 +2,12 @@
 
 #include "CVControls/CVSpinEdit.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -37,7 +39,6 @@ TCVSpinButton::TCVSpinButton(QWidget* parent) : TCVExpandButton(parent)
 TCVCustomSpinEditEx::TCVCustomSpinEditEx(QWidget* parent) : QLineEdit(parent), m_Button(new TCVSpinButton(this))
 {
     InstallPopupMessageFilter();
-    setMaxLength(9);
     setAcceptDrops(false);
     m_Button->resize(15, 17);
     m_Button->OnClick = [this] { DropDown(); };
@@ -232,8 +233,26 @@ void TCVCustomSpinEditEx::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
+        if (event->matches(QKeySequence::Paste)) {
+            PasteWithin(this, QGuiApplication::clipboard()->text(), m_MaxLength);
+            event->accept();
+            return;
+        }
+    }
+    if (!key.isNull() && key.unicode() >= 32 && TypedTextTooLong(this, m_MaxLength, 1)) {
+        event->accept();
+        return;
     }
     QLineEdit::keyPressEvent(event);
+}
+
+void TCVCustomSpinEditEx::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::MiddleButton)
+        ClosePopup();
+    if (!HandleSelectionPaste(this, event, event->button() == Qt::MiddleButton && PasteAllowed() && AllowEdit(),
+                              m_MaxLength))
+        QLineEdit::mouseReleaseEvent(event);
 }
 
 void TCVCustomSpinEditEx::wheelEvent(QWheelEvent* event)
@@ -258,7 +277,7 @@ void TCVCustomSpinEditEx::wheelEvent(QWheelEvent* event)
 void TCVCustomSpinEditEx::contextMenuEvent(QContextMenuEvent* event)
 {
     ClosePopup();
-    ShowEditMenu(this, event, PasteAllowed() && AllowEdit(), CutAllowed());
+    ShowEditMenu(this, event, PasteAllowed() && AllowEdit(), CutAllowed(), m_MaxLength);
 }
 
 void TCVCustomSpinEditEx::focusInEvent(QFocusEvent* event)

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -68,6 +69,11 @@ public:
     void SetAllowPaste(bool allow) { m_AllowPaste = allow; }
     bool AutoSelect() const { return m_AutoSelect; }
     void SetAutoSelect(bool on) { m_AutoSelect = on; }
+    // How many characters the user may type; the values the edit shows are
+    // never cut.
+    int32_t MaxLength() const { return m_MaxLength; }
+    void SetMaxLength(int32_t length) { m_MaxLength = std::max(0, length); }
+    void setMaxLength(int) = delete;
     // The pop-up's width.
     int32_t BarWidth() const { return m_BarWidth; }
     void SetBarWidth(int32_t width) { m_BarWidth = width; }
@@ -115,6 +121,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     bool AllowEdit() { return AskAllowEdit(OnAllowEdit, this); }
@@ -139,6 +146,7 @@ private:
     bool m_Empty = false;
     bool m_AllowPaste = false;
     bool m_AutoSelect = true;
+    int32_t m_MaxLength = 9;
     int32_t m_BarWidth = 100;
     QPointer<QWidget> m_PopupBoundsForm;
     int32_t m_PopupBoundsMargin = 0;

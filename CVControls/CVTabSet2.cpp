@@ -14,9 +14,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace {
@@ -489,7 +491,8 @@ void TCVTabSet2::LayoutTabs()
     for (int32_t i = m_FirstVisible; i < m_Tabs.Count() && x < rightLimit; ++i) {
         TCVTab2& tab = *m_Tabs.GetItem(i);
         tab.m_Left = x;
-        int32_t w = int32_t(std::lrint(TextWidth(measuring, tab.Caption()))) + 2 * m_EdgeWidth
+        // Whole pixels that hold the caption: rounded up.
+        int32_t w = int32_t(std::ceil(TextWidth(measuring, tab.Caption()))) + 2 * m_EdgeWidth
                     + (m_CloseTab ? 20 : 10) + TabImageWidth(tab);
         if (m_MaxTabWidth > 0)
             w = std::min(w, m_MaxTabWidth);
@@ -601,10 +604,12 @@ void TCVTabSet2::DrawTab(QPainter& painter, const TCVTab2& tab, const QRect& r)
     painter.restore();
 
     const QFontMetricsF metrics(font.Font);
-    const int32_t captionWidth = int32_t(std::lrint(metrics.horizontalAdvance(tab.Caption())));
-    // A caption wider than its tab starts after the left flank instead of
-    // before the tab, so that the ellipsis cuts it inside the tab.
-    int32_t x = std::max(left + (tab.Width() - captionWidth) / 2, left + e);
+    const int32_t captionWidth = int32_t(std::ceil(metrics.horizontalAdvance(tab.Caption())));
+    // The image and the caption are centred together, so that a tab laid out
+    // for both shows its whole caption. A caption wider than its tab starts
+    // after the left flank instead of before the tab, so that the ellipsis
+    // cuts it inside the tab.
+    int32_t x = std::max(left + (tab.Width() - captionWidth - TabImageWidth(tab)) / 2, left + e);
     if (m_Images != nullptr && tab.ImageIndex() != -1) {
         const QSize size = m_Images->ImageSize;
         if (tab.ImageIndex() >= 0 && size_t(tab.ImageIndex()) < m_Images->Images.size())
@@ -674,6 +679,7 @@ void TCVTabSet2::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    m_LeftPressed = true;
     const TCVTab2* hit = TabAtPos(event->position().toPoint());
     if (hit == nullptr)
         return;
@@ -706,6 +712,12 @@ void TCVTabSet2::mouseMoveEvent(QMouseEvent* event)
 void TCVTabSet2::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && std::exchange(m_LeftPressed, false) && rect().contains(p) && OnClick) {
+        const QPointer<TCVTabSet2> alive(this);
+        OnClick(this);
+        if (alive == nullptr)
+            return;
+    }
     if (m_CloseTab) {
         TCVTab2* tab = TabAtPos(p);
         if (tab != nullptr && CloseRect(tab).contains(p)) {
@@ -729,6 +741,16 @@ void TCVTabSet2::contextMenuEvent(QContextMenuEvent* event)
     }
     m_PopupMenu->popup(QCursor::pos());
     event->accept();
+}
+
+void TCVTabSet2::leaveEvent(QEvent* event)
+{
+    // The close cross is hot only while the mouse is over it.
+    if (m_HotTab != nullptr) {
+        m_HotTab = nullptr;
+        update();
+    }
+    QWidget::leaveEvent(event);
 }
 
 bool TCVTabSet2::event(QEvent* event)

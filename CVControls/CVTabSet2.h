@@ -256,9 +256,13 @@ public:
     TTabCloseEvent OnTabClose;
     TScrollButtonClickEvent OnScrollButtonClick;
     TBeforeShowPopupMenuEvent OnBeforeShowPopupMenu;
+    // A left click (press and release inside the strip), before the release's
+    // own handling (close cross, list menu).
+    std::function<void(QObject* sender)> OnClick;
 
 protected:
     bool event(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -288,6 +292,7 @@ private:
     int32_t m_MaxTabWidth = 0;
     bool m_CloseTab = false;
     bool m_ShowScroller = false;
+    bool m_LeftPressed = false;  // a left press in the strip waits for its release
     const TCVPresetImageList* m_Images = nullptr;
     TCVTabFont m_Font;
     TCVTabFont m_SelectedFont;

@@ -2,8 +2,14 @@
 
 #include "CVControls/CVSpinEdit.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -57,6 +63,12 @@ void TCVCustomTBEdit::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Down: Step(-1); event->accept(); return;
     default: break;
     }
+    // Enter and Escape belong to the form around the edit (its default and
+    // cancel buttons, the editor that closes).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
     // Only digits and backspace are typed; anything else that types a
     // character (control characters too) is dropped without a sound.
     const QChar key = TypedChar(event);
@@ -69,7 +81,22 @@ void TCVCustomTBEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (event->matches(QKeySequence::Paste)) {
+        PasteWithin(this, QGuiApplication::clipboard()->text(), m_MaxLength);
+        event->accept();
+        return;
+    }
+    if (digit && TypedTextTooLong(this, m_MaxLength, 1)) {
+        event->accept();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
+}
+
+void TCVCustomTBEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!HandleSelectionPaste(this, event, m_AllowPaste && !isReadOnly(), m_MaxLength))
+        QLineEdit::mouseReleaseEvent(event);
 }
 
 void TCVCustomTBEdit::wheelEvent(QWheelEvent* event)
@@ -88,7 +115,7 @@ void TCVCustomTBEdit::wheelEvent(QWheelEvent* event)
 
 void TCVCustomTBEdit::contextMenuEvent(QContextMenuEvent* event)
 {
-    ShowEditMenu(this, event, m_AllowPaste, !isReadOnly());
+    ShowEditMenu(this, event, m_AllowPaste, !isReadOnly(), m_MaxLength);
 }
 
 // ---- TCVCustomTrackbarEdit
@@ -133,6 +160,7 @@ void TCVCustomTrackbarEdit::SetMinValue(int32_t value)
     m_MinValue = value;
     m_Bar->SetMin(value);
     SetValue(m_Value);
+    Relayout();
 }
 
 void TCVCustomTrackbarEdit::SetMaxValue(int32_t value)
@@ -153,7 +181,8 @@ void TCVCustomTrackbarEdit::UpdateMaxLength()
     for (const int32_t threshold : {10, 100, 1000, 10000})
         if (m_MaxValue >= threshold)
             ++length;
-    m_Edit->setMaxLength(length);
+    m_Edit->SetMaxLength(length);
+    Relayout();
 }
 
 void TCVCustomTrackbarEdit::SetEditWidth(int32_t width)
@@ -181,15 +210,38 @@ void TCVCustomTrackbarEdit::SetColor(TClassColor colour)
     setPalette(colours);
 }
 
+int32_t TCVCustomTrackbarEdit::ShownEditWidth() const
+{
+    // The edit is never narrower than the longest number of its range needs,
+    // so no value loses a digit to the edit's scrolling.
+    const QString widest = QString::number(m_MinValue).size() > QString::number(m_MaxValue).size()
+                               ? QString::number(m_MinValue)
+                               : QString::number(m_MaxValue);
+    QString digits = widest;
+    for (QChar& c : digits)
+        if (c.isDigit())
+            c = QLatin1Char('0');
+    const QMargins margins = m_Edit->textMargins();
+    // QLineEdit keeps two pixels on either side of its text and one for the caret.
+    const int32_t text = QFontMetrics(m_Edit->font()).horizontalAdvance(digits) + 4 + 1 + margins.left() + margins.right();
+    QStyleOptionFrame option;
+    option.initFrom(m_Edit);
+    option.lineWidth = m_Edit->hasFrame() ? m_Edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, m_Edit) : 0;
+    const int32_t needed =
+        m_Edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, m_Edit->height()), m_Edit).width();
+    return std::max(m_EditWidth, needed);
+}
+
 void TCVCustomTrackbarEdit::Relayout()
 {
-    const int32_t barWidth = width() - m_BorderSize - m_EditWidth;
-    m_Bar->setGeometry(0, 0, barWidth, height() - 1);
-    m_Bar->SetThumbLength(height() > 18 ? 15 : 14);
-    m_Edit->setGeometry(barWidth + m_BorderSize, 0, m_EditWidth, height());
     QFont editFont = m_Edit->font();
     editFont.setPixelSize(height() > 19 ? 11 : 10);
     m_Edit->setFont(editFont);
+    const int32_t editWidth = std::min(ShownEditWidth(), std::max(8, width() - m_BorderSize));
+    const int32_t barWidth = width() - m_BorderSize - editWidth;
+    m_Bar->setGeometry(0, 0, barWidth, height() - 1);
+    m_Bar->SetThumbLength(height() > 18 ? 15 : 14);
+    m_Edit->setGeometry(barWidth + m_BorderSize, 0, editWidth, height());
 }
 
 void TCVCustomTrackbarEdit::resizeEvent(QResizeEvent* event)

@@ -8,6 +8,8 @@
 #include "CVControls/CVTrackBar.h"
 
 #include <QLineEdit>
+
+#include <algorithm>
 #include <QWidget>
 
 #include <cstdint>
@@ -28,6 +30,10 @@ public:
 
     bool AllowPaste() const { return m_AllowPaste; }
     void SetAllowPaste(bool allow) { m_AllowPaste = allow; }
+    // How many characters the user may type; the value shown is never cut.
+    int32_t MaxLength() const { return m_MaxLength; }
+    void SetMaxLength(int32_t length) { m_MaxLength = std::max(0, length); }
+    void setMaxLength(int) = delete;
 
     virtual void WheelUp();
     virtual void WheelDown();
@@ -36,6 +42,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void TextChanged();
@@ -43,6 +50,7 @@ private:
     void Step(int32_t delta);
 
     bool m_AllowPaste = false;
+    int32_t m_MaxLength = 0;
 };
 
 class TCVCustomTrackbarEdit : public QWidget
@@ -87,6 +95,8 @@ private:
     void Relayout();
     // The number of digits MaxValue needs, at most 5.
     void UpdateMaxLength();
+    // EditWidth, widened where the longest number of the range needs more.
+    int32_t ShownEditWidth() const;
 
     int32_t m_MinValue = 0;
     int32_t m_MaxValue = 100;

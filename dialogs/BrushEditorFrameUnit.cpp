@@ -264,6 +264,15 @@ TBrushEditorFrame::~TBrushEditorFrame()
     BeforeDestruction();
 }
 
+QLabel* TBrushEditorFrame::AddCaption(QWidget* page, const char* name, const char* caption, int32_t y)
+{
+    auto* label = new QLabel(QString::fromUtf8(caption), page);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(8, y);
+    label->adjustSize();
+    return label;
+}
+
 TCVTrackbarEdit* TBrushEditorFrame::AddEdit(QWidget* page, const char* name, const char* caption, int32_t y,
                                              int32_t low, int32_t high,
                                              std::function<int32_t(const TCVBrushSettings&)> get,
@@ -303,8 +312,13 @@ void TBrushEditorFrame::BuildControls()
     SelectorView->setFrameShape(QFrame::NoFrame);
     SelectorView->setItemDelegate(new TSectionListDelegate(SelectorView, m_SectionIndex));
     for (const char* caption :
-         {"Allgmein", "Größe", "Abstand", "Farbe", "Zufall", "Klonen", "Impasto", "Airbrush", "Borsten"})
-        SelectorView->addItem(TranslateText(QString::fromUtf8(caption)));
+         {"Allgmein", "Größe", "Abstand", "Farbe", "Zufall", "Klonen", "Impasto", "Airbrush", "Borsten"}) {
+        // The first section is known to language files by its old misspelt
+        // name; untranslated it shows the right word.
+        const QString source = QString::fromUtf8(caption);
+        const QString shown = TranslateText(source);
+        SelectorView->addItem(shown == QLatin1String("Allgmein") ? QStringLiteral("Allgemein") : shown);
+    }
     connect(SelectorView, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!Locked() && row >= 0)
             SelectSection(row);
@@ -369,6 +383,7 @@ void TBrushEditorFrame::BuildControls()
     PresetNameEdit = new QLineEdit(p);
     PresetNameEdit->setObjectName(QStringLiteral("PresetNameEdit"));
     PresetNameEdit->setGeometry(110, 210, 200, 22);
+    AddCaption(p, "PresetNameLab", "Name:", 214);
 
     // Size and shape
     p = pages[1];
@@ -399,11 +414,14 @@ void TBrushEditorFrame::BuildControls()
         Changed(m_Settings.Angle != old);
     };
     connect(BrshShapeAngleEdit, &QLineEdit::textEdited, this, [this] { BrshShapeAngleEditChange(); });
-    BrshFeatureEdit = AddEdit(p, "BrshFeatureEdit", "Merkmal:", 124, 0, 20, [](const S& s) { return int32_t(s.Feature); },
+    // The dial is 38 pixels high: the rows below it start under it.
+    BrshFeatureEdit = AddEdit(p, "BrshFeatureEdit", "Merkmal:", 136, 0, 20, [](const S& s) { return int32_t(s.Feature); },
                               [](S& s, int32_t v) { s.Feature = uint8_t(v); }, true);
     BrshProfileSelector = new TCVMiniResourceBtn(p);
     BrshProfileSelector->setObjectName(QStringLiteral("BrshProfileSelector"));
-    BrshProfileSelector->setGeometry(110, 152, 40, 24);
+    BrshProfileSelector->setGeometry(110, 166, 40, 24);
+    AddCaption(p, "BrshProfileLab", "Profil:", 170);
+    AddCaption(p, "BrshShapeAngleLab", "Winkel:", 104);
     BrshProfileSelector->OnHidePanel = [this](QObject*) {
         if (Locked() || BrshProfileSelector->ActiveItem() < 0 || BrshProfileSelector->ActiveItem() > 4)
             return;
@@ -547,6 +565,7 @@ void TBrushEditorFrame::BuildControls()
     BrshHairyBrushBristleProfileSelector = new TCVMiniResourceBtn(p);
     BrshHairyBrushBristleProfileSelector->setObjectName(QStringLiteral("BrshHairyBrushBristleProfileSelector"));
     BrshHairyBrushBristleProfileSelector->setGeometry(110, 64, 40, 24);
+    AddCaption(p, "BrshHairyBrushBristleProfileLab", "Borstenprofil:", 68);
     BrshHairyBrushBristleProfileSelector->OnHidePanel = [this](QObject*) {
         const int32_t item = BrshHairyBrushBristleProfileSelector->ActiveItem();
         if (Locked() || item < 0 || item > 4)
@@ -567,7 +586,7 @@ void TBrushEditorFrame::BuildControls()
     const TControllerRow controllers[] = {
         {"BrshSizeController", pages[1], 8, &S::SizeController, &S::SizeInvert},
         {"BrshAngleController", pages[1], 92, &S::AngleController, &S::AngleInvert},
-        {"BrshFeatureController", pages[1], 124, &S::FeatureController, &S::FeatureInvert},
+        {"BrshFeatureController", pages[1], 136, &S::FeatureController, &S::FeatureInvert},
         {"BrshJitterController", pages[4], 8, &S::JitterController, &S::JitterInvert},
         {"BrshImpastoController", pages[6], 120, &S::ImpastoController, &S::ImpastoControllerInvert},
         {"BrshFlowController", pages[7], 8, &S::FlowController, &S::FlowInvert},

@@ -185,6 +185,10 @@ private:
     void RebuildPreviews();
     bool BuildTip(const TCVBrushSettings& settings, TCVBrushTip& tip) const;
 
+    // A caption at the left of a row, at (8, y).
+
+    QLabel* AddCaption(QWidget* page, const char* name, const char* caption, int32_t y);
+
     TCVTrackbarEdit* AddEdit(QWidget* page, const char* name, const char* caption, int32_t y, int32_t low,
                              int32_t high, std::function<int32_t(const TCVBrushSettings&)> get,
                              std::function<void(TCVBrushSettings&, int32_t)> set, bool rebuild);

@@ -40,6 +40,7 @@ TBrushVariantMoveForm::TBrushVariantMoveForm(QWidget* owner) : QDialog(owner)
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(TargetBox, &QComboBox::currentIndexChanged, this, [this] { TargetBoxChange(); });
     TranslateForm(this);
+    KeepRightOfLabels({Label1, Label3, Label4}, {SourceLabel, TargetBox, NewCategoryEdit});
     LoadDialogPosition(this, DialogSection);
     ArrangeTabOrder(this);
 }
@@ -63,7 +64,7 @@ void TBrushVariantMoveForm::Setup(int32_t category, int32_t variant)
     }
     TargetBox->setCurrentIndex(0);
     TargetBox->blockSignals(false);
-    SourceLabel->setText(FormatMessageText(TranslateText(QStringLiteral("%s von %s")), {variantName, categoryName}));
+    SetLabelText(SourceLabel, FormatMessageText(TranslateText(QStringLiteral("%s von %s")), {variantName, categoryName}));
     SourceLabel->adjustSize();
     TargetBoxChange();
 }

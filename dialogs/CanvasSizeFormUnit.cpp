@@ -115,8 +115,8 @@ void TCanvasSizeForm::ShowSizes()
 {
     if (m_Context == nullptr || m_Context->Document == nullptr)
         return;
-    OrigWidthLabel->setText(FormatSizeWithUnit(m_Context->Document->Width(), m_Resolution, Unit()));
-    OrigHeightLabel->setText(FormatSizeWithUnit(m_Context->Document->Height(), m_Resolution, Unit()));
+    SetLabelText(OrigWidthLabel, FormatSizeWithUnit(m_Context->Document->Width(), m_Resolution, Unit()));
+    SetLabelText(OrigHeightLabel, FormatSizeWithUnit(m_Context->Document->Height(), m_Resolution, Unit()));
 }
 
 void TCanvasSizeForm::FillEdits()

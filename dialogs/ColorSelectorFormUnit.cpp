@@ -116,7 +116,7 @@ void TColorSelectorForm::BuildComponents()
 
     const auto spin = [this](const char* name, int x, int y, double maximum) {
         TCVSpinEdit* edit = MakeSpinEdit(this, name, QRect(x, y, 60, 24), 0, maximum, 0);
-        edit->setMaxLength(3);
+        edit->SetMaxLength(3);
         return edit;
     };
     Label2 = MakeLabel(this, "Label2", "R:", 214, 122);

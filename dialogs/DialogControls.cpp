@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y)
 {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -16,6 +18,29 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, in
     label->move(x, y);
     label->adjustSize();
     return label;
+}
+
+void SetLabelText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+
+void KeepRightOfLabels(std::initializer_list<QLabel*> labels, std::initializer_list<QWidget*> fields, int gap)
+{
+    int needed = 0;
+    for (const QLabel* label : labels)
+        needed = std::max(needed, label->x() + label->sizeHint().width() + gap);
+    for (QWidget* field : fields) {
+        if (field->x() >= needed)
+            continue;
+        const QWidget* parent = field->parentWidget();
+        const int room = parent != nullptr ? parent->width() - 4 : needed + field->width();
+        if (needed + field->width() <= room)
+            field->move(needed, field->y());
+        else
+            field->setGeometry(needed, field->y(), std::max(8, field->x() + field->width() - needed), field->height());
+    }
 }
 
 QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* title, const QRect& bounds)

@@ -5,15 +5,25 @@
 
 #include <QRect>
 
+#include <initializer_list>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QString;
 class QPushButton;
 class QWidget;
 class TCVSpinEdit;
 
 // A label at (x, y), sized to its text.
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, int x, int y);
+// Shows the text in a label placed with MakeLabel, sized to it as the label
+// was sized to its first text.
+void SetLabelText(QLabel* label, const QString& text);
+// Keeps a column of fields right of its labels: a field that starts before
+// the widest label's end (plus the gap) moves right, narrowing where it
+// would leave its parent.
+void KeepRightOfLabels(std::initializer_list<QLabel*> labels, std::initializer_list<QWidget*> fields, int gap = 6);
 QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const char* title, const QRect& bounds);
 QComboBox* MakeComboBox(QWidget* parent, const char* name, const QRect& bounds);
 TCVSpinEdit* MakeSpinEdit(QWidget* parent, const char* name, const QRect& bounds, double minimum, double maximum,

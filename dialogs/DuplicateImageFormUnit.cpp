@@ -57,7 +57,7 @@ void TDuplicateImageForm::FormShow()
                              ? ImageCommandServices.DocumentFileName(m_Window)
                              : QString();
     const QString fileName = QFileInfo(path).fileName();
-    Label2->setText(fileName);
+    SetLabelText(Label2, fileName);
     const QString name = FormatMessageText(TranslateText(QStringLiteral("%s Kopie")), {fileName});
     NameEdit->setText(name.isEmpty() ? fileName : name);
 }

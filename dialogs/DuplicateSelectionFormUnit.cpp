@@ -72,7 +72,7 @@ TDuplicateSelectionForm::~TDuplicateSelectionForm() = default;
 
 void TDuplicateSelectionForm::SetSourceName(const QString& name)
 {
-    m_OriginalNameLabel->setText(name);
+    SetLabelText(m_OriginalNameLabel, name);
     m_OriginalNameLabel->adjustSize();
     m_NewNameEdit->setText(FormatMessageText(TranslateText(QStringLiteral("%s Kopie")), {name}));
 }

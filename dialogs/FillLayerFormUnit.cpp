@@ -116,7 +116,7 @@ void TFillLayerForm::CreateComponents()
     OpacityEdit->SetMaxValue(100);
     OpacityEdit->SetIncrement(1);
     OpacityEdit->SetBigIncrement(10);
-    OpacityEdit->setMaxLength(3);
+    OpacityEdit->SetMaxLength(3);
     OpacityEdit->SetValue(100);
     Label3 = new QLabel(QStringLiteral("%"), this);
     Label3->setObjectName(QStringLiteral("Label3"));

@@ -102,6 +102,7 @@ TGradientEditorForm::TGradientEditorForm(QWidget* owner) : QDialog(owner)
     OpacityEdit->OnChange = [this](TCVCustomSpinEdit*) { OpacityEditChange(); };
 
     TranslateForm(this);
+    KeepRightOfLabels({Label2, Label3}, {PositionEdit, OpacityEdit});
     LoadDialogPosition(this, DialogSectionName);
     m_Gradient = std::make_unique<TCVGradientItem>();
     TCVGradientLibrary::InitSegments(*m_Gradient, gkForegroundToBackground);

@@ -157,7 +157,7 @@ TSizeRows MakeSizeRows(QWidget* group, const char* widthLabel, const char* heigh
         AddUnitNames(box);
     for (TCVSpinEdit* edit : {rows.Width, rows.Height}) {
         edit->SetValueFormat(vfInteger);
-        edit->setMaxLength(5);
+        edit->SetMaxLength(5);
     }
     return rows;
 }
@@ -170,7 +170,7 @@ void MirrorUnitBoxes(QComboBox* changed, TCVSpinEdit* width, TCVSpinEdit* height
     const bool pixels = std::max(0, changed->currentIndex()) == 0;
     for (TCVSpinEdit* edit : {width, height}) {
         edit->SetValueFormat(pixels ? vfInteger : vfFloat);
-        edit->setMaxLength(pixels ? 5 : edit->Digits() + 6);
+        edit->SetMaxLength(pixels ? 5 : edit->Digits() + 6);
     }
 }
 

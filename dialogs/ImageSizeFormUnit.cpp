@@ -158,11 +158,11 @@ void TImageSizeForm::SetFilter(int32_t filter)
 
 void TImageSizeForm::ShowStartingValues()
 {
-    OrigWidthLabel->setText(FormatSizeWithUnit(m_StartWidth, m_Resolution, Unit()));
-    OrigHeightLabel->setText(FormatSizeWithUnit(m_StartHeight, m_Resolution, Unit()));
+    SetLabelText(OrigWidthLabel, FormatSizeWithUnit(m_StartWidth, m_Resolution, Unit()));
+    SetLabelText(OrigHeightLabel, FormatSizeWithUnit(m_StartHeight, m_Resolution, Unit()));
     const int32_t resolution =
         m_Context != nullptr && m_Context->Document != nullptr ? m_Context->Document->Resolution() : m_Resolution;
-    OrigDPILabel->setText(QString::number(resolution) + QLatin1Char(' ') + TranslateText(QStringLiteral("Dpi")));
+    SetLabelText(OrigDPILabel, QString::number(resolution) + QLatin1Char(' ') + TranslateText(QStringLiteral("Dpi")));
 }
 
 void TImageSizeForm::RefillEdits(const TCVSpinEdit* typing)

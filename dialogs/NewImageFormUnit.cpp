@@ -173,7 +173,7 @@ void TNewImageForm::FormCreate()
     PaperColorPanel->setCursor(Qt::PointingHandCursor);
     for (TCVSpinEdit* edit : {ImgWidthEdit, ImgHeightEdit}) {
         edit->SetMaxValue(MaxImageSide);
-        edit->setMaxLength(5);
+        edit->SetMaxLength(5);
     }
     LoadLastSettings();
     const int32_t defaultUnit = PreferencesManager != nullptr ? PreferencesManager->GetPreferences()->DefaultUnit : 0;
@@ -301,7 +301,7 @@ void TNewImageForm::ImgFormatBoxChange(QComboBox* box)
     const bool pixels = UnitEntry() == 0;
     for (TCVSpinEdit* edit : {ImgWidthEdit, ImgHeightEdit}) {
         edit->SetValueFormat(pixels ? vfInteger : vfFloat);
-        edit->setMaxLength(pixels ? 5 : edit->Digits() + 6);
+        edit->SetMaxLength(pixels ? 5 : edit->Digits() + 6);
     }
     ShowSizeInUnit();
 }

@@ -157,6 +157,9 @@ void TPreferencesForm::BuildControls()
     RestartImg->setGeometry(8, 362, 24, 24);
     RestartImg->hide();
     RestartLabel = MakeLabel(this, "RestartLabel", "Änderungen werden erst nach einem Neustart wirksam.", 36, 366);
+    // The hint wraps in the room left of the buttons.
+    RestartLabel->setWordWrap(true);
+    RestartLabel->setGeometry(36, 356, 296, 40);
     RestartLabel->hide();
     OKBtn = MakeButton(this, "OKBtn", "OK", QRect(340, 362, 84, 28));
     OKBtn->setDefault(true);
@@ -529,8 +532,8 @@ bool TPreferencesForm::RestartHintShown() const
 void TPreferencesForm::GeneralResetWarningsBtnClick()
 {
     const QString text = TranslateText(
-        QStringLiteral("Alle Warnungen, die durch Aktivieren der Option \"Nich mehr\\ranzeigen\" ausgeblendet werden "
-                       "können, werden erneut\\raktiviert und entsprechend angezeigt."));
+        QStringLiteral("Alle Warnungen, die durch Aktivieren der Option \"Nich mehr\ranzeigen\" ausgeblendet werden "
+                       "können, werden erneut\raktiviert und entsprechend angezeigt."));
     if (MessageDlg(text, mtInformation, Btn(mbOK) | Btn(mbCancel)) == mrOk && Prefs() != nullptr)
         Prefs()->HideNoneSelectedWarning = false;
 }
@@ -561,7 +564,7 @@ void TPreferencesForm::SpeedMemUsageEditChange()
 {
     const uint64_t limit = PreferencesServices.MaxAllowedMemoryBytes ? PreferencesServices.MaxAllowedMemoryBytes()
                                                                       : std::numeric_limits<uint64_t>::max() / 2;
-    SpeedLabel3->setText(MemoryUsageLabel(m_TotalMemory, SpeedMemUsageEdit->Value(), limit));
+    SetLabelText(SpeedLabel3, MemoryUsageLabel(m_TotalMemory, SpeedMemUsageEdit->Value(), limit));
     SpeedLabel3->adjustSize();
     ShowRestartHint();
 }

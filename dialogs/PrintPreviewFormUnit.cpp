@@ -71,7 +71,7 @@ QComboBox* MakeUnitBox(QWidget* parent, const char* name, const QRect& bounds)
 TCVSpinEdit* MakeEdit(QWidget* parent, const char* name, const QRect& bounds, double minimum, double maximum)
 {
     TCVSpinEdit* edit = MakeSpinEdit(parent, name, bounds, minimum, maximum, 0);
-    edit->setMaxLength(5);
+    edit->SetMaxLength(5);
     return edit;
 }
 
@@ -403,7 +403,7 @@ void TPrintPreviewForm::SetScaleToPaper(bool on)
 void TPrintPreviewForm::SetEditUnit(TCVSpinEdit* edit, int32_t unit)
 {
     edit->SetValueFormat(unit == 0 ? vfInteger : vfFloat);
-    edit->setMaxLength(unit == 0 ? 5 : edit->Digits() + 6);
+    edit->SetMaxLength(unit == 0 ? 5 : edit->Digits() + 6);
 }
 
 void TPrintPreviewForm::UpdatePositionEdits(bool enable)

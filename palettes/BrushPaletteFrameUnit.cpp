@@ -1422,11 +1422,15 @@ void TBrushPaletteFrame::CreateMenus()
                    {"MenuGradientPresetManager", "Vorgaben verwalten...", &F::MenuGradientPresetManagerClick},
                    {"MenuImportGradient", "Importieren...", &F::MenuImportGradientClick}});
     SetPaletteMenu(BrushPopupMenu);
-    BrushTypeSelector->SetPopupMenu(BrushTypeSelectorPopupMenu);
-    BrushVariantSelector->SetPopupMenu(BrushVariantSelectorPopupMenu);
-    CapturedSelector->SetPopupMenu(CapturedSelectorPopupMenu);
-    ImagestampSelector->SetPopupMenu(ImagestampSelectorPopupMenu);
-    GradientSelector->SetPopupMenu(GradientSelectorPopupMenu);
+    // Each picker opens its menu from the round button in its pop-up.
+    const std::pair<TCVCustomResourceBtn*, QMenu*> pickerMenus[] = {
+        {BrushTypeSelector, BrushTypeSelectorPopupMenu},   {BrushVariantSelector, BrushVariantSelectorPopupMenu},
+        {CapturedSelector, CapturedSelectorPopupMenu},     {ImagestampSelector, ImagestampSelectorPopupMenu},
+        {GradientSelector, GradientSelectorPopupMenu}};
+    for (const auto& [picker, menu] : pickerMenus) {
+        picker->SetPopupMenu(menu);
+        picker->SetMenuButton(true);
+    }
     connect(BrushPopupMenu, &QMenu::aboutToShow, this, [this] { BrushPopupMenuPopup(); });
     connect(BrushVariantSelectorPopupMenu, &QMenu::aboutToShow, this, [this] { BrushVariantSelectorPopupMenuPopup(); });
     connect(CapturedSelectorPopupMenu, &QMenu::aboutToShow, this, [this] { CapturedSelectorPopupMenuPopup(); });

@@ -173,6 +173,7 @@ void TToolPropertiesPaletteFrame::InitGradientPage()
     if (BrushPaletteFrame != nullptr) {
         BrushPaletteFrame->GradientSelector->SetChildResourceBtn(picker);
         picker->SetPopupMenu(BrushPaletteFrame->GradientSelectorPopupMenu);
+        picker->SetMenuButton(true);
     }
     picker->SetListViewCursor(Qt::OpenHandCursor);
     if (GradientLibrary != nullptr)

@@ -980,14 +980,16 @@ TLayerPaletteAnswer TLayerPaletteFrame::LayerTaskQuestionGroup(const QString& na
     const QString text =
         FormatMessageText(TranslateText(QStringLiteral("Möchten Sie die Ebenengruppe \"%s\" samt Inhalt oder ohne Inhalt löschen?")),
                           {name});
+    // The form shows its buttons in kind order (Yes, No, Cancel) and the
+    // captions go to them in that order.
     const int32_t answer = MessageDlgCustomButtons(
-        text, mtConfirmation, Btn(mbGroupAndContent) | Btn(mbGroup) | Btn(mbCancel),
+        text, mtConfirmation, Btn(mbYes) | Btn(mbNo) | Btn(mbCancel),
         {TranslateText(QStringLiteral("Gruppe und Inhalt")), TranslateText(QStringLiteral("Nur Gruppe")),
          TranslateText(QStringLiteral("Abbrechen"))});
     // A dismissed question (Esc, the close box) deletes nothing.
-    if (answer == mrGroupAndContent)
+    if (answer == mrYes)
         return laYes;
-    if (answer == mrGroup)
+    if (answer == mrNo)
         return laNo;
     return laCancel;
 }

@@ -627,11 +627,16 @@ void TCVPaletteManager::UpdateWindowMenu(QMenu* menu)
         if (position >= items.size())
             break;
         TCVCustomPaletteFrame* frame = m_Frames[static_cast<size_t>(i)].get();
+        // The caption says what a click does: a palette that is not on
+        // screen (no window or dock holds it, or its dock item is hidden) is
+        // shown by it.
         bool hidden = frame->parentWidget() == nullptr;
         if (TCVCustomPaletteFrameHolder* holder = FindHolderOfFrame(frame))
             hidden = hidden || !holder->Shown();
         else if (TCVPaletteDockAccess* dock = FindDockOfFrame(frame))
-            hidden = hidden || !dock->DockVisible();
+            hidden = hidden || !dock->DockVisible() || !dock->IsFrameVisible(frame);
+        else
+            hidden = true;
         const QString format = hidden ? TranslateText(QStringLiteral("%s einblenden"))
                                       : TranslateText(QStringLiteral("%s ausblenden"));
         QString caption = format;

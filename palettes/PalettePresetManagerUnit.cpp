@@ -60,7 +60,8 @@ void TCVPalettePresetManager::AddMenuItem(int32_t index)
     if (m_Menu == nullptr)
         return;
     const QString& name = m_Names[index];
-    auto* item = new QAction(name, m_Menu);
+    // The name as typed: an "&" in it is shown, not taken as an accelerator.
+    auto* item = new QAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), m_Menu);
     item->setObjectName(QStringLiteral("MenuPalettePresetMgr") + QString::number(HashWideString(name)));
     item->setData(index);
     QObject::connect(item, &QAction::triggered, item, [this, item] { ApplyPreset(item); });

@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <vector>
 
 // ---- Stores
 
@@ -188,9 +189,39 @@ QPoint ClampIntoVirtualScreen(QPoint at)
     return at;
 }
 
+// The custom palettes that no window or dock shows. They are the user's
+// own content and live until the user deletes them, so a layout keeps each
+// of them in a hidden window of its own.
+std::vector<TCustomPaletteFrame*> UnplacedCustomPalettes(TCVPaletteManager& manager)
+{
+    std::vector<TCustomPaletteFrame*> unplaced;
+    const TCVCustomPaletteManager& palettes = manager.CustomPalettes();
+    for (int32_t i = 0; i < palettes.Count(); ++i)
+        if (TCustomPaletteFrame* custom = palettes.GetPalette(i); !LayoutFramePlaced(manager, custom))
+            unplaced.push_back(custom);
+    return unplaced;
+}
+
+void SaveHiddenCustomWindow(TCVCustomPalettePresetStore& store, TCVPaletteManager& manager, const QString& section,
+                            int32_t index, TCustomPaletteFrame* custom)
+{
+    const QString p = QStringLiteral("Palette") + QString::number(index);
+    const QWidget* main = manager.MainWindow();
+    const QRect mainRect = main != nullptr ? main->frameGeometry() : QRect();
+    store.WriteInteger(section, p + QStringLiteral("Top"), mainRect.top() + mainRect.height() / 2);
+    store.WriteInteger(section, p + QStringLiteral("Left"), mainRect.left() + mainRect.width() / 2);
+    store.WriteBool(section, p + QStringLiteral("Visible"), false);
+    store.WriteInteger(section, p + QStringLiteral("Count"), 1);
+    store.WriteInteger(section, p + QStringLiteral("Type"), 0);
+    bool customWritten = false;
+    SaveLayoutFrame(store, section, p, 0, custom, customWritten);
+    store.WriteInteger(section, p + QStringLiteral("Active"), 0);
+}
+
 void SaveWindows(TCVCustomPalettePresetStore& store, TCVPaletteManager& manager, const QString& section)
 {
-    store.WriteInteger(section, QStringLiteral("PaletteCount"), manager.HolderCount());
+    const std::vector<TCustomPaletteFrame*> unplaced = UnplacedCustomPalettes(manager);
+    store.WriteInteger(section, QStringLiteral("PaletteCount"), manager.HolderCount() + int32_t(unplaced.size()));
     for (int32_t i = 0; i < manager.HolderCount(); ++i) {
         TCVCustomPaletteFrameHolder* holder = manager.Holder(i);
         const QString p = QStringLiteral("Palette") + QString::number(i);
@@ -212,14 +243,17 @@ void SaveWindows(TCVCustomPalettePresetStore& store, TCVPaletteManager& manager,
         if (holder->FrameCount() > 0)
             store.WriteInteger(section, p + QStringLiteral("Active"), holder->ActiveIndex());
     }
+    for (size_t k = 0; k < unplaced.size(); ++k)
+        SaveHiddenCustomWindow(store, manager, section, manager.HolderCount() + int32_t(k), unplaced[k]);
 }
 
 void LoadWindows(TCVCustomPalettePresetStore& store, TCVPaletteManager& manager, const QString& section)
 {
-    // Every window holds at least one frame: more windows than frames is not
-    // a layout this program wrote.
-    const int32_t count =
-        std::min(store.ReadInteger(section, QStringLiteral("PaletteCount"), 0), std::max(manager.FrameCount(), 1));
+    // Every window holds at least one frame: more windows than frames (those
+    // there now and the custom palettes a layout may bring) is not a layout
+    // this program wrote.
+    const int32_t count = std::min(store.ReadInteger(section, QStringLiteral("PaletteCount"), 0),
+                                   std::max(manager.FrameCount(), 1) + LayoutMaxListedFrames);
     const QWidget* main = manager.MainWindow();
     const QRect mainRect = main != nullptr ? main->frameGeometry() : QRect();
     for (int32_t i = 0; i < count; ++i) {

@@ -164,6 +164,10 @@ public:
         LayoutShapeOptions(frame);
     }
 
+    // The shape's own groups follow the fixed controls, which stand in place
+    // only now.
+    void Arranged(TToolPropertiesPaletteFrame& frame) override { LayoutShapeOptions(frame); }
+
     void Sync(TToolPropertiesPaletteFrame& frame) override
     {
         TCVShapeTool* tool = ShapeTool();
@@ -231,6 +235,7 @@ private:
                 QObject::connect(action, &QAction::triggered, menu, item.Click);
         }
         picker->SetPopupMenu(menu);
+        picker->SetMenuButton(true);
     }
 
     bool m_Hooked = false;

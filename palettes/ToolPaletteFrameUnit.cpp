@@ -302,6 +302,7 @@ void TToolPaletteFrame::BuildPaperMenu()
             PaperSelectorPopupMenuPopup();
     });
     m_PaperSelector->SetPopupMenu(m_PaperMenu);
+    m_PaperSelector->SetMenuButton(true);
 }
 
 void TToolPaletteFrame::CVPaletteFrameCreate()
@@ -319,6 +320,7 @@ void TToolPaletteFrame::CVPaletteFrameCreate()
         if (TCVCustomResourceBtn* child = ToolPaletteHooks.ChildPaperSelector()) {
             m_PaperSelector->SetChildResourceBtn(child);
             child->SetPopupMenu(m_PaperMenu);
+            child->SetMenuButton(true);
             m_PaperSelector->setEnabled(child->isEnabled());
         }
     }

@@ -2,6 +2,7 @@
 
 #include "CVControls/CVCustomizeBevel.h"
 #include "CVControls/CVPopupBtn.h"
+#include "CVControls/CVPopupForm.h"
 #include "CVControls/CVResourceBtn.h"
 #include "CVControls/CVSpeedButton.h"
 #include "CVControls/CVSpinEdit.h"
@@ -25,7 +26,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QIcon>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QStackedWidget>
 
@@ -292,6 +296,51 @@ void TToolOptionColorPanel::mouseReleaseEvent(QMouseEvent* event)
 
 namespace {
 
+// The pictures of the brush page's mode and editor buttons, drawn at the
+// screen's pixel ratio: 0 freehand (a curved stroke), 1 straight line,
+// 2 brush editor (a brush over two sliders).
+QIcon BrushPageIcon(int32_t kind)
+{
+    constexpr int32_t Side = 16;
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmap picture(QSize(Side, Side) * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(QColor(32, 32, 32), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(pen);
+        if (kind == 0) {
+            QPainterPath stroke(QPointF(2, 12));
+            stroke.cubicTo(QPointF(5, 2), QPointF(9, 15), QPointF(14, 4));
+            painter.drawPath(stroke);
+        } else if (kind == 1) {
+            painter.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
+            painter.setBrush(QColor(32, 32, 32));
+            painter.drawEllipse(QPointF(2.5, 13.5), 1.2, 1.2);
+            painter.drawEllipse(QPointF(13.5, 2.5), 1.2, 1.2);
+        } else {
+            pen.setWidthF(1.0);
+            painter.setPen(pen);
+            painter.drawLine(QPointF(2, 11.5), QPointF(14, 11.5));
+            painter.drawLine(QPointF(2, 14.5), QPointF(14, 14.5));
+            painter.setBrush(QColor(32, 32, 32));
+            painter.drawRect(QRectF(9, 10, 2, 3));
+            painter.drawRect(QRectF(4, 13, 2, 3));
+            pen.setWidthF(2.0);
+            painter.setPen(pen);
+            painter.drawLine(QPointF(4, 8), QPointF(12, 2));
+            painter.setBrush(QColor(180, 60, 40));
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(QPointF(3.5, 8.5), 2, 1.6);
+        }
+        painter.end();
+        icon.addPixmap(picture);
+    }
+    return icon;
+}
+
 constexpr int32_t BarHeight = 30;
 constexpr int32_t NotebookLeft = 34;
 constexpr int32_t NotebookWidth = 1400;
@@ -422,7 +471,9 @@ void TToolPropertiesPaletteFrame::BuildBrushPage(QWidget* page)
     };
     BrushModeFreehandBtn = modeButton(QStringLiteral("BrushModeFreehandBtn"), QStringLiteral("Freihand"));
     BrushModeFreehandBtn->setChecked(true);
+    BrushModeFreehandBtn->setIcon(BrushPageIcon(0));
     BrushModeLineBtn = modeButton(QStringLiteral("BrushModeLineBtn"), QStringLiteral("Gerade Linie"));
+    BrushModeLineBtn->setIcon(BrushPageIcon(1));
     BrushModeBevel = bevel(QStringLiteral("BrushModeBevel"), 0);
     connect(BrushModeFreehandBtn, &QToolButton::clicked, this, [this] { BrushModeFreehandBtnClick(); });
     connect(BrushModeLineBtn, &QToolButton::clicked, this, [this] { BrushModeLineBtnClick(); });
@@ -452,6 +503,7 @@ void TToolPropertiesPaletteFrame::BuildBrushPage(QWidget* page)
     BrushEditorPopupBtn->setObjectName(QStringLiteral("BrushEditorPopupBtn"));
     BrushEditorPopupBtn->setGeometry(0, 3, 24, 24);
     BrushEditorPopupBtn->setToolTip(QStringLiteral("Pinsel bearbeiten"));
+    BrushEditorPopupBtn->setIcon(BrushPageIcon(2));
     BrushEditorPopupBtn->OnAllowEdit = [this](QObject* sender, bool& allow) { DefaultAllowEditHandler(sender, allow); };
     BrushEditorPopupBtn->OnCreatePanel = [this](QObject* sender) {
         BrushEditorPopupBtnCreatePanel(qobject_cast<QWidget*>(sender));
@@ -506,6 +558,8 @@ void TToolPropertiesPaletteFrame::CVPaletteFrameCreate()
         slot.Unit->Init(*this);
     for (const TToolOptionNameList& list : ToolOptionNameLists)
         ArrangeOptionControlsAtStart(this, list.Names);
+    for (TPageSlot& slot : m_Pages)
+        slot.Unit->Arranged(*this);
     ShowToolPage(BrushToolPage);
     if (ToolManager != nullptr && ToolManager->Count() > tiBrush)
         SetToolImage(ToolManager->Tool(tiBrush)->Icon());
@@ -644,6 +698,8 @@ void TToolPropertiesPaletteFrame::InitBrushPage()
     if (BrushPaletteFrame != nullptr) {
         BrushChildTypeSelector->SetPopupMenu(BrushPaletteFrame->BrushTypeSelector->PopupMenu());
         BrushChildVariantSelector->SetPopupMenu(BrushPaletteFrame->BrushVariantSelector->PopupMenu());
+        BrushChildTypeSelector->SetMenuButton(true);
+        BrushChildVariantSelector->SetMenuButton(true);
         BrushPaletteFrame->BrushTypeSelector->SetChildResourceBtn(BrushChildTypeSelector);
         BrushPaletteFrame->BrushVariantSelector->SetChildResourceBtn(BrushChildVariantSelector);
         BrushChildTypeSelector->SetItems(BrushPaletteFrame->BrushTypeSelector->Items());
@@ -829,8 +885,18 @@ void TToolPropertiesPaletteFrame::BrushEditorPopupBtnCreatePanel(QWidget* panel)
         if (panel == nullptr || !ToolPropertiesHooks.CreateBrushEditorFrame)
             return;
         m_BrushEditorFrame = ToolPropertiesHooks.CreateBrushEditorFrame(panel);
-        if (m_BrushEditorFrame != nullptr)
-            m_BrushEditorFrame->move(2, 2);
+        if (m_BrushEditorFrame == nullptr)
+            return;
+        m_BrushEditorFrame->move(2, 2);
+        // The panel holds the whole editor inside its frame, now and at every
+        // later opening.
+        const QSize needed = m_BrushEditorFrame->size() + QSize(4, 4);
+        BrushEditorPopupBtn->SetPopupWidth(needed.width());
+        BrushEditorPopupBtn->SetPopupHeight(needed.height());
+        if (panel->size() != needed) {
+            panel->setFixedSize(needed);
+            FitPopupToMonitor(panel);
+        }
     });
 }
 

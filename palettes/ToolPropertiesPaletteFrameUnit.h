@@ -100,6 +100,8 @@ public:
     virtual ~TToolOptionPage() = default;
     virtual void Build(TToolPropertiesPaletteFrame& frame, QWidget* page) = 0;
     virtual void Init(TToolPropertiesPaletteFrame&) {}
+    // After the bar laid out its fixed controls: the page places what follows them.
+    virtual void Arranged(TToolPropertiesPaletteFrame&) {}
     virtual void Sync(TToolPropertiesPaletteFrame&) {}
 };
 

@@ -178,6 +178,84 @@ bool TCVBrushLibrary::PathInside(const QString& folder, const QString& path)
     return target.startsWith(base) && target.size() > base.size();
 }
 
+QString TCVBrushLibrary::RemovedFactoryListFile()
+{
+    return JoinPath(UserBrushFolder(), QStringLiteral("Removed factory brushes.txt"));
+}
+
+void TCVBrushLibrary::LoadRemovedFactoryList()
+{
+    m_RemovedFactory.clear();
+    QFile file(RemovedFactoryListFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // One relative path a line; a list longer than any real one is cut.
+    constexpr qint64 MaxListBytes = 4 * 1024 * 1024;
+    const QString text = QString::fromUtf8(file.read(MaxListBytes));
+    for (QString entry : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (entry.endsWith(QLatin1Char('\r')))
+            entry.chop(1);
+        if (!entry.isEmpty() && !m_RemovedFactory.contains(entry))
+            m_RemovedFactory.append(entry);
+    }
+}
+
+bool TCVBrushLibrary::AddRemovedFactoryEntry(const QString& entry)
+{
+    if (entry.isEmpty() || m_RemovedFactory.contains(entry))
+        return !entry.isEmpty();
+    if (!ForceFoldersChecked(UserBrushFolder()))
+        return false;
+    QStringList next = m_RemovedFactory;
+    next.append(entry);
+    QSaveFile file(RemovedFactoryListFile());
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write((next.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    if (!file.commit())
+        return false;
+    m_RemovedFactory = next;
+    return true;
+}
+
+bool TCVBrushLibrary::FactoryEntryRemoved(const QString& relative) const
+{
+    const qsizetype slash = relative.indexOf(QLatin1Char('/'));
+    if (slash > 0 && m_RemovedFactory.contains(relative.left(slash + 1)))
+        return true;
+    return m_RemovedFactory.contains(relative);
+}
+
+QString TCVBrushLibrary::RelativeBrushPath(const QString& path)
+{
+    for (const QString& root : {FactoryBrushFolder(), UserBrushFolder()}) {
+        if (!PathInside(root, path))
+            continue;
+        const QString base = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+        return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).mid(base.size() + 1);
+    }
+    return QString();
+}
+
+bool TCVBrushLibrary::IsFactoryPath(const QString& path)
+{
+    return PathInside(FactoryBrushFolder(), path);
+}
+
+bool TCVBrushLibrary::RemoveVariantFile(const QString& path)
+{
+    const QString relative = RelativeBrushPath(path);
+    if (IsFactoryPath(path))
+        return AddRemovedFactoryEntry(relative);
+    if (!DeleteFileChecked(path))
+        return false;
+    // A user file that stood in for a factory one: the factory file must not
+    // come back in its place.
+    if (!relative.isEmpty() && QFileInfo::exists(JoinPath(FactoryBrushFolder(), relative)))
+        return AddRemovedFactoryEntry(relative);
+    return true;
+}
+
 void TCVBrushLibrary::CheckBrushFolder()
 {
     const bool check = PreferencesManager == nullptr || PreferencesManager->GetPreferences()->CheckForRequiredFiles;
@@ -208,6 +286,7 @@ void TCVBrushLibrary::Reload(bool selectDefault)
     LoadSettingsCache();
     m_Keys = TCVBrushKeys::FromPaintCore();
     m_FilesParsed = 0;
+    LoadRemovedFactoryList();
     ScanBrushFolder(FactoryBrushFolder(), true);
     ScanBrushFolder(UserBrushFolder(), true);
     if (m_Categories.empty())
@@ -221,6 +300,8 @@ void TCVBrushLibrary::Reload(bool selectDefault)
 void TCVBrushLibrary::ScanBrushFolder(const QString& root, bool useCache)
 {
     const QString folder = StripTrailingBackslash(root);
+    const bool factory = QDir::cleanPath(QFileInfo(folder).absoluteFilePath())
+                         == QDir::cleanPath(QFileInfo(FactoryBrushFolder()).absoluteFilePath());
     QStringList subfolders;
     ListSubfolders(folder, subfolders);
     for (const QString& subfolder : subfolders) {
@@ -228,6 +309,8 @@ void TCVBrushLibrary::ScanBrushFolder(const QString& root, bool useCache)
         const QString name = QFileInfo(subfolder).fileName();
         QStringList files;
         FindFilesRecursive(subfolder, QStringLiteral(".XML"), files);
+        if (factory)
+            files.removeIf([this](const QString& file) { return FactoryEntryRemoved(RelativeBrushPath(file)); });
         if (files.isEmpty())
             continue;
         PresetSetSplashStatusText(
@@ -242,8 +325,17 @@ void TCVBrushLibrary::ScanBrushFolder(const QString& root, bool useCache)
         } else {
             category = m_Categories[static_cast<size_t>(index)].get();
         }
-        for (const QString& file : files)
-            LoadVariant(file, AddVariant(category), useCache);
+        for (const QString& file : files) {
+            // A user file in a factory file's place takes that variant's place.
+            TCVBrushVariantItem* replaced = nullptr;
+            if (!factory) {
+                const QString standIn = JoinPath(FactoryBrushFolder(), RelativeBrushPath(file));
+                for (const auto& variant : category->Variants)
+                    if (variant->FilePath == standIn)
+                        replaced = variant.get();
+            }
+            LoadVariant(file, replaced != nullptr ? replaced : AddVariant(category), useCache);
+        }
     }
 }
 
@@ -616,26 +708,52 @@ bool TCVBrushLibrary::RenameCategory(int32_t index, const QString& newName)
     const QString name = SanitizeBrushName(newName);
     if (category == nullptr || name.isEmpty())
         return false;
-    for (const QString& root : {FactoryBrushFolder(), UserBrushFolder()}) {
-        const QString folder = JoinPath(root, category->FolderName);
-        const QString target = JoinPath(root, name);
-        if (!PathInside(root, target))
+    const QString factoryRoot = FactoryBrushFolder();
+    const QString userRoot = UserBrushFolder();
+    const QString factoryFolder = JoinPath(factoryRoot, category->FolderName);
+    const QString userFolder = JoinPath(userRoot, category->FolderName);
+    const QString target = JoinPath(userRoot, name);
+    if (!PathInside(factoryRoot, JoinPath(factoryRoot, name)) || !PathInside(userRoot, target))
+        return false;
+    // A name another category goes by is refused.
+    const int32_t other = IndexOfCategory(name, false);
+    if ((other >= 0 && other != index) || QFileInfo::exists(target))
+        return false;
+    const auto follow = [](TCVBrushVariantItem& variant, const QString& from, const QString& to) {
+        variant.FilePath = IncludeTrailingPathDelimiter(to) + variant.FilePath.mid(from.size());
+        variant.Id = HashFileNameAndDate(FoldDoubleBackslashes(variant.FilePath));
+    };
+    // The user's own folder and icon move; the variants of the moved folder
+    // follow it, so that saving one writes into the renamed folder and not
+    // into a new one of the old name.
+    if (QFileInfo(userFolder).isDir()) {
+        if (!RenameFileChecked(userFolder, target))
             return false;
-        if (QFileInfo(folder).isDir()) {
-            if (!RenameFileChecked(folder, target))
+        const QString oldPrefix = IncludeTrailingPathDelimiter(userFolder);
+        for (const auto& variant : category->Variants)
+            if (variant->FilePath.startsWith(oldPrefix))
+                follow(*variant, oldPrefix, target);
+    }
+    const QString userIcon = FindCategoryIcon(userRoot, category->FolderName);
+    if (!userIcon.isEmpty() && !RenameFileChecked(userIcon, target + QStringLiteral(".jpg")))
+        return false;
+    // The factory category stays as installed: its variants are copied to
+    // the new name in the user tree and the old one is no longer read.
+    if (QFileInfo(factoryFolder).isDir() && !FactoryEntryRemoved(category->FolderName + QLatin1Char('/'))) {
+        const QString oldPrefix = IncludeTrailingPathDelimiter(factoryFolder);
+        for (const auto& variant : category->Variants) {
+            if (!variant->FilePath.startsWith(oldPrefix))
+                continue;
+            const QString copy = JoinPath(target, variant->FilePath.mid(oldPrefix.size()));
+            if (!ForceFoldersChecked(QFileInfo(copy).path()) || !CopyFileChecked(variant->FilePath, copy, true))
                 return false;
-            // The variants of the moved folder follow it, so that saving one
-            // writes into the renamed folder and not into a new one of the
-            // old name.
-            const QString oldPrefix = IncludeTrailingPathDelimiter(folder);
-            for (const auto& variant : category->Variants)
-                if (variant->FilePath.startsWith(oldPrefix)) {
-                    variant->FilePath = IncludeTrailingPathDelimiter(target) + variant->FilePath.mid(oldPrefix.size());
-                    variant->Id = HashFileNameAndDate(FoldDoubleBackslashes(variant->FilePath));
-                }
+            follow(*variant, oldPrefix, target);
         }
-        const QString icon = FindCategoryIcon(root, category->FolderName);
-        if (!icon.isEmpty() && !RenameFileChecked(icon, target + QStringLiteral(".jpg")))
+        const QString factoryIcon = FindCategoryIcon(factoryRoot, category->FolderName);
+        if (!factoryIcon.isEmpty() && !QFileInfo::exists(target + QStringLiteral(".jpg"))
+            && !CopyFileChecked(factoryIcon, target + QStringLiteral(".jpg"), true))
+            return false;
+        if (!AddRemovedFactoryEntry(category->FolderName + QLatin1Char('/')))
             return false;
     }
     category->FolderName = name;
@@ -647,17 +765,21 @@ bool TCVBrushLibrary::DeleteCategory(int32_t index)
     if (GetCategory(index) == nullptr || GetCategoryCount() < 2)
         return false;
     const QString name = m_Categories[static_cast<size_t>(index)]->FolderName;
-    for (const QString& root : {FactoryBrushFolder(), UserBrushFolder()}) {
-        const QString folder = JoinPath(root, name);
-        // A folder name that would leave the brush folder is never deleted.
-        if (!PathInside(root, folder))
-            return false;
-        if (QFileInfo(folder).isDir() && !DeleteFolderTree(folder))
-            return false;
-        const QString icon = FindCategoryIcon(root, name);
-        if (!icon.isEmpty() && !DeleteFileChecked(icon))
-            return false;
-    }
+    // A folder name that would leave the brush folder is never deleted.
+    if (!PathInside(FactoryBrushFolder(), JoinPath(FactoryBrushFolder(), name)))
+        return false;
+    const QString userRoot = UserBrushFolder();
+    const QString folder = JoinPath(userRoot, name);
+    if (!PathInside(userRoot, folder))
+        return false;
+    // The factory category is listed as removed, the user's own deleted.
+    if (QFileInfo(JoinPath(FactoryBrushFolder(), name)).isDir() && !AddRemovedFactoryEntry(name + QLatin1Char('/')))
+        return false;
+    if (QFileInfo(folder).isDir() && !DeleteFolderTree(folder))
+        return false;
+    const QString icon = FindCategoryIcon(userRoot, name);
+    if (!icon.isEmpty() && !DeleteFileChecked(icon))
+        return false;
     // The current brush lives in the selected category: when that one goes,
     // the selection is forgotten before its records are freed, so the
     // caller's next selection always takes effect. A selected category
@@ -692,8 +814,19 @@ bool TCVBrushLibrary::SaveVariantAs(int32_t category, int32_t variant, const QSt
 
 bool TCVBrushLibrary::SaveVariant(int32_t category, int32_t variant)
 {
-    const TCVBrushVariantItem* item = GetVariant(category, variant);
-    return item != nullptr && WriteBrushVariantXml(item->FilePath, item->Name, item->Settings);
+    TCVBrushVariantItem* item = GetVariant(category, variant);
+    if (item == nullptr)
+        return false;
+    if (!IsFactoryPath(item->FilePath))
+        return WriteBrushVariantXml(item->FilePath, item->Name, item->Settings);
+    // A factory variant is saved to its place in the user tree, which is read
+    // instead of the factory file from now on.
+    const QString target = JoinPath(UserBrushFolder(), RelativeBrushPath(item->FilePath));
+    if (!ForceFoldersChecked(QFileInfo(target).path()) || !WriteBrushVariantXml(target, item->Name, item->Settings))
+        return false;
+    item->FilePath = target;
+    item->Id = HashFileNameAndDate(FoldDoubleBackslashes(target));
+    return true;
 }
 
 bool TCVBrushLibrary::RenameVariant(int32_t category, int32_t variant, const QString& newName)
@@ -702,13 +835,29 @@ bool TCVBrushLibrary::RenameVariant(int32_t category, int32_t variant, const QSt
     const QString fileName = SanitizeBrushName(newName);
     if (item == nullptr || fileName.isEmpty())
         return false;
-    const QString folder = QFileInfo(item->FilePath).path();
+    const QString relative = RelativeBrushPath(item->FilePath);
+    const bool factory = IsFactoryPath(item->FilePath);
+    // A factory variant is renamed as a copy in the user tree.
+    const QString folder = QFileInfo(factory ? JoinPath(UserBrushFolder(), relative) : item->FilePath).path();
     const QString target = JoinPath(folder, fileName + QStringLiteral(".xml"));
     if (!PathInside(folder, target))
         return false;
-    if (!RenameBrushVariantXml(item->FilePath, newName))
-        return false;
-    if (!RenameFileChecked(item->FilePath, target))
+    if (factory) {
+        if (!ForceFoldersChecked(folder) || !CopyFileChecked(item->FilePath, target, true))
+            return false;
+        if (!RenameBrushVariantXml(target, newName)) {
+            DeleteFileChecked(target);
+            return false;
+        }
+    } else {
+        if (!RenameBrushVariantXml(item->FilePath, newName))
+            return false;
+        if (!RenameFileChecked(item->FilePath, target))
+            return false;
+    }
+    // The factory file of the old place does not come back beside it.
+    const bool factoryTwin = !relative.isEmpty() && QFileInfo::exists(JoinPath(FactoryBrushFolder(), relative));
+    if (factoryTwin && RelativeBrushPath(target) != relative && !AddRemovedFactoryEntry(relative))
         return false;
     item->Id = HashFileNameAndDate(FoldDoubleBackslashes(target));
     item->Name = newName;
@@ -720,7 +869,7 @@ bool TCVBrushLibrary::DeleteVariant(int32_t category, int32_t variant)
 {
     TCVBrushTypeItem* p = GetCategory(category);
     const TCVBrushVariantItem* item = GetVariant(category, variant);
-    if (item == nullptr || !DeleteFileChecked(item->FilePath))
+    if (item == nullptr || !RemoveVariantFile(item->FilePath))
         return false;
     if (category == m_CategoryIndex) {
         // The current brush points into this category's records: it is
@@ -769,7 +918,7 @@ bool TCVBrushLibrary::MoveVariant(int32_t sourceCategory, int32_t variant, int32
     ForceFoldersChecked(targetFolder);
     if (!CopyFileChecked(item->FilePath, targetFile, false))
         return false;
-    return DeleteFileChecked(item->FilePath);
+    return RemoveVariantFile(item->FilePath);
 }
 
 void TCVBrushLibrary::ReloadVariant(int32_t category, int32_t variant)

@@ -200,6 +200,22 @@ public:
 private:
     // Whether the path lies inside the folder (after resolving "." and "..").
     static bool PathInside(const QString& folder, const QString& path);
+
+    // The factory tree is never changed: a factory variant the user edits is
+    // written to the same place in the user tree, where it takes the factory
+    // file's place; one the user removes (or a whole category, "name/") is
+    // listed in the user tree's removal list and no longer read.
+    static QString RemovedFactoryListFile();  // <user brushes>/Removed factory brushes.txt
+    void LoadRemovedFactoryList();
+    bool AddRemovedFactoryEntry(const QString& entry);
+    bool FactoryEntryRemoved(const QString& relative) const;
+    // The path relative to the tree it lies in (factory or user), "" for others.
+    static QString RelativeBrushPath(const QString& path);
+    static bool IsFactoryPath(const QString& path);
+    // Takes a variant file out of the library for good: a user file is
+    // deleted, and the factory file of that place (the variant itself, or
+    // the one it replaced) goes to the removal list.
+    bool RemoveVariantFile(const QString& path);
     // Forgets the selection so that the next SetSelection takes effect.
     void ResetSelection();
 
@@ -213,6 +229,7 @@ private:
     std::unordered_map<int32_t, int32_t> m_CacheIndex;  // id -> first item with it
     TCVBrushKeys m_Keys;  // the registry keys of the running Reload
     int32_t m_FilesParsed = 0;
+    QStringList m_RemovedFactory;  // relative paths; "name/" for a category
 };
 
 // The one instance; created with the global managers.

@@ -150,8 +150,12 @@ bool SaveSessionFile(const QString& path)
 
 bool LoadSessionFile(const QString& path)
 {
-    if (!QFileInfo::exists(path))
+    // Without a session (a fresh profile) the tools keep their own defaults,
+    // and the options bar shows them.
+    if (!QFileInfo::exists(path)) {
+        SeamRun(ShellSeams.Palettes.SyncToolPropertiesPalette);
         return false;
+    }
     // The tools' settings as they are, to give back when the file fails.
     TSessionParser before(QString(), false);
     bool toolsTouched = false;
@@ -176,6 +180,7 @@ bool LoadSessionFile(const QString& path)
             } catch (...) {
             }
         }
+        SeamRun(ShellSeams.Palettes.SyncToolPropertiesPalette);
         qWarning().noquote() << "The session file" << path << "is damaged and was not used:" << reason;
         return false;
     }

@@ -5,7 +5,9 @@
 
 #include <QAbstractItemView>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,3 +121,30 @@ TEST(FontComboBox, DropDownAsksTheHostFirst)
 }
 
 } // namespace
+
+// The host measures the items; the box keeps what may be typed to MaxLength.
+TEST(FontComboBox, ItemsTakeTheMeasuredHeightAndTypingKeepsToMaxLength)
+{
+    TCVFontComboBox box;
+    box.addItems({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")});
+    box.SetItemHeight(18);
+    std::vector<int32_t> asked;
+    box.OnMeasureItem = [&](QObject* control, int32_t index, int32_t& height) {
+        EXPECT_EQ(control, &box);
+        EXPECT_EQ(height, 18);
+        asked.push_back(index);
+        height = 18 + 4 * index;
+    };
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(box.view()->sizeHintForRow(i), 18 + 4 * i) << i;
+    EXPECT_FALSE(asked.empty());
+    box.OnMeasureItem = nullptr;
+    EXPECT_EQ(box.view()->sizeHintForRow(2), 18);
+
+    box.setEditable(true);
+    box.SetMaxLength(5);
+    EXPECT_EQ(box.MaxLength(), 5);
+    box.lineEdit()->clear();
+    QTest::keyClicks(box.lineEdit(), QStringLiteral("Helvetica"));
+    EXPECT_EQ(box.lineEdit()->text(), QStringLiteral("Helve"));
+}

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QTest>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -132,6 +133,30 @@ TEST_F(MiniResourceBtnTest, AutoExpandFollowsTheLongestCaption)
     m_Button->SetAutoExpandPopupWidth(false);
     Open();
     EXPECT_EQ(m_Button->Popup()->width(), 250);
+}
+
+// With more rows than the list shows, the widened pop-up leaves the longest
+// caption its whole width beside the list's scroll bar.
+TEST_F(MiniResourceBtnTest, AutoExpandLeavesRoomForTheScrollBar)
+{
+    m_Button->SetAutoExpandPopupWidth(true);
+    m_Button->SetPanelHeight(80);
+    const QString caption = QStringLiteral("Eine ausgesprochen lange Beschriftung eines Eingabegeräts");
+    QStringList items;
+    for (int i = 0; i < int(m_Images.Images.size()); ++i)
+        items << (i == 1 ? caption : QStringLiteral("Kurz"));
+    m_Button->SetItems(items);
+    Open();
+    QListWidget* list = m_Button->PopupList();
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    QPainter measure(&scratch);
+    measure.setFont(m_Button->Popup()->font());
+    const int widest = CanvasTextWidth(measure, caption);
+    const int image = m_Images.ImageSize.width();
+    // The caption starts after the image and a sixth of its width.
+    EXPECT_GE(list->viewport()->width() - image - image / 6, widest);
+    m_Button->ClosePopup(m_Button);
 }
 
 class PopupBtnTest : public PickerWindowTest

@@ -147,6 +147,38 @@ TEST_F(PaperSelectorBtnTest, WorkingValuesLiveInTheButton)
     EXPECT_FALSE(m_Button->InvertValue());
 }
 
+// The edits take three typed characters, but what the picker stores and
+// shows is never cut: Page Down and the pop-up bar reach -100 and -200.
+TEST_F(PaperSelectorBtnTest, ValuesBeyondTheTypingLimitAreShownAndStoredWhole)
+{
+    m_Button->SetContrastValue(-90);
+    m_Button->SetBrightnessValue(-90);
+    Open();
+    TCVSpinEditEx* contrast = m_Button->PopupSpinEdit(1);
+    TCVSpinEditEx* brightness = m_Button->PopupSpinEdit(2);
+    contrast->setFocus();
+    QTest::keyClick(contrast, Qt::Key_PageDown);
+    EXPECT_EQ(contrast->text(), QStringLiteral("-100"));
+    EXPECT_EQ(m_Button->ContrastValue(), -100);
+    QTest::keyClick(contrast, Qt::Key_PageDown);
+    EXPECT_EQ(contrast->text(), QStringLiteral("-110"));
+    EXPECT_EQ(m_Button->ContrastValue(), -110);
+    contrast->SetValue(-200);
+    EXPECT_EQ(contrast->text(), QStringLiteral("-200"));
+    EXPECT_EQ(m_Button->ContrastValue(), -200);
+    brightness->setFocus();
+    QTest::keyClick(brightness, Qt::Key_PageDown);
+    EXPECT_EQ(brightness->text(), QStringLiteral("-100"));
+    EXPECT_EQ(m_Button->BrightnessValue(), -100);
+    // Typing stays within three characters.
+    brightness->selectAll();
+    QTest::keyClicks(brightness, QStringLiteral("5678"));
+    EXPECT_EQ(brightness->text(), QStringLiteral("567"));
+    m_Button->ClosePopup(m_Button);
+    EXPECT_EQ(m_Button->ContrastValue(), -200);
+    EXPECT_EQ(m_Button->BrightnessValue(), 100);
+}
+
 TEST_F(PaperSelectorBtnTest, PopUpLayoutAndItsMinimumHeight)
 {
     EXPECT_EQ(m_Button->PopupHeight(), 222);

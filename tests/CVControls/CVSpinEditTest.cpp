@@ -286,6 +286,34 @@ TEST_F(SpinEditTest, PasteOnlyWhenAllowedAndEditable)
     }
 }
 
+// The typing limit applies to what the user types or pastes; the values the
+// program sets are shown whole.
+TEST_F(SpinEditTest, TheLengthLimitAppliesToTypingNeverToSetValues)
+{
+    Range(-1e9, 1e9);
+    m_Edit->SetValueFormat(vfFloat);
+    m_Edit->SetDigits(2);
+    EXPECT_EQ(m_Edit->MaxLength(), 9);
+    for (const double value : {-1234567.25, -99999999.5, 123456789.75}) {
+        m_Edit->SetValue(value);
+        EXPECT_EQ(m_Edit->text(), m_Edit->FormatValue(value));
+        EXPECT_DOUBLE_EQ(m_Edit->Value(), value);
+    }
+    m_Edit->SetValueFormat(vfInteger);
+    m_Edit->SetMaxLength(3);
+    m_Edit->SetValue(-100);
+    EXPECT_EQ(m_Edit->text(), QStringLiteral("-100"));
+    // Typing and pasting stop at three characters.
+    m_Edit->selectAll();
+    QTest::keyClicks(m_Edit, QStringLiteral("12345"));
+    EXPECT_EQ(m_Edit->text(), QStringLiteral("123"));
+    m_Edit->SetAllowPaste(true);
+    QApplication::clipboard()->setText(QStringLiteral("9876"));
+    m_Edit->selectAll();
+    QTest::keyClick(m_Edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(m_Edit->text(), QStringLiteral("987"));
+}
+
 TEST_F(SpinEditTest, LeavingAnEmptyEditShowsTheLargerOfDefaultAndMinimumUnlessEmptyIsAllowed)
 {
     Range(10, 100);

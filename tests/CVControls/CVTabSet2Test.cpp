@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -128,8 +129,8 @@ TEST_F(TabSetTest, TabWidthFollowsCaptionCloseCrossAndImage)
     m_Tabs->AddTab(QStringLiteral("Pinsel"), -1, 0);
     m_Tabs->AddTab(QStringLiteral("Farbe"), 1, 0);
     const QFontMetricsF metrics(m_Tabs->MeasuringFont().Font);
-    const int caption0 = int(std::lrint(metrics.horizontalAdvance(QStringLiteral("Pinsel"))));
-    const int caption1 = int(std::lrint(metrics.horizontalAdvance(QStringLiteral("Farbe"))));
+    const int caption0 = int(std::ceil(metrics.horizontalAdvance(QStringLiteral("Pinsel"))));
+    const int caption1 = int(std::ceil(metrics.horizontalAdvance(QStringLiteral("Farbe"))));
     struct Case
     {
         bool closeTab;
@@ -291,6 +292,47 @@ TEST_F(TabSetTest, CloseCrossHitBoxHotTrackingAndClose)
     hot.save(QStringLiteral("/tmp/cvtabset2-hotcross.png"));
 }
 
+// A left click anywhere in the strip fires OnClick, before the close cross
+// does its work; other buttons and a press dragged out of the strip do not.
+TEST_F(TabSetTest, ALeftClickFiresOnClickBeforeTheCloseCross)
+{
+    m_Tabs->SetMaxTabWidth(100);
+    m_Tabs->SetCloseTab(true);
+    AddTabs(2);
+    m_Tabs->LayoutTabs();
+    QStringList log;
+    m_Tabs->OnClick = [&](QObject* sender) {
+        EXPECT_EQ(sender, m_Tabs);
+        log << QStringLiteral("click");
+    };
+    m_Tabs->OnTabClose = [&](QObject*, TCVTab2*) { log << QStringLiteral("close"); };
+    QTest::mouseClick(m_Tabs, Qt::LeftButton, Qt::NoModifier, InTab(1));
+    QTest::mouseClick(m_Tabs, Qt::LeftButton, Qt::NoModifier, QPoint(InTab(0).x(), 2));
+    QTest::mouseClick(m_Tabs, Qt::LeftButton, Qt::NoModifier, QPoint(76, 18));
+    EXPECT_EQ(log, QStringList({"click", "click", "click", "close"}));
+    log.clear();
+    QTest::mouseClick(m_Tabs, Qt::RightButton, Qt::NoModifier, InTab(1));
+    QTest::mousePress(m_Tabs, Qt::LeftButton, Qt::NoModifier, InTab(1));
+    QTest::mouseRelease(m_Tabs, Qt::LeftButton, Qt::NoModifier, QPoint(-5, 5));
+    EXPECT_EQ(log, QStringList());
+}
+
+// The hot close cross goes cold when the mouse leaves the strip.
+TEST_F(TabSetTest, TheHotCloseCrossGoesColdWhenTheMouseLeaves)
+{
+    m_Tabs->SetMaxTabWidth(100);
+    m_Tabs->SetCloseTab(true);
+    AddTabs(2);
+    m_Tabs->LayoutTabs();
+    QTest::mouseMove(m_Tabs, QPoint(76, 18));
+    ASSERT_EQ(m_Tabs->HotCloseTab(), m_Tabs->Tabs().GetItem(0));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(m_Tabs, &leave);
+    EXPECT_EQ(m_Tabs->HotCloseTab(), nullptr);
+    const QImage cold = Render(m_Tabs);
+    EXPECT_LT(Distance(cold.pixel(77, 18), Rgb(m_Tabs->TabCloseColor())), 60);
+}
+
 TEST_F(TabSetTest, ScrollerRangeRules)
 {
     TCVTab2Scroller scroller;
@@ -409,6 +451,60 @@ TEST_F(TabSetTest, PaintsBackgroundUnselectedTabsRightToLeftBaseLineThenSelected
     EXPECT_LT(qGray(edge), qGray(below) - 20);
     // Between two tabs near the top the background shows.
     EXPECT_LT(Distance(image.pixel(40, h - 23), image.pixel(40, 0)), 24);
+}
+
+// A tab laid out for its caption (with close cross and image) shows the
+// caption whole: the caption's ink in the tab (the pixels that change with
+// the caption's colour) is that of the whole caption, not of a shortened one.
+TEST_F(TabSetTest, ATabShowsItsWholeCaptionBesideCrossAndImage)
+{
+    TCVPresetImageList images;
+    images.ImageSize = QSize(12, 10);
+    images.Images.assign(1, QImage(12, 10, QImage::Format_ARGB32));
+    images.Images[0].fill(Qt::transparent);
+    m_Tabs->resize(1200, 30);
+    m_Tabs->SetCloseTab(true);
+    const auto ink = [](const QImage& a, const QImage& b) {
+        int count = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        return count;
+    };
+    const auto withColour = [&](const QColor& colour) {
+        TCVTabFont font = m_Tabs->Font();
+        font.Color = TClassColor(uint32_t(colour.red()) | uint32_t(colour.green()) << 8 | uint32_t(colour.blue()) << 16);
+        m_Tabs->SetFont(font);
+        return Render(m_Tabs);
+    };
+    for (const bool withImage : {false, true}) {
+        m_Tabs->SetImages(withImage ? &images : nullptr);
+        for (const QString& caption : {QStringLiteral("Bild 1.cvd"), QStringLiteral("Unbenannt-12"),
+                                       QStringLiteral("Wasserfarben")}) {
+            m_Tabs->Tabs().Clear();
+            m_Tabs->AddTab(caption, withImage ? 0 : -1, 0);
+            m_Tabs->AddTab(QStringLiteral("x"), -1, 0);
+            m_Tabs->SetTabIndex(1);
+            const int inkShown = ink(withColour(Qt::black), withColour(Qt::red));
+            // The same caption drawn alone, whole and shortened by the ellipsis.
+            const QFont& font = m_Tabs->Font().Font;
+            const QFontMetricsF metrics(font);
+            const QString cut = metrics.elidedText(caption, Qt::ElideRight, metrics.horizontalAdvance(caption) - 1);
+            const auto alone = [&](const QString& text, const QColor& colour) {
+                QImage image(300, 30, QImage::Format_RGB32);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                painter.setFont(font);
+                painter.setPen(colour);
+                painter.drawText(QRect(0, 0, 300, 30), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+                return image;
+            };
+            const int inkFull = ink(alone(caption, Qt::black), alone(caption, Qt::red));
+            const int inkCut = ink(alone(cut, Qt::black), alone(cut, Qt::red));
+            ASSERT_GT(inkFull, inkCut) << caption.toStdString();
+            EXPECT_GT(inkShown, (inkFull + inkCut) / 2) << caption.toStdString() << " image " << withImage;
+        }
+    }
 }
 
 TEST_F(TabSetTest, LongCaptionIsCutInsideItsTab)

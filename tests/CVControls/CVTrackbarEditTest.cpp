@@ -3,6 +3,7 @@
 #include "CVControls/CVSpinEdit.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -170,7 +171,7 @@ TEST_F(TrackbarEditTest, RangeSettersKeepMinBelowMaxAndReclampTheValue)
     const Case cases[] = {{5, 1}, {10, 2}, {99, 2}, {100, 3}, {5000, 4}, {9999, 4}, {20000, 5}, {2000000, 5}};
     for (const Case& c : cases) {
         m_Pair->SetMaxValue(c.maximum);
-        EXPECT_EQ(m_Pair->Edit()->maxLength(), c.length) << c.maximum;
+        EXPECT_EQ(m_Pair->Edit()->MaxLength(), c.length) << c.maximum;
     }
 }
 
@@ -189,12 +190,47 @@ TEST_F(TrackbarEditTest, LayoutFollowsTheSize)
     m_Pair->SetEditWidth(3);
     EXPECT_EQ(m_Pair->EditWidth(), 8);
     m_Pair->SetBorderSize(5);
-    EXPECT_EQ(m_Pair->TrackBar()->geometry(), QRect(0, 0, 107, 17));
-    EXPECT_EQ(m_Pair->Edit()->geometry(), QRect(112, 0, 8, 18));
+    // The edit keeps the width its longest number needs.
+    const int32_t shown = m_Pair->Edit()->width();
+    EXPECT_GT(shown, 8);
+    EXPECT_EQ(m_Pair->TrackBar()->geometry(), QRect(0, 0, 120 - 5 - shown, 17));
+    EXPECT_EQ(m_Pair->Edit()->geometry(), QRect(120 - shown, 0, shown, 18));
 
     m_Pair->setEnabled(false);
     EXPECT_FALSE(m_Pair->TrackBar()->isEnabled());
     EXPECT_FALSE(m_Pair->Edit()->isEnabled());
+}
+
+// Every value of the range is shown whole: the edit is never scrolled past
+// its first digit, at the sizes the forms use.
+TEST_F(TrackbarEditTest, TheEditShowsEveryDigitOfItsRange)
+{
+    TCVCustomTBEdit* edit = m_Pair->Edit();
+    const struct {
+        int32_t Minimum, Maximum, Value;
+        QSize Size;
+    } cases[] = {
+        {0, 100, 100, {100, 20}},   {1, 7000, 1000, {170, 24}}, {1, 7000, 4321, {170, 24}},
+        {0, 9999, 9999, {120, 18}}, {-50, 50, -50, {100, 20}},  {0, 20000, 20000, {140, 20}},
+    };
+    for (const auto& c : cases) {
+        m_Pair->resize(c.Size);
+        m_Pair->SetMinValue(-100000);
+        m_Pair->SetMaxValue(c.Maximum);
+        m_Pair->SetMinValue(c.Minimum);
+        m_Pair->SetValue(c.Value);
+        const QString text = QString::number(c.Value);
+        ASSERT_EQ(edit->text(), text);
+        edit->setFocus();
+        edit->end(false);
+        QApplication::processEvents();
+        // The first character starts at the left of the text area and the
+        // caret after the last one is inside the edit.
+        const QRect area = edit->contentsRect().marginsRemoved(edit->textMargins());
+        EXPECT_EQ(edit->cursorPositionAt(QPoint(area.left() + 3, area.center().y())), 0) << c.Value;
+        EXPECT_GE(area.width() - 4, QFontMetrics(edit->font()).horizontalAdvance(text)) << c.Value;
+        EXPECT_GT(m_Pair->TrackBar()->width(), 0);
+    }
 }
 
 TEST_F(TrackbarEditTest, DraggingTheBarSetsTheValue)

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
+#include "CVControls/CVMiniResourceBtn.h"
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -307,10 +309,42 @@ TEST_F(BrushEditor, WriteBackKeepsTheNameWhenEmptyOrTheRenameFails)
     }
 }
 
+// Every control of the size page is whole and the pickers and the name
+// edit carry captions.
+TEST_F(BrushEditor, RowsDoNotCoverEachOtherAndPickersHaveCaptions)
+{
+    MakeFrame();
+    QWidget* dial = Frame->BrshShapeAngleControl;
+    for (const char* name : {"BrshFeatureEdit", "BrshFeatureLab", "BrshFeatureController", "BrshProfileSelector"}) {
+        QWidget* other = Frame->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(other, nullptr) << name;
+        EXPECT_FALSE(dial->geometry().intersects(other->geometry())) << name;
+    }
+    // The label left of the field whose middle is nearest the field's middle.
+    const auto captionOf = [&](QWidget* field) {
+        QString caption;
+        int best = 1 << 30;
+        for (QLabel* label : field->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            const int distance = std::abs(label->geometry().center().y() - field->geometry().center().y());
+            if (!label->text().isEmpty() && label->geometry().right() < field->x() && distance < best
+                && distance < field->height()) {
+                best = distance;
+                caption = label->text();
+            }
+        }
+        return caption;
+    };
+    EXPECT_EQ(captionOf(static_cast<QWidget*>(Frame->BrshProfileSelector)), QStringLiteral("Profil:"));
+    EXPECT_EQ(captionOf(static_cast<QWidget*>(Frame->BrshHairyBrushBristleProfileSelector)), QStringLiteral("Borstenprofil:"));
+    EXPECT_EQ(captionOf(Frame->PresetNameEdit), QStringLiteral("Name:"));
+    EXPECT_EQ(captionOf(Frame->BrshShapeAngleControl), QStringLiteral("Winkel:"));
+}
+
 TEST_F(BrushEditor, SectionListShowsItsPage)
 {
     MakeFrame();
     EXPECT_EQ(Frame->SelectorView->count(), 9);
+    EXPECT_EQ(Frame->SelectorView->item(0)->text(), QStringLiteral("Allgemein"));
     EXPECT_EQ(Frame->SectionIndex(), 0);
     Frame->SelectorView->setCurrentRow(6);
     EXPECT_EQ(Frame->SectionIndex(), 6);

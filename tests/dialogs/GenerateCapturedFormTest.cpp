@@ -6,6 +6,8 @@
 #include "presets/PresetTestSupport.h"
 
 #include <QLineEdit>
+#include <QTest>
+#include "support/ModalDriver.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -106,6 +108,30 @@ TEST(GeneratedTipPreview, TipIsCentredInvertedAndClampedIntoTheInterior)
     EXPECT_EQ(preview.pixelIndex(1, 100), 255);
     EXPECT_EQ(preview.pixelIndex(201, 101), 0);
     EXPECT_EQ(preview.pixelIndex(0, 101), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Enter and Escape typed while the caret is in one of the form's number
+// edits close the form as OK and Cancel.
+TEST_F(GenerateCaptured, EnterAndEscapeInANumberEditCloseTheForm)
+{
+    for (const auto& [key, expected] : {std::pair{Qt::Key_Return, int(QDialog::Accepted)},
+                                        std::pair{Qt::Key_Enter, int(QDialog::Accepted)},
+                                        std::pair{Qt::Key_Escape, int(QDialog::Rejected)}}) {
+        TGenerateCapturedForm form;
+        const int result = DriveModal(
+            [&](QWidget*) {
+                QLineEdit* edit = form.CountBar->Edit();
+                edit->setFocus();
+                QTest::keyClick(edit, Qt::Key_5);
+                QTest::keyClick(edit, key);
+            },
+            [&] { return form.exec(); });
+        EXPECT_EQ(result, expected) << key;
+    }
 }
 
 } // namespace

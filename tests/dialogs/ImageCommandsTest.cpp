@@ -21,7 +21,10 @@
 #include <QToolButton>
 #include "support/BitmapPixels.h"
 
+#include <QLabel>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <random>
 #include <vector>
@@ -266,6 +269,58 @@ TEST_F(ImageCommands, CanvasSizeWithTheSameSizeOrAnswerNoDoesNothing)
     }
     EXPECT_EQ(Log, (std::vector<std::string>{"asked"}));
     EXPECT_EQ(Window.Manager.StepCount(), 1);
+}
+
+// The current values the three image dialogs show are shown whole, as the
+// painter opens them from the menu.
+TEST_F(ImageCommands, TheCurrentValuesAreShownWhole)
+{
+    ImageCommandServices.DocumentFileName = [](TCVDocumentWindowAccess*) {
+        return QStringLiteral("/tmp/pictures/Ein langer Bildname.cvd");
+    };
+    const auto whole = [](QLabel* label) {
+        return !label->text().isEmpty() && label->width() >= label->fontMetrics().horizontalAdvance(label->text());
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Command;
+        std::function<std::vector<QLabel*>(QWidget*)> Labels;
+    } dialogs[] = {
+        {"image size", [] { ImageSizeCommand(nullptr); },
+         [](QWidget* modal) {
+             auto* form = qobject_cast<TImageSizeForm*>(modal);
+             return form == nullptr ? std::vector<QLabel*>{}
+                                    : std::vector<QLabel*>{form->OrigWidthLabel, form->OrigHeightLabel, form->OrigDPILabel};
+         }},
+        {"canvas size", [] { CanvasSizeCommand(nullptr); },
+         [](QWidget* modal) {
+             auto* form = qobject_cast<TCanvasSizeForm*>(modal);
+             return form == nullptr ? std::vector<QLabel*>{}
+                                    : std::vector<QLabel*>{form->OrigWidthLabel, form->OrigHeightLabel};
+         }},
+        {"duplicate image", [] { DuplicateImageCommand(nullptr); },
+         [](QWidget* modal) {
+             auto* form = qobject_cast<TDuplicateImageForm*>(modal);
+             return form == nullptr ? std::vector<QLabel*>{} : std::vector<QLabel*>{form->Label2};
+         }},
+    };
+    for (const auto& d : dialogs) {
+        size_t seen = 0;
+        DriveModal(
+            [&](QWidget* modal) {
+                for (QLabel* label : d.Labels(modal)) {
+                    ++seen;
+                    EXPECT_TRUE(whole(label)) << d.Name << ": \"" << label->text().toStdString() << "\" in "
+                                              << label->width();
+                }
+                qobject_cast<QDialog*>(modal)->reject();
+            },
+            [&] {
+                d.Command();
+                return 0;
+            });
+        EXPECT_GT(seen, 0u) << d.Name;
+    }
 }
 
 TEST_F(ImageCommands, ImageSizeDialogKeepsProportionsOrTakesBothValues)

@@ -165,7 +165,7 @@ TEST_F(NewImageFormTest, UnitsConvertThePixelSizeAndKeepItWhenTheResolutionChang
     Choose(form.ImgWidthFormatBox, 3); // millimetres
     EXPECT_EQ(form.ImgHeightFormatBox->currentIndex(), 3);
     EXPECT_EQ(form.ImgWidthEdit->ValueFormat(), vfFloat);
-    EXPECT_EQ(form.ImgWidthEdit->maxLength(), 8);
+    EXPECT_EQ(form.ImgWidthEdit->MaxLength(), 8);
     EXPECT_EQ(form.ImgWidthEdit->text(), QStringLiteral("209.97"));
     EXPECT_EQ(form.ImgHeightEdit->text(), QStringLiteral("297.01"));
     EXPECT_EQ(form.ImageWidth(), 2480);
@@ -190,7 +190,7 @@ TEST_F(NewImageFormTest, UnitsConvertThePixelSizeAndKeepItWhenTheResolutionChang
 
     Choose(form.ImgWidthFormatBox, 0);
     EXPECT_EQ(form.ImgWidthEdit->ValueFormat(), vfInteger);
-    EXPECT_EQ(form.ImgWidthEdit->maxLength(), 5);
+    EXPECT_EQ(form.ImgWidthEdit->MaxLength(), 5);
     EXPECT_EQ(form.ImgWidthEdit->text(), QStringLiteral("1181"));
     EXPECT_EQ(form.ImgHeightEdit->text(), QStringLiteral("150"));
 }

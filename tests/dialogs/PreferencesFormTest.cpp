@@ -1,6 +1,9 @@
 #include "dialogs/PreferencesFormHelperUnit.h"
 #include "dialogs/PreferencesFormUnit.h"
 
+#include "foundation/ui/MessageDialogs.h"
+#include "support/ModalDriver.h"
+
 #include "CVControls/CVSpinEdit.h"
 #include "CVControls/CVTrackbarEdit.h"
 #include "foundation/AppEnvironment.h"
@@ -207,6 +210,43 @@ TEST_F(PreferencesForm, PasswordIsReplacedOnlyWhenTyped)
         EXPECT_EQ(Options().ProxyPassword, QStringLiteral("new one"));
         EXPECT_EQ(Options().ProxyPort, 65535);
     }
+}
+
+// The restart hint is readable whole beside the buttons, in the font the
+// dialog has.
+TEST_F(PreferencesForm, TheRestartHintIsNotCoveredByTheButtons)
+{
+    auto form = MakeForm();
+    form->show();
+    form->SpeedHistoryCountEdit->SetValue(form->SpeedHistoryCountEdit->Value() + 1);
+    ASSERT_TRUE(form->RestartLabel->isVisible());
+    const QRect hint = form->RestartLabel->geometry();
+    EXPECT_FALSE(hint.intersects(form->OKBtn->geometry()));
+    EXPECT_FALSE(hint.intersects(form->CancelBtn->geometry()));
+    EXPECT_LE(form->RestartLabel->heightForWidth(hint.width()), hint.height());
+    EXPECT_LE(hint.bottom(), form->height());
+}
+
+// The reset question breaks its lines where the text says, without showing
+// the marks.
+TEST_F(PreferencesForm, TheResetWarningsQuestionShowsNoLineBreakMarks)
+{
+    auto form = MakeForm();
+    QString shown;
+    DriveModal(
+        [&](QWidget* modal) {
+            auto* message = qobject_cast<TCVMessageForm*>(modal);
+            ASSERT_NE(message, nullptr);
+            shown = message->MessageLabel()->text();
+            message->reject();
+        },
+        [&] {
+            form->GeneralResetWarningsBtn->click();
+            return 0;
+        });
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_FALSE(shown.contains(QStringLiteral("\\r"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QLatin1Char('\n'))) << shown.toStdString();
 }
 
 TEST_F(PreferencesForm, ProxyOffEmptiesTheProxyValues)

@@ -2,6 +2,7 @@
 
 #include "CVControls/CVGradientSelectorBtn.h"
 #include "CVControls/CVInvertBox.h"
+#include "CVControls/CVPopupForm.h"
 #include "CVControls/CVMiniResourceBtn.h"
 #include "CVControls/CVResourceBtn.h"
 #include "CVControls/CVSpeedButton.h"
@@ -22,6 +23,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -510,6 +513,49 @@ TEST_F(BrushPalette, ShortcutsStepTheActiveToolsEditsAndTheEraserKeepsItsOwnTip)
     Frame->BrushSizeStep(1);
     EXPECT_EQ(Record().Size, 30);
     ToolManager = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// Every picker of the palette offers its commands: a click on the round
+// button in the top-right corner of its pop-up opens the picker's menu.
+TEST_F(BrushPalette, EveryPickerOpensItsMenuFromItsPopup)
+{
+    MakeFrame();
+    Frame->resize(260, 600);
+    Frame->show();
+    struct TPicker {
+        const char* Name;
+        TCVCustomResourceBtn* Button;
+        const char* FirstItem;
+    };
+    const TPicker pickers[] = {
+        {"category", Frame->BrushTypeSelector, "MenuRenameBrushCategory"},
+        {"variant", Frame->BrushVariantSelector, "MenuSaveBrushVariant2"},
+        {"captured", Frame->CapturedSelector, "MenuCaptureCaptured"},
+        {"stamp", Frame->ImagestampSelector, nullptr},
+        {"gradient", Frame->GradientSelector, nullptr},
+    };
+    for (const TPicker& p : pickers) {
+        QMenu* menu = p.Button->PopupMenu();
+        ASSERT_NE(menu, nullptr) << p.Name;
+        if (p.FirstItem != nullptr)
+            EXPECT_EQ(menu->actions().front()->objectName(), QString::fromLatin1(p.FirstItem)) << p.Name;
+        p.Button->DropDown();
+        TPopupForm* popup = p.Button->Popup();
+        ASSERT_NE(popup, nullptr) << p.Name;
+        QApplication::processEvents();
+        const QPoint button(popup->width() - 13, 13);
+        QCursor::setPos(popup->mapToGlobal(button));
+        QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, Qt::NoModifier, button);
+        EXPECT_TRUE(menu->isVisible()) << p.Name;
+        menu->hide();
+        if (p.Button->Popup() != nullptr)
+            p.Button->ClosePopup(p.Button);
+        QApplication::processEvents();
+    }
 }
 
 } // namespace

@@ -2,17 +2,20 @@
 #include "palettes/LayerPaletteOptionsUnit.h"
 
 #include "history/FakeDocumentWindow.h"
+#include "support/ModalDriver.h"
 
 #include "CVControls/CVLayerSelector.h"
 #include "CVControls/CVSpinEditEx.h"
 #include "engine/CVLayers.h"
 #include "engine/FGE_Bitmap.h"
 #include "engine/FGE_Document.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "operations/PaintFormHelper.h"
 #include "paintcore/PaintCore_LowLevel.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
@@ -280,6 +283,50 @@ TEST(LayerPaletteFrame, DeleteQuestionsDecideWhatIsDeleted)
     LayerPaletteServices.AskDeleteLayer = [](const QString&) { return laCancel; };
     f.Frame->DeleteLayerAt(0);
     EXPECT_EQ(GetLayerCount(&f.Context), 1);
+}
+
+// The group question as the painter meets it: the real message form, a click
+// on the button carrying the caption (or Escape).
+TEST(LayerPaletteFrame, GroupQuestionButtonsDoWhatTheirCaptionsSay)
+{
+    struct TCase {
+        const char* Caption; // nullptr: Escape
+        QStringList Left;
+    };
+    const TCase cases[] = {
+        {"Gruppe und Inhalt", {"C"}},
+        {"Nur Gruppe", {"A", "B", "C"}},
+        {"Abbrechen", {"A", "B", "G", "C"}},
+        {nullptr, {"A", "B", "G", "C"}},
+    };
+    for (const TCase& c : cases) {
+        TPaletteFixture f;
+        AddGroupOfTwo(&f.Context);
+        SetActiveLayerIndex(&f.Context, IndexOf(&f.Context, "G"));
+        ASSERT_TRUE(AddBitmapLayer(&f.Context, "C", 64, 48, pfRGBA, 0, -1, 255, 0, bmBlend, false));
+        f.Attach();
+        QStringList shown;
+        DriveModal(
+            [&](QWidget* modal) {
+                auto* form = qobject_cast<TCVMessageForm*>(modal);
+                ASSERT_NE(form, nullptr);
+                for (QPushButton* button : form->Buttons())
+                    shown << button->text();
+                if (c.Caption == nullptr) {
+                    QTest::keyClick(form, Qt::Key_Escape);
+                    return;
+                }
+                for (QPushButton* button : form->Buttons())
+                    if (button->text() == QString::fromUtf8(c.Caption))
+                        QTest::mouseClick(button, Qt::LeftButton);
+            },
+            [&] {
+                f.Frame->DeleteLayerAt(2);
+                return 0;
+            });
+        EXPECT_EQ(shown, (QStringList{"Gruppe und Inhalt", "Nur Gruppe", "Abbrechen"}));
+        EXPECT_EQ(Names(&f.Context), c.Left) << (c.Caption != nullptr ? c.Caption : "Escape");
+    }
 }
 
 // What a session records, played back on a copy of the starting document,

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QListWidget>
 #include <QMenu>
 #include <QScreen>
@@ -172,6 +173,49 @@ TEST_F(LayoutFixture, SaveAndLoadRoundTripWithWindowsDocksAndACustomPalette)
     // A new palette of the user does not take the loaded one's ID.
     const int32_t fresh = manager->CustomPalettes().NewCustomPalette(QStringLiteral("Zweite"));
     EXPECT_NE(manager->CustomPalettes().GetPalette(fresh)->PaletteID(), QStringLiteral("Custom1"));
+}
+
+// The Window menu offers to hide only a palette that is on screen: one in
+// a hidden dock item, or one that no window or dock holds, is offered to be
+// shown, and the click shows it.
+TEST_F(LayoutFixture, TheWindowMenuOffersToShowWhatIsNotOnScreen)
+{
+    manager->ApplyDefaultDockLayout();
+    QMenu menu;
+    manager->UpdateWindowMenu(&menu);
+    const auto caption = [&](const char* id) {
+        manager->UpdateWindowMenu(&menu);
+        for (QAction* item : menu.actions())
+            if (item->objectName() == QStringLiteral("MenuPaletteMgr") + QString::fromLatin1(id))
+                return item->text();
+        return QString();
+    };
+    EXPECT_EQ(caption("Layer"), QStringLiteral("Layer caption ausblenden"));
+    Right()->SetFrameVisible(Frame(QStringLiteral("Layer")), false);
+    EXPECT_EQ(caption("Layer"), QStringLiteral("Layer caption einblenden"));
+    manager->ClickPaletteMenuItem(QStringLiteral("Layer"));
+    EXPECT_TRUE(Right()->IsFrameVisible(Frame(QStringLiteral("Layer"))));
+    EXPECT_EQ(caption("Layer"), QStringLiteral("Layer caption ausblenden"));
+
+    // A floating window that is hidden.
+    TCVPaletteFrameHolderEx* window = manager->NewFrameHolder(false);
+    window->AddFrame(Frame(QStringLiteral("Info")));
+    window->ActivateFrame(0);
+    window->SetShown(true);
+    EXPECT_EQ(caption("Info"), QStringLiteral("Info caption ausblenden"));
+    window->SetShown(false);
+    EXPECT_EQ(caption("Info"), QStringLiteral("Info caption einblenden"));
+    manager->ClickPaletteMenuItem(QStringLiteral("Info"));
+    EXPECT_TRUE(window->Shown());
+
+    // Placed nowhere, though it has a parent widget.
+    QWidget keeper;
+    Frame(QStringLiteral("Selection"))->setParent(&keeper);
+    ASSERT_FALSE(LayoutFramePlaced(*manager, Frame(QStringLiteral("Selection"))));
+    EXPECT_EQ(caption("Selection"), QStringLiteral("Selection caption einblenden"));
+    manager->ClickPaletteMenuItem(QStringLiteral("Selection"));
+    EXPECT_TRUE(LayoutFramePlaced(*manager, Frame(QStringLiteral("Selection"))));
+    EXPECT_EQ(caption("Selection"), QStringLiteral("Selection caption ausblenden"));
 }
 
 TEST_F(LayoutFixture, WindowsAreBuiltWithinLimits)
@@ -383,6 +427,26 @@ TEST_F(NamedLayoutFixture, NamesCompareWithFullCaseFolding)
               QStringLiteral("MenuPalettePresetMgr") + QString::number(HashWideString(QStringLiteral("Größe"))));
 }
 
+// A name with "&" is shown as typed, without an accelerator.
+TEST_F(NamedLayoutFixture, AnAmpersandInALayoutNameIsShownAsTyped)
+{
+    manager->ApplyDefaultDockLayout();
+    ASSERT_TRUE(presets.SavePreset(QStringLiteral("Malen & Zeichnen")));
+    QAction* item = LayoutItem(0);
+    EXPECT_EQ(item->text(), QStringLiteral("Malen && Zeichnen"));
+    EXPECT_TRUE(QKeySequence::mnemonic(item->text()).isEmpty());
+    EXPECT_EQ(item->objectName(),
+              QStringLiteral("MenuPalettePresetMgr") + QString::number(HashWideString(QStringLiteral("Malen & Zeichnen"))));
+    // The next run builds the same item from the file.
+    TCVPalettePresetManager next;
+    QMenu menu;
+    next.SetMenu(&menu);
+    next.LoadPresetList(fileName);
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("Malen && Zeichnen"));
+    EXPECT_EQ(next.Names(), QStringList({"Malen & Zeichnen"}));
+}
+
 TEST_F(NamedLayoutFixture, DeletingTheFirstLayoutKeepsTheOtherItemsApplyingTheirOwn)
 {
     manager->ApplyDefaultDockLayout();
@@ -411,6 +475,56 @@ TEST_F(NamedLayoutFixture, DeletingTheFirstLayoutKeepsTheOtherItemsApplyingTheir
     TCVPalettePresetManager next;
     next.LoadPresetList(fileName);
     EXPECT_EQ(next.Names(), QStringList({"B", "C"}));
+}
+
+// A custom palette lives until the user deletes it: applying a layout that
+// does not place it ("Standard", or one saved before the palette existed)
+// and quitting keeps it, hidden, for the next run.
+TEST_F(NamedLayoutFixture, ACustomPaletteOutsideTheAppliedLayoutSurvivesARestart)
+{
+    manager->ApplyDefaultDockLayout();
+    ASSERT_TRUE(presets.SavePreset(QStringLiteral("Alt")));
+    for (const bool standard : {false, true}) {
+        TCVCustomPaletteManager& palettes = manager->CustomPalettes();
+        TCustomPaletteFrame* custom = palettes.GetPalette(palettes.NewCustomPalette(QStringLiteral("Meine")));
+        custom->AddCommand(newItem);
+        TCVPaletteFrameHolderEx* window = manager->NewFrameHolder(false);
+        window->AddFrame(custom);
+        window->SetShown(true);
+        if (standard)
+            manager->ResetLayout();
+        else
+            LayoutItem(0)->trigger();
+        ASSERT_FALSE(LayoutFramePlaced(*manager, custom));
+
+        // Quit and start again.
+        TMemoryStore store;
+        ASSERT_TRUE(SavePaletteArrangement(store, *manager, QStringLiteral("PalettesWindow")));
+        FreeManager();
+        MakeManager();
+        ASSERT_TRUE(LoadPaletteArrangement(store, *manager, QStringLiteral("PalettesWindow"), false));
+        ASSERT_EQ(manager->CustomPalettes().Count(), 1) << standard;
+        TCustomPaletteFrame* again = manager->CustomPalettes().GetPalette(0);
+        EXPECT_EQ(again->PaletteCaption(), QStringLiteral("Meine"));
+        ASSERT_EQ(again->ItemCount(), 1);
+        EXPECT_EQ(again->Item(0).MenuKey, HashWideString(QStringLiteral("MenuNew")));
+        // It comes back as it was left: not shown.
+        TCVCustomPaletteFrameHolder* holder = manager->FindHolderOfFrame(again);
+        ASSERT_NE(holder, nullptr);
+        EXPECT_FALSE(holder->Shown());
+        // The user deletes it: gone from the next run too.
+        manager->CustomPalettes().DeletePalette(0);
+        Flush();
+        TMemoryStore after;
+        ASSERT_TRUE(SavePaletteArrangement(after, *manager, QStringLiteral("PalettesWindow")));
+        FreeManager();
+        MakeManager();
+        ASSERT_TRUE(LoadPaletteArrangement(after, *manager, QStringLiteral("PalettesWindow"), false));
+        EXPECT_EQ(manager->CustomPalettes().Count(), 0);
+        manager->ClearLayout();
+        Flush();
+        manager->ApplyDefaultDockLayout();
+    }
 }
 
 TEST_F(NamedLayoutFixture, ALayoutSavedWithEverythingHiddenStoresItHidden)

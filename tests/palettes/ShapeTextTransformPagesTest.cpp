@@ -235,6 +235,19 @@ TEST_F(ToolPages, ShapeButtonsStoreTheShapeAndLayTheGroupsOut)
     EXPECT_FALSE(C("ShapePointsEdit")->isHidden());
 }
 
+// As the bar is made, before any shape button is clicked: the line's width
+// group follows the fixed controls, nothing covers the shape buttons.
+TEST_F(ToolPages, TheShapePageIsLaidOutWhenTheBarIsMade)
+{
+    ASSERT_EQ(ShapeButtonDown(*Bar, skLine), 1);
+    const int32_t start = C("ShapeBevel3")->x() + C("ShapeBevel3")->width() + 4;
+    EXPECT_GT(start, C("ShapeCustomBtn")->geometry().right());
+    EXPECT_EQ(C("ShapeLabel5")->x(), start);
+    EXPECT_GT(C("ShapeWidthEdit")->x(), C("ShapeLabel5")->geometry().right());
+    for (const char* button : {"ShapeLineBtn", "ShapeRectBtn", "ShapeRoundRectBtn"})
+        EXPECT_FALSE(C(button)->geometry().intersects(C("ShapeWidthEdit")->geometry())) << button;
+}
+
 // ---- Text page
 
 TEST_F(ToolPages, TextStylesMapBetweenToolBarEditorAndLayer)

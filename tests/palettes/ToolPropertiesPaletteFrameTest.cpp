@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -390,6 +391,27 @@ TEST_F(ToolPropertiesBar, TheValueEditsStoreIntoTheBrushWhateverTheCounter)
     Library->CurrentBrush()->Opacity = 61;
     Bar->UpdateBrushValues();
     EXPECT_EQ(Bar->Edit(QStringLiteral("BrushOpacityEdit"))->text(), QStringLiteral("61"));
+}
+
+// The mode and editor buttons of the brush page show pictures, sharp at
+// twice the pixel ratio too.
+TEST_F(ToolPropertiesBar, TheBrushPageButtonsShowPictures)
+{
+    MakeBar();
+    for (QToolButton* button : {static_cast<QToolButton*>(Bar->BrushModeFreehandBtn),
+                                static_cast<QToolButton*>(Bar->BrushModeLineBtn),
+                                static_cast<QToolButton*>(Bar->BrushEditorPopupBtn)}) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            const QImage picture = button->icon().pixmap(QSize(16, 16), ratio).toImage();
+            ASSERT_FALSE(picture.isNull()) << button->objectName().toStdString();
+            EXPECT_EQ(picture.width(), int(16 * ratio)) << button->objectName().toStdString();
+            int drawn = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    drawn += qAlpha(picture.pixel(x, y)) > 128 ? 1 : 0;
+            EXPECT_GT(drawn, int(10 * ratio * ratio)) << button->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(ToolPropertiesBar, TheBrushPageIsLaidOutFromTheCapabilityMasks)

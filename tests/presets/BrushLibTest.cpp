@@ -7,8 +7,10 @@
 #include "presets/PresetJpegLib.h"
 
 #include <QDateTime>
+#include <QDirIterator>
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -70,6 +72,19 @@ protected:
             names.append(line);
         }
         return names;
+    }
+
+    // Every file of the factory tree with its bytes: the program never
+    // changes its installation.
+    std::map<QString, QByteArray> FactorySnapshot() const
+    {
+        std::map<QString, QByteArray> files;
+        QDirIterator it(FactoryBrushes(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files[path] = QFileInfo(path).isDir() ? QByteArray("<folder>") : ReadBytes(path);
+        }
+        return files;
     }
 
     static void Touch(const QString& path)
@@ -257,13 +272,13 @@ TEST_F(BrushLibTest, DeletingTheCurrentVariantOrCategoryLeavesNoDanglingBrush)
     TCVBrushLibrary library;
     library.SetImageLists(&categoryIcons, &variantIcons);
     library.Reload(true);
+    const auto factory = FactorySnapshot();
     ASSERT_EQ(library.GetActiveVariantIndex(), 0);
     ASSERT_EQ(variantIcons.Images.size(), 3u);
     // What the brush palette does: delete the current variant 0, then select variant -1.
     ASSERT_TRUE(library.DeleteVariant(0, 0));
     EXPECT_EQ(library.CurrentBrush(), nullptr);
     EXPECT_EQ(variantIcons.Images.size(), 2u);
-    EXPECT_FALSE(QFile::exists(FactoryBrushes() + "/!Pencils!/!Pencil!.xml"));
     int32_t changes = 0;
     library.OnVariantChange = [&](TCVBrushLibrary*) { ++changes; };
     library.SelectVariant(-1);
@@ -287,8 +302,6 @@ TEST_F(BrushLibTest, DeletingTheCurrentVariantOrCategoryLeavesNoDanglingBrush)
     EXPECT_EQ(library.GetCategoryName(0), "Deep");
     EXPECT_EQ(library.CurrentBrush(), deep);
     EXPECT_EQ(categoryIcons.Images.size(), 2u);
-    EXPECT_FALSE(QFileInfo::exists(FactoryBrushes() + "/!Pencils!"));
-    EXPECT_FALSE(QFileInfo::exists(FactoryBrushes() + "/!Pencils!.jpg"));
     EXPECT_FALSE(QFileInfo::exists(UserBrushes() + "/!Pencils!"));
 
     // The selected category itself.
@@ -300,6 +313,11 @@ TEST_F(BrushLibTest, DeletingTheCurrentVariantOrCategoryLeavesNoDanglingBrush)
     EXPECT_EQ(library.CurrentBrush(), nullptr);
     EXPECT_FALSE(library.DeleteCategory(0));  // the only category stays
     EXPECT_TRUE(QFileInfo::exists(UserBrushes() + "/My.Brushes"));
+    // What was deleted stays deleted at the next start, while the factory
+    // tree is as installed.
+    EXPECT_EQ(FactorySnapshot(), factory);
+    library.Reload(false);
+    EXPECT_EQ(Names(library), QStringList()) << "nothing deleted comes back";
 }
 
 TEST_F(BrushLibTest, NamesFromOutsideNeverLeaveTheBrushFolder)
@@ -323,10 +341,13 @@ TEST_F(BrushLibTest, NamesFromOutsideNeverLeaveTheBrushFolder)
     EXPECT_FALSE(library.MoveVariant(0, 1, -1, ".."));
     EXPECT_TRUE(QFile::exists(FactoryBrushes() + "/!Pencils!/HB.xml"));
 
-    // A rename keeps the file in its folder and gives the variant a new id.
+    // A rename keeps the file in its category and gives the variant a new
+    // id; a factory variant is renamed as a copy in the user tree.
+    const auto factory = FactorySnapshot();
     ASSERT_TRUE(library.RenameVariant(0, 1, "B/2"));
+    EXPECT_EQ(FactorySnapshot(), factory);
     const TCVBrushVariantItem* renamed = library.GetVariant(0, 1);
-    EXPECT_EQ(renamed->FilePath, FactoryBrushes() + "/!Pencils!/B2.xml");
+    EXPECT_EQ(renamed->FilePath, UserBrushes() + "/!Pencils!/B2.xml");
     EXPECT_EQ(renamed->Name, "B/2");
     EXPECT_EQ(renamed->Id, HashFileNameAndDate(renamed->FilePath));
     QString name;
@@ -335,28 +356,36 @@ TEST_F(BrushLibTest, NamesFromOutsideNeverLeaveTheBrushFolder)
     ASSERT_TRUE(ReadBrushVariantXml(renamed->FilePath, name, settings));
     EXPECT_EQ(name, "B/2");
     EXPECT_EQ(settings.Size, 5);
+    library.Reload(false);
+    EXPECT_EQ(library.GetCategory(0)->Variants.size(), 4u) << "the old name is not read again";
+    EXPECT_EQ(library.IndexOfVariant(0, "HB"), -1);
+    EXPECT_NE(library.IndexOfVariant(0, "B/2"), -1);
 }
 
-TEST_F(BrushLibTest, RenamingACategoryMovesItsFoldersAndIconsInBothTrees)
+TEST_F(BrushLibTest, RenamingACategoryKeepsItUnderTheNewNameInTheUserTree)
 {
     MakeTrees();
     TCVBrushLibrary library;
     library.Reload(true);
+    const auto factory = FactorySnapshot();
     ASSERT_TRUE(library.RenameCategory(0, "Stifte"));
     EXPECT_EQ(library.GetCategoryName(0), "Stifte");
-    EXPECT_TRUE(QFile::exists(FactoryBrushes() + "/Stifte/HB.xml"));
-    EXPECT_TRUE(QFile::exists(FactoryBrushes() + "/Stifte.jpg"));
+    EXPECT_EQ(FactorySnapshot(), factory) << "the factory tree stays as installed";
+    EXPECT_TRUE(QFile::exists(UserBrushes() + "/Stifte/HB.xml"));
+    EXPECT_TRUE(QFile::exists(UserBrushes() + "/Stifte.jpg"));
     EXPECT_TRUE(QFile::exists(UserBrushes() + "/Stifte/Mine.xml"));
-    EXPECT_FALSE(QFileInfo::exists(FactoryBrushes() + "/!Pencils!"));
+    EXPECT_FALSE(QFileInfo::exists(UserBrushes() + "/!Pencils!"));
     // Saving a variant afterwards writes into the renamed folder.
     library.GetVariant(0, 2)->Settings.Size = 44;
     ASSERT_TRUE(library.SaveVariant(0, 2));
     EXPECT_FALSE(QFileInfo::exists(UserBrushes() + "/!Pencils!"));
     library.Reload(false);
-    EXPECT_EQ(Names(library), QStringList({"Deep: Inner=11", "Stifte: Pencil=3 HB=5 Mine=44", "My.Brushes: Wet=9"}));
-    // A name taken by another folder is refused and nothing moves.
+    EXPECT_EQ(Names(library), QStringList({"Deep: Inner=11", "My.Brushes: Wet=9", "Stifte: Pencil=3 HB=5 Mine=44"}));
+    // A name taken by another category is refused and nothing moves.
     EXPECT_FALSE(library.RenameCategory(0, "Stifte"));
+    EXPECT_FALSE(library.RenameCategory(0, "My.Brushes"));
     EXPECT_TRUE(QFile::exists(FactoryBrushes() + "/Deep/inner/Inner.xml"));
+    EXPECT_EQ(library.GetCategoryName(0), "Deep");
 }
 
 TEST_F(BrushLibTest, ReloadingVariantsRestoresTheirFilesAndApplyingAsksFirst)
@@ -395,9 +424,10 @@ TEST_F(BrushLibTest, MovingAVariantCopiesItIntoTheUserTree)
     MakeTrees();
     TCVBrushLibrary library;
     library.Reload(true);
+    const auto factory = FactorySnapshot();
     EXPECT_FALSE(library.MoveVariant(0, 1, 0, ""));
     ASSERT_TRUE(library.MoveVariant(0, 1, 1, ""));
-    EXPECT_FALSE(QFile::exists(FactoryBrushes() + "/!Pencils!/HB.xml"));
+    EXPECT_EQ(FactorySnapshot(), factory) << "a factory variant is moved as a copy";
     EXPECT_TRUE(QFile::exists(UserBrushes() + "/Deep/HB.xml"));
     ASSERT_TRUE(library.MoveVariant(0, 2, -1, "Neu"));
     EXPECT_TRUE(QFile::exists(UserBrushes() + "/Neu/Mine.xml"));
@@ -406,6 +436,42 @@ TEST_F(BrushLibTest, MovingAVariantCopiesItIntoTheUserTree)
     library.Reload(false);
     EXPECT_EQ(Names(library),
               QStringList({"!Pencils!: Pencil=3", "Deep: Inner=11 HB=5", "My.Brushes: Wet=9", "Neu: Mine=7"}));
+}
+
+// Changes to factory variants live in the user tree and are read in their
+// place; the factory tree is never written.
+TEST_F(BrushLibTest, EditedFactoryVariantsAreKeptInTheUserTreeAndTakePrecedence)
+{
+    MakeTrees();
+    const auto factory = FactorySnapshot();
+    {
+        TCVBrushLibrary library;
+        library.Reload(true);
+        library.GetVariant(0, 0)->Settings.Size = 42;
+        ASSERT_TRUE(library.SaveVariant(0, 0));
+        EXPECT_EQ(library.GetVariant(0, 0)->FilePath, UserBrushes() + "/!Pencils!/!Pencil!.xml");
+    }
+    TCVBrushLibrary library;
+    library.Reload(true);
+    // Read once, in the factory variant's place, with the saved values.
+    EXPECT_EQ(Names(library), QStringList({"!Pencils!: Pencil=42 HB=5 Mine=7", "Deep: Inner=11", "My.Brushes: Wet=9"}));
+    // Saving again writes the user's copy.
+    library.GetVariant(0, 0)->Settings.Size = 43;
+    ASSERT_TRUE(library.SaveVariant(0, 0));
+    // Deleting the edited variant does not bring the factory one back.
+    ASSERT_TRUE(library.DeleteVariant(0, 0));
+    EXPECT_FALSE(QFile::exists(UserBrushes() + "/!Pencils!/!Pencil!.xml"));
+    library.Reload(false);
+    EXPECT_EQ(Names(library), QStringList({"!Pencils!: HB=5 Mine=7", "Deep: Inner=11", "My.Brushes: Wet=9"}));
+    // A deleted factory category stays deleted.
+    ASSERT_TRUE(library.DeleteCategory(1));
+    library.Reload(false);
+    EXPECT_EQ(Names(library), QStringList({"!Pencils!: HB=5 Mine=7", "My.Brushes: Wet=9"}));
+    EXPECT_EQ(FactorySnapshot(), factory);
+    // A variant saved under a removed factory name is the user's own.
+    ASSERT_TRUE(library.SaveVariantAs(0, 0, "!Pencil!"));
+    library.Reload(false);
+    EXPECT_EQ(Names(library), QStringList({"!Pencils!: HB=5 Pencil=5 Mine=7", "My.Brushes: Wet=9"}));
 }
 
 } // namespace

@@ -257,6 +257,24 @@ TEST_F(SessionTest, MissingOrDamagedFilesChangeNothing)
     EXPECT_EQ(tools.Manager->ActiveIndex(), tiEraser);
 }
 
+// Whatever the session file, the options bar shows the tools' settings
+// afterwards: on a fresh profile (no file) the tools' own defaults.
+TEST_F(SessionTest, TheOptionsBarIsSynchronisedWithOrWithoutASession)
+{
+    SettingsToolSetup tools;
+    const auto saved = ShellSeams.Palettes.SyncToolPropertiesPalette;
+    int syncs = 0;
+    ShellSeams.Palettes.SyncToolPropertiesPalette = [&] { ++syncs; };
+    EXPECT_FALSE(LoadSessionFile(m_Path));
+    EXPECT_EQ(syncs, 1) << "no session file";
+    TSessionParser parser(m_Path, false);
+    parser.WriteString("NewDocument", "Width", "wide");
+    parser.SaveToFile();
+    EXPECT_FALSE(LoadSessionFile(m_Path));
+    EXPECT_EQ(syncs, 2) << "a damaged file";
+    ShellSeams.Palettes.SyncToolPropertiesPalette = saved;
+}
+
 TEST_F(SessionTest, SaveSessionAndLoadSessionUseTheProfileFolder)
 {
     SessionManager->GetNewDocumentSettings()->Width = 321;

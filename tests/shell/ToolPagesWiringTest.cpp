@@ -12,6 +12,10 @@
 #include "tools/ToolPropertiesLink.h"
 
 #include <QPointer>
+#include <QTest>
+
+#include "CVControls/CVPopupBtn.h"
+#include "CVControls/CVPopupForm.h"
 
 namespace {
 
@@ -88,6 +92,36 @@ TEST_F(ToolPagesWiring, TheCallsReachTheBar)
     QPointer<QWidget> watched(made);
     ToolPropertiesHooks.FreeBrushEditorFrame(made);
     EXPECT_TRUE(watched.isNull());
+}
+
+// The bar's brush editor button opens the live editor whole, and Escape
+// typed in the editor closes it again.
+TEST_F(ToolPagesWiring, TheBrushEditorPopupShowsTheWholeEditorAndEscapeClosesIt)
+{
+    TToolPropertiesPaletteFrame bar;
+    bar.resize(1200, 40);
+    bar.show();
+    TCVPopupBtn* button = bar.BrushEditorPopupBtn;
+    button->setVisible(true);
+    QTest::mouseClick(button, Qt::LeftButton);
+    TPopupForm* popup = button->Popup();
+    ASSERT_NE(popup, nullptr);
+    auto* editor = popup->findChild<TBrushEditorFrame*>();
+    ASSERT_NE(editor, nullptr);
+    const QSize first = popup->size();
+    EXPECT_TRUE(QRect(QPoint(1, 1), popup->size() - QSize(2, 2)).contains(editor->geometry()))
+        << popup->width() << "x" << popup->height();
+    QWidget* inside = editor->focusWidget() != nullptr ? editor->focusWidget() : editor;
+    inside->setFocus();
+    QTest::keyClick(inside, Qt::Key_Escape);
+    EXPECT_EQ(button->Popup(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The next opening is as large at once.
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_NE(button->Popup(), nullptr);
+    EXPECT_EQ(button->Popup()->size(), first);
+    button->ClosePopup();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
