@@ -885,7 +885,11 @@ void TCVDv5Reader::ReadStoredSelections(TCVDBytes& block)
             item->Mask->SetSize(entry.Width, entry.Height, pfGray);
         holder->SetActiveIndex(holder->Count() - 1);
     }
-    holder->SetActiveIndex(active == 0xFFFF ? -1 : active);
+    // 65,535 is what a document without an active stored selection writes.
+    if (active == 0xFFFF)
+        holder->ClearActiveIndex();
+    else
+        holder->SetActiveIndex(active);
 }
 
 void TCVDv5Reader::ReadSelectionMask(uint32_t Size)

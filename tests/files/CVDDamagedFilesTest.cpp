@@ -187,6 +187,23 @@ TEST(CVDDamagedFilesTest, FileCutShortInsideABlockIsRefused)
     }
 }
 
+TEST(CVDDamagedFilesTest, StoredActiveSelectionIndex)
+{
+    // 65,535 marks a document whose stored selections have no active one.
+    for (auto [stored, active] : std::vector<std::pair<uint16_t, int32_t>>{{0, 0}, {1, 1}, {7, 1}, {0xFFFF, -1}}) {
+        SCOPED_TRACE(stored);
+        std::vector<TBlock> blocks = BaseBlocks();
+        TFileBytes selections = TFileBytes().U16(2).U16(stored);
+        for (const char* name : {"a", "b"})
+            selections.U16(0).Wide(name, 256).I32(0).I32(0).I32(1).I32(1);
+        blocks.push_back({1011, selections});
+        TLoadResult loaded = LoadBytes(Serialize(blocks));
+        ASSERT_TRUE(loaded.Success);
+        ASSERT_EQ(loaded.Document->SelectionHolder()->Count(), 2);
+        EXPECT_EQ(loaded.Document->SelectionHolder()->ActiveIndex(), active);
+    }
+}
+
 TEST(CVDDamagedFilesTest, HeadersDecideTheReader)
 {
     const struct {
