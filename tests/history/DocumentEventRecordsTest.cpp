@@ -111,6 +111,14 @@ TEST_F(DocumentEventTest, RecordSizesAndTheFieldsTheyNormalise)
     rotation.SetRotation(5);
     EXPECT_EQ(rotation.Operation, roRotate90CW);
 
+    // A new-layer record starts as a plain layer, opaque, in the normal
+    // blend mode (the list's first entry) with label 0.
+    const std::vector<uint8_t> fresh = Bytes(TCVNewLayerEvent());
+    EXPECT_EQ(fresh[0], 0);
+    EXPECT_EQ(fresh[511], 255);
+    EXPECT_EQ(fresh[512], 0);
+    EXPECT_EQ(I32At(fresh, 513), 0);
+
     // New-layer kind 7 reads as a layer; an object holding kind 5 writes 255.
     TCVNewLayerEvent layer;
     std::vector<uint8_t> block(517, 0);
