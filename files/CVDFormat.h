@@ -76,6 +76,13 @@ public:
     using ECVException::ECVException;
 };
 
+// Pixel or mask rows that end before their bitmap is whole: the load fails
+// rather than open a half-read layer.
+class ECVDRowsCutError : public ECVException {
+public:
+    using ECVException::ECVException;
+};
+
 // Blend-mode codes of version 5 (16 modes; any other mode is written as 0,
 // any unknown code read as bmBlend) and of version 4 (17 modes).
 uint8_t BlendModeToV5Code(TFGEBlendMode Mode);

@@ -137,12 +137,24 @@ private:
     z_stream FZ{};
 };
 
+// Runs a routine that writes rows into a bitmap; data that runs out on the
+// way fails the whole load instead of skipping the block.
+template <class TRows>
+void ReadWholeRows(TRows&& Rows)
+{
+    try {
+        Rows();
+    } catch (const ECVDSizeError& error) {
+        throw ECVDRowsCutError(std::string(error.what()));
+    }
+}
+
 }  // namespace
 
 // --- shared block routines ------------------------------------------------------------
 
-void ReadPixelBlock(TCVDInput& Stream, TFGEBitmap* Target, uint8_t Compression,
-                    const std::function<void()>& Progress, uint8_t RowsPerPacket)
+static void ReadPixelBlockRows(TCVDInput& Stream, TFGEBitmap* Target, uint8_t Compression,
+                               const std::function<void()>& Progress, uint8_t RowsPerPacket)
 {
     const int32_t width = Target->Width();
     const int32_t height = Target->Height();
@@ -186,6 +198,12 @@ void ReadPixelBlock(TCVDInput& Stream, TFGEBitmap* Target, uint8_t Compression,
             progress.Row();
         y += static_cast<int32_t>(rows);
     }
+}
+
+void ReadPixelBlock(TCVDInput& Stream, TFGEBitmap* Target, uint8_t Compression,
+                    const std::function<void()>& Progress, uint8_t RowsPerPacket)
+{
+    ReadWholeRows([&] { ReadPixelBlockRows(Stream, Target, Compression, Progress, RowsPerPacket); });
 }
 
 void ReadEventListBlock(TCVDInput& Stream, TCVEventHolder& Holder)
@@ -256,7 +274,8 @@ TPixelBlockHead ReadPixelBlockHead(TCVDInput& Input)
     return head;
 }
 
-void ReadLegacyPixelRows(TCVDInput& Stream, TFGEBitmap* Target, bool Coded, const std::function<void()>& Progress)
+static void ReadLegacyPixelPlanes(TCVDInput& Stream, TFGEBitmap* Target, bool Coded,
+                                  const std::function<void()>& Progress)
 {
     const int32_t width = Target->Width();
     const int32_t height = Target->Height();
@@ -296,7 +315,12 @@ void ReadLegacyPixelRows(TCVDInput& Stream, TFGEBitmap* Target, bool Coded, cons
     }
 }
 
-void ReadLegacyMaskRows(TCVDInput& Stream, TFGEBitmap* Target, bool Coded)
+void ReadLegacyPixelRows(TCVDInput& Stream, TFGEBitmap* Target, bool Coded, const std::function<void()>& Progress)
+{
+    ReadWholeRows([&] { ReadLegacyPixelPlanes(Stream, Target, Coded, Progress); });
+}
+
+static void ReadLegacyMaskBytes(TCVDInput& Stream, TFGEBitmap* Target, bool Coded)
 {
     const int32_t width = Target->Width();
     const int32_t height = Target->Height();
@@ -322,6 +346,11 @@ void ReadLegacyMaskRows(TCVDInput& Stream, TFGEBitmap* Target, bool Coded)
         }
         access.WriteRow(0, y, width, row.data());
     }
+}
+
+void ReadLegacyMaskRows(TCVDInput& Stream, TFGEBitmap* Target, bool Coded)
+{
+    ReadWholeRows([&] { ReadLegacyMaskBytes(Stream, Target, Coded); });
 }
 
 // --- TCVDBlockReader ----------------------------------------------------------------
@@ -357,8 +386,11 @@ bool TCVDBlockReader::ReadDocumentBlocks()
             }
             if (FErrors & kReadStop)
                 break;
-            if (end > size)
+            // The file ends inside this block: it was cut short.
+            if (end > size) {
+                AddError(kReadFailed);
                 break;
+            }
             input.SetLimit(size);
             input.Seek(end);
         }
@@ -853,7 +885,11 @@ void TCVDv5Reader::ReadStoredSelections(TCVDBytes& block)
             item->Mask->SetSize(entry.Width, entry.Height, pfGray);
         holder->SetActiveIndex(holder->Count() - 1);
     }
-    holder->SetActiveIndex(active == 0xFFFF ? -1 : active);
+    // 65,535 is what a document without an active stored selection writes.
+    if (active == 0xFFFF)
+        holder->ClearActiveIndex();
+    else
+        holder->SetActiveIndex(active);
 }
 
 void TCVDv5Reader::ReadSelectionMask(uint32_t Size)

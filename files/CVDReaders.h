@@ -243,7 +243,7 @@ private:
 
 // Reads the rows of a pixel block into the target (the stream stands after
 // the 11-byte head). Compression 0 raw, 1 coded; any other reads nothing.
-// Rows run past the block raise ECVDSizeError, packets that do not fit their
+// Rows run past the block raise ECVDRowsCutError, packets that do not fit their
 // row ECVDCodecError.
 void ReadPixelBlock(TCVDInput& Stream, TFGEBitmap* Target, uint8_t Compression,
                     const std::function<void()>& Progress, uint8_t RowsPerPacket);

@@ -411,6 +411,7 @@ void TCVPreferencesManager::LoadAll()
     p.ImageViewOversize = flag("ImageViewOversize", d.ImageViewOversize);
     p.UsePaggingThread = flag("UsePaggingThread", d.UsePaggingThread);
     p.ReportScrambleKey = static_cast<uint8_t>(num("ReportScrambleKey", d.ReportScrambleKey, 1, 255));
+    text("ReportServer", p.ReportServer, d.ReportServer);
 }
 
 void TCVPreferencesManager::SaveAll()

@@ -86,6 +86,9 @@ struct TCVPreferences
     bool ImageViewUseLevels = true;
     bool ImageViewOversize = true;
     bool UsePaggingThread = true;
+    // The crash-report server's host ("name" or "name:port"); empty (the
+    // default): there is no server and the report can only be saved.
+    QString ReportServer;
     // The one-byte key of the crash report's scrambled error data; the
     // report server reads the data with the same key.
     uint8_t ReportScrambleKey = 0xA7;

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdlib>
@@ -76,7 +77,21 @@ private:
     QString FPath;
 };
 
+// The files the user opened in this session, by the names their load
+// records hold.
+QSet<QString>& OpenedFiles()
+{
+    static QSet<QString> files;
+    return files;
+}
+
 } // namespace
+
+void TCVLoadImageEvent::NoteOpenedFile(const QString& fileName)
+{
+    if (!fileName.isEmpty())
+        OpenedFiles().insert(fileName);
+}
 
 QString TCVLoadImageEvent::SafeFileName(const QString& path)
 {
@@ -149,6 +164,12 @@ bool TCVLoadImageEvent::EmbedFile(const TCVEventRecord& record, TCVEventRecord& 
     result = record;
     TCVEventDataReader reader(reinterpret_cast<const uint8_t*>(result.Data.constData()), result.Size());
     const QString path = reader.ReadWideText(255);
+    // Bytes a played file brought along stay as they are.
+    TCVEventDataReader field(reinterpret_cast<const uint8_t*>(result.Data.constData()) + kEmbeddedSizeOffset, 4);
+    if (field.ReadValue<int32_t>() > 0 && result.Size() > Size)
+        return true;
+    if (!OpenedFiles().contains(path))
+        return true;
     const int64_t size = EmbeddableSize(path);
     if (size <= 0)
         return true;

@@ -41,7 +41,13 @@ public:
     // For the event-file writer: the record with the file of its path
     // appended (its embedded-size field set); the record as it is when the
     // file cannot be embedded. False for another kind or an empty record.
+    // Only a file the user opened in this program in this session is read
+    // (NoteOpenedFile); a record that already carries a file keeps those
+    // bytes. A path that came in with a received record is never read.
     static bool EmbedFile(const TCVEventRecord& record, TCVEventRecord& result);
+    // The user opened this file with the program's open command: from now
+    // on until the program ends its load records may embed it.
+    static void NoteOpenedFile(const QString& fileName);
     // The name an embedded file is written under: the part after the last
     // "/" or "\"; empty when that is empty, "." or "..", holds a control
     // character or cannot be written exactly as a file name.

@@ -26,8 +26,9 @@ public:
     uint8_t LayerKind = 0;
     QString Name;
     uint8_t Opacity = 255;
-    // The blend-mode list index (1 is the list's entry of the blend mode).
-    int8_t BlendModeIndex = 1;
+    // The blend-mode list index; the list's first entry (0) is the normal
+    // blend mode.
+    int8_t BlendModeIndex = 0;
     // The colour-label value (label 0 has the value 0).
     uint32_t ColorLabel = 0;
 };

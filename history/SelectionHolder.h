@@ -58,6 +58,8 @@ public:
     int32_t ActiveIndex() const { return FActiveIndex; }
     // The index clamped to 0 .. Count - 1; -1 for an empty list.
     void SetActiveIndex(int32_t index);
+    // No item is active (-1), whatever the list holds.
+    void ClearActiveIndex() { FActiveIndex = -1; }
     int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
     // -1 when the holder does not hold the item.
     int32_t IndexOf(const TCVSelectionHolderItem* item) const;

@@ -30,6 +30,8 @@
 #include "tools/CursorLib.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QMenu>
@@ -480,7 +482,53 @@ void TColorSetPaletteFrame::MenuPaletteOptionsClick()
     });
 }
 
-void TColorSetPaletteFrame::CaptureColorSet(const std::function<void(float tolerance, bool append)>& capture)
+namespace {
+
+// While a capture runs: Esc asks it to stop; other keys and the mouse do
+// nothing, so no command starts in the middle of it.
+class TCaptureEscapeWatch : public QObject
+{
+public:
+    TCaptureEscapeWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TCaptureEscapeWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    TCaptureEscapeWatch(const TCaptureEscapeWatch&) = delete;
+    TCaptureEscapeWatch& operator=(const TCaptureEscapeWatch&) = delete;
+
+    // Takes the input waiting so far; true once Esc was pressed.
+    bool Pressed()
+    {
+        QCoreApplication::processEvents();
+        return m_Pressed;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                m_Pressed = true;
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ShortcutOverride:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    bool m_Pressed = false;
+};
+
+} // namespace
+
+void TColorSetPaletteFrame::CaptureColorSet(
+    const std::function<void(float tolerance, bool append, const std::function<bool()>& cancelled)>& capture)
 {
     float tolerance = 0.0f;
     {
@@ -492,7 +540,8 @@ void TColorSetPaletteFrame::CaptureColorSet(const std::function<void(float toler
     const int32_t answer = MessageDlg(TranslateText(QStringLiteral("Sollen die aktuellen Farbfelder ersetzt werden?")),
                                       mtConfirmation, Btn(mbYes) | Btn(mbAppend));
     const TWaitCursorScope wait;
-    capture(tolerance, answer == mrAppend);
+    TCaptureEscapeWatch escape;
+    capture(tolerance, answer == mrAppend, [&escape] { return escape.Pressed(); });
 }
 
 void TColorSetPaletteFrame::MenuNewColorSetFromImageClick()
@@ -505,7 +554,7 @@ void TColorSetPaletteFrame::MenuNewColorSetFromImageClick()
         const bool background = HasBackgroundLayer(context);
         if (!CheckMemoryForCommand(5, background ? 3 : 4))
             return;
-        CaptureColorSet([context, background](float tolerance, bool append) {
+        CaptureColorSet([context, background](float tolerance, bool append, const std::function<bool()>& cancelled) {
             const int32_t width = context->Document->Width();
             const int32_t height = context->Document->Height();
             TFGEBitmap bitmap;
@@ -520,7 +569,7 @@ void TColorSetPaletteFrame::MenuNewColorSetFromImageClick()
             TFGERect rect {0, 0, width, height};
             if (HasSelection(context))
                 GetSelectionBounds(context, rect);
-            ColorSetLibrary->CaptureFromBitmap(&bitmap, rect, append, tolerance);
+            ColorSetLibrary->CaptureFromBitmap(&bitmap, rect, append, tolerance, cancelled);
         });
     });
 }
@@ -531,11 +580,11 @@ void TColorSetPaletteFrame::MenuNewColorSetFromLayerClick()
         TCVDocumentContext* context = ActiveContext();
         if (PointerActionRunning() || context == nullptr || !ActiveLayerIsBitmap(context) || ColorSetLibrary == nullptr)
             return;
-        CaptureColorSet([context](float tolerance, bool append) {
+        CaptureColorSet([context](float tolerance, bool append, const std::function<bool()>& cancelled) {
             TFGERect rect;
             GetLayerSelectionBounds(context, rect);
             if (TCVLayer* layer = GetActiveLayer(context))
-                ColorSetLibrary->CaptureFromBitmap(layer->Bitmap(), rect, append, tolerance);
+                ColorSetLibrary->CaptureFromBitmap(layer->Bitmap(), rect, append, tolerance, cancelled);
         });
     });
 }

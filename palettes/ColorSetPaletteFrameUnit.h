@@ -110,7 +110,9 @@ private:
     // Asks for the tolerance (nothing more when cancelled) and whether the
     // new colours replace the set or are appended, then captures under the
     // wait cursor.
-    void CaptureColorSet(const std::function<void(float tolerance, bool append)>& capture);
+    // cancelled answers true once Esc was pressed while the capture runs.
+    void CaptureColorSet(
+        const std::function<void(float tolerance, bool append, const std::function<bool()>& cancelled)>& capture);
     void LoadColorSetFile(bool append);
 
     TCVColorSetSelector* m_Selector = nullptr;

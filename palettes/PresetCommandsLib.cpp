@@ -189,6 +189,11 @@ bool IsAcceptableName(const QString& name)
     return name.toUtf8().size() <= 255;
 }
 
+bool IsAcceptablePresetName(const QString& name)
+{
+    return IsAcceptableName(name) && name.size() <= PresetNameMaxChars;
+}
+
 TCVGenericPresetLibrary* PresetLibraryOf(TPresetCommandKind kind)
 {
     switch (kind) {
@@ -256,7 +261,7 @@ void CapturePreset(TPresetCommandKind kind)
         return;
     RunWithWaitCursor([&] {
         bool done = false;
-        if (IsAcceptableName(name)) {
+        if (IsAcceptablePresetName(name)) {
             switch (kind) {
             case pckCaptured:
                 done = CapturedLibrary->AddFromSelection(name, document.Window);
@@ -305,7 +310,7 @@ void RenamePreset(TPresetCommandKind kind, int32_t index, const std::function<vo
         return;
     }
     RunWithWaitCursor([&] {
-        if (IsAcceptableName(name) && library->RenameItem(index, name)) {
+        if (IsAcceptablePresetName(name) && library->RenameItem(index, name)) {
             if (refill)
                 refill();
         } else {
@@ -373,7 +378,7 @@ void SavePreset(TPresetCommandKind kind)
         return;
     RunWithWaitCursor([&] {
         bool done = false;
-        if (IsAcceptableName(name)) {
+        if (IsAcceptablePresetName(name)) {
             if (kind == pckGradient) {
                 std::unique_ptr<TCVGradientItem> item =
                     TCVGradientLibrary::CreateItem(name, GradientLibrary->GetActiveItem());

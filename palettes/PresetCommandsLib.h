@@ -93,6 +93,9 @@ TPresetDocument ActivePresetDocument();
 // A name typed for a variant, category or preset: not empty, not "." or
 // "..", no control characters, at most 255 bytes of UTF-8.
 bool IsAcceptableName(const QString& name);
+// A name typed for an item of a library file: acceptable as above and short
+// enough for the file's name field (254 characters), so it is never cut.
+bool IsAcceptablePresetName(const QString& name);
 
 // The library of a kind (nil when it does not exist).
 TCVGenericPresetLibrary* PresetLibraryOf(TPresetCommandKind kind);

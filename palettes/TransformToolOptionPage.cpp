@@ -36,11 +36,12 @@ public:
             int32_t Maximum;
         };
         // Labels before each box; the ones after a box close its group.
-        const TBox boxes[5] = {{"TransformLabel1", "Breite:", -100000, 100000},
-                               {"TransformLabel2", "% Höhe:", -100000, 100000},
-                               {"TransformLabel4", "Drehen:", -360, 360},
-                               {"TransformLabel5", "Neigen H:", -100000, 100000},
-                               {"TransformLabel6", "% V:", -100000, 100000}};
+        constexpr int32_t P = kTransformPercentLimit, D = kTransformDegreeLimit;
+        const TBox boxes[5] = {{"TransformLabel1", "Breite:", -P, P},
+                               {"TransformLabel2", "% Höhe:", -P, P},
+                               {"TransformLabel4", "Drehen:", -D, D},
+                               {"TransformLabel5", "Neigen H:", -P, P},
+                               {"TransformLabel6", "% V:", -P, P}};
         for (int32_t kind = 0; kind < 5; ++kind) {
             NewOptionLabel(page, QString::fromLatin1(boxes[kind].Label), QString::fromUtf8(boxes[kind].Caption));
             TCVSpinEditEx* box = NewOptionEdit(frame, page, QString::fromLatin1(TransformBoxNames[kind]),

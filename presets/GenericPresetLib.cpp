@@ -567,6 +567,16 @@ bool TCVGenericPresetLibrary::DeleteItem(int32_t index)
             const int64_t dataStart = stream.Position();
             stream.Skip(ItemDataSize(*read));
             if (!found && dataStart == item.Offset) {
+                // The file changed since it was listed (another instance, an
+                // import): whatever lies there now is not the chosen item.
+                if (GetDisplayName(read->Name) != item.Name) {
+                    m_LastError = QStringLiteral("the library file changed since it was loaded");
+                    PresetShowWarning(FormatMessageText(
+                        TranslateText(QStringLiteral("Die Vorgabe \"%s\" wurde nicht gelöscht: die Datei \"%s\" "
+                                                     "wurde geändert,\rseit die Vorgaben geladen wurden.")),
+                        {item.Name, NameOnly(fileName)}));
+                    return false;
+                }
                 found = true;
                 continue;
             }

@@ -258,6 +258,11 @@ QImage TCVPaperLibrary::CreateWorkBitmap() const
 void TCVPaperLibrary::DrawPreview(TCVPresetItem& item, TCVPresetStream& stream, QImage& bitmap)
 {
     const auto& paper = static_cast<const TCVPaperItem&>(item);
+    // A paper without pixels has no grain to show (and nothing to repeat).
+    if (paper.Width < 1 || paper.Height < 1) {
+        bitmap.fill(255);
+        return;
+    }
     // The paper's top-left corner at full size; a paper smaller than the
     // preview repeats.
     const int32_t rows = std::min(paper.Height, bitmap.height());

@@ -116,6 +116,9 @@ void InstallRecorders()
         event.ExtraLayers = GetLayerCount(context) - 1;
         event.ActiveLayer = GetActiveLayerIndex(context);
         RecordEvent(&event);
+        // Only a file the user opened here may later travel inside an event file.
+        if (holder->Count() != 0)
+            TCVLoadImageEvent::NoteOpenedFile(event.Path);
     };
     ImageCommandServices.RecordImageSizeEvent = [](const TCVImageSizeEventData& data) {
         TCVImageSizeEvent event;

@@ -38,6 +38,11 @@
 std::function<std::vector<TCVEventDumpRecord>(TCVEventHolder*)> EventHolderRecords;
 TCVErrorReportServer ErrorReportServer;
 
+QString TCVErrorReportServer::Host() const
+{
+    return PreferencesManager != nullptr ? PreferencesManager->GetPreferences()->ReportServer.trimmed() : QString();
+}
+
 namespace {
 
 constexpr int kClientHeight = 225;
@@ -210,6 +215,13 @@ TFatalErrorForm::TFatalErrorForm(QWidget* owner) : QDialog(owner)
     buttons->addWidget(OKandSendBtn);
     layout->addLayout(buttons);
 
+    if (ErrorReportServer.Host().isEmpty()) {
+        // No report server is set: the report can be saved to a file instead.
+        Label2->setText(QStringLiteral("Corvenna Studio hat einen unerwarteten Fehler festgestellt. Mit \"Speichern\" "
+                                       "wird der unten einsehbare Fehlerbericht in einer Datei gespeichert."));
+        CancelBtn->setText(QStringLiteral("Speichern"));
+    }
+
     connect(DetailsCheckBox, &QCheckBox::toggled, this, [this] { DetailsCheckBoxClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
     connect(OKandSendBtn, &QPushButton::clicked, this, &QDialog::accept);
@@ -315,19 +327,33 @@ void TFatalErrorForm::CancelBtnClick()
 {
     OKandSendBtn->setEnabled(false);
     CancelBtn->setEnabled(false);
-    try {
-        SeamRun(ShellSeams.Tools.BeginWaitCursor);
-        SendReport();
-        SeamRun(ShellSeams.Tools.EndWaitCursor);
-        Label2->setText(TranslateText(
-            QStringLiteral("Der Fehlerbericht wurde erfolgreich versendet. Vielen Dank für Ihre Mitarbeit.")));
-    } catch (...) {
-        SeamRun(ShellSeams.Tools.ResetWaitCursor);
-        Label2->setText(
-            OfferToSave()
-                ? TranslateText(
-                      QStringLiteral("Der Fehlerbericht wurde erfolgreich gespeichert. Vielen Dank für Ihre Mitarbeit."))
-                : TranslateText(QStringLiteral("Der Fehlerbericht wurde nicht gespeichert.")));
+    const auto savedText = [](bool saved) {
+        return saved ? TranslateText(QStringLiteral(
+                           "Der Fehlerbericht wurde erfolgreich gespeichert. Vielen Dank für Ihre Mitarbeit."))
+                     : TranslateText(QStringLiteral("Der Fehlerbericht wurde nicht gespeichert."));
+    };
+    if (ErrorReportServer.Host().isEmpty()) {
+        // Without a report server the button saves the report.
+        bool saved = false;
+        try {
+            if (!m_ReportFileWritten)
+                WriteReportFile(ReportFilePath());
+            saved = OfferToSave(false);
+        } catch (...) {
+            saved = false;
+        }
+        Label2->setText(savedText(saved));
+    } else {
+        try {
+            SeamRun(ShellSeams.Tools.BeginWaitCursor);
+            SendReport();
+            SeamRun(ShellSeams.Tools.EndWaitCursor);
+            Label2->setText(TranslateText(
+                QStringLiteral("Der Fehlerbericht wurde erfolgreich versendet. Vielen Dank für Ihre Mitarbeit.")));
+        } catch (...) {
+            SeamRun(ShellSeams.Tools.ResetWaitCursor);
+            Label2->setText(savedText(OfferToSave()));
+        }
     }
     DeleteReportFile();
     CancelBtn->setVisible(false);
@@ -394,10 +420,10 @@ void TFatalErrorForm::WriteReportFile(const QString& path)
     m_ReportFileWritten = true;
 }
 
-bool TFatalErrorForm::OfferToSave()
+bool TFatalErrorForm::OfferToSave(bool ask)
 {
     try {
-        if (!m_ReportFileWritten || !AskToSave || !AskToSave())
+        if (!m_ReportFileWritten || (ask && (!AskToSave || !AskToSave())))
             return false;
         const QString target = RunSaveDialog ? RunSaveDialog() : QString();
         if (target.isEmpty())

@@ -51,12 +51,13 @@ bool WriteEventDump(const std::vector<TCVEventDumpRecord>& records, QIODevice& s
 // there is one.
 bool WriteErrorReportContainer(QIODevice& stream, const QStringList& lines, const QByteArray& eventDump);
 
-// Where reports go: scheme + "://" + host + "/v1/errorreport.php".
+// Where reports go: scheme + "://" + host + "/v1/errorreport.php". The host
+// is the option "ReportServer"; with none set the form only saves reports.
 struct TCVErrorReportServer
 {
     QString Scheme = QStringLiteral("https");
-    QString Host = QStringLiteral("reports.corvenna-studio.org");
-    QString Url() const { return Scheme + QStringLiteral("://") + Host + QStringLiteral("/v1/errorreport.php"); }
+    QString Host() const;
+    QString Url() const { return Scheme + QStringLiteral("://") + Host() + QStringLiteral("/v1/errorreport.php"); }
 };
 extern TCVErrorReportServer ErrorReportServer;
 
@@ -86,7 +87,9 @@ public:
     // Raises on any failure; EUploadError when the server does not answer "OK".
     void SendReport();
     void WriteReportFile(const QString& path);
-    bool OfferToSave();
+    // Saves a copy of the written report where the user chooses; with ask,
+    // only after the user agreed to save it.
+    bool OfferToSave(bool ask = true);
     void DeleteReportFile();
     // The report file in the form's private folder (created on first use).
     QString ReportFilePath();

@@ -8,7 +8,9 @@
 #include "foundation/ui/GUIHelpersLib.h"
 #include "foundation/ui/FormTranslation.h"
 #include "foundation/ui/MessageDialogs.h"
+#include "palettes/PresetCommandsLib.h"
 #include "platform/VirtualKeys.h"
+#include "presets/BrushLib.h"
 #include "shell/MainFormUnit.h"
 #include "shell/MenuShortcutExport.h"
 #include "tools/CursorLib.h"
@@ -156,6 +158,7 @@ TMenuShortcutEditorForm::TMenuShortcutEditorForm(QMenuBar* menu, QWidget* parent
         return MessageDlg(QString(text).replace(QStringLiteral("%s"), setName), mtConfirmation, Btn(mbYes) | Btn(mbNo))
                == mrYes;
     };
+    ShowSetNameError = [](const QString& text) { MessageDlg(text, mtError, Btn(mbOK)); };
     ChooseExportFile = [this](const QString& proposedName) {
         TCVSaveDialog dialog(this);
         dialog.SetFileName(proposedName + QStringLiteral(".html"));
@@ -460,9 +463,20 @@ void TMenuShortcutEditorForm::DeleteShortcutBtnClick()
 
 void TMenuShortcutEditorForm::SaveSetBtnClick()
 {
-    QString name = TranslateText(QStringLiteral("Unbenannt"));
-    if (!AskSetName || !AskSetName(name))
+    QString typed = TranslateText(QStringLiteral("Unbenannt"));
+    if (!AskSetName || !AskSetName(typed))
         return;
+    // The name becomes a file of the sets folder: the libraries' rule for
+    // names that become files (no folders, no "." or "..", nothing a file
+    // name cannot hold).
+    const QString name = SanitizeBrushName(typed);
+    if (name.isEmpty() || !IsAcceptableName(name + QStringLiteral(".cvk"))) {
+        if (ShowSetNameError)
+            ShowSetNameError(FormatMessageText(
+                TranslateText(QStringLiteral("Das Set \"%s\" kann unter diesem Namen nicht gespeichert werden.")),
+                {typed}));
+        return;
+    }
     try {
         BeginWaitCursor();
         const QString folder = TCVMenuShortcutManager::UserSetFolder();

@@ -54,6 +54,8 @@ public:
     std::function<bool(QString& name)> AskSetName;
     // Whether to delete the named set.
     std::function<bool(const QString& setName)> ConfirmDeleteSet;
+    // A typed set name that cannot name a file of the sets folder. Tests replace it.
+    std::function<void(const QString& text)> ShowSetNameError;
     // The HTML file to write, proposed by name (empty: cancelled).
     std::function<QString(const QString& proposedName)> ChooseExportFile;
 

@@ -120,8 +120,8 @@ uint8_t TFGETransformationOverlay::HitTest(TFGEFloatPair image, TCVShiftSet shif
     const double x = local.x, y = local.y;
     const double scale = ViewScale();
     const TFGEFloatPair s = FLayer->Scale();
-    const int32_t ex = s.x == 0.0f || scale == 0.0 ? 0 : Nearest(HitTolerance / double(s.x) / scale);
-    const int32_t ey = s.y == 0.0f || scale == 0.0 ? 0 : Nearest(HitTolerance / double(s.y) / scale);
+    const int32_t ex = s.x == 0.0f || scale == 0.0 ? 0 : Nearest(HitTolerance / std::abs(double(s.x)) / scale);
+    const int32_t ey = s.y == 0.0f || scale == 0.0 ? 0 : Nearest(HitTolerance / std::abs(double(s.y)) / scale);
     const TFGEFloatPair p = FLayer->Pivot();
     int32_t dx = Nearest(x - p.x), dy = Nearest(y - p.y);
     if (std::abs(dx) < ex)

@@ -32,7 +32,11 @@ int32_t GradientDragAngle(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     const double adx = std::abs(double(x1) - x0);
     const double ady = std::abs(double(y1) - y0);
-    if (adx == 0 || ady == 0)
+    // A vertical drag is a quarter turn, not 0: with 0 the gradient would
+    // take its length from the drag's zero width.
+    if (adx == 0)
+        return ady == 0 ? 0 : 90;
+    if (ady == 0)
         return 0;
     return int32_t(std::nearbyint(std::atan(ady / adx) * 180.0 / std::numbers::pi));
 }

@@ -26,9 +26,9 @@ struct TCVGradientToolOptions
     uint8_t Reverse = 0;   // 0/1: the colour ramp mirrored
 };
 
-// The angle of a drag from (x0, y0) to (x1, y1): 0 when it is horizontal or
-// vertical, else arctan(|dy| / |dx|) in whole degrees (1..89), whatever the
-// signs.
+// The angle of a drag from (x0, y0) to (x1, y1): 0 when it is horizontal
+// (or no drag), 90 when it is vertical, else arctan(|dy| / |dx|) in whole
+// degrees (1..89), whatever the signs.
 int32_t GradientDragAngle(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
 class TCVGradientTool : public TCVGenericTool

@@ -8,6 +8,7 @@
 #include "foundation/PreferencesManager.h"
 #include "foundation/ProgressBarManager.h"
 #include "foundation/ui/ErrorDialogs.h"
+#include "history/DocumentEventServices.h"
 #include "history/DocumentWindowAccess.h"
 #include "history/EventManager.h"
 #include "history/EventTransformToolEvent.h"
@@ -325,25 +326,74 @@ bool TCVTransformTool::ApplyTransform()
         return false;
     TFGEBitmap* bitmap = FLayer->Bitmap();
     const bool relief = FLayer->HasImpasto();
+    const double width = bitmap->Width(), height = bitmap->Height();
 
-    // The layer's pixels land at M(p) + translation; the bitmap takes M's
-    // bounds, shifted to start at (0, 0), and the location the rest.
+    // The layer's pixels land at M(p) + translation. M maps pixel indices: it
+    // is the layer's transformation taken about the pixel centres, which is
+    // the same transformation with the pivot half a pixel up and left. The
+    // bitmap takes the bounds of the pixels' edges (a pixel of a layer scaled
+    // by 2 covers two), shifted to start at (0, 0); the location the rest.
+    const TFGEFloatPair pivot = FLayer->Pivot(), scale = FLayer->Scale(), skew = FLayer->Skew();
     TFGEAffineTransformation M;
-    M.SetSourceRect(0.0f, 0.0f, float(bitmap->Width() - 1), float(bitmap->Height() - 1));
-    BuildLayerTransformation(M, FLayer, false);
+    // One pixel around the layer, so that the area M renders covers every
+    // pixel the edges reach; only the layer's own pixels are read.
+    M.SetSourceRect(-1.0f, -1.0f, float(width), float(height));
+    M.Clear();
+    M.Translate(-(pivot.x - 0.5f), -(pivot.y - 0.5f));
+    M.Scale(scale.x, scale.y);
+    M.Skew(skew.x, skew.y);
+    M.Rotate(0.0f, 0.0f, FLayer->Rotation());
+    M.Translate(pivot.x - 0.5f, pivot.y - 0.5f);
     M.PrepareTransform();
-    const TFGERect bounds = M.GetTransformedBounds();
-    M.Translate(-float(bounds.Left), -float(bounds.Top));
-    M.PrepareTransform();
-    const int32_t w = bounds.Right - bounds.Left, h = bounds.Bottom - bounds.Top;
-
-    int64_t need = int64_t(w) * h * bitmap->BytesPerPixel();
+    double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
+    {
+        const TFGEMatrix& m = M.Matrix();
+        // Values a rounding away from a whole pixel count as that pixel.
+        const auto snap = [](double v) {
+            const double whole = std::nearbyint(v);
+            return std::abs(v - whole) < 1e-3 ? whole : v;
+        };
+        bool first = true;
+        for (const double x : {0.0, width})
+            for (const double y : {0.0, height}) {
+                const double sx = x - 0.5, sy = y - 0.5;
+                const double ex = snap(sx * m[0][0] + sy * m[1][0] + m[2][0] + 0.5);
+                const double ey = snap(sx * m[0][1] + sy * m[1][1] + m[2][1] + 0.5);
+                minX = first ? ex : std::min(minX, ex);
+                maxX = first ? ex : std::max(maxX, ex);
+                minY = first ? ey : std::min(minY, ey);
+                maxY = first ? ey : std::max(maxY, ey);
+                first = false;
+            }
+    }
+    // Sizes in 64 bits: a huge transformation must reach the memory check
+    // as the huge size it is.
+    constexpr double kSideLimit = double(INT32_MAX);
+    const auto side = [&](double low, double high) {
+        if (!std::isfinite(low) || !std::isfinite(high))
+            return int64_t(INT64_MAX);
+        const double span = std::ceil(high) - std::floor(low);
+        return span > kSideLimit ? int64_t(INT64_MAX) : std::max<int64_t>(int64_t(span), 1);
+    };
+    const int64_t w64 = side(minX, maxX), h64 = side(minY, maxY);
+    const auto bytes = [&](int32_t bytesPerPixel) {
+        const __int128 product = __int128(w64) * h64 * bytesPerPixel;
+        return product > INT64_MAX / 2 ? __int128(INT64_MAX / 2) : product;
+    };
+    __int128 total = bytes(bitmap->BytesPerPixel());
     if (relief)
-        need += int64_t(w) * h * FLayer->ReliefBitmap()->BytesPerPixel();
-    if (!CheckMemoryForCommand(2, need)) {
+        total += bytes(FLayer->ReliefBitmap()->BytesPerPixel());
+    const int64_t need = int64_t(total);
+    if (!CheckMemoryForCommand(2, need) || w64 > INT32_MAX || h64 > INT32_MAX || std::abs(minX) > kSideLimit ||
+        std::abs(minY) > kSideLimit) {
         RefreshView(FWindow, 1);
         return false;
     }
+    const int32_t w = int32_t(w64), h = int32_t(h64);
+    const TFGERect bounds {int32_t(std::floor(minX)), int32_t(std::floor(minY)), int32_t(std::floor(minX)) + w,
+                           int32_t(std::floor(minY)) + h};
+    M.Translate(-float(bounds.Left), -float(bounds.Top));
+    M.PrepareTransform();
 
     TCVToolWindowContext context(FWindow);
     {
@@ -393,10 +443,29 @@ bool TCVTransformTool::ApplyTransform()
     return true;
 }
 
+bool TransformValuesUsable(const TCVTransformToolEvent& event)
+{
+    for (const float value : {event.ScaleX, event.ScaleY, event.Rotation, event.SkewX, event.SkewY,
+                              event.TranslationX, event.TranslationY, event.PivotX, event.PivotY})
+        if (!std::isfinite(value))
+            return false;
+    const float ratioLimit = float(kTransformPercentLimit) / 100.0f;
+    for (const float ratio : {event.ScaleX, event.ScaleY, event.SkewX, event.SkewY})
+        if (std::abs(ratio) > ratioLimit)
+            return false;
+    return std::abs(event.Rotation) <= float(kTransformDegreeLimit);
+}
+
 void TCVTransformTool::ReplayTransform(const TCVTransformToolEvent* event)
 {
     if (!CanAct())
         return;
+    // A record from a file is outside data: values the options bar could
+    // never have given are not applied.
+    if (event != nullptr && !TransformValuesUsable(*event)) {
+        LogSkippedEventRecord(QStringLiteral("transform: values out of range"));
+        return;
+    }
     if (TCVToolHost* host = GetToolHost())
         host->SetToolBusy(true);
     FWindow = GetActiveDocumentWindow();

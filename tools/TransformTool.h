@@ -20,6 +20,16 @@ class TCVLayer;
 class TCVTransformToolEvent;
 class TThreadPersistent;
 
+// The options bar's limits: scale and skew boxes in percent, the rotation
+// box in degrees.
+inline constexpr int32_t kTransformPercentLimit = 100000;
+inline constexpr int32_t kTransformDegreeLimit = 360;
+
+// Whether a recorded transformation may be replayed: every value finite,
+// scale and skew within the options bar's percentages, the rotation within
+// its degrees.
+bool TransformValuesUsable(const TCVTransformToolEvent& event);
+
 // The cursor of a handle kind of the transformation frame at a direction index.
 TCursor TransformToolCursor(uint8_t kind, int32_t index);
 

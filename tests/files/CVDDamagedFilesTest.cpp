@@ -94,11 +94,13 @@ TEST(CVDDamagedFilesTest, DamagedBlocksAreSkippedOrFailTheLoad)
          kReadMissing, 2},
         {"pixels of the wrong size", [](auto& b) { b[7].Payload = RawPixels(1, 2, 12, 0x22); }, true,
          kReadBadSize, 2},
-        {"truncated rows", [](auto& b) { b[7].Payload.Data.chop(5); }, true, kReadBadSize, 2},
-        {"file cut inside the last block", [](auto& b) { b.back().Payload.Data.chop(1); }, true, kReadBadSize, 2},
+        // Rows that do not arrive whole would leave a layer half-read.
+        {"rows end five bytes early", [](auto& b) { b[7].Payload.Data.chop(5); }, false, kReadFailed, -1},
+        {"rows end one byte early", [](auto& b) { b.back().Payload.Data.chop(1); }, false, kReadFailed, -1},
+        {"background rows end early", [](auto& b) { b[6].Payload.Data.chop(12); }, false, kReadFailed, -1},
         {"coded row larger than twice the row",
-         [](auto& b) { b[7].Payload = TFileBytes().I32(1).U8(2).U8(1).I32(16).U8(1).I32(17).Fill(17, 0); }, true,
-         kReadBadSize, 2},
+         [](auto& b) { b[7].Payload = TFileBytes().I32(1).U8(2).U8(1).I32(16).U8(1).I32(17).Fill(17, 0); }, false,
+         kReadFailed, -1},
         {"coded row running past its pixels",
          [](auto& b) {
              b[7].Payload = TFileBytes().I32(1).U8(2).U8(1).I32(16).U8(1).I32(5).U8(0x82).U8(1).U8(2).U8(3).U8(4)
@@ -149,6 +151,56 @@ TEST(CVDDamagedFilesTest, DamagedBlocksAreSkippedOrFailTheLoad)
             if (std::string(c.name) != "background pixels with code 2")
                 EXPECT_EQ(Pixels(GetLayer(loaded.Document->Context(), 0)), Bytes(36, 0x11));
         }
+    }
+}
+
+TEST(CVDDamagedFilesTest, FileCutShortInsideABlockIsRefused)
+{
+    // The blocks of a file cut short, text layer after the pixels included:
+    // wherever the cut falls inside a block, nothing opens.
+    std::vector<TBlock> blocks = BaseBlocks();
+    blocks.push_back({1003, LayerHeader(2, 1, -1, "T")});
+    blocks.push_back({1005, TFileBytes().I32(1).I32(0).I32(0).I32(2).I32(2).Wide("F", 256).U16(9).U8(0).U8(1)
+                                .U8(0).U8(0).U8(0).U16(1).Wide("x", 256)});
+    blocks.push_back({1008, RawPixels(1, 2, 16, 0x33)});
+    blocks[0].Payload = TFileBytes().I32(3).I32(1);
+    const QByteArray whole = Serialize(blocks);
+    ASSERT_TRUE(LoadBytes(whole).Success);
+    int64_t start = 24;
+    std::vector<int64_t> cuts;
+    for (const TBlock& b : blocks) {
+        const int64_t payload = start + 8;
+        const int64_t end = payload + b.Payload.Data.size();
+        for (int64_t cut : {payload + 1, (payload + end) / 2, end - 1})
+            if (cut > payload && cut < end)
+                cuts.push_back(cut);
+        start = end;
+    }
+    ASSERT_GT(cuts.size(), 10u);
+    for (int64_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        TLoadResult loaded = LoadBytes(whole.left(cut));
+        EXPECT_FALSE(loaded.Success);
+        // A non-empty error set is what makes the load entry name the file.
+        EXPECT_NE(loaded.Errors, 0);
+        EXPECT_EQ(loaded.Document, nullptr);
+    }
+}
+
+TEST(CVDDamagedFilesTest, StoredActiveSelectionIndex)
+{
+    // 65,535 marks a document whose stored selections have no active one.
+    for (auto [stored, active] : std::vector<std::pair<uint16_t, int32_t>>{{0, 0}, {1, 1}, {7, 1}, {0xFFFF, -1}}) {
+        SCOPED_TRACE(stored);
+        std::vector<TBlock> blocks = BaseBlocks();
+        TFileBytes selections = TFileBytes().U16(2).U16(stored);
+        for (const char* name : {"a", "b"})
+            selections.U16(0).Wide(name, 256).I32(0).I32(0).I32(1).I32(1);
+        blocks.push_back({1011, selections});
+        TLoadResult loaded = LoadBytes(Serialize(blocks));
+        ASSERT_TRUE(loaded.Success);
+        ASSERT_EQ(loaded.Document->SelectionHolder()->Count(), 2);
+        EXPECT_EQ(loaded.Document->SelectionHolder()->ActiveIndex(), active);
     }
 }
 

@@ -207,4 +207,34 @@ TEST(CVDLegacyFilesTest, RawRowsAndMasksWithoutCompression)
     EXPECT_EQ(Pixels(item->Mask.get()), (Bytes{1, 2, 3, 4}));
 }
 
+TEST(CVDLegacyFilesTest, RowsOrMasksCutShortRefuseTheFile)
+{
+    TFileBytes head;
+    head.Header(4, 2, 2, 72, 0, 0);
+    head.Block(0, TFileBytes().I32(2).I32(1).U8(0).U8(255).U8(255).U8(255));
+    head.Block(2, LegacyLayer(0, "Grund", 0, 255, 255, 0, 0, 0, 0));
+    head.Block(2, LegacyLayer(0, "Ebene", 0, 255, 255, 0, 0, 0, 0));
+    TFileBytes rows = TFileBytes().I32(0).I32(0).I32(2).I32(2).Fill(16, 7);
+    TFileBytes mask = TFileBytes().I32(1).I32(0).Wide("M", 50).I32(0).I32(0).I32(2).I32(2).Fill(256, 0).Fill(4, 1);
+    const struct {
+        const char* name;
+        TFileBytes rows;
+        TFileBytes mask;
+    } cases[] = {
+        {"whole", rows, mask},
+        {"pixel rows short", TFileBytes{rows.Data.left(rows.Data.size() - 3)}, mask},
+        {"mask rows short", rows, TFileBytes{mask.Data.left(mask.Data.size() - 1)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFileBytes file = head;
+        file.Block(4, c.rows).Block(12, c.mask);
+        TLoadResult loaded = LoadBytes(file.Data);
+        const bool whole = std::string(c.name) == "whole";
+        EXPECT_EQ(loaded.Success, whole);
+        EXPECT_EQ(loaded.Errors, whole ? 0 : kReadFailed);
+        EXPECT_EQ(loaded.Document != nullptr, whole);
+    }
+}
+
 }  // namespace

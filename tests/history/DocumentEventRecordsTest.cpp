@@ -111,6 +111,14 @@ TEST_F(DocumentEventTest, RecordSizesAndTheFieldsTheyNormalise)
     rotation.SetRotation(5);
     EXPECT_EQ(rotation.Operation, roRotate90CW);
 
+    // A new-layer record starts as a plain layer, opaque, in the normal
+    // blend mode (the list's first entry) with label 0.
+    const std::vector<uint8_t> fresh = Bytes(TCVNewLayerEvent());
+    EXPECT_EQ(fresh[0], 0);
+    EXPECT_EQ(fresh[511], 255);
+    EXPECT_EQ(fresh[512], 0);
+    EXPECT_EQ(I32At(fresh, 513), 0);
+
     // New-layer kind 7 reads as a layer; an object holding kind 5 writes 255.
     TCVNewLayerEvent layer;
     std::vector<uint8_t> block(517, 0);
@@ -593,9 +601,40 @@ TEST_F(LoadImageTest, AMissingFileReplaysAsABlankDocumentAndTheRecordedPathOnlyA
     QDir::setCurrent(before);
 }
 
+TEST_F(LoadImageTest, OnlyFilesOpenedHereAreEmbedded)
+{
+    // A record that came in with a received file names a private file of
+    // the user's: it is never read.
+    const QString secret = Dir.filePath(QStringLiteral("secret.txt"));
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("private");
+    }
+    TCVLoadImageEvent received;
+    received.Path = secret;
+    TCVEventRecord embedded;
+    ASSERT_TRUE(TCVLoadImageEvent::EmbedFile(received.MakeRecord(), embedded));
+    EXPECT_EQ(embedded.Data, received.MakeRecord().Data);
+
+    // Once the user opened it here, it travels.
+    TCVLoadImageEvent::NoteOpenedFile(secret);
+    ASSERT_TRUE(TCVLoadImageEvent::EmbedFile(received.MakeRecord(), embedded));
+    EXPECT_EQ(embedded.Size(), 535u + 7);
+    EXPECT_TRUE(embedded.Data.endsWith("private"));
+
+    // A played record keeps the bytes it brought, whatever its path names.
+    TCVEventRecord played = received.MakeRecord();
+    played.Data.replace(531, 4, QByteArray("\x05\0\0\0", 4));
+    played.Data.append("ABCDE");
+    ASSERT_TRUE(TCVLoadImageEvent::EmbedFile(played, embedded));
+    EXPECT_EQ(embedded.Data, played.Data);
+}
+
 TEST_F(LoadImageTest, FilesUpTo10MiBAreEmbeddedAndReadBack)
 {
     const QString file = Dir.filePath(QStringLiteral("picture.png"));
+    TCVLoadImageEvent::NoteOpenedFile(file);
     TCVLoadImageEvent event;
     event.Path = file;
     event.Width = 7;

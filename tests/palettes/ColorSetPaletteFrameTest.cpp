@@ -5,6 +5,9 @@
 #include "CVControls/CVSpeedButton.h"
 #include "CVControls/CVSpinEdit.h"
 #include "dialogs/CaptureColorSetFormUnit.h"
+#include "presets/PresetServices.h"
+
+#include <QKeyEvent>
 #include "dialogs/ColorSetPaletteOptionsUnit.h"
 #include "dialogs/SortColorSetFormUnit.h"
 #include "foundation/AppEnvironment.h"
@@ -447,6 +450,45 @@ TEST_F(ColorSetPaletteTest, NewSetFromTheImageTakesTheSelectionOrTheWholeImage)
     Drive({[](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); }},
           [&] { frame.MenuNewColorSetFromImageClick(); });
     EXPECT_EQ(m_Set.Colors(), (TColors {{1, 1, 1}, {255, 0, 0}}));
+}
+
+TEST_F(ColorSetPaletteTest, EscStopsACaptureAndKeepsTheSet)
+{
+    TColorSetPaletteFrame& frame = Frame();
+    TestDocument doc(8, 200);
+    doc.Background(0xFFFFFF);
+    doc.ColourLayer(4, 200, 0, 0, 0xFFFF0000);
+    m_Window.Paper = TCVPaperColor {255, 255, 255};
+    Activate(doc);
+    // Esc typed while the capture runs (after its first band) reaches it
+    // through the application.
+    bool typed = false;
+    const TCVPresetServices savedServices = PresetServices;
+    PresetServices.StepProgress = [&frame, &typed] {
+        if (typed)
+            return;
+        typed = true;
+        QCoreApplication::postEvent(&frame, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::postEvent(&frame, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    };
+    for (const bool fromLayer : {false, true}) {
+        SCOPED_TRACE(fromLayer);
+        SetColours(ThreeColours);
+        typed = false;
+        Drive({Capture(0), Answer(mbYes)},
+              [&] {
+                  if (fromLayer)
+                      frame.MenuNewColorSetFromLayerClick();
+                  else
+                      frame.MenuNewColorSetFromImageClick();
+              });
+        EXPECT_TRUE(typed);
+        EXPECT_EQ(m_Set.Colors(), ThreeColours);
+    }
+    PresetServices = savedServices;
+    // Without Esc the same capture goes through.
+    Drive({Capture(0), Answer(mbYes)}, [&] { frame.MenuNewColorSetFromImageClick(); });
+    EXPECT_EQ(m_Set.Colors(), (TColors {{255, 0, 0}, {255, 255, 255}}));
 }
 
 TEST_F(ColorSetPaletteTest, NewSetFromTheImageWithoutBackgroundSkipsTransparentPixels)

@@ -347,6 +347,31 @@ TEST_F(PresetCommands, NamesThatCannotBeFileNamesAreRefused)
         EXPECT_EQ(IsAcceptableName(c.Name), c.Accepted) << c.Name.size();
 }
 
+TEST_F(PresetCommands, NamesLongerThanTheNameFieldAreRefusedNotCut)
+{
+    AddGradient(QStringLiteral("Base"), MakeGradientColor(1, 0, 0, 1));
+    Gradients.SetActiveIndex(0);
+    const QString longest(254, QChar('x')), tooLong(255, QChar('y'));
+    Names = {tooLong};
+    SavePreset(pckGradient);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("Die Vorgabe kann nicht erstellt werden."));
+    EXPECT_EQ(Gradients.GetCount(), 1);
+    Names = {longest};
+    SavePreset(pckGradient);
+    ASSERT_EQ(Gradients.GetCount(), 2);
+    EXPECT_EQ(Gradients.GetItem(Gradients.IndexOfName(longest))->Name, longest);
+
+    Messages.clear();
+    const int32_t index = Gradients.IndexOfName(longest);
+    Names = {tooLong};
+    RenamePreset(pckGradient, index, nullptr);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("Die Vorgabe kann nicht umbenannt werden."));
+    EXPECT_EQ(Gradients.GetItem(index)->Name, longest);
+    EXPECT_EQ(Gradients.IndexOfName(tooLong.left(254)), -1);
+}
+
 TEST_F(PresetCommands, APaperOpensAsItIsAdjusted)
 {
     std::vector<uint8_t> pixels(100 * 100);

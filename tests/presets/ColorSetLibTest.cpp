@@ -44,18 +44,22 @@ TEST_F(ColorSetTest, ReadsBigEndianRgbAndSkipsOtherSpaces)
 
 TEST_F(ColorSetTest, CountsRoundTripWithTheirHighAndLowByte)
 {
-    for (const int count : {1, 255, 256, 510}) {
+    // The count word holds 65,535 at most: a larger set keeps its first
+    // 65,535 colours rather than wrapping to a count of 0 and losing all.
+    for (const int count : {1, 255, 256, 510, 65535, 65536, 70000}) {
+        SCOPED_TRACE(count);
+        const int stored = std::min(count, 65535);
         TCVColorSetLibrary set;
         for (int i = 0; i < count; ++i)
             set.AppendColor(static_cast<uint8_t>(i), static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i));
         ASSERT_TRUE(set.SaveToFile(File("r.aco")));
         const QByteArray data = ReadBytes(File("r.aco"));
-        EXPECT_EQ(data.size(), 4 + 10 * count);
-        EXPECT_EQ(data.mid(2, 2), Word(static_cast<uint16_t>(count)));
+        EXPECT_EQ(data.size(), 4 + 10 * stored);
+        EXPECT_EQ(data.mid(2, 2), Word(static_cast<uint16_t>(stored)));
         EXPECT_EQ(data.mid(4, 10), Entry(0, 0, 0, 65535));  // v x 257 in both bytes
         TCVColorSetLibrary back;
         ASSERT_TRUE(back.LoadFromFile(File("r.aco"), false));
-        EXPECT_EQ(back.Colors(), set.Colors()) << count;
+        EXPECT_EQ(back.Colors(), std::vector<TCVColorSetEntry>(set.Colors().begin(), set.Colors().begin() + stored));
     }
 }
 

@@ -122,6 +122,29 @@ TEST_F(GenericPresetLibTest, DeleteRemovesOnlyTheChosenItem)
     EXPECT_TRUE(QFile::exists(DefaultFile()));
 }
 
+TEST_F(GenericPresetLibTest, DeleteRefusesWhenTheFileChangedUnderTheItem)
+{
+    const QString file = User("Papers") + "/Mine.pap";
+    WriteBytes(DefaultFile(), PaperFileBytes({{"Canvas", 2, 2, {}}}));
+    WriteBytes(file, PaperFileBytes({{"Eins", 2, 2, {}}, {"Zwei", 2, 2, {}}}));
+    TCVPaperLibrary library;
+    library.Reload();
+    ASSERT_EQ(library.GetItem(1)->Name, "Eins");
+    // Another instance rewrote the file: "Zwei" now lies where "Eins" was.
+    const QByteArray changed = PaperFileBytes({{"Zwei", 2, 2, {}}, {"Eins", 2, 2, {}}});
+    WriteBytes(file, changed);
+    EXPECT_FALSE(library.DeleteItem(1));
+    EXPECT_EQ(ReadBytes(file), changed);
+    ASSERT_EQ(Warnings.size(), 1u);
+    EXPECT_TRUE(Warnings[0].contains("Eins"));
+    EXPECT_TRUE(FileErrors.empty());
+    // Once listed again the same item is found and goes.
+    library.Reload();
+    ASSERT_EQ(library.GetItem(2)->Name, "Eins");
+    ASSERT_TRUE(library.DeleteItem(2));
+    EXPECT_EQ(ReadBytes(file), PaperFileBytes({{"Zwei", 2, 2, {}}}));
+}
+
 TEST_F(GenericPresetLibTest, DeleteNeverRemovesTheFactoryDefaultFileAndReportsAForeignHeader)
 {
     const QString file = User("Papers") + "/Mine.pap";

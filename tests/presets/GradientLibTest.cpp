@@ -115,6 +115,29 @@ TEST_F(GradientLibTest, ItemsReadWithTheirFieldsMappedAndWriteBackTheSame)
     EXPECT_EQ(user.size(), 8 + 4 * (8 + PresetNameFieldSize + GradientPreviewBytes) + 2 * GradientSegmentSize);
 }
 
+TEST_F(GradientLibTest, SegmentsStoredWithAPlainOrColourKindArePassedOver)
+{
+    // Kinds 0 and 1 have no segments; bytes stored for them, even ones that
+    // would not pass as segments, are skipped and the next item reads whole.
+    const std::vector<TTestSegment> stray = {{0, 0.7f, 0.1f, 5.0f}, {0, 0.0f, 0.5f, 1.0f}};
+    WriteBytes(DefaultFile(), GradientFile({
+                                  GradientBytes(0, 10, 0, "Plain", stray),
+                                  GradientBytes(0, 20, 1, "Colour", {stray[0]}),
+                                  GradientBytes(0, 30, 2, "After", {{1, 0.0f, 0.5f, 1.0f}}),
+                              }));
+    TCVGradientLibrary library;
+    library.Reload();
+    ASSERT_EQ(library.GetCount(), 3);
+    EXPECT_TRUE(UnknownErrors.empty());
+    EXPECT_EQ(TCVGradientLibrary::GetSegmentCount(*library.GetGradientItem(0)), 0);
+    EXPECT_EQ(TCVGradientLibrary::GetSegmentCount(*library.GetGradientItem(1)), 0);
+    const TCVGradientItem* after = library.GetGradientItem(2);
+    EXPECT_EQ(after->Name, QStringLiteral("After"));
+    EXPECT_EQ(after->Angle, 30);
+    ASSERT_EQ(TCVGradientLibrary::GetSegmentCount(*after), 1);
+    EXPECT_EQ(after->FirstSegment->Blend, 1);
+}
+
 TEST_F(GradientLibTest, DamagedFilesAreRefusedWhole)
 {
     const QByteArray good = GradientBytes(0, 0, 2, "Good", {{0, 0.0f, 0.5f, 1.0f}});

@@ -2,7 +2,11 @@
 
 #include "PresetTestSupport.h"
 
+#include <QBuffer>
+
+#include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -225,6 +229,47 @@ TEST_F(PaperLibTest, AddFromSelectionGreysTheSelectedPixels)
     library.SetActiveIndex(0);
     EXPECT_EQ(library.GetGrain(0, 0), 20);
     EXPECT_EQ(library.GetGrain(1, 0), 50);
+}
+
+} // namespace
+
+namespace {
+
+// The library's own preview routine, for the test below.
+struct TPaperPreview : TCVPaperLibrary {
+    using TCVPaperLibrary::CreateWorkBitmap;
+    using TCVPaperLibrary::DrawPreview;
+};
+
+TEST(PaperPreviewDeathTest, APaperWithoutPixelsDrawsABlankPreviewAndEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Whatever the loader lets through, the preview must end: a child that
+    // loops or divides by zero is stopped and the test fails.
+    for (auto [width, height] : std::vector<std::pair<int32_t, int32_t>>{{0, 4}, {4, 0}, {0, 0}, {-3, 5}}) {
+        EXPECT_EXIT(
+            {
+                ::alarm(10);
+                TPaperPreview library;
+                TCVPaperItem item;
+                item.Width = width;
+                item.Height = height;
+                QByteArray bytes(64, 'x');
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::ReadOnly);
+                TCVPresetStream stream(buffer, QStringLiteral("flat.pap"));
+                QImage bitmap = library.CreateWorkBitmap();
+                bitmap.fill(7);
+                library.DrawPreview(item, stream, bitmap);
+                for (int32_t y = 0; y < bitmap.height(); ++y)
+                    for (int32_t x = 0; x < bitmap.width(); ++x)
+                        if (bitmap.constScanLine(y)[x] != 255)
+                            std::exit(2);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << width << " x " << height;
+    }
 }
 
 } // namespace

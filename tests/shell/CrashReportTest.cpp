@@ -312,11 +312,14 @@ TEST(ReportUpload, OnlyAnExactOKConfirmsTheUpload)
 {
     const TCVErrorReportServer savedServer = ErrorReportServer;
     ErrorReportServer.Scheme = QStringLiteral("http");
+    TCVPreferencesManager options;
+    TCVPreferencesManager* savedOptions = PreferencesManager;
+    PreferencesManager = &options;
     struct Case { QByteArray reply; bool silent; bool sent; };
     const Case cases[] = {{"OK", false, true}, {"OK\r\n", false, false}, {"ok", false, false}, {"", true, false}};
     for (const Case& c : cases) {
         TReportServer server(c.reply, c.silent);
-        ErrorReportServer.Host = server.Host();
+        options.GetPreferences()->ReportServer = server.Host();
         TFatalErrorForm form;
         form.HTTPManager()->SetTimeoutMs(c.silent ? 300 : 20000);
         form.SetReportLines({QStringLiteral("Error Message:\t\tx")});
@@ -353,6 +356,43 @@ TEST(ReportUpload, OnlyAnExactOKConfirmsTheUpload)
         }
     }
     ErrorReportServer = savedServer;
+    PreferencesManager = savedOptions;
+}
+
+TEST(ReportUpload, WithoutAServerTheReportIsSavedNotSent)
+{
+    // No destination is built in: the option is empty unless the user sets one.
+    EXPECT_TRUE(TCVPreferences().ReportServer.isEmpty());
+    TCVPreferencesManager options;
+    TCVPreferencesManager* savedOptions = PreferencesManager;
+    PreferencesManager = &options;
+    options.LoadAll();
+    ASSERT_TRUE(ErrorReportServer.Host().isEmpty());
+    TFatalErrorForm form;
+    EXPECT_EQ(form.CancelBtn->text(), QStringLiteral("Speichern"));
+    EXPECT_TRUE(form.Label2->text().contains(QStringLiteral("in einer Datei gespeichert")));
+    EXPECT_FALSE(form.Label2->text().contains(QStringLiteral("Hersteller")));
+    form.SetReportLines({QStringLiteral("Error Message:\t\tx")});
+    bool asked = false;
+    QTemporaryDir target;
+    const QString savedTo = target.filePath(QStringLiteral("saved.cverr"));
+    form.AskToSave = [&] { asked = true; return true; };
+    form.RunSaveDialog = [&] { return savedTo; };
+    form.CancelBtnClick();
+    EXPECT_FALSE(asked); // the button said what it does
+    EXPECT_TRUE(form.Label2->text().contains(QStringLiteral("gespeichert. Vielen Dank")));
+    QFile saved(savedTo);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("CER"));
+    EXPECT_FALSE(QFile::exists(form.ReportFilePath()));
+
+    // Cancelling the save dialog saves nothing and says so.
+    TFatalErrorForm cancelled;
+    cancelled.SetReportLines({QStringLiteral("Error Message:\t\tx")});
+    cancelled.RunSaveDialog = [] { return QString(); };
+    cancelled.CancelBtnClick();
+    EXPECT_EQ(cancelled.Label2->text(), QStringLiteral("Der Fehlerbericht wurde nicht gespeichert."));
+    PreferencesManager = savedOptions;
 }
 
 TEST(ReportUpload, ProxyFromTheOptions)

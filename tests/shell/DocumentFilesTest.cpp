@@ -1,6 +1,12 @@
 #include "ShellTestSupport.h"
 
 #include "history/EventHolder.h"
+#include "history/DocumentEventServices.h"
+#include "history/EventLoadImageEvent.h"
+#include "history/EventManager.h"
+#include "history/EventsLoadSaveLib.h"
+#include "dialogs/EventSaveOptionsFormUnit.h"
+#include "shell/DocumentEventWiring.h"
 #include "history/EventMouseEvent.h"
 #include "history/EventPaperColorEvent.h"
 #include "history/EventServices.h"
@@ -21,8 +27,10 @@
 #include "shell/FileWiring.h"
 #include "shell/PluginWiring.h"
 
+#include <QButtonGroup>
 #include <QImage>
 #include <QImageReader>
+#include <QPushButton>
 
 // The main window with the real plug-in host and the two built libraries:
 // files are opened and saved through the File menu's commands.
@@ -370,4 +378,67 @@ TEST_F(DocumentFilesTest, TheRecordedEventsTravelWithTheDocument)
     FillLayerFormServices = TFillLayerFormServices {};
     EventHolderRecords = nullptr;
     EventServices = TCVEventServices {};
+}
+
+TEST_F(DocumentFilesTest, OnlyAFileOpenedHereTravelsInsideAnEventFile)
+{
+    CreateEventManager();
+    EventManager->RegisterEventClasses();
+    // The session's active document is the main window's (no session wiring here).
+    EventManager->ActiveHolderHook = [] { return GetDocumentEventHolder(GetActiveDocumentForm()); };
+    InstallEventWiring();
+    InstallDocumentEventWiring();
+    EventCommandHooks.RunSaveOptionsDialog = [](TEventSaveOptionsForm& form) {
+        form.ProtectionButtons->button(0)->click();
+        ASSERT_TRUE(form.GetEmbedFiles());
+    };
+    // The path and the embedded bytes of the file's load record.
+    const auto loadRecord = [](const QString& eventFile) {
+        TCVEventHolder read;
+        EXPECT_TRUE(ReadEventFile(&read, eventFile));
+        TCVLoadImageEvent event;
+        for (const TCVEventRecord& record : read.Records())
+            if (record.Kind == ekLoadImage)
+                event.ReadData(reinterpret_cast<const uint8_t*>(record.Data.constData()), record.Size());
+        return std::make_pair(event.Path, event.Embedded);
+    };
+
+    // The user opens a picture with the File menu: its load record takes
+    // the file along.
+    PaintedDocument();
+    SaveAs(m_Files + QStringLiteral("Bild.cvd"));
+    m_Form->DocumentWindows().front()->CloseDocument(true);
+    QCoreApplication::processEvents();
+    TPaintForm* opened = Open(m_Files + QStringLiteral("Bild.cvd"));
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(opened->EventHolder()->Count(), 1);
+    ASSERT_TRUE(SaveEventFile(opened, m_Files + QStringLiteral("own.cve")));
+    QFile picture(m_Files + QStringLiteral("Bild.cvd"));
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(loadRecord(m_Files + QStringLiteral("own.cve")).second, picture.readAll());
+
+    // Records that came with a received file name a private file of the
+    // user's: saving them again never reads it.
+    const QString secret = m_Home.filePath(QStringLiteral("secret.txt"));
+    QFile secretFile(secret);
+    ASSERT_TRUE(secretFile.open(QIODevice::WriteOnly));
+    secretFile.write("private");
+    secretFile.close();
+    TPaintForm* received = NewDocument(20, 20);
+    received->EventHolder()->Clear();
+    TCVLoadImageEvent crafted;
+    crafted.Path = secret;
+    received->EventHolder()->AddRecord(crafted.MakeRecord());
+    ASSERT_TRUE(SaveEventFile(received, m_Files + QStringLiteral("received.cve")));
+    const auto [path, bytes] = loadRecord(m_Files + QStringLiteral("received.cve"));
+    EXPECT_EQ(path, secret);
+    EXPECT_TRUE(bytes.isEmpty());
+
+    EventCommandHooks = TCVEventCommandHooks {};
+    ShellSeams.History = TShellHistorySeams {};
+    FillLayerFormServices = TFillLayerFormServices {};
+    EventHolderRecords = nullptr;
+    EventServices = TCVEventServices {};
+    DocumentEventServices = TCVDocumentEventServices {};
+    FreeEventManager();
 }

@@ -181,6 +181,54 @@ TEST_F(EditorFixture, SetsAreSavedUnderNewNamesAndOnlySavedSetsAreDeleted)
     EXPECT_EQ(again.SetFiles(), editor.SetFiles());
 }
 
+TEST_F(EditorFixture, ASetNameNeverLeavesTheSetsFolder)
+{
+    TMenuShortcutEditorForm editor(m_Form->MainMenu());
+    QStringList errors;
+    editor.ShowSetNameError = [&errors](const QString& text) { errors << text; };
+    QString typed;
+    editor.AskSetName = [&typed](QString& name) {
+        name = typed;
+        return true;
+    };
+    const QString folder = QFileInfo(TCVMenuShortcutManager::UserSetFolder()).absoluteFilePath();
+    const struct {
+        const char* typed;
+        const char* file;  // empty: refused
+    } cases[] = {
+        {"../x", "..x.cvk"},
+        {"../../../../tmp/evil", "........tmpevil.cvk"},
+        {"a/b\\c", "abc.cvk"},
+        {"..", ""},
+        {"/", ""},
+        {"Mein Set", "Mein Set.cvk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        typed = QString::fromUtf8(c.typed);
+        const qsizetype before = editor.SetFiles().size();
+        errors.clear();
+        editor.SaveSetBtnClick();
+        if (*c.file == 0) {
+            EXPECT_EQ(editor.SetFiles().size(), before);
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors[0].contains(typed));
+            continue;
+        }
+        EXPECT_TRUE(errors.isEmpty());
+        ASSERT_EQ(editor.SetFiles().size(), before + 1);
+        const QFileInfo saved(editor.SetFiles().last());
+        EXPECT_EQ(saved.absolutePath(), folder);
+        EXPECT_EQ(saved.fileName(), QString::fromUtf8(c.file));
+    }
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(folder + QStringLiteral("/../x.cvk")).absoluteFilePath()));
+    // A name too long for a file is refused too.
+    typed = QString(260, QLatin1Char('a'));
+    errors.clear();
+    editor.SaveSetBtnClick();
+    EXPECT_EQ(errors.size(), 1);
+}
+
 TEST_F(EditorFixture, TheHtmlPageListsMenusToolsAndCommandsEscaped)
 {
     QMenuBar bar;

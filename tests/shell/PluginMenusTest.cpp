@@ -575,6 +575,19 @@ TEST_F(PluginMenusTest, TheEditMenuFollowsTheSelectionTheLayerAndTheHistory)
     EXPECT_EQ(Menu("MenuRedo")->text(), QStringLiteral("Wiederherstellen: Pinsel"));
     EXPECT_TRUE(Menu("MenuRedo")->isEnabled());
     EXPECT_TRUE(Menu("MenuPurgeHistory")->isEnabled());
+
+    // With the small layer gone only the background is left: there is
+    // nothing to merge, so Copy Merged is off while Copy still works.
+    for (const bool removed : {false, true}) {
+        if (removed)
+            DeleteLayer(context, 1, false);
+        ASSERT_EQ(GetLayerCount(context), removed ? 1 : 2);
+        SetActiveLayerIndex(context, 0);
+        SetSelectionRect(context, {2, 2, 8, 8}, 255);
+        MenuEditClick(m_Form.get(), Menu("MenuEdit"));
+        EXPECT_TRUE(Menu("MenuCopy")->isEnabled()) << removed;
+        EXPECT_EQ(Menu("MenuCopyImage")->isEnabled(), !removed);
+    }
 }
 
 TEST_F(PluginMenusTest, TheWindowListAndTheCloneSourcesAreRebuiltWhenTheyOpen)

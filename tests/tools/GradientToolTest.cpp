@@ -33,7 +33,9 @@ TEST(GradientTool, AngleComesFromTheAbsoluteDeltas)
     struct Case {
         int32_t x0, y0, x1, y1, angle;
     };
-    for (const Case& c : {Case {0, 0, 30, 0, 0}, Case {0, 0, 0, -30, 0}, Case {0, 0, 10, 10, 45},
+    // A vertical drag points straight down the layer: 90 degrees.
+    for (const Case& c : {Case {0, 0, 30, 0, 0}, Case {0, 0, 0, -30, 90}, Case {0, 0, 0, 30, 90}, Case {5, 5, 5, 5, 0},
+                          Case {0, 0, 10, 10, 45},
                           Case {0, 0, -10, 10, 45}, Case {10, 10, 0, 0, 45}, Case {0, 0, 10, 5, 27},
                           Case {0, 0, -5, -10, 63}, Case {0, 0, 100, 1, 1}})
         EXPECT_EQ(GradientDragAngle(c.x0, c.y0, c.x1, c.y1), c.angle) << c.x0 << "," << c.y0 << " " << c.x1 << ","
@@ -60,6 +62,27 @@ TEST(GradientTool, DragFillsTheLayerAlongTheLineAsOneUndoStep)
     EXPECT_EQ(s.Window.Calls, (std::vector<std::string> {"view1", "palettes19,5"}));
     ASSERT_TRUE(s.Window.UndoOnce());
     EXPECT_EQ(LayerBytes(s.Layer), before);
+}
+
+TEST(GradientTool, AVerticalDragRunsTheWholeLengthOfTheDrag)
+{
+    // The same ramp as a horizontal drag, turned: black above the start,
+    // white below the end, half way in the middle, the same along each row.
+    for (const bool down : {true, false}) {
+        SCOPED_TRACE(down);
+        GradientSetup s;
+        if (down)
+            Drag(s.Tool, &s.Window, 20, 10, 20, 60);
+        else
+            Drag(s.Tool, &s.Window, 20, 60, 20, 10);
+        const int32_t before = down ? 5 : 75, after = down ? 75 : 5;
+        EXPECT_EQ(PixelAt(s.Layer->Bitmap(), 40, before), (std::array<uint8_t, 4> {0, 0, 0, 255}));
+        EXPECT_EQ(PixelAt(s.Layer->Bitmap(), 90, after), (std::array<uint8_t, 4> {255, 255, 255, 255}));
+        EXPECT_NEAR(s.Blue(70, 35), 128, 8);
+        EXPECT_LT(s.Blue(5, down ? 20 : 50), s.Blue(5, down ? 50 : 20));
+        for (int32_t y : {12, 35, 58})
+            EXPECT_EQ(s.Blue(0, y), s.Blue(99, y)) << y;
+    }
 }
 
 TEST(GradientTool, DragsOfFourPixelsOrLessChangeNothing)

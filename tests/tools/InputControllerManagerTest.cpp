@@ -176,6 +176,34 @@ TEST(InputControllerManager, TabletAndPlaybackSilenceTheMouse)
     EXPECT_EQ(s.Window.Log.size(), 1u);
 }
 
+TEST(InputControllerManager, ATabletsRawPressureOutsideTheTableIsClampedToItsEnds)
+{
+    InputSetup s;
+    s.Input.AddDevice(std::make_unique<TestTablet>(1023));
+    s.Input.RebuildCalibration();
+    const int32_t tablet = s.Input.DeviceCount() - 1;
+    const QPoint screen = s.Window.View->mapToGlobal(QPoint(50, 60));
+    const struct {
+        uint8_t action;
+        int32_t raw;
+        float pressure;
+    } samples[] = {{saPress, 4000, 1.0f}, {saMove, CalibrationTableSize, 1.0f}, {saMove, -7, 0.0f},
+                   {saRelease, INT32_MIN, 0.0f}};
+    for (const auto& sample : samples) {
+        TCVInputSample in;
+        in.DeviceIndex = tablet;
+        in.Action = sample.action;
+        in.ScreenX = screen.x();
+        in.ScreenY = screen.y();
+        in.RawPressure = sample.raw;
+        in.Target = s.Window.View;
+        const size_t before = s.Window.Inputs.size();
+        s.Input.FromTablet(in);
+        ASSERT_EQ(s.Window.Inputs.size(), before + 1) << sample.raw;
+        EXPECT_FLOAT_EQ(s.Window.Inputs.back().Pressure, sample.pressure) << sample.raw;
+    }
+}
+
 TEST(InputControllerManager, PointerCodesConvertBetweenToolAndEvent)
 {
     struct Case { uint8_t toolButton; uint8_t eventButton; };

@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 TEST(ToolManager, ToolsWithoutAClassCarryTheirRowAndCannotAct)
@@ -239,6 +241,45 @@ TEST(ToolManager, TemporaryToolsAreLentAndGivenBackSilently)
         }
         EXPECT_EQ(changes, 0) << c.name;
     }
+}
+
+TEST(ToolManager, OnlyAPlainMiddlePressAsksForATemporaryTool)
+{
+    // Even a tool that would take the middle button with Shift is not lent:
+    // with a modifier the press belongs to the active tool.
+    ToolSetup s;
+    FakeWindow window;
+    s.Host.Window = &window;
+    s.Tool(tiHand)->TempKeys = {{4, 8}, {4, 9}};
+    TCVToolInput input;
+    input.Button = 2;
+    input.Shift = 9;
+    s.Manager->PointerDown(&window, input);
+    EXPECT_EQ(s.Manager->ActiveIndex(), tiBrush);
+    EXPECT_EQ(s.Log, (std::vector<std::string> {"0:down"}));
+    s.Manager->PointerUp(&window, input);
+    s.Log.clear();
+    input.Shift = 8;
+    s.Manager->PointerDown(&window, input);
+    EXPECT_EQ(s.Manager->ActiveIndex(), tiHand);
+}
+
+TEST(ToolManager, AHeldKeyRepeatingKeepsTheLentToolWithoutLendingItAgain)
+{
+    ToolSetup s;
+    FakeWindow window;
+    s.Host.Window = &window;
+    s.Tool(tiHand)->TempKeys = {{32, 0}};
+    uint16_t space = 32;
+    for (int repeat = 0; repeat < 4; ++repeat) {
+        s.Manager->KeyDown(&window, space, 0);
+        EXPECT_EQ(s.Manager->ActiveIndex(), tiHand) << repeat;
+    }
+    // Lent once: one change of tools for all four key-downs.
+    EXPECT_EQ(std::count(s.Log.begin(), s.Log.end(), std::string("3:activate")), 1);
+    EXPECT_EQ(std::count(s.Log.begin(), s.Log.end(), std::string("0:deactivate")), 1);
+    s.Manager->KeyUp(&window, space, 0);
+    EXPECT_EQ(s.Manager->ActiveIndex(), tiBrush);
 }
 
 TEST(ToolManager, MiddleButtonNeedsTheThirdButtonOption)

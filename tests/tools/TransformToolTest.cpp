@@ -9,12 +9,17 @@
 #include "history/EventManager.h"
 #include "history/EventTransformToolEvent.h"
 #include "history/UndoRedoManager.h"
+#include "history/DocumentEventServices.h"
+#include "foundation/ui/ErrorDialogs.h"
+#include "operations/PaintFormHelper.h"
 #include "operations/SelectionLib.h"
 #include "tools/ToolPropertiesLink.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -127,6 +132,16 @@ TEST(TransformationOverlay, HitTestFollowsTheTransformation)
     s.Layer->SetScale({1.0f, 1.0f});
     s.Layer->SetRotation(90.0f);
     EXPECT_EQ(s.Overlay->HitTest({60, 0}, 0), O::hkRight);
+    // Mirrored: the tolerance stays 8 view pixels and the handles can be
+    // grabbed where they are shown.
+    s.Layer->SetRotation(0.0f);
+    s.Layer->SetScale({-1.0f, 1.0f});
+    EXPECT_EQ(s.Overlay->HitTest({110, 50}, 0), O::hkLeft);
+    EXPECT_EQ(s.Overlay->HitTest({10, 10}, 0), O::hkTopRight);
+    EXPECT_EQ(s.Overlay->HitTest({60, 3}, 0), O::hkTop);
+    s.Layer->SetScale({-1.0f, -1.0f});
+    EXPECT_EQ(s.Overlay->HitTest({110, 90}, 0), O::hkTopLeft);
+    EXPECT_EQ(s.Overlay->HitTest({60, 97}, 0), O::hkTop);
 }
 
 TEST(TransformationOverlay, ScaleDragsKeepTheOppositeSideOrThePivot)
@@ -493,15 +508,146 @@ TEST(TransformTool, CloseQueryAndDocumentChange)
         s.Tool->CloseQuery(&s.Window, canClose);
         EXPECT_EQ(canClose, answer != 2);
         EXPECT_EQ(s.Tool->Overlay() != nullptr, answer == 2);
-        // Pixel centres 0 .. 39 scaled about 20 reach -20 .. 58: 79 pixels.
-        EXPECT_EQ(s.Layer->Bitmap()->Width(), answer == 6 ? 79 : 40) << answer;
+        // 40 pixels scaled by 2 cover 80.
+        EXPECT_EQ(s.Layer->Bitmap()->Width(), answer == 6 ? 80 : 40) << answer;
     }
     TransformSetup s;
     s.Tool->StartTransform(tmFree);
     s.Layer->SetScale({1.0f, 2.0f});
     s.Tool->DocumentChanged(&s.Window, nullptr);
     EXPECT_EQ(s.Tool->Overlay(), nullptr);
-    EXPECT_EQ(s.Layer->Bitmap()->Height(), 39);
+    EXPECT_EQ(s.Layer->Bitmap()->Height(), 40);
+}
+
+TEST(TransformTool, ScalingCoversEveryPixelItsEdgesReach)
+{
+    const struct {
+        float sx, sy;
+        int32_t width, height;
+        TFGEFloatRect location;
+    } cases[] = {
+        {2.0f, 2.0f, 80, 40, {0, 0, 80, 40}},     // about the centre (40, 20)
+        {0.5f, 0.5f, 20, 10, {30, 15, 50, 25}},
+        {3.0f, 1.0f, 120, 20, {-20, 10, 100, 30}},
+        {-1.0f, 1.0f, 40, 20, {20, 10, 60, 30}},  // mirrored in place
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sx);
+        TransformSetup s;
+        const uint32_t marked = 0xFF0000FFu;
+        TileManagerWriteRect(s.Layer->Bitmap()->TileManager(), 0, 0, 0, 0, &marked, 4);
+        s.Tool->StartTransform(tmFree);
+        s.Layer->SetScale({c.sx, c.sy});
+        s.Tool->Apply();
+        TFGEBitmap* bitmap = s.Layer->Bitmap();
+        ASSERT_EQ(bitmap->Width(), c.width);
+        ASSERT_EQ(bitmap->Height(), c.height);
+        EXPECT_EQ(s.Layer->Location(), c.location);
+        // The layer was opaque all over: so is the result inside its
+        // outermost pixels, which the smoothing may blend with the outside.
+        for (int32_t y = 1; y + 1 < c.height; ++y)
+            for (int32_t x = 1; x + 1 < c.width; ++x)
+                ASSERT_EQ(Pixel(bitmap, x, y) >> 24, 0xFFu) << x << "," << y;
+        if (c.sx == -1.0f) {
+            // A mirror moves every pixel whole: the first column becomes the last.
+            EXPECT_EQ(Pixel(bitmap, 39, 0), marked);
+            EXPECT_EQ(Pixel(bitmap, 0, 0), 0xFF204060u);
+        }
+    }
+}
+
+TEST(TransformTool, ReplayRefusesValuesTheOptionsBarCannotGive)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        std::function<void(TCVTransformToolEvent&)> set;
+    } cases[] = {
+        {"scale x 3e6", [](auto& e) { e.ScaleX = 3e6f; }},
+        {"scale y -1001", [](auto& e) { e.ScaleY = -1001.0f; }},
+        {"NaN scale", [&](auto& e) { e.ScaleX = nan; }},
+        {"infinite rotation", [&](auto& e) { e.Rotation = inf; }},
+        {"rotation 361", [](auto& e) { e.Rotation = 361.0f; }},
+        {"skew 1001", [](auto& e) { e.SkewY = 1001.0f; }},
+        {"NaN translation", [&](auto& e) { e.TranslationX = nan; }},
+        {"infinite pivot", [&](auto& e) { e.PivotY = -inf; }},
+    };
+    std::vector<QString> skipped;
+    DocumentEventServices.LogSkippedRecord = [&](const QString& reason) { skipped.push_back(reason); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransformSetup s;
+        TCVTransformToolEvent event;
+        event.PivotX = 20.0f;
+        event.PivotY = 10.0f;
+        event.TranslationX = 20.0f;
+        event.TranslationY = 10.0f;
+        c.set(event);
+        const int32_t steps = s.Steps();
+        s.Tool->ReplayTransform(&event);
+        EXPECT_EQ(s.Steps(), steps);
+        EXPECT_EQ(s.Layer->Bitmap()->Width(), 40);
+        EXPECT_EQ(s.Layer->Bitmap()->Height(), 20);
+        EXPECT_EQ(s.Layer->Location(), (TFGEFloatRect {20, 10, 60, 30}));
+        EXPECT_EQ(Pixel(s.Layer->Bitmap(), 39, 19), 0xFF204060u);
+        EXPECT_FALSE(s.Host.Busy);
+    }
+    EXPECT_EQ(skipped.size(), std::size(cases));
+    // The limits themselves replay.
+    TransformSetup s;
+    TCVTransformToolEvent edge;
+    edge.Rotation = -360.0f;
+    edge.SkewX = 0.0f;
+    edge.ScaleX = -1.0f;
+    edge.PivotX = 20.0f;
+    edge.PivotY = 10.0f;
+    edge.TranslationX = 20.0f;
+    edge.TranslationY = 10.0f;
+    s.Tool->ReplayTransform(&edge);
+    EXPECT_EQ(s.Layer->Bitmap()->Width(), 40);
+    EXPECT_EQ(skipped.size(), std::size(cases));
+    DocumentEventServices.LogSkippedRecord = nullptr;
+}
+
+TEST(TransformTool, ResultsBeyondTheMemoryAreRefusedBySizeIn64Bits)
+{
+    std::vector<QString> messages;
+    ShowErrorMessageHook = [&](const QString& text) { messages.push_back(text); };
+    // 40 x 20 scaled by 100 needs 4,000 x 2,000 x 4 bytes; by 1,000
+    // 40,000 x 20,000 x 4 = 3.2e9, more than 32 bits hold.
+    const struct {
+        float scale;
+        int64_t available;
+    } cases[] = {{100.0f, 32'000'000}, {1000.0f, 3'200'000'000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        const int64_t available = c.available;
+        AvailableMemoryHook = [available] { return available; };
+        TransformSetup s;
+        TCVTransformToolEvent event;
+        event.ScaleX = event.ScaleY = c.scale;
+        event.TranslationX = 20.0f;
+        event.TranslationY = 10.0f;
+        const int32_t steps = s.Steps();
+        s.Tool->ReplayTransform(&event);
+        EXPECT_EQ(s.Steps(), steps);
+        EXPECT_EQ(s.Layer->Bitmap()->Width(), 40);
+        EXPECT_EQ(s.Layer->Location(), (TFGEFloatRect {20, 10, 60, 30}));
+        EXPECT_EQ(s.Holder.Count(), 0);
+    }
+    EXPECT_EQ(messages.size(), 2u);
+    // One byte more and the smaller one goes through.
+    AvailableMemoryHook = [] { return int64_t(32'000'001); };
+    {
+        TransformSetup s;
+        TCVTransformToolEvent event;
+        event.ScaleX = event.ScaleY = 100.0f;
+        s.Tool->ReplayTransform(&event);
+        EXPECT_EQ(s.Layer->Bitmap()->Width(), 4000);
+        EXPECT_EQ(s.Layer->Bitmap()->Height(), 2000);
+    }
+    AvailableMemoryHook = nullptr;
+    ShowErrorMessageHook = nullptr;
 }
 
 TEST(TransformTool, ReplayAppliesTheRecordedValues)
@@ -516,9 +662,9 @@ TEST(TransformTool, ReplayAppliesTheRecordedValues)
     event.PivotY = 0.0f;
     const int32_t steps = s.Steps();
     s.Tool->ReplayTransform(&event);
-    EXPECT_EQ(s.Layer->Bitmap()->Width(), 79);
+    EXPECT_EQ(s.Layer->Bitmap()->Width(), 80);
     EXPECT_EQ(s.Layer->Bitmap()->Height(), 10);
-    EXPECT_EQ(s.Layer->Location(), (TFGEFloatRect {20, 10, 99, 20}));
+    EXPECT_EQ(s.Layer->Location(), (TFGEFloatRect {20, 10, 100, 20}));
     EXPECT_EQ(s.Steps(), steps + 1);
     EXPECT_FALSE(s.Host.Busy);
     EXPECT_EQ(s.Manager->ActiveIndex(), tiMove);

@@ -235,3 +235,34 @@ TEST(RotateCanvasTool, ToolWithoutRotatedViewTurnsTheViewBackThroughTheTool)
     ToolManager = nullptr;
     RegisterToolClass(tiRotateCanvas, nullptr);
 }
+
+TEST(RotateCanvasTool, ShiftSpaceLendsTheViewRotationOnlyToToolsThatKeepARotatedView)
+{
+    ViewSetup s;
+    RegisterToolClass(tiRotateCanvas, [] { return std::unique_ptr<TCVGenericTool>(new TCVRotateCanvasTool); });
+    TCVToolManager manager;
+    ToolManager = &manager;
+    manager.CreateTools();
+    ToolShellLink.UpdateRotateCanvasAngle = [](int32_t) {};
+    const struct {
+        int32_t tool;
+        TCVShiftSet shift;
+        int32_t lent;
+    } cases[] = {
+        {tiBrush, 1, tiRotateCanvas},  // the brush keeps a rotated view
+        {tiCrop, 1, tiCrop},           // the crop tool turns the view back
+        {tiBrush, 0, tiBrush},         // Space alone is not the rotation's key
+        {tiBrush, 5, tiBrush},         // nor Shift+Ctrl+Space
+    };
+    for (const auto& c : cases) {
+        manager.SelectTool(c.tool);
+        uint16_t space = 32;
+        manager.KeyDown(&s.Window, space, c.shift);
+        EXPECT_EQ(manager.ActiveIndex(), c.lent) << c.tool << " " << int(c.shift);
+        manager.KeyUp(&s.Window, space, c.shift);
+        EXPECT_EQ(manager.ActiveIndex(), c.tool);
+    }
+    ToolManager = nullptr;
+    ToolShellLink.UpdateRotateCanvasAngle = nullptr;
+    RegisterToolClass(tiRotateCanvas, nullptr);
+}
