@@ -21,6 +21,8 @@
 #include "shell/FileWiring.h"
 #include "shell/PluginWiring.h"
 
+#include "support/FullDisk.h"
+
 #include <QImage>
 
 // The main window with the real plug-in host and the two built libraries:
@@ -241,26 +243,44 @@ TEST_F(DocumentFilesTest, AnotherLetterCaseIsAnotherFile)
     EXPECT_EQ(m_Form->DocumentWindows().size(), 2);
 }
 
+// The disk fills while the document is saved over an older file of each
+// format: the old file stays whole, the failure is shown once and the document
+// keeps its changes and its name.
 TEST_F(DocumentFilesTest, AFailedSaveKeepsTheOldFileAndTheModifiedState)
 {
-    TPaintForm* window = PaintedDocument();
-    const QString target = m_Files + QStringLiteral("locked/old.png");
-    QDir().mkpath(m_Files + QStringLiteral("locked"));
-    QFile old(target);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old contents");
-    old.close();
-    QFile::setPermissions(m_Files + QStringLiteral("locked"), QFile::ReadOwner | QFile::ExeOwner);
-    if (QFileInfo(m_Files + QStringLiteral("locked")).isWritable())
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    SaveAs(target);
-    QFile::setPermissions(m_Files + QStringLiteral("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile check(target);
-    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
-    EXPECT_EQ(check.readAll(), QByteArray("old contents"));
-    EXPECT_NE(IsDocumentModified(window), 0);
-    EXPECT_NE(window->FileName(), target);
-    EXPECT_EQ(m_Messages.size(), 1);
+    for (const char* name : {"old.cvd", "old.png", "old.jpg", "old.bmp"}) {
+        SCOPED_TRACE(name);
+        const QString target = m_Files + QString::fromLatin1(name);
+        TPaintForm* window = PaintedDocument();
+        SaveAs(target);
+        QFile written(target);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray before = written.readAll();
+        written.close();
+        ASSERT_FALSE(before.isEmpty());
+        ASSERT_TRUE(m_Messages.isEmpty()) << m_Messages.join(QLatin1Char(';')).toStdString();
+        window->CloseDocument(true);
+        QCoreApplication::processEvents();
+
+        window = PaintedDocument();
+        const QString oldName = window->FileName();
+        {
+            TFullDisk full;
+            ASSERT_TRUE(full.Active());
+            SaveAs(target);
+        }
+        QFile check(target);
+        ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+        EXPECT_EQ(check.readAll(), before);
+        EXPECT_NE(IsDocumentModified(window), 0);
+        EXPECT_EQ(window->FileName(), oldName);
+        EXPECT_EQ(m_Messages.size(), 1);
+        EXPECT_EQ(QDir(m_Files).entryList(QDir::Files | QDir::Hidden), QStringList {QString::fromLatin1(name)});
+        window->CloseDocument(true);
+        QCoreApplication::processEvents();
+        QFile::remove(target);
+        m_Messages.clear();
+    }
 }
 
 TEST_F(DocumentFilesTest, TheStandardFormatsEnterBothDialogFilters)
