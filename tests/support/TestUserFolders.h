@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ModalWatchdog.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -44,7 +46,8 @@ inline void ChooseTestPlatform()
 // A test program's main: the tests run in private user folders, in an
 // application object of the given class that is made after the test flags
 // have been taken out of the command line; prepare (when given) runs before
-// it, with the folders in place, and may stop the run by answering false.
+// it, with the folders in place, and may stop the run by answering false. A
+// modal window left open fails the running test (ModalWatchdog.h).
 template<class Application>
 int RunTestProgram(int argc, char** argv, const std::function<bool(const QTemporaryDir&)>& prepare = {})
 {
@@ -57,5 +60,6 @@ int RunTestProgram(int argc, char** argv, const std::function<bool(const QTempor
         return 2;
     ::testing::InitGoogleTest(&argc, argv);
     Application application(argc, argv);
+    const TModalWatchdog watchdog;
     return RUN_ALL_TESTS();
 }
