@@ -8,17 +8,20 @@
 #include "engine/FGE_Utils.h"
 #include "paintcore/PaintCore.h"
 #include "presets/BrushLib.h"
+#include "presets/BrushXMLFileLib.h"
 #include "presets/ColorManager.h"
 #include "support/MaskPaintCore.h"
 #include "tools/ToolHost.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -304,6 +307,34 @@ TEST_F(BrushEditor, WriteBackKeepsTheNameWhenEmptyOrTheRenameFails)
         EXPECT_EQ(Record().Size, 55) << text;
         EXPECT_EQ(VariantChanges, before + 1) << text;
         Record().Size = 20;
+    }
+}
+
+TEST_F(BrushEditor, WriteBackRenamesAVariantWithAFileOnlyToANameThatIsLeftAfterCleaning)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("Pencil.xml"));
+    TCVBrushVariantItem* variant = Library->GetVariant(0, 0);
+    ASSERT_TRUE(WriteBrushVariantXml(file, QStringLiteral("Pencil"), variant->Settings));
+    variant->FilePath = file;
+    MakeFrame();
+    struct Case
+    {
+        const char* typed;
+        const char* name; // the variant's name afterwards, and its file's
+    };
+    for (const Case& c : {Case {"", "Pencil"}, Case {"  ", "Pencil"}, Case {"/", "Pencil"}, Case {"Neuer Name", "Neuer Name"},
+                          Case {"", "Neuer Name"}}) {
+        Frame->PresetNameEdit->setText(QString::fromUtf8(c.typed));
+        Frame->ApplyToBrushLibrary();
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(Library->GetVariantName(0, 0), name) << c.typed;
+        EXPECT_EQ(Library->GetVariant(0, 0)->FilePath, folder.filePath(name + QStringLiteral(".xml"))) << c.typed;
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList {name + QStringLiteral(".xml")}) << c.typed;
+        QString stored;
+        TCVBrushSettings settings;
+        EXPECT_TRUE(ReadBrushVariantXml(Library->GetVariant(0, 0)->FilePath, stored, settings)) << c.typed;
+        EXPECT_EQ(stored, name) << c.typed;
     }
 }
 

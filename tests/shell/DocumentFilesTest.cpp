@@ -20,10 +20,14 @@
 #include "operations/PaintFormHelper.h"
 #include "shell/FileWiring.h"
 #include "shell/PluginWiring.h"
+#include "shell/ShellWiring.h"
+#include "foundation/ui/MessageDialogs.h"
+#include "support/ModalDriver.h"
 
 #include "support/FullDisk.h"
 
 #include <QImage>
+#include <QLabel>
 
 // The main window with the real plug-in host and the two built libraries:
 // files are opened and saved through the File menu's commands.
@@ -281,6 +285,35 @@ TEST_F(DocumentFilesTest, AFailedSaveKeepsTheOldFileAndTheModifiedState)
         QFile::remove(target);
         m_Messages.clear();
     }
+}
+
+TEST_F(DocumentFilesTest, YesToTheSaveQuestionSavesTheDocumentBeforeItCloses)
+{
+    // The program's own wiring, with the fixture's file dialogs and messages.
+    InstallShellWiring();
+    ShellSeams.Files.RunSaveDialog = [this](QString& name, int32_t, const QString&) {
+        name = m_Chosen;
+        return true;
+    };
+    PluginServices.ShowFileError = [this](int32_t code, const QString& name) {
+        m_Messages << QStringLiteral("%1 %2").arg(code).arg(name);
+    };
+    PluginServices.ShowErrorMessage = [this](const QString& text) { m_Messages << text; };
+    PluginServices.ShowNotification = [](const QString&, const QString&, int32_t) {};
+    TPaintForm* window = PaintedDocument();
+    m_Chosen = m_Files + QStringLiteral("closing.png");
+    QString question;
+    const bool mayClose = DriveModal(
+        [&](QWidget* modal) {
+            for (QLabel* label : modal->findChildren<QLabel*>())
+                question += label->text();
+            static_cast<QDialog*>(modal)->done(mrYes);
+        },
+        [&] { return window->AskSaveChanges(); });
+    EXPECT_TRUE(question.contains(QStringLiteral("vor dem Schließen speichern?"))) << question.toStdString();
+    EXPECT_TRUE(mayClose);
+    EXPECT_EQ(IsDocumentModified(window), 0);
+    EXPECT_EQ(QImage(m_Chosen).size(), QSize(40, 30)) << m_Messages.join(QLatin1Char(';')).toStdString();
 }
 
 TEST_F(DocumentFilesTest, TheStandardFormatsEnterBothDialogFilters)
