@@ -8,10 +8,10 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
 #include "operations/ImageRenderLib.h"
+#include "platform/CVSaveFile.h"
 #include "platform/Win1252Codec.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <zlib.h>
 
@@ -226,19 +226,16 @@ bool TCVDGenericFileWriter::ExecuteOn(QIODevice* Device)
 
 bool TCVDGenericFileWriter::Execute()
 {
-    QSaveFile file(FFileName);
-    file.setDirectWriteFallback(false);
+    TCVSaveFile file(FFileName);
     if (!file.open(QIODevice::WriteOnly)) {
         FSuccess = 0;
         FErrors = 0;
         AddError(0);
         return false;
     }
-    if (!ExecuteOn(&file)) {
-        file.cancelWriting();
+    if (!ExecuteOn(&file))
         return false;
-    }
-    if (!file.commit()) {
+    if (!file.Commit()) {
         FSuccess = 0;
         AddError(0);
         return false;

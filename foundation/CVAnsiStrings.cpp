@@ -1,13 +1,13 @@
 #include "foundation/CVAnsiStrings.h"
 
 #include "foundation/CVExceptions.h"
+#include "platform/CVSaveFile.h"
 #include "platform/Win1252Codec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <array>
 #include <cstring>
@@ -418,11 +418,11 @@ void TCVAnsiStrings::Move(int32_t curIndex, int32_t newIndex)
 
 void TCVAnsiStrings::SaveToFile(const QString& fileName) const
 {
-    QSaveFile file(fileName);
+    TCVSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EFileError(FileErrorText("Cannot create file", fileName, file.errorString()));
     SaveToStream(file);
-    if (!file.commit())
+    if (!file.Commit())
         throw EFileError(FileErrorText("Cannot create file", fileName, file.errorString()));
 }
 
@@ -784,7 +784,7 @@ TCVAnsiTextFileWriter::TCVAnsiTextFileWriter(const QString& fileName)
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QDir().mkpath(folder))
         throw EFileError(QStringLiteral("Cannot create folder \"%1\"").arg(QDir::toNativeSeparators(folder)));
-    m_file = std::make_unique<QSaveFile>(fileName);
+    m_file = std::make_unique<TCVSaveFile>(fileName);
     if (!m_file->open(QIODevice::WriteOnly))
         throw EFileError(FileErrorText("Cannot create file", fileName, m_file->errorString()));
 }
@@ -792,8 +792,8 @@ TCVAnsiTextFileWriter::TCVAnsiTextFileWriter(const QString& fileName)
 TCVAnsiTextFileWriter::~TCVAnsiTextFileWriter()
 {
     if (m_file && std::uncaught_exceptions() <= m_uncaughtAtCreation)
-        m_file->commit();
-    // Otherwise the QSaveFile discards the temporary file and the target stays.
+        m_file->Commit();
+    // Otherwise the save file discards the temporary file and the target stays.
 }
 
 void TCVAnsiTextFileWriter::WriteLine(const QByteArray& text)
@@ -809,8 +809,8 @@ void TCVAnsiTextFileWriter::Close()
 {
     if (!m_file)
         return;
-    const std::unique_ptr<QSaveFile> file = std::move(m_file);
-    if (!file->commit())
+    const std::unique_ptr<TCVSaveFile> file = std::move(m_file);
+    if (!file->Commit())
         throw EFileError(FileErrorText("Cannot create file", m_fileName, file->errorString()));
 }
 

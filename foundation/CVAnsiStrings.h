@@ -20,7 +20,7 @@
 #include <vector>
 
 class QIODevice;
-class QSaveFile;
+class TCVSaveFile;
 
 // Position (1-based) of the first occurrence of subStr in text; 0 when there is
 // none or when either text is empty.
@@ -238,7 +238,7 @@ public:
     void Close();
 
 private:
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<TCVSaveFile> m_file;
     QString m_fileName;
     int m_uncaughtAtCreation;
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/CVExceptions.h"
 #include "foundation/CVUtilsLib.h"
+#include "platform/CVSaveFile.h"
 
 #include <algorithm>
 #include <vector>
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 #include <QtEndian>
 #include <sys/stat.h>
 
@@ -166,24 +166,20 @@ bool CopyFileChecked(const QString& source, const QString& target, bool failIfEx
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(to);
+    TCVSaveFile out(to);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     char buffer[65536];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            out.cancelWriting();
+        if (n < 0)
             return false;
-        }
         if (n == 0)
             break;
-        if (out.write(buffer, n) != n) {
-            out.cancelWriting();
+        if (out.write(buffer, n) != n)
             return false;
-        }
     }
-    return out.commit();
+    return out.Commit();
 }
 
 bool ForceFoldersChecked(const QString& path)

@@ -52,7 +52,11 @@ bool TCVPreferencesRegistryStorage::OpenKeyReadOnly(const QString& path)
     return m_Registry.OpenKey(path, false);
 }
 
-void TCVPreferencesRegistryStorage::CloseKey() { m_Registry.CloseKey(); }
+void TCVPreferencesRegistryStorage::CloseKey()
+{
+    if (!m_Registry.CloseKey())
+        qWarning().noquote() << m_Registry.LastError();
+}
 
 bool TCVPreferencesRegistryStorage::ValueExists(const QString& name) { return m_Registry.ValueExists(name); }
 

@@ -4,10 +4,10 @@
 #include "history/EventHolder.h"
 #include "history/EventPresetDataEvent.h"
 #include "history/EventStoreRestoreEvent.h"
+#include "platform/CVSaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
 #include <chrono>
@@ -261,8 +261,7 @@ bool WriteEventFile(const TCVEventHolder& holder, const QString& fileName, const
     bool written = false;
     try {
         const QByteArray bytes = BuildEventFile(holder, options);
-        QSaveFile file(fileName);
-        written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        written = SaveFileWhole(fileName, bytes);
     } catch (const std::exception&) {
         written = false;
     }

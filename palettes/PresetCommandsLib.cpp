@@ -462,12 +462,14 @@ void OpenPresetAsDocument(TPresetCommandKind kind)
     const int32_t w = source.Width;
     const int32_t h = source.Height;
     const int32_t bytes = kind == pckImageStamp ? 4 : 1;
+    // No preset, or pixels that do not fill the size (damaged playback data):
+    // nothing to open, and nothing to tell.
+    if (w <= 0 || h <= 0 || source.Pixels == nullptr || source.Size < int64_t(w) * h * bytes)
+        return;
     if (!CheckDocumentSize(w, h) || !CheckMemoryForCommand(2, int64_t(w) * h * (kind == pckImageStamp ? 4 : 3)))
         return;
     RunWithWaitCursor([&] {
-        // Pixels that do not fill the size (damaged playback data) open nothing.
-        if (w <= 0 || h <= 0 || source.Pixels == nullptr || source.Size < int64_t(w) * h * bytes
-            || !PresetCommandServices.CreateDocument)
+        if (!PresetCommandServices.CreateDocument)
             return;
         const TPresetDocument document = PresetCommandServices.CreateDocument(w, h, kind == pckImageStamp);
         TCVLayer* layer = document ? GetLayer(document.Context, 0) : nullptr;

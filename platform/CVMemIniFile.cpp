@@ -1,9 +1,10 @@
 #include "platform/CVMemIniFile.h"
 
+#include "platform/CVSaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cctype>
@@ -114,17 +115,9 @@ QByteArray TCVMemIniFile::Text() const
 
 bool TCVMemIniFile::UpdateFile(QString* errorText)
 {
-    const QByteArray text = Text();
-    QSaveFile file(m_FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
-        SetError(errorText, QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
-                                .arg(m_FileName, file.errorString()));
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        SetError(errorText, QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
-                                .arg(m_FileName, file.errorString()));
+    QString why;
+    if (!SaveFileWhole(m_FileName, Text(), &why)) {
+        SetError(errorText, QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2").arg(m_FileName, why));
         return false;
     }
     m_Modified = false;

@@ -1,9 +1,10 @@
 #include "platform/CVRegistry.h"
 
+#include "platform/CVSaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QtEndian>
@@ -186,15 +187,14 @@ public:
             }
         }
         QDir().mkpath(QFileInfo(FileName).absolutePath());
-        QSaveFile file(FileName);
+        TCVSaveFile file(FileName);
         if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size()) {
             error = QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht geschrieben werden: %2")
                         .arg(FileName, file.errorString());
-            file.cancelWriting();
             return false;
         }
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (!file.commit()) {
+        if (!file.Commit()) {
             error = QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht geschrieben werden: %2")
                         .arg(FileName, file.errorString());
             return false;
@@ -401,14 +401,14 @@ bool TCVRegistry::OpenKeyReadOnly(const QString& path)
     return true;
 }
 
-void TCVRegistry::CloseKey()
+bool TCVRegistry::CloseKey()
 {
     if (m_CurrentKey.isEmpty())
-        return;
+        return true;
     m_CurrentKey.clear();
     m_CurrentPath.clear();
     m_CurrentWritable = false;
-    Flush();
+    return Flush();
 }
 
 bool TCVRegistry::Flush()

@@ -55,8 +55,9 @@ public:
     bool OpenKey(const QString& path, bool canCreate);
     // Opens an existing key for reading only.
     bool OpenKeyReadOnly(const QString& path);
-    // Closes the open key and writes pending changes to the file.
-    void CloseKey();
+    // Closes the open key and writes pending changes to the file; false (with
+    // LastError()) when they could not be written. They stay pending then.
+    bool CloseKey();
     bool HasCurrentKey() const { return !m_CurrentKey.isEmpty(); }
     QString CurrentPath() const { return m_CurrentPath; }
 

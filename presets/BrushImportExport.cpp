@@ -5,6 +5,7 @@
 #include "foundation/FileHelpers.h"
 #include "foundation/HashLib.h"
 #include "foundation/LanguageManager.h"
+#include "platform/CVSaveFile.h"
 #include "platform/Win1252Codec.h"
 #include "presets/ABRImportLib.h"
 #include "presets/BrushLib.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <zip.h>
@@ -54,8 +54,7 @@ bool IsExtension(const QString& fileName, const char* upperExtension)
 // Writes the bytes beside the target and renames them over it when complete.
 bool SaveBytes(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return SaveFileWhole(path, bytes);
 }
 
 // Whether the path's canonical form lies inside the folder's.

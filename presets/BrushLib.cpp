@@ -7,6 +7,7 @@
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
 #include "paintcore/PaintCore.h"
+#include "platform/CVSaveFile.h"
 #include "presets/BrushImportExport.h"
 #include "presets/BrushXMLFileLib.h"
 #include "presets/GenericPresetLib.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -453,11 +453,9 @@ void TCVBrushLibrary::SaveSettingsCache()
     const QByteArray bytes = WriteBrushSettingsCache(list, CurrentLanguageId());
     const QString path = SettingsCacheFile();
     ForceFoldersChecked(QFileInfo(path).path());
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    if (SaveFileWhole(path, bytes))
         return;
     // No cache is better than one that was not written whole.
-    file.cancelWriting();
     QFile::remove(path);
 }
 

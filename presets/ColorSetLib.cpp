@@ -4,11 +4,11 @@
 #include "engine/FGE_TileTypes.h"
 #include "foundation/AppEnvironment.h"
 #include "foundation/FileHelpers.h"
+#include "platform/CVSaveFile.h"
 #include "presets/PresetServices.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -223,8 +223,7 @@ bool TCVColorSetLibrary::SaveToFile(const QString& path) const
     if (m_Colors.empty())
         return true;
     const QByteArray data = MakeColorSwatches(m_Colors);
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+    return SaveFileWhole(path, data);
 }
 
 bool TCVColorSetLibrary::LoadDefaultSet(bool append)

@@ -7,13 +7,13 @@
 #include "foundation/HashLib.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
+#include "platform/CVSaveFile.h"
 #include "presets/PresetPreviewCacheLib.h"
 #include "presets/PresetServices.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -34,8 +34,7 @@ int CompareIgnoringCase(const QString& a, const QString& b)
 
 bool WriteWholeFile(const QString& path, const QByteArray& data)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+    return SaveFileWhole(path, data);
 }
 
 QString NameOnly(const QString& path)
@@ -155,9 +154,7 @@ TPresetAppendResult AppendPresetItemToFile(const TCVPresetKind& kind, const QStr
                                            int32_t dataStart, int32_t& dataOffset)
 {
     if (!QFileInfo::exists(fileName)) {
-        QSaveFile file(fileName);
-        const QByteArray data = MakePresetFileHeader(kind.Tag, kind.Version, 1) + item;
-        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        if (!SaveFileWhole(fileName, MakePresetFileHeader(kind.Tag, kind.Version, 1) + item))
             throw EFileError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden.").arg(fileName));
         dataOffset = PresetFileHeaderSize + dataStart;
         return TPresetAppendResult::Appended;
@@ -177,9 +174,12 @@ TPresetAppendResult AppendPresetItemToFile(const TCVPresetKind& kind, const QStr
     const int64_t end = file.size();
     if (end + dataStart > INT32_MAX)
         throw EFileError(QStringLiteral("Datei \"%1\" ist zu groß.").arg(fileName));
-    // The item first: until the count is raised the file reads as before.
-    if (!file.seek(end) || file.write(item) != item.size() || !file.flush())
+    // The item first: until the count is raised the file reads as before. An
+    // item that did not fit is cut off again, so the file keeps its old bytes.
+    if (!file.seek(end) || file.write(item) != item.size() || !file.flush()) {
+        file.resize(end);
         throw EFileError(QStringLiteral("Datei \"%1\" kann nicht geändert werden.").arg(fileName));
+    }
     char newCount[4];
     qToLittleEndian<int32_t>(count + 1, newCount);
     if (!file.seek(4) || file.write(newCount, 4) != 4 || !file.flush())

@@ -4,6 +4,7 @@
 #include "foundation/LanguageManager.h"
 #include "operations/ColorFormatConversionLib.h"
 #include "paintcore/PaintCore_TipRotation.h"
+#include "platform/CVSaveFile.h"
 #include "presets/PresetJpegLib.h"
 #include "presets/PresetPreviewCacheLib.h"
 #include "presets/PresetServices.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -156,12 +156,13 @@ bool TCVImageStampLibrary::UnpackFile(const QString& fileName, QString& unpacked
             return false;
         if (count < 0 || count > stream.Left() / (StampHeadSize + 4))
             stream.Fail(QStringLiteral("item count %1 does not fit into the file").arg(count));
-        QSaveFile output(target);
+        TCVSaveFile output(target);
         if (!output.open(QIODevice::WriteOnly)) {
             PresetShowFileError(10003, QFileInfo(target).fileName());
             return false;
         }
-        output.write(MakePresetFileHeader("IMS", version, count));
+        const QByteArray header = MakePresetFileHeader("IMS", version, count);
+        bool whole = output.write(header) == header.size();
         for (int32_t i = 0; i < count; ++i) {
             TCVImageStampItem item;
             const QByteArray nameField = stream.ReadBytes(PresetNameFieldSize);
@@ -190,10 +191,10 @@ bool TCVImageStampLibrary::UnpackFile(const QString& fileName, QString& unpacked
                 std::memcpy(rgba.data() + 4 * p, picture.Pixels.data() + 3 * p, 3);
                 rgba[static_cast<qsizetype>(4 * p + 3)] = alpha[static_cast<qsizetype>(p)];
             }
-            output.write(nameField + head);
-            output.write(rgba);
+            const QByteArray itemHead = nameField + head;
+            whole = whole && output.write(itemHead) == itemHead.size() && output.write(rgba) == rgba.size();
         }
-        if (!output.commit()) {
+        if (!whole || !output.Commit()) {
             PresetShowFileError(10003, QFileInfo(target).fileName());
             return false;
         }

@@ -2,13 +2,13 @@
 
 #include "engine/FGE_Composite.h"
 #include "engine/FGE_Types.h"
+#include "platform/CVSaveFile.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QtEndian>
 
@@ -64,10 +64,8 @@ bool TCVPresetImgCache::Save(const QString& fileName)
     if (!m_Open)
         return true;
     bool written = true;
-    if (!m_New.isEmpty()) {
-        QSaveFile file(fileName);
-        written = file.open(QIODevice::WriteOnly) && file.write(m_New) == m_New.size() && file.commit();
-    }
+    if (!m_New.isEmpty())
+        written = SaveFileWhole(fileName, m_New);
     m_Old.clear();
     m_New.clear();
     m_RecordPos = -1;

@@ -428,8 +428,7 @@ bool TFatalErrorForm::OfferToSave(bool ask)
         const QString target = RunSaveDialog ? RunSaveDialog() : QString();
         if (target.isEmpty())
             return false;
-        if (QFile::exists(target))
-            QFile::remove(target);
+        // The copy replaces an existing file only once it is whole.
         if (!CopyFileChecked(ReportFilePath(), target, false)) {
             ShowFileError(10001, target);
             return false;

@@ -8,6 +8,7 @@
 #include "foundation/PreferencesManager.h"
 #include "foundation/ui/ErrorDialogs.h"
 #include "foundation/ui/MessageDialogs.h"
+#include "platform/CVSaveFile.h"
 #include "platform/VirtualKeys.h"
 #include "presets/PresetServices.h"
 #include "shell/CVMenus.h"
@@ -30,7 +31,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTextEdit>
 #include <QTranslator>
 #include <QWindow>
@@ -363,9 +363,7 @@ bool TCVMenuShortcutManager::LoadShortcutFile(const QString& path, TCVShortcutLi
 
 bool TCVMenuShortcutManager::SaveShortcutFile(const QString& path, const TCVShortcutList& list)
 {
-    QSaveFile file(path);
-    const QByteArray data = ShortcutDataOf(list);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!SaveFileWhole(path, ShortcutDataOf(list))) {
         Report(2, FileErrorText(feCannotCreateFile, QFileInfo(path).fileName()), QFileInfo(path).fileName());
         return false;
     }

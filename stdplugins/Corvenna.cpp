@@ -3,6 +3,7 @@
 // pixels through the host's document, layer and pixel-data blocks; the
 // decoding and encoding are Qt's image readers and writers.
 
+#include "platform/CVSaveFile.h"
 #include "platform/FileVersionRecord.h"
 #include "stdplugins/StdPluginSupport.h"
 #include "stdplugins/StdTiffReader.h"
@@ -11,7 +12,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QString>
 
 #include <cstring>
@@ -235,7 +235,7 @@ int32_t SaveImage(const CVPluginHostRecord* host, const TFormat& format)
         }
     }
     // Written beside the target and renamed over it only when whole.
-    QSaveFile file(fileName);
+    TCVSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         ReportError(host, u"ERRORMESSAGE_WRITEERROR");
         return 1;
@@ -243,8 +243,7 @@ int32_t SaveImage(const CVPluginHostRecord* host, const TFormat& format)
     QImageWriter writer(&file, format.QtFormat);
     if (std::strcmp(format.QtFormat, "jpeg") == 0)
         writer.setQuality(90);
-    if (!writer.write(image) || !file.commit()) {
-        file.cancelWriting();
+    if (!writer.write(image) || !file.Commit()) {
         ReportError(host, u"ERRORMESSAGE_WRITEERROR");
         return 1;
     }

@@ -5,10 +5,10 @@
 #include "foundation/CVUtilsLib.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/HashLib.h"
+#include "platform/CVSaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -344,9 +344,7 @@ bool TCVPluginCache::Save()
     m_OldUsable = false;
     if (m_New.isEmpty() || m_FileName.isEmpty())
         return true;
-    QSaveFile file(m_FileName);
-    const bool written = ForceFoldersChecked(QFileInfo(m_FileName).path()) && file.open(QIODevice::WriteOnly)
-                         && file.write(m_New) == m_New.size() && file.commit();
+    const bool written = ForceFoldersChecked(QFileInfo(m_FileName).path()) && SaveFileWhole(m_FileName, m_New);
     if (!written)
         PluginShowFileError(10001, QStringLiteral("Plug-In Cache"));
     return written;

@@ -2,6 +2,7 @@
 
 #include "CVControls/CVControlsLib.h"
 #include "foundation/AppEnvironment.h"
+#include "support/KeepPicture.h"
 
 #include <QAbstractItemView>
 #include <QImage>
@@ -71,7 +72,7 @@ TEST(FontComboBox, DrawsItemsWithGlyphHighlightAndPreviewThenTheHostsHandler)
     };
     const QImage plain = draw(0, 0);
     const QImage selected = draw(0, odSelected);
-    plain.save(QStringLiteral("/tmp/cvfontcombo-item.png"));
+    KeepPicture(plain, QStringLiteral("cvfontcombo-item"));
     EXPECT_EQ(plain.pixel(199, 0), ClassColorToQColor(clWindow).rgb());
     EXPECT_EQ(selected.pixel(199, 0), ClassColorToQColor(clHighlight).rgb());
     // The glyph at x = 4, centred in the item's height.

@@ -1,6 +1,7 @@
 #include "CVControls/CVFormCloseButton.h"
 
 #include "CVControls/CVControlsLib.h"
+#include "support/KeepPicture.h"
 
 #include <QImage>
 #include <QTest>
@@ -79,7 +80,7 @@ TEST_F(FormCloseButtonTest, PlainFaceShowsTheCrossGlyphCentredAndMovedWhenDown)
         return image;
     };
     const QImage up = render();
-    up.save(QStringLiteral("/tmp/cvclosebutton.png"));
+    KeepPicture(up, QStringLiteral("cvclosebutton"));
     // The 6 x 7 cross centred in 12 x 12: from (3, 2); its first ink at (3, 3).
     EXPECT_EQ(up.pixel(3, 3), qRgb(0, 0, 0));
     EXPECT_EQ(up.pixel(0, 0), ClassColorToQColor(clBtnHighlight).rgb());
@@ -104,7 +105,7 @@ TEST_F(FormCloseButtonTest, ThemedFaceIsTheStylesCloseButtonByState)
         return image;
     };
     const QImage normal = render();
-    normal.save(QStringLiteral("/tmp/cvclosebutton-themed.png"));
+    KeepPicture(normal, QStringLiteral("cvclosebutton-themed"));
     int ink = 0;
     for (int y = 0; y < normal.height(); ++y)
         for (int x = 0; x < normal.width(); ++x)

@@ -1,6 +1,7 @@
 #include "CVControls/CVGaugeBar.h"
 
 #include "CVControls/CVControlsLib.h"
+#include "support/KeepPicture.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -271,17 +272,6 @@ QImage Render(QWidget* widget)
     return image;
 }
 
-// Keeps a picture of a control, enlarged, in the folder that
-// CORVENNA_KEEP_PICTURES names (nothing when it is not set).
-void KeepPicture(const QImage& image, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("CORVENNA_KEEP_PICTURES");
-    if (folder.isEmpty())
-        return;
-    image.scaled(image.size() * 6, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-        .save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 TEST_F(GaugeBarTest, FlatLookPaintsFramesHandleAndArrows)
 {
     m_Bar->SetStyle(rbsMac);
@@ -289,7 +279,7 @@ TEST_F(GaugeBarTest, FlatLookPaintsFramesHandleAndArrows)
     m_Bar->resize(120, 18);
     m_Bar->SetPosition(50);
     const QImage image = Render(m_Bar);
-    KeepPicture(image, QStringLiteral("gauge-flat"));
+    KeepPicture(image, QStringLiteral("gauge-flat"), 6);
     // Client 118 x 16 from (1, 1): arrows of 15, track 88, handle 16 at 15 + 36.
     const QRect handle = m_Bar->GetHandleRect().translated(1, 1);
     EXPECT_EQ(handle, QRect(52, 1, 16, 16));
@@ -322,7 +312,7 @@ TEST_F(GaugeBarTest, StyledAndPlainLooksPaintEveryPixel)
     for (const bool themed : {true, false}) {
         SetThemeServicesEnabled(themed);
         const QImage image = Render(m_Bar);
-        KeepPicture(image, themed ? QStringLiteral("gauge-styled") : QStringLiteral("gauge-plain"));
+        KeepPicture(image, themed ? QStringLiteral("gauge-styled") : QStringLiteral("gauge-plain"), 6);
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 ASSERT_NE(image.pixel(x, y), QColor(Qt::magenta).rgb()) << themed << " " << x << "," << y;

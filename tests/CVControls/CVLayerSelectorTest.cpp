@@ -7,6 +7,7 @@
 #include "engine/FGE_TileTypes.h"
 #include "operations/PaintFormHelper.h"
 #include "platform/VirtualKeys.h"
+#include "support/KeepPicture.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -358,7 +359,7 @@ TEST(SelectorCaption, FitsWholeOrEndsInAnEllipsisAtTheAvailableWidth)
 TEST_F(LayerSelectorTest, RowsAreDrawnWithHighlightIndentLabelIconsAndThumbnails)
 {
     const QImage image = Render();
-    image.save(QStringLiteral("/tmp/layer_selector.png"));
+    KeepPicture(image, QStringLiteral("layer_selector"));
     const int32_t h = m_Selector->GetThumbnailWidth();
     const int32_t red = RowOf(m_Red);
     const int32_t blue = RowOf(m_Blue);
@@ -555,7 +556,7 @@ TEST_F(LayerSelectorTest, DraggingRowsReportsWhereTheyWereDropped)
     Move(InRow(1, 150));
     EXPECT_EQ(m_Selector->DropTarget(), m_Selector->GetItem(1));
     const QImage over = Render();
-    over.save(QStringLiteral("/tmp/layer_selector_drag.png"));
+    KeepPicture(over, QStringLiteral("layer_selector_drag"));
     EXPECT_EQ(RowPixel(over, 1, 198, h / 2), QColor(0xF5, 0xDB, 0x95));
     EXPECT_EQ(RowPixel(over, 1, 198, 1), QColor(Qt::black));
     Release(InRow(1, 150));

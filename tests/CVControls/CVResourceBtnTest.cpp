@@ -1,6 +1,7 @@
 #include "CVControls/CVResourceBtn.h"
 
 #include "presets/GenericPresetLib.h"
+#include "support/KeepPicture.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -312,14 +313,6 @@ QImage Render(QWidget* widget)
     image.fill(Qt::magenta);
     widget->render(&image);
     return image;
-}
-
-void KeepPicture(const QImage& image, const QString& name, int scale)
-{
-    const QString folder = qEnvironmentVariable("CORVENNA_KEEP_PICTURES");
-    if (!folder.isEmpty())
-        image.scaled(image.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-            .save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 TEST_F(ResourceBtnTest, PreviewShowsTheActiveItemAndThePopupItsFrameAndRows)

@@ -3,6 +3,7 @@
 #include "CVControls/CVGaugeBar.h"
 #include "engine/FGE_TileTypes.h"
 #include "history/SelectionHolder.h"
+#include "support/KeepPicture.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -125,7 +126,7 @@ TEST_F(SelectionSelectorTest, RowsInIndexOrderWithTheActiveOneSelectedAndInView)
     m_Holder.SetActiveIndex(11);
     m_Selector->UpdateList(2);
     const QImage image = Render();
-    image.save(QStringLiteral("/tmp/selection_selector.png"));
+    KeepPicture(image, QStringLiteral("selection_selector"));
     EXPECT_EQ(RowPixel(image, 11, 198, 2), ClassColorToQColor(clActiveCaption));
     EXPECT_EQ(RowPixel(image, 10, 198, 2), ClassColorToQColor(clWindow));
     EXPECT_EQ(RowPixel(image, 11, 1, 10), QColor(Qt::white));

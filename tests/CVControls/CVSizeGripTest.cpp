@@ -1,6 +1,7 @@
 #include "CVControls/CVSizeGrip.h"
 
 #include "CVControls/CVControlsLib.h"
+#include "support/KeepPicture.h"
 
 #include <QImage>
 #include <QTest>
@@ -32,7 +33,7 @@ TEST(SizeGrip, PlainGripDrawsRidgesTowardTheCorner)
     image.fill(Qt::magenta);
     grip.render(&image);
     SetThemeServicesEnabled(true);
-    image.save(QStringLiteral("/tmp/cvsizegrip.png"));
+    KeepPicture(image, QStringLiteral("cvsizegrip"));
     const QRgb light = ClassColorToQColor(clBtnHighlight).rgb();
     const QRgb dark = ClassColorToQColor(clBtnShadow).rgb();
     EXPECT_EQ(image.pixel(15 - 4, 15), light);

@@ -6,6 +6,7 @@
 #include "foundation/ui/FormTranslation.h"
 #include "presets/GenericPresetLib.h"
 #include "support/LanguageFileWriter.h"
+#include "support/KeepPicture.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -289,7 +290,7 @@ TEST_F(TabSetTest, CloseCrossHitBoxHotTrackingAndClose)
     // The cross of tab 0: from (73, 14) to (80, 21) with the row from 6 to 30.
     EXPECT_LT(Distance(hot.pixel(77, 18), qRgb(255, 0, 0)), 60);
     EXPECT_LT(Distance(cold.pixel(77, 18), Rgb(m_Tabs->TabCloseColor())), 60);
-    hot.save(QStringLiteral("/tmp/cvtabset2-hotcross.png"));
+    KeepPicture(hot, QStringLiteral("cvtabset2-hotcross"));
 }
 
 // A left click anywhere in the strip fires OnClick, before the close cross
@@ -431,7 +432,7 @@ TEST_F(TabSetTest, PaintsBackgroundUnselectedTabsRightToLeftBaseLineThenSelected
     m_Tabs->Tabs().GetItem(1)->SetModified(true);
     m_Tabs->SetTabIndex(2);
     const QImage image = Render(m_Tabs);
-    image.save(QStringLiteral("/tmp/cvtabset2.png"));
+    KeepPicture(image, QStringLiteral("cvtabset2"));
     ASSERT_EQ(m_Tabs->Tabs().GetItem(2)->Left(), 60);
     const int h = m_Tabs->height();
     // Background gradient above the tabs.
@@ -514,7 +515,7 @@ TEST_F(TabSetTest, LongCaptionIsCutInsideItsTab)
     m_Tabs->AddTab(LongCaption, -1, 0);
     m_Tabs->SetTabIndex(1);
     const QImage withText = Render(m_Tabs);
-    withText.save(QStringLiteral("/tmp/cvtabset2-ellipsis.png"));
+    KeepPicture(withText, QStringLiteral("cvtabset2-ellipsis"));
     // Blanks: a caption as wide, without ink.
     m_Tabs->Tabs().GetItem(1)->SetCaption(QString(LongCaption.size(), QLatin1Char(' ')));
     const QImage without = Render(m_Tabs);

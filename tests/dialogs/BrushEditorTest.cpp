@@ -8,12 +8,14 @@
 #include "engine/FGE_Utils.h"
 #include "paintcore/PaintCore.h"
 #include "presets/BrushLib.h"
+#include "presets/BrushXMLFileLib.h"
 #include "presets/ColorManager.h"
 #include "support/MaskPaintCore.h"
 #include "tools/ToolHost.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include <QStackedWidget>
 #include "CVControls/CVMiniResourceBtn.h"
 #include <QLabel>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -338,6 +341,34 @@ TEST_F(BrushEditor, RowsDoNotCoverEachOtherAndPickersHaveCaptions)
     EXPECT_EQ(captionOf(static_cast<QWidget*>(Frame->BrshHairyBrushBristleProfileSelector)), QStringLiteral("Borstenprofil:"));
     EXPECT_EQ(captionOf(Frame->PresetNameEdit), QStringLiteral("Name:"));
     EXPECT_EQ(captionOf(Frame->BrshShapeAngleControl), QStringLiteral("Winkel:"));
+}
+
+TEST_F(BrushEditor, WriteBackRenamesAVariantWithAFileOnlyToANameThatIsLeftAfterCleaning)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("Pencil.xml"));
+    TCVBrushVariantItem* variant = Library->GetVariant(0, 0);
+    ASSERT_TRUE(WriteBrushVariantXml(file, QStringLiteral("Pencil"), variant->Settings));
+    variant->FilePath = file;
+    MakeFrame();
+    struct Case
+    {
+        const char* typed;
+        const char* name; // the variant's name afterwards, and its file's
+    };
+    for (const Case& c : {Case {"", "Pencil"}, Case {"  ", "Pencil"}, Case {"/", "Pencil"}, Case {"Neuer Name", "Neuer Name"},
+                          Case {"", "Neuer Name"}}) {
+        Frame->PresetNameEdit->setText(QString::fromUtf8(c.typed));
+        Frame->ApplyToBrushLibrary();
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(Library->GetVariantName(0, 0), name) << c.typed;
+        EXPECT_EQ(Library->GetVariant(0, 0)->FilePath, folder.filePath(name + QStringLiteral(".xml"))) << c.typed;
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList {name + QStringLiteral(".xml")}) << c.typed;
+        QString stored;
+        TCVBrushSettings settings;
+        EXPECT_TRUE(ReadBrushVariantXml(Library->GetVariant(0, 0)->FilePath, stored, settings)) << c.typed;
+        EXPECT_EQ(stored, name) << c.typed;
+    }
 }
 
 TEST_F(BrushEditor, SectionListShowsItsPage)

@@ -13,6 +13,7 @@
 #include "foundation/PreferencesManager.h"
 #include "support/LanguageFileWriter.h"
 #include "tools/BrushTool.h"
+#include "tools/InputControllerManager.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +27,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -314,6 +316,84 @@ TEST_F(PreferencesForm, PagesAreAppliedToTheOptions)
     EXPECT_EQ(Options().DefaultSaveDir, folders.path());
     EXPECT_EQ(Options().TempDir, folders.path());
     EXPECT_TRUE(Options().ColorSelectorName.isEmpty());
+}
+
+// Every control of the pages, moved away from what it showed, reaches its
+// option (or the pen calibration) when the form is applied.
+TEST_F(PreferencesForm, EveryControlReachesItsOption)
+{
+    TCVInputControllerManager input;
+    InputControllerManager = &input;
+    auto form = MakeForm();
+    TCVPreferences& o = Options();
+    struct Switch
+    {
+        QCheckBox* box;
+        bool* option;
+    };
+    const Switch switches[] = {
+        {form->GeneralPalettePosBox, &o.SavePalettePosition},
+        {form->GeneralFontPreviewBox, &o.ShowFontPreviews},
+        {form->GeneralExportClipboardBox, &o.ExportClipboard},
+        {form->GeneralZoomWheelBox, &o.ZoomWithMouseWheel},
+        {form->GeneralThirdMouseBtnBox, &o.UseThirdMouseButton},
+        {form->GeneralScaleImgBox, &o.ScaleNewImages},
+        {form->GeneralInvertWheelBox, &o.InvertMouseWheel},
+        {form->GeneralViewportOversizeBox, &o.ImageViewOversize},
+        {form->PaintingShowOutlineBox, &o.ShowBrushOutline},
+        {form->PaintingIgnoreFirstPointBox, &o.IgnoreFirstPaintingPoint},
+        {form->PaintingShowCloneSrcBox, &o.ShowCloneSource},
+        {form->SpeedUseLevelsBox, &o.ImageViewUseLevels},
+        {form->NetworkAutoUpdateBox, &o.AutoUpdateEnabled},
+    };
+    for (const Switch& s : switches) {
+        ASSERT_EQ(s.box->isChecked(), *s.option) << s.box->objectName().toStdString();
+        s.box->setChecked(!*s.option);
+    }
+    struct Choice
+    {
+        QComboBox* box;
+        std::function<int()> option; // the option as the item index it stands for
+    };
+    const Choice choices[] = {
+        {form->GeneralMainClickBox, [&] { return int(o.MainWindowClick); }},
+        {form->GeneralInterpolationBox, [&] { return int(o.ResampleQuality); }},
+        {form->PaintingBrushOutlineBox, [&] { return int(o.BrushOutlineStyle); }},
+        {form->PaintingInterpolationBox, [&] { return int(o.InterpolateStrength) - 1; }},
+        {form->FileHandlingFileExtBox, [&] { return o.UseLowerFileExt ? 0 : 1; }},
+        {form->FileHandlingCVDModeBox, [&] { return int(o.CVDCompatibility); }},
+        {form->TransUnitDefaultUnitBox, [&] { return o.DefaultUnit; }},
+    };
+    std::vector<int> chosen;
+    for (const Choice& c : choices) {
+        ASSERT_GE(c.box->count(), 2) << c.box->objectName().toStdString();
+        ASSERT_EQ(c.box->currentIndex(), c.option()) << c.box->objectName().toStdString();
+        chosen.push_back(c.box->currentIndex() == 0 ? 1 : 0);
+        c.box->setCurrentIndex(chosen.back());
+    }
+    form->FileHandlingMRUCountBox->SetValue(7);
+    form->SpeedHistoryCountEdit->SetValue(33);
+    form->SpeedMemUsageEdit->SetValue(61);
+    form->GuidesGridSizeBar->SetValue(37);
+    form->GuidesGridLineColorBox->setCurrentIndex(2);
+    form->CalibrationValueEdit->SetValue(150);
+    form->CalibrationMinEdit->SetValue(5);
+    form->CalibrationMaxEdit->SetValue(90);
+    form->ApplyPreferences();
+
+    for (const Switch& s : switches)
+        EXPECT_EQ(*s.option, s.box->isChecked()) << s.box->objectName().toStdString();
+    for (size_t i = 0; i < std::size(choices); ++i)
+        EXPECT_EQ(choices[i].option(), chosen[i]) << choices[i].box->objectName().toStdString();
+    EXPECT_EQ(o.FileMRUCount, 7);
+    EXPECT_EQ(o.UndoHistoryCount, 33);
+    EXPECT_EQ(o.MaxMemoryUsage, 61);
+    EXPECT_EQ(o.GridSize, 37);
+    EXPECT_EQ(o.GuidesColor, 0x4A4AFF); // item 2: RGB(255, 74, 74), red low
+    EXPECT_EQ(input.GetCalibration().CurveValue, 150);
+    EXPECT_EQ(input.GetCalibration().MinPercent, 5);
+    EXPECT_EQ(input.GetCalibration().MaxPercent, 90);
+    InputControllerManager = nullptr;
 }
 
 TEST_F(PreferencesForm, PageButtons)

@@ -3,15 +3,22 @@
 
 #include "CVControls/CVPresetSelector.h"
 #include "CVControls/CVResourceBtn.h"
+#include "foundation/AppEnvironment.h"
+#include "foundation/FileHelpers.h"
 #include "foundation/LanguageManager.h"
 #include "presets/BrushLib.h"
+#include "presets/BrushXMLFileLib.h"
 #include "presets/ColorSetLib.h"
 #include "support/ModalDriver.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -207,6 +214,46 @@ TEST_F(PresetManager, MovingIntoItsOwnCategoryFailsWithTheMessage)
     EXPECT_FALSE(moved);
     EXPECT_TRUE(message.contains(QStringLiteral("Variante \"InksB\" kann nicht verschoben werden."))) << message.toStdString();
     EXPECT_EQ(Library->GetVariantName(1, 1), QStringLiteral("InksB"));
+}
+
+TEST_F(PresetManager, AMovedVariantLeavesTheSelectionWhereItWas)
+{
+    // The library read from a profile: two categories of three variant files.
+    QTemporaryDir folders;
+    const TAppEnvironment saved = AppEnvironment;
+    AppEnvironment.ProgramFolder = folders.filePath(QStringLiteral("program"));
+    AppEnvironment.ProfileBaseFolder = folders.filePath(QStringLiteral("profile")) + QLatin1Char('/');
+    const QString root = TCVBrushLibrary::UserBrushFolder();
+    ASSERT_TRUE(QDir().mkpath(root));
+    for (const char* category : {"Inks", "Pencils"}) {
+        ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(JoinPath(root, QString::fromLatin1(category) + ".jpg"), "JPG"));
+        for (int i = 1; i <= 3; ++i) {
+            const QString name = QString::fromLatin1(category).left(1) + QString::number(i);
+            ASSERT_TRUE(WriteBrushVariantXml(JoinPath(JoinPath(root, QString::fromLatin1(category)), name + ".xml"), name,
+                                             Library->GetVariant(0, 0)->Settings));
+        }
+    }
+    Form.reset();
+    Library->Reload(false);
+    ASSERT_EQ(Library->GetCategoryCount(), 2);
+    Library->SelectBrush(1, 2, false); // Pencils, P3
+    Form = std::make_unique<TPresetManagerForm>();
+    Form->SetKind(pmkBrushVariants);
+    // The third inks variant is the one shown for moving.
+    Form->SetShownCategory(0);
+    ASSERT_EQ(Form->RememberedIndex(pmkBrushVariants), 2);
+
+    EXPECT_TRUE(Form->MoveVariant(1, QString()));
+    EXPECT_TRUE(QFileInfo::exists(JoinPath(root, QStringLiteral("Pencils/I3.xml"))));
+    EXPECT_FALSE(QFileInfo::exists(JoinPath(root, QStringLiteral("Inks/I3.xml"))));
+    // Read again, with the brush that was selected still selected.
+    EXPECT_EQ(Library->GetCategory(0)->Variants.size(), 2u);
+    EXPECT_EQ(Library->GetCategory(1)->Variants.size(), 4u);
+    EXPECT_EQ(Library->CategoryIndex(), 1);
+    EXPECT_EQ(Library->GetActiveVariantIndex(), 2);
+    EXPECT_NE(Library->CurrentBrush(), nullptr);
+    Form.reset();
+    AppEnvironment = saved;
 }
 
 TEST_F(PresetManager, WidthIsFixedAndHeightHasAFloor)

@@ -211,6 +211,42 @@ TEST_F(SmearMethodTest, EachDabDragsThePreviousDabsPixelsHalfWay)
     EXPECT_EQ(half(255, dragged), Work[3 * 4]);
 }
 
+TEST_F(SmearMethodTest, AreaColumnsBeyondTheCaptureAreLeftAlone)
+{
+    // With jitter the capture starts that many pixels left of the dab but is
+    // only the tip wide: the dab's rightmost column has no source and keeps
+    // its pixels (it must not take the first pixel of the next captured row).
+    core.Base.JitterRate = 1;
+    core.Tip.Width = 3;
+    core.Tip.Height = 3;
+    core.Tip.Pixels.assign(9, 255);
+    smearMethod.SelectSubmethod(1);
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 8; ++x)
+            pixels.insert(pixels.end(), 3, uint8_t(10 + 30 * x + 5 * y));
+    Start(8, 5, pfRGB, pixels);
+    PlaceDab(3.5, 2.5); // captures x 1..3, y 0..2
+    // The dab covers x 2..4, y 1..3.
+    std::vector<uint8_t> dab;
+    for (int y = 1; y < 4; ++y)
+        dab.insert(dab.end(), pixels.begin() + (y * 8 + 2) * 3, pixels.begin() + (y * 8 + 5) * 3);
+    const std::vector<uint8_t> before = dab;
+    Mask.Adopt(std::vector<uint8_t>(9, 255), 3, 3);
+    TCVDabArea area;
+    area.Left = 2;
+    area.Top = 1;
+    area.Right = 5;
+    area.Bottom = 4;
+    area.Pixels = dab.data();
+    area.BytesPerPixel = 3;
+    area.OpacityRow = GetProductRow(core.Working.Opacity);
+    smearMethod.CallDabRoutine(Mask, category, area);
+    ASSERT_EQ(3, smear.ColorBuffer.Width);
+    // Every pixel with a source took itself; the others were not touched.
+    EXPECT_EQ(before, dab);
+}
+
 TEST_F(SmearMethodTest, WithReliefTheRoutineLeavesTheCaptureToTheReliefStep)
 {
     core.Working.ImpastoDrawTo = 2;

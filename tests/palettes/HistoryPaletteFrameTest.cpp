@@ -107,7 +107,29 @@ TEST(HistoryPalette, StepIconsHaveGreyTwins)
 {
     const TCVUndoHistoryIconList& icons = THistoryPaletteFrame::StepIcons();
     ASSERT_EQ(icons.Count(), 28);
-    EXPECT_NE(icons.Images[1].toImage(), icons.Images[15].toImage());
+    const int32_t half = icons.Count() / 2;
+    for (int32_t i = 0; i < half; ++i) {
+        const QImage coloured = icons.Images[i].toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage twin = icons.Images[i + half].toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(coloured.size(), twin.size()) << i;
+        // The same glyph, pixel for pixel, only without colour.
+        int drawn = 0, tinted = 0, otherShape = 0, colouredInTwin = 0;
+        for (int y = 0; y < twin.height(); ++y)
+            for (int x = 0; x < twin.width(); ++x) {
+                const QRgb c = coloured.pixel(x, y);
+                const QRgb g = twin.pixel(x, y);
+                otherShape += qAlpha(g) != qAlpha(c) ? 1 : 0;
+                if (qAlpha(g) == 0)
+                    continue;
+                ++drawn;
+                colouredInTwin += qRed(g) != qGreen(g) || qGreen(g) != qBlue(g) ? 1 : 0;
+                tinted += qRed(c) != qBlue(c) ? 1 : 0;
+            }
+        EXPECT_EQ(otherShape, 0) << i;
+        EXPECT_EQ(colouredInTwin, 0) << i << ": pixels of the grey twin in colour";
+        EXPECT_GT(drawn, 0) << i;
+        EXPECT_GT(tinted, 0) << i << ": the step's own icon is in colour";
+    }
 }
 
 } // namespace

@@ -455,11 +455,24 @@ TEST(LayerPaletteFrame, DropIndexAndHitBoxes)
     // Hit boxes from the row's position (4, 0) with 34-pixel thumbnails.
     const int32_t h = f.Frame->LayerSelector()->GetThumbnailWidth();
     ASSERT_EQ(h, 34);
+    // The visibility box runs from x 2 to 20 and y 2 to h - 4, edges included:
+    // each edge from just inside and just outside.
     TCVLayer* layer = f.Layer(1);
-    f.Frame->RowMouseUp(layer, QPoint(4, 0), QPoint(4 + 16, 2));
-    EXPECT_FALSE(layer->Visible()) << "the visibility box";
-    f.Frame->RowMouseUp(layer, QPoint(4, 0), QPoint(4 + 17, 10));
-    EXPECT_FALSE(layer->Visible()) << "just right of the box";
-    f.Frame->RowMouseUp(layer, QPoint(4, 0), QPoint(4 - 2, 4 + h - 4 - 4));
-    EXPECT_TRUE(layer->Visible());
+    struct Case
+    {
+        int x, y;
+        bool toggles;
+    };
+    const Case cases[] = {
+        {4 - 2, 10, true},      {4 - 3, 10, false},      // left
+        {4 + 16, 10, true},     {4 + 17, 10, false},     // right
+        {10, 2, true},          {10, 1, false},          // top
+        {10, h - 4, true},      {10, h - 3, false},      // bottom
+        {4 - 2, 2, true},       {4 + 16, h - 4, true},   // corners
+    };
+    for (const Case& c : cases) {
+        const bool before = layer->Visible();
+        f.Frame->RowMouseUp(layer, QPoint(4, 0), QPoint(c.x, c.y));
+        EXPECT_EQ(layer->Visible() != before, c.toggles) << c.x << "," << c.y;
+    }
 }

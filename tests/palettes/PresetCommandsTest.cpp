@@ -6,6 +6,7 @@
 #include "history/EventPresetInfoEvent.h"
 #include "history/FakeDocumentWindow.h"
 #include "operations/ColorFormatConversionLib.h"
+#include "operations/PaintFormHelper.h"
 #include "operations/SelectionLib.h"
 #include "operations/TestDocument.h"
 #include "palettes/ToolPaletteFrameUnit.h"
@@ -450,9 +451,33 @@ TEST_F(PresetCommands, NoPixelsOpenNothing)
         ++created;
         return TPresetDocument {};
     };
+    QStringList errors;
+    ShowErrorMessageHook = [&](const QString& text) { errors << text; };
+    // Empty libraries: nothing to open, and no message (the size is not too big).
     for (TPresetCommandKind kind : {pckCaptured, pckImageStamp, pckPaper})
         OpenPresetAsDocument(kind);
     EXPECT_EQ(created, 0);
+    EXPECT_EQ(errors, QStringList {});
+
+    // A played recording whose paper holds fewer pixels than its size claims.
+    TCVEventManager manager;
+    EventManager = &manager;
+    PresetCommandServices.PlayingEvents = [] { return true; };
+    manager.PlaybackData().AllocateSlot(psPaper);
+    TCVPresetContent* paper = manager.PlaybackData().OwnedPreset(psPaper);
+    ASSERT_NE(paper, nullptr);
+    paper->Width = 4;
+    paper->Height = 4;
+    paper->Pixels = QByteArray(15, char(100));
+    OpenPresetAsDocument(pckPaper);
+    EXPECT_EQ(created, 0);
+    EXPECT_EQ(errors, QStringList {});
+    // Whole pixels do open.
+    paper->Pixels = QByteArray(16, char(100));
+    OpenPresetAsDocument(pckPaper);
+    EXPECT_EQ(created, 1);
+    EventManager = nullptr;
+    ShowErrorMessageHook = nullptr;
 }
 
 TEST_F(PresetCommands, TheToolsPalettesPaperMenuRunsThePaperCommands)

@@ -132,6 +132,10 @@ protected:
             QTest::mouseMove(view, last);
         }
         QTest::mouseRelease(view, Qt::LeftButton, keys, last);
+        // The keys are let go after the stroke, as a painter does; Qt keeps
+        // the last modifiers it saw for the next start-up's Shift check.
+        if (keys & Qt::ShiftModifier)
+            QTest::keyRelease(view, Qt::Key_Shift);
         WaitForStrokeEnd();
     }
 

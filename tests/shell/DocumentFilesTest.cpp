@@ -26,10 +26,16 @@
 #include "operations/PaintFormHelper.h"
 #include "shell/FileWiring.h"
 #include "shell/PluginWiring.h"
+#include "shell/ShellWiring.h"
+#include "foundation/ui/MessageDialogs.h"
+#include "support/ModalDriver.h"
+
+#include "support/FullDisk.h"
 
 #include <QButtonGroup>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QPushButton>
 
 // The main window with the real plug-in host and the two built libraries:
@@ -313,26 +319,73 @@ TEST_F(DocumentFilesTest, AnotherLetterCaseIsAnotherFile)
     EXPECT_EQ(m_Form->DocumentWindows().size(), 2);
 }
 
+// The disk fills while the document is saved over an older file of each
+// format: the old file stays whole, the failure is shown once and the document
+// keeps its changes and its name.
 TEST_F(DocumentFilesTest, AFailedSaveKeepsTheOldFileAndTheModifiedState)
 {
+    for (const char* name : {"old.cvd", "old.png", "old.jpg", "old.bmp"}) {
+        SCOPED_TRACE(name);
+        const QString target = m_Files + QString::fromLatin1(name);
+        TPaintForm* window = PaintedDocument();
+        SaveAs(target);
+        QFile written(target);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray before = written.readAll();
+        written.close();
+        ASSERT_FALSE(before.isEmpty());
+        ASSERT_TRUE(m_Messages.isEmpty()) << m_Messages.join(QLatin1Char(';')).toStdString();
+        window->CloseDocument(true);
+        QCoreApplication::processEvents();
+
+        window = PaintedDocument();
+        const QString oldName = window->FileName();
+        {
+            TFullDisk full;
+            ASSERT_TRUE(full.Active());
+            SaveAs(target);
+        }
+        QFile check(target);
+        ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+        EXPECT_EQ(check.readAll(), before);
+        EXPECT_NE(IsDocumentModified(window), 0);
+        EXPECT_EQ(window->FileName(), oldName);
+        EXPECT_EQ(m_Messages.size(), 1);
+        EXPECT_EQ(QDir(m_Files).entryList(QDir::Files | QDir::Hidden), QStringList {QString::fromLatin1(name)});
+        window->CloseDocument(true);
+        QCoreApplication::processEvents();
+        QFile::remove(target);
+        m_Messages.clear();
+    }
+}
+
+TEST_F(DocumentFilesTest, YesToTheSaveQuestionSavesTheDocumentBeforeItCloses)
+{
+    // The program's own wiring, with the fixture's file dialogs and messages.
+    InstallShellWiring();
+    ShellSeams.Files.RunSaveDialog = [this](QString& name, int32_t, const QString&) {
+        name = m_Chosen;
+        return true;
+    };
+    PluginServices.ShowFileError = [this](int32_t code, const QString& name) {
+        m_Messages << QStringLiteral("%1 %2").arg(code).arg(name);
+    };
+    PluginServices.ShowErrorMessage = [this](const QString& text) { m_Messages << text; };
+    PluginServices.ShowNotification = [](const QString&, const QString&, int32_t) {};
     TPaintForm* window = PaintedDocument();
-    const QString target = m_Files + QStringLiteral("locked/old.png");
-    QDir().mkpath(m_Files + QStringLiteral("locked"));
-    QFile old(target);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old contents");
-    old.close();
-    QFile::setPermissions(m_Files + QStringLiteral("locked"), QFile::ReadOwner | QFile::ExeOwner);
-    if (QFileInfo(m_Files + QStringLiteral("locked")).isWritable())
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    SaveAs(target);
-    QFile::setPermissions(m_Files + QStringLiteral("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile check(target);
-    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
-    EXPECT_EQ(check.readAll(), QByteArray("old contents"));
-    EXPECT_NE(IsDocumentModified(window), 0);
-    EXPECT_NE(window->FileName(), target);
-    EXPECT_EQ(m_Messages.size(), 1);
+    m_Chosen = m_Files + QStringLiteral("closing.png");
+    QString question;
+    const bool mayClose = DriveModal(
+        [&](QWidget* modal) {
+            for (QLabel* label : modal->findChildren<QLabel*>())
+                question += label->text();
+            static_cast<QDialog*>(modal)->done(mrYes);
+        },
+        [&] { return window->AskSaveChanges(); });
+    EXPECT_TRUE(question.contains(QStringLiteral("vor dem Schließen speichern?"))) << question.toStdString();
+    EXPECT_TRUE(mayClose);
+    EXPECT_EQ(IsDocumentModified(window), 0);
+    EXPECT_EQ(QImage(m_Chosen).size(), QSize(40, 30)) << m_Messages.join(QLatin1Char(';')).toStdString();
 }
 
 TEST_F(DocumentFilesTest, TheStandardFormatsEnterBothDialogFilters)

@@ -6,6 +6,7 @@
 #include "ToolWindowFake.h"
 
 #include "engine/FGE_Bitmap.h"
+#include "foundation/AppEnvironment.h"
 #include "engine/FGE_BitmapDataAccess.h"
 #include "engine/FGE_Composite.h"
 #include "history/EventHolder.h"
@@ -15,12 +16,17 @@
 #include "presets/ColorManager.h"
 #include "presets/GradientLib.h"
 
+#include <QTemporaryDir>
+
 #include <array>
 #include <memory>
 #include <vector>
 
 struct PixelToolSetup
 {
+    // The gradient library keeps its user file in a profile of its own.
+    QTemporaryDir Profile;
+    TAppEnvironment SavedEnvironment = AppEnvironment;
     FakeHost Host;
     ToolDocumentWindow Window; // 100 x 80
     TCVColorManager Colors;
@@ -33,6 +39,7 @@ struct PixelToolSetup
     {
         // The brush engine's routines, which the alpha-keeping compositing uses.
         InitBlendRoutines();
+        AppEnvironment.ProfileBaseFolder = Profile.path() + QLatin1Char('/');
         Host.Window = &Window;
         SetToolHost(&Host);
         ColorManager = &Colors;
@@ -45,6 +52,8 @@ struct PixelToolSetup
         EventManager = nullptr;
         ColorManager = nullptr;
         SetToolHost(nullptr);
+        Gradients.reset();
+        AppEnvironment = SavedEnvironment;
     }
 
     // A gradient library whose active item is a linear foreground-to-

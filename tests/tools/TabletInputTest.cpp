@@ -30,6 +30,16 @@ QPointingDevice* MakePen(QPointingDevice::PointerType type, qint64 id)
 // The input manager with the mouse and the tablet on a shown document window,
 // pen tracking on; pen events go to the window as Qt delivers them, each
 // followed by the mouse event Qt makes from a pen event nobody took.
+// Points the program's options at a test's own for a scope and back at
+// nothing after it, also when an assertion ends the test early.
+struct ScopedPreferences
+{
+    explicit ScopedPreferences(TCVPreferencesManager& preferences) { PreferencesManager = &preferences; }
+    ~ScopedPreferences() { PreferencesManager = nullptr; }
+    ScopedPreferences(const ScopedPreferences&) = delete;
+    ScopedPreferences& operator=(const ScopedPreferences&) = delete;
+};
+
 struct PenSetup : ToolSetup
 {
     FakeWindow Window;
@@ -177,7 +187,7 @@ TEST(TabletInput, LeavingProximityWhilePressedMovesWithoutPressure)
         TCVPreferencesManager preferences;
         preferences.GetPreferences()->WinTabAutoDetect = c.autoDetect;
         preferences.GetPreferences()->WinTabDriver = c.driver;
-        PreferencesManager = &preferences;
+        const ScopedPreferences scope(preferences);
         {
             PenSetup s;
             ASSERT_EQ(s.Tablet()->TabletKind(), c.kind);
@@ -193,7 +203,11 @@ TEST(TabletInput, LeavingProximityWhilePressedMovesWithoutPressure)
             EXPECT_EQ(s.Tablet()->PenState(), 1);
             EXPECT_EQ(s.Tablet()->DownCount(), 1);
             EXPECT_EQ(s.Input.TabletActive(), c.mouseSilenced);
-            // A drag of the mouse over the view passes only when the pen let go of it.
+            // A drag of the mouse over the view passes only when the pen let go
+            // of it. Qt drops a move to where the pointer already is (a test
+            // before may have left it there): it starts from elsewhere.
+            QTest::mouseMove(s.Window.View, {71, 71});
+            s.Take();
             QTest::mouseMove(s.Window.View, {70, 70});
             EXPECT_EQ(s.Take(), c.mouseSilenced ? "" : "move0");
             // The release follows with the first packet after the pen returns.
@@ -202,7 +216,6 @@ TEST(TabletInput, LeavingProximityWhilePressedMovesWithoutPressure)
             EXPECT_EQ(s.Take(), "up0");
             EXPECT_EQ(s.Tablet()->DownCount(), 0);
         }
-        PreferencesManager = nullptr;
     }
 }
 
@@ -211,7 +224,7 @@ TEST(TabletInput, SwitchedOffTheTabletIsAnInertDeviceAndThePenActsAsAMouse)
     QTemporaryDir dir;
     TCVPreferencesManager preferences;
     preferences.GetPreferences()->WinTabEnabled = false;
-    PreferencesManager = &preferences;
+    const ScopedPreferences scope(preferences);
     {
         PenSetup s;
         EXPECT_EQ(s.Input.DeviceCount(), 2);
@@ -230,7 +243,6 @@ TEST(TabletInput, SwitchedOffTheTabletIsAnInertDeviceAndThePenActsAsAMouse)
         EXPECT_EQ(s.Take(), "move0 down0 up0");
         EXPECT_EQ(s.Cursors.Count(), 0);
     }
-    PreferencesManager = nullptr;
 }
 
 TEST(TabletInput, EachPenEndIsTrackedAndAnnouncedBeforeItsFirstSample)

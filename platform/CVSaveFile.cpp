@@ -1,0 +1,40 @@
+#include "platform/CVSaveFile.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+bool TCVSaveFile::Commit()
+{
+    if (!isOpen())
+        return false;
+    QString why;
+    if (error() != QFileDevice::NoError || !flush() || error() != QFileDevice::NoError) {
+        why = errorString();
+    } else if (const int fd = handle(); fd >= 0) {
+        int rc;
+        do
+            rc = ::fsync(fd);
+        while (rc != 0 && errno == EINTR);
+        // EINVAL: a file that cannot be synced (nothing to wait for).
+        if (rc != 0 && errno != EINVAL)
+            why = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (why.isEmpty())
+        return QSaveFile::commit();
+    cancelWriting();
+    QSaveFile::commit(); // removes the temporary file
+    setErrorString(why);
+    return false;
+}
+
+bool SaveFileWhole(const QString& fileName, const QByteArray& data, QString* errorText)
+{
+    TCVSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.Commit())
+        return true;
+    if (errorText != nullptr)
+        *errorText = file.errorString();
+    return false;
+}
