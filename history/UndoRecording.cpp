@@ -533,9 +533,15 @@ void RecordCropUndo(TCVDocumentWindowAccess* window, const QString& caption)
         Order(step, window);
         ActiveLayer(step, window);
         SelectionMask(step, window, kUndoModeBoth);
-        for (TCVLayer* layer : LayersBottomFirst(window))
-            if (layer->Kind() == kLayerKindBitmap)
+        // Cropping moves and cuts text layers as well as bitmap layers.
+        for (TCVLayer* layer : LayersBottomFirst(window)) {
+            if (layer->Kind() == kLayerKindBitmap) {
                 BitmapLayerWhole(step, layer);
+            } else if (layer->Kind() == kLayerKindText) {
+                step.Facet<TCVUndoRedoTextLayerProperties>()->AddLayer(layer, 1);
+                Pixels(step, layer);
+            }
+        }
     });
 }
 

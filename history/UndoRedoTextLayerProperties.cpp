@@ -2,7 +2,18 @@
 
 #include "history/DocumentWindowAccess.h"
 #include "history/UndoLayerAccess.h"
+#include "history/UndoRedoBitmapLayerData.h"
 #include "history/UndoRedoLayerDeletion.h"
+
+namespace {
+
+bool HoldsPixelsOf(const TCVUndoRedoItem* item, int32_t id)
+{
+    const auto* data = item ? item->Facet<TCVUndoRedoBitmapLayerData>() : nullptr;
+    return data && data->IndexOfKey(BitmapLayerDataKey(id, kUndoColorBitmap)) >= 0;
+}
+
+}  // namespace
 
 void TCVUndoRedoTextLayerProperties::AddLayer(TCVLayer* layer, uint8_t renderFlag)
 {
@@ -47,7 +58,10 @@ void TCVUndoRedoTextLayerProperties::RestoreEntry(TCVDocumentWindowAccess* windo
         text->SetAntiAliased(entry.AntiAliased);
         text->SetTextColor(entry.Color);
         text->SetLines(entry.Lines);
-        if (FRenderFlag == 1)
+        // A copy of the layer's pixels in the same step has brought back
+        // exactly what the layer showed (a cropped text, for one); drawing
+        // the text again would replace it.
+        if (FRenderFlag == 1 && !HoldsPixelsOf(Owner(), entry.Id))
             text->RenderText();
     }
     bitmap->EndUpdate();

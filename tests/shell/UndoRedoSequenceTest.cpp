@@ -580,7 +580,7 @@ TEST_F(UndoRedoSequenceTest, ADeletedRasterisedTextLayerComesBackAsText)
     ExpectSequenceHolds({{opFlip, 1000, 0, 0}, {opMergeVisible, 2, 0, 0}});
 }
 
-TEST_F(UndoRedoSequenceTest, DISABLED_UndoingCropGivesTextLayersTheirPlaceAndPixels)
+TEST_F(UndoRedoSequenceTest, UndoingCropGivesTextLayersTheirPlaceAndPixels)
 {
     ExpectSequenceHolds({{opSelectContent, 1, 0, 0}, {opCrop, 1000, 0, 0}});
 }
