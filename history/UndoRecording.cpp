@@ -93,14 +93,16 @@ void KindProperties(TCVUndoRedoItem& item, TCVLayer* layer, uint8_t mode)
     }
 }
 
-// The colour bitmap and, for a bitmap layer with relief, the relief bitmap.
+// The colour bitmap and, for a bitmap layer, the relief bitmap. An empty
+// relief is recorded as empty: a command that gives the layer relief (a
+// merge with a layer that has some) has it taken away again on undo.
 void Pixels(TCVUndoRedoItem& item, TCVLayer* layer)
 {
     if (!layer || layer->Kind() == kLayerKindGroup)
         return;
     auto* data = item.Facet<TCVUndoRedoBitmapLayerData>();
     data->AddLayer(layer, kUndoColorBitmap);
-    if (layer->Kind() == kLayerKindBitmap && !layer->ReliefBitmap()->IsEmpty())
+    if (layer->Kind() == kLayerKindBitmap)
         data->AddLayer(layer, kUndoReliefBitmap);
 }
 

@@ -585,7 +585,7 @@ TEST_F(UndoRedoSequenceTest, UndoingCropGivesTextLayersTheirPlaceAndPixels)
     ExpectSequenceHolds({{opSelectContent, 1, 0, 0}, {opCrop, 1000, 0, 0}});
 }
 
-TEST_F(UndoRedoSequenceTest, DISABLED_UndoingMergeDownTakesTheMergedReliefAway)
+TEST_F(UndoRedoSequenceTest, UndoingMergeDownTakesTheMergedReliefAway)
 {
     ExpectSequenceHolds({{opNewLayer, 1, 0, 0}, {opMoveUp, 1, 0, 0}, {opMergeDown, 2, 0, 0}});
 }
