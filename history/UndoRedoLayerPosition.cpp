@@ -15,12 +15,11 @@ void TCVUndoRedoLayerPosition::Capture(TCVDocumentWindowAccess* window)
 
 void TCVUndoRedoLayerPosition::Apply(TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest, int32_t direction)
 {
-    (void)direction;
     auto* saved = latest ? latest->Facet<TCVUndoRedoLayerPosition>() : nullptr;
     if (saved && !saved->HasData())
         saved->Capture(window);
     TCVDocumentViewAccess* view = GetDocumentViewer(window);
-    if (!view)
+    if (!view || direction == udSaveLatest)
         return;
     TCVViewUpdateBracket bracket(view);
     for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it)

@@ -3,6 +3,7 @@
 #include "history/DocumentWindowAccess.h"
 #include "history/UndoLayerAccess.h"
 #include "history/UndoRedoBitmapLayerData.h"
+#include "history/UndoRedoBitmapLayerProperties.h"
 #include "history/UndoRedoLayerDeletion.h"
 
 namespace {
@@ -73,8 +74,15 @@ void TCVUndoRedoTextLayerProperties::Apply(TCVDocumentWindowAccess* window, TCVU
 {
     auto* saved = latest ? latest->Facet<TCVUndoRedoTextLayerProperties>() : nullptr;
     for (size_t i = 0; i < FEntries.size(); ++i) {
-        if (saved && saved->IndexOfId(FEntries[i].Id) < 0 && !LayerDeletedByItem(Owner(), FEntries[i].Id))
-            saved->AddLayer(FindLayerById(window, FEntries[i].Id), 1);
+        if (saved && saved->IndexOfId(FEntries[i].Id) < 0 && !LayerDeletedByItem(Owner(), FEntries[i].Id)) {
+            TCVLayer* layer = FindLayerById(window, FEntries[i].Id);
+            // A text layer rasterised since keeps its place, opacity and
+            // blend mode as a bitmap layer does.
+            if (layer && layer->Kind() == kLayerKindBitmap)
+                latest->Facet<TCVUndoRedoBitmapLayerProperties>()->AddLayer(layer);
+            else
+                saved->AddLayer(layer, 1);
+        }
         if (WritesBack(direction))
             RestoreEntry(window, static_cast<int32_t>(i));
     }

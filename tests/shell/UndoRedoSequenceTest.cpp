@@ -602,7 +602,7 @@ TEST_F(UndoRedoSequenceTest, DISABLED_AMergeDownThatMergesNothingRecordsNothing)
     ExpectSequenceHolds({{opMergeDown, 2, 0, 0}});
 }
 
-TEST_F(UndoRedoSequenceTest, DISABLED_TextLayersKeepTheirPlaceThroughTwoWholeImageCommands)
+TEST_F(UndoRedoSequenceTest, TextLayersKeepTheirPlaceThroughTwoWholeImageCommands)
 {
     ExpectSequenceHolds({{opRotate, 1000, 1, 0}, {opFlip, 1000, 1, 0}});
 }
