@@ -1,10 +1,13 @@
 #include "history/UndoRedoManager.h"
 
 #include "foundation/PreferencesManager.h"
+#include "history/UndoRedoActiveLayer.h"
+#include "history/UndoRedoActiveSelection.h"
 #include "history/UndoRedoBitmapLayerData.h"
 #include "history/UndoRedoBitmapLayerProperties.h"
 #include "history/UndoRedoFGESelectionSnapshot.h"
 #include "history/UndoRedoImageSnapshot.h"
+#include "history/UndoRedoLayerPosition.h"
 
 #include <algorithm>
 
@@ -169,6 +172,16 @@ void TCVUndoRedoManager::PrepareLatestState()
         selection->SetMode(kUndoModeRestoreNewest);
         selection->Capture(FOwner);
     }
+    // The whole layer order and the active layer and saved selection of the
+    // newest state, before a step that is undone first takes a layer away
+    // or makes one again: captured later, they would miss those layers and
+    // redo would stack them wrongly.
+    if (auto* order = FLatestState->Facet<TCVUndoRedoLayerPosition>(); !order->HasData())
+        order->Capture(FOwner);
+    if (auto* active = FLatestState->Facet<TCVUndoRedoActiveLayer>(); !active->HasData())
+        active->CaptureActiveLayer(FOwner);
+    if (auto* saved = FLatestState->Facet<TCVUndoRedoActiveSelection>(); !saved->HasData())
+        saved->Capture(FOwner);
 }
 
 bool TCVUndoRedoManager::GoToStep(int32_t target, TCVChangedArea& area)

@@ -590,7 +590,7 @@ TEST_F(UndoRedoSequenceTest, UndoingMergeDownTakesTheMergedReliefAway)
     ExpectSequenceHolds({{opNewLayer, 1, 0, 0}, {opMoveUp, 1, 0, 0}, {opMergeDown, 2, 0, 0}});
 }
 
-TEST_F(UndoRedoSequenceTest, DISABLED_RedoPutsNewLayersBackInTheirPlace)
+TEST_F(UndoRedoSequenceTest, RedoPutsNewLayersBackInTheirPlace)
 {
     ExpectSequenceHolds({{opRotate, 1000, 1, 0}, {opNewLayer, 2, 0, 0}});
     ExpectSequenceHolds({{opMoveDown, 8, 0, 0}, {opNewLayer, 5, 0, 0}, {opNewGroup, 11, 0, 0}});
