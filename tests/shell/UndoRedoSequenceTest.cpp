@@ -596,7 +596,7 @@ TEST_F(UndoRedoSequenceTest, RedoPutsNewLayersBackInTheirPlace)
     ExpectSequenceHolds({{opMoveDown, 8, 0, 0}, {opNewLayer, 5, 0, 0}, {opNewGroup, 11, 0, 0}});
 }
 
-TEST_F(UndoRedoSequenceTest, DISABLED_AMergeDownThatMergesNothingRecordsNothing)
+TEST_F(UndoRedoSequenceTest, AMergeDownThatMergesNothingRecordsNothing)
 {
     ExpectSequenceHolds({{opMergeDown, 0, 0, 0}});
     ExpectSequenceHolds({{opMergeDown, 2, 0, 0}});
