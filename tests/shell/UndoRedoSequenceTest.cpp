@@ -607,7 +607,7 @@ TEST_F(UndoRedoSequenceTest, TextLayersKeepTheirPlaceThroughTwoWholeImageCommand
     ExpectSequenceHolds({{opRotate, 1000, 1, 0}, {opFlip, 1000, 1, 0}});
 }
 
-TEST_F(UndoRedoSequenceTest, DISABLED_UndoingAMoveInsideAGroupKeepsItsChildrenInStackOrder)
+TEST_F(UndoRedoSequenceTest, UndoingAMoveInsideAGroupKeepsItsChildrenInStackOrder)
 {
     ExpectSequenceHolds({{opMoveUp, 2, 0, 0}, {opDuplicate, 4, 0, 0}});
 }
