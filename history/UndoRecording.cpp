@@ -504,13 +504,14 @@ void RecordCanvasSizeUndo(TCVDocumentWindowAccess* window, const QString& captio
     });
 }
 
-void RecordImageSizeUndo(TCVDocumentWindowAccess* window, const QString& caption)
+void RecordImageSizeUndo(TCVDocumentWindowAccess* window, const QString& caption, bool selectionKept)
 {
     RecordStep(window, caption, [&](TCVUndoRedoItem& step) {
         ImageSnapshot(step, window);
         Order(step, window);
         ActiveLayer(step, window);
-        SelectionRemoved(step, window);
+        if (!selectionKept)
+            SelectionRemoved(step, window);
         for (TCVLayer* layer : LayersBottomFirst(window)) {
             if (layer->Kind() == kLayerKindText) {
                 step.Facet<TCVUndoRedoLayerProperties>()->AddLayer(layer);

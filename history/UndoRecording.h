@@ -112,8 +112,10 @@ const TCVPluginUndoItem* PendingTextEditUndo();
 
 // Before the canvas size changes, with the caller's icon.
 void RecordCanvasSizeUndo(TCVDocumentWindowAccess* window, const QString& caption, uint8_t icon);
-// Before every layer is resampled, rotated or flipped.
-void RecordImageSizeUndo(TCVDocumentWindowAccess* window, const QString& caption);
+// Before every layer is resampled, rotated or flipped. A command that keeps
+// the selection (a new resolution alone) passes selectionKept, and the step
+// then leaves the selection as it is in both directions.
+void RecordImageSizeUndo(TCVDocumentWindowAccess* window, const QString& caption, bool selectionKept = false);
 void RecordImageOrientationUndo(TCVDocumentWindowAccess* window, const QString& caption);
 // Before the image is cropped to the selection.
 void RecordCropUndo(TCVDocumentWindowAccess* window, const QString& caption);

@@ -612,7 +612,7 @@ TEST_F(UndoRedoSequenceTest, UndoingAMoveInsideAGroupKeepsItsChildrenInStackOrde
     ExpectSequenceHolds({{opMoveUp, 2, 0, 0}, {opDuplicate, 4, 0, 0}});
 }
 
-TEST_F(UndoRedoSequenceTest, DISABLED_AResolutionChangeKeepsTheSelectionOnRedo)
+TEST_F(UndoRedoSequenceTest, AResolutionChangeKeepsTheSelectionOnRedo)
 {
     ExpectSequenceHolds({{opSelectAll, 1000, 0, 0}, {opResolution, 1000, 100, 0}});
 }
