@@ -298,9 +298,11 @@ void RecordLayerKindPropertiesUndo(TCVDocumentWindowAccess* window, TCVLayer* la
 }
 
 void RecordLayerPixelsUndo(TCVDocumentWindowAccess* window, TCVLayer* layer, const QString& caption,
-                           uint8_t bitmaps, const TFGERect& rect)
+                           uint8_t bitmaps, const TFGERect& rect, bool selectionRemoved)
 {
     RecordStep(window, caption, [&](TCVUndoRedoItem& step) {
+        if (selectionRemoved)
+            SelectionRemoved(step, window);
         ActiveLayer(step, window);
         auto* data = step.Facet<TCVUndoRedoBitmapLayerData>();
         if (bitmaps & kUndoColorPixels)
@@ -311,9 +313,9 @@ void RecordLayerPixelsUndo(TCVDocumentWindowAccess* window, TCVLayer* layer, con
 }
 
 void RecordLayerContentUndo(TCVDocumentWindowAccess* window, TCVLayer* layer, const QString& caption,
-                            uint8_t bitmaps)
+                            uint8_t bitmaps, bool selectionRemoved)
 {
-    RecordLayerPixelsUndo(window, layer, caption, bitmaps, {});
+    RecordLayerPixelsUndo(window, layer, caption, bitmaps, {}, selectionRemoved);
 }
 
 void RecordNewLayerUndo(TCVDocumentWindowAccess* window, TCVLayer* layer, const QString& caption, uint8_t icon,

@@ -63,10 +63,12 @@ void RecordLayerPropertiesUndo(TCVDocumentWindowAccess* window, TCVLayer* layer,
 void RecordLayerKindPropertiesUndo(TCVDocumentWindowAccess* window, TCVLayer* layer, const QString& caption);
 // Before pixels of the rectangle (the layer's own pixels; empty for all)
 // change; bitmaps is a set of kUndoColorPixels and kUndoReliefPixels.
+// With selectionRemoved the command removes the document's selection too,
+// and the step brings it back.
 void RecordLayerPixelsUndo(TCVDocumentWindowAccess* window, TCVLayer* layer, const QString& caption,
-                           uint8_t bitmaps, const TFGERect& rect);
+                           uint8_t bitmaps, const TFGERect& rect, bool selectionRemoved = false);
 void RecordLayerContentUndo(TCVDocumentWindowAccess* window, TCVLayer* layer, const QString& caption,
-                            uint8_t bitmaps);
+                            uint8_t bitmaps, bool selectionRemoved = false);
 // After a layer or group was inserted, with the caller's icon.
 void RecordNewLayerUndo(TCVDocumentWindowAccess* window, TCVLayer* layer, const QString& caption, uint8_t icon,
                         bool withSelection, int32_t activeIndexBefore);

@@ -617,7 +617,7 @@ TEST_F(UndoRedoSequenceTest, AResolutionChangeKeepsTheSelectionOnRedo)
     ExpectSequenceHolds({{opSelectAll, 1000, 0, 0}, {opResolution, 1000, 100, 0}});
 }
 
-TEST_F(UndoRedoSequenceTest, DISABLED_UndoingMirrorLayerBringsTheSelectionBack)
+TEST_F(UndoRedoSequenceTest, UndoingMirrorLayerBringsTheSelectionBack)
 {
     ExpectSequenceHolds({{opSelectAll, 1000, 0, 0}, {opMirrorLayer, 1, 1, 0}});
 }
