@@ -8,6 +8,9 @@
 #include "history/UndoRedoFGESelectionSnapshot.h"
 #include "history/UndoRedoImageSnapshot.h"
 #include "history/UndoRedoLayerPosition.h"
+#include "history/UndoRedoSelectionCreation.h"
+#include "history/SelectionHolder.h"
+#include "history/DocumentWindowAccess.h"
 
 #include <algorithm>
 
@@ -166,6 +169,13 @@ void TCVUndoRedoManager::PrepareLatestState()
         image->SetMode(kUndoModeRestoreNewest);
         image->Capture(FOwner);
         FChangedRect = {};
+        // Every saved selection with its place in the newest list: restoring
+        // the newest state puts them back in this order, however the steps
+        // undone meanwhile made and deleted them.
+        auto* saved = FLatestState->Facet<TCVUndoRedoSelectionCreation>();
+        if (TCVSelectionHolder* holder = FOwner ? FOwner->SelectionHolder() : nullptr)
+            for (int32_t i = 0; i < holder->Count(); ++i)
+                saved->AddSelection(FOwner, holder->GetItem(i));
     }
     auto* selection = FLatestState->Facet<TCVUndoRedoFGESelectionSnapshot>();
     if (!selection->HasData()) {

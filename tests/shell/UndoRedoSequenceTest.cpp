@@ -622,7 +622,7 @@ TEST_F(UndoRedoSequenceTest, UndoingMirrorLayerBringsTheSelectionBack)
     ExpectSequenceHolds({{opSelectAll, 1000, 0, 0}, {opMirrorLayer, 1, 1, 0}});
 }
 
-TEST_F(UndoRedoSequenceTest, DISABLED_SavedSelectionsKeepTheirOrderWhenCreationsAndDeletionsMix)
+TEST_F(UndoRedoSequenceTest, SavedSelectionsKeepTheirOrderWhenCreationsAndDeletionsMix)
 {
     ExpectSequenceHolds({{opSelectAll, 1000, 0, 0}, {opSaveSelection, 1000, 0, 0}, {opDeleteSelection, 1000, 0, 0},
                          {opNewSelection, 1000, 0, 0}});
