@@ -198,7 +198,8 @@ void MirrorLayerCommand(TCVLayer* Layer, uint8_t Mode)
         return;
     {
         const TWaitCursor wait;
-        RecordLayerContentUndo(target.Window, Layer, FlipCaption(Mode), kUndoColorPixels | kUndoReliefPixels);
+        // Mirroring a layer removes the selection; undo brings it back.
+        RecordLayerContentUndo(target.Window, Layer, FlipCaption(Mode), kUndoColorPixels | kUndoReliefPixels, true);
         MirrorLayer(target.Context, Layer, Mode);
         if (ImageCommandServices.RecordLayerTaskEvent)
             ImageCommandServices.RecordLayerTaskEvent(uint8_t(kMirrorLayerTask + Mode), GetActiveLayerIndex(target.Context));

@@ -316,7 +316,8 @@ void ImageSizeCommand(QWidget* owner)
         return;
     {
         const TWaitCursor wait;
-        RecordImageSizeUndo(window, TranslateText(QStringLiteral("Bildgröße")));
+        RecordImageSizeUndo(window, TranslateText(QStringLiteral("Bildgröße")),
+                            ResizeChangesResolutionOnly(context, width, height, rescale));
         RasterizeAllTextLayers(context);
         ResizeImage(context, width, height, resolution, rescale, dialog.Filter());
         DocumentResized(window);

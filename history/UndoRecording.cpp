@@ -93,14 +93,16 @@ void KindProperties(TCVUndoRedoItem& item, TCVLayer* layer, uint8_t mode)
     }
 }
 
-// The colour bitmap and, for a bitmap layer with relief, the relief bitmap.
+// The colour bitmap and, for a bitmap layer, the relief bitmap. An empty
+// relief is recorded as empty: a command that gives the layer relief (a
+// merge with a layer that has some) has it taken away again on undo.
 void Pixels(TCVUndoRedoItem& item, TCVLayer* layer)
 {
     if (!layer || layer->Kind() == kLayerKindGroup)
         return;
     auto* data = item.Facet<TCVUndoRedoBitmapLayerData>();
     data->AddLayer(layer, kUndoColorBitmap);
-    if (layer->Kind() == kLayerKindBitmap && !layer->ReliefBitmap()->IsEmpty())
+    if (layer->Kind() == kLayerKindBitmap)
         data->AddLayer(layer, kUndoReliefBitmap);
 }
 
@@ -296,9 +298,11 @@ void RecordLayerKindPropertiesUndo(TCVDocumentWindowAccess* window, TCVLayer* la
 }
 
 void RecordLayerPixelsUndo(TCVDocumentWindowAccess* window, TCVLayer* layer, const QString& caption,
-                           uint8_t bitmaps, const TFGERect& rect)
+                           uint8_t bitmaps, const TFGERect& rect, bool selectionRemoved)
 {
     RecordStep(window, caption, [&](TCVUndoRedoItem& step) {
+        if (selectionRemoved)
+            SelectionRemoved(step, window);
         ActiveLayer(step, window);
         auto* data = step.Facet<TCVUndoRedoBitmapLayerData>();
         if (bitmaps & kUndoColorPixels)
@@ -309,9 +313,9 @@ void RecordLayerPixelsUndo(TCVDocumentWindowAccess* window, TCVLayer* layer, con
 }
 
 void RecordLayerContentUndo(TCVDocumentWindowAccess* window, TCVLayer* layer, const QString& caption,
-                            uint8_t bitmaps)
+                            uint8_t bitmaps, bool selectionRemoved)
 {
-    RecordLayerPixelsUndo(window, layer, caption, bitmaps, {});
+    RecordLayerPixelsUndo(window, layer, caption, bitmaps, {}, selectionRemoved);
 }
 
 void RecordNewLayerUndo(TCVDocumentWindowAccess* window, TCVLayer* layer, const QString& caption, uint8_t icon,
@@ -502,13 +506,14 @@ void RecordCanvasSizeUndo(TCVDocumentWindowAccess* window, const QString& captio
     });
 }
 
-void RecordImageSizeUndo(TCVDocumentWindowAccess* window, const QString& caption)
+void RecordImageSizeUndo(TCVDocumentWindowAccess* window, const QString& caption, bool selectionKept)
 {
     RecordStep(window, caption, [&](TCVUndoRedoItem& step) {
         ImageSnapshot(step, window);
         Order(step, window);
         ActiveLayer(step, window);
-        SelectionRemoved(step, window);
+        if (!selectionKept)
+            SelectionRemoved(step, window);
         for (TCVLayer* layer : LayersBottomFirst(window)) {
             if (layer->Kind() == kLayerKindText) {
                 step.Facet<TCVUndoRedoLayerProperties>()->AddLayer(layer);
@@ -533,9 +538,15 @@ void RecordCropUndo(TCVDocumentWindowAccess* window, const QString& caption)
         Order(step, window);
         ActiveLayer(step, window);
         SelectionMask(step, window, kUndoModeBoth);
-        for (TCVLayer* layer : LayersBottomFirst(window))
-            if (layer->Kind() == kLayerKindBitmap)
+        // Cropping moves and cuts text layers as well as bitmap layers.
+        for (TCVLayer* layer : LayersBottomFirst(window)) {
+            if (layer->Kind() == kLayerKindBitmap) {
                 BitmapLayerWhole(step, layer);
+            } else if (layer->Kind() == kLayerKindText) {
+                step.Facet<TCVUndoRedoTextLayerProperties>()->AddLayer(layer, 1);
+                Pixels(step, layer);
+            }
+        }
     });
 }
 

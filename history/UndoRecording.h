@@ -63,10 +63,12 @@ void RecordLayerPropertiesUndo(TCVDocumentWindowAccess* window, TCVLayer* layer,
 void RecordLayerKindPropertiesUndo(TCVDocumentWindowAccess* window, TCVLayer* layer, const QString& caption);
 // Before pixels of the rectangle (the layer's own pixels; empty for all)
 // change; bitmaps is a set of kUndoColorPixels and kUndoReliefPixels.
+// With selectionRemoved the command removes the document's selection too,
+// and the step brings it back.
 void RecordLayerPixelsUndo(TCVDocumentWindowAccess* window, TCVLayer* layer, const QString& caption,
-                           uint8_t bitmaps, const TFGERect& rect);
+                           uint8_t bitmaps, const TFGERect& rect, bool selectionRemoved = false);
 void RecordLayerContentUndo(TCVDocumentWindowAccess* window, TCVLayer* layer, const QString& caption,
-                            uint8_t bitmaps);
+                            uint8_t bitmaps, bool selectionRemoved = false);
 // After a layer or group was inserted, with the caller's icon.
 void RecordNewLayerUndo(TCVDocumentWindowAccess* window, TCVLayer* layer, const QString& caption, uint8_t icon,
                         bool withSelection, int32_t activeIndexBefore);
@@ -112,8 +114,10 @@ const TCVPluginUndoItem* PendingTextEditUndo();
 
 // Before the canvas size changes, with the caller's icon.
 void RecordCanvasSizeUndo(TCVDocumentWindowAccess* window, const QString& caption, uint8_t icon);
-// Before every layer is resampled, rotated or flipped.
-void RecordImageSizeUndo(TCVDocumentWindowAccess* window, const QString& caption);
+// Before every layer is resampled, rotated or flipped. A command that keeps
+// the selection (a new resolution alone) passes selectionKept, and the step
+// then leaves the selection as it is in both directions.
+void RecordImageSizeUndo(TCVDocumentWindowAccess* window, const QString& caption, bool selectionKept = false);
 void RecordImageOrientationUndo(TCVDocumentWindowAccess* window, const QString& caption);
 // Before the image is cropped to the selection.
 void RecordCropUndo(TCVDocumentWindowAccess* window, const QString& caption);

@@ -20,9 +20,8 @@ void TCVUndoRedoActiveLayer::CaptureActiveLayer(TCVDocumentWindowAccess* window)
 
 void TCVUndoRedoActiveLayer::Apply(TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest, int32_t direction)
 {
-    (void)direction;
     SaveBeforeApply(window, latest);
-    if (!GetDocumentViewer(window))
+    if (direction == udSaveLatest || !GetDocumentViewer(window))
         return;
     const TCVLayer* stored = FindLayerById(window, FLayerId);
     int32_t index = stored ? stored->GetIndex() : FIndex;

@@ -19,9 +19,9 @@ void TCVUndoRedoActiveSelection::CaptureIndex(TCVDocumentWindowAccess* window, i
 void TCVUndoRedoActiveSelection::Apply(TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest,
                                        int32_t direction)
 {
-    (void)direction;
     SaveBeforeApply(window, latest);
-    SetActiveStoredSelection(window, FIndex);
+    if (direction != udSaveLatest)
+        SetActiveStoredSelection(window, FIndex);
 }
 
 void TCVUndoRedoActiveSelection::SaveBeforeApply(TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest)

@@ -26,7 +26,7 @@ public:
     // clamped to the list.
     void Apply(TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest, int32_t direction) override;
     // Saves the active index of now, before the item moves anything.
-    void SaveBeforeApply(TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest) override;
+    void SaveBeforeApply(TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest);
     bool HasData() const override { return FHasData; }
 
 private:

@@ -35,9 +35,11 @@ void WriteGuideRecords(TCVDocumentWindowAccess* window, const TCVUndoGuideList& 
 void StepBackGuides(TCVUndoRedoGenericData* facet, TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest,
                     int32_t direction, const std::function<void()>& change)
 {
-    if (direction != udStepBack || !window)
+    if ((direction != udStepBack && direction != udSaveLatest) || !window)
         return;
     TCVUndoRedoGuideSnapshot::SaveCurrentGuides(window, latest);
+    if (direction == udSaveLatest)
+        return;
     TCVDocumentViewAccess* view = window->DocumentViewer();
     if (!view)
         return;

@@ -12,12 +12,13 @@ void TCVUndoRedoImageProperties::Capture(TCVDocumentWindowAccess* window)
 
 void TCVUndoRedoImageProperties::Apply(TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest, int32_t direction)
 {
-    (void)direction;
     if (!window || !FProperties)
         return;
     auto* saved = latest ? latest->Facet<TCVUndoRedoImageProperties>() : nullptr;
     if (saved && !saved->HasData())
         saved->Capture(window);
+    if (direction == udSaveLatest)
+        return;
     window->SetChangeFlags(FProperties->Flags & 3);
     window->SetPaperColor(FProperties->PaperColor);
     window->SetDocumentId(FProperties->DocumentId);

@@ -159,10 +159,12 @@ void TCVUndoRedoItem::Apply(TCVDocumentWindowAccess* window, TCVUndoRedoItem* la
                 facet->Apply(window, latest, direction);
         }
     };
-    if (latest)
-        for (TCVUndoFacetKind kind : kActives)
-            if (TCVUndoRedoGenericData* facet = FFacets[kind].get(); facet && facet->HasData())
-                facet->SaveBeforeApply(window, latest);
+    if (latest) {
+        for (const auto& facet : FFacets)
+            if (facet && facet->HasData())
+                facet->Apply(window, latest, udSaveLatest);
+        latest = nullptr;
+    }
     if (direction == udRestoreNewest)
         runAll(kCreations);
     if (direction == udStepBack)

@@ -17,7 +17,13 @@ class TCVUndoRedoItem;
 // The direction of an apply.
 enum TCVUndoDirection : int32_t {
     udStepBack = 0,       // the item of a history step, moving back
-    udRestoreNewest = 1   // the latest-state item, restoring the newest state
+    udRestoreNewest = 1,  // the latest-state item, restoring the newest state
+    // Before an item steps back, each of its facets saves what it is about
+    // to overwrite into the latest-state item and writes nothing: every
+    // value is saved as the document shows it before any facet of the item
+    // changes it (a layer the item recreates is not there yet, a text layer
+    // another facet turns back into text is still pixels).
+    udSaveLatest = -1
 };
 
 // A mode is a set of directions: bit 0 stepping back, bit 1 restoring the
@@ -95,15 +101,6 @@ public:
         (void)direction;
     }
     virtual bool HasData() const { return false; }
-    // Saves the current value into the latest-state item before any facet
-    // of the item is applied; only facets whose value other facets change
-    // on the way need it (the active layer and saved selection are indexes
-    // that moving layers and saved selections shift).
-    virtual void SaveBeforeApply(TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest)
-    {
-        (void)window;
-        (void)latest;
-    }
 
     // Unites a non-empty rectangle into the owner's changed rectangle and,
     // with the flag, marks the owner's pixels changed.
@@ -139,7 +136,8 @@ public:
     // Clears every facet.
     void Clear();
     // Applies the facets that hold data in the fixed order of the protocol;
-    // the changed rectangle and the pixels-changed byte start empty.
+    // the changed rectangle and the pixels-changed byte start empty. With a
+    // latest-state item every facet first saves into it (udSaveLatest).
     void Apply(TCVDocumentWindowAccess* window, TCVUndoRedoItem* latest, int32_t direction);
 
     TCVUndoRedoGenericData* Facet(TCVUndoFacetKind kind) const;

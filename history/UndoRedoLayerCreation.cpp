@@ -6,8 +6,11 @@
 
 void TCVUndoRedoLayerList::AddLayer(TCVLayer* layer)
 {
+    // The kind the layer was made as: a rasterised text layer is made again
+    // as a text layer, which its general properties then rasterise, so that
+    // an older step can make its text editable again.
     if (layer)
-        AddRecord({layer->Id(), layer->GetIndex(), layer->Kind()});
+        AddRecord({layer->Id(), layer->GetIndex(), layer->CreatedKind()});
 }
 
 void TCVUndoRedoLayerList::AddRecord(const TCVUndoLayerCreation& record)

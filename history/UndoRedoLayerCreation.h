@@ -20,8 +20,8 @@ class TCVUndoRedoLayerList : public TCVUndoRedoGenericData {
 public:
     using TCVUndoRedoGenericData::TCVUndoRedoGenericData;
 
-    // The layer's id, current stack index and kind; nothing for no layer or
-    // a held id.
+    // The layer's id, current stack index and the kind it was made as;
+    // nothing for no layer or a held id.
     void AddLayer(TCVLayer* layer);
     void AddRecord(const TCVUndoLayerCreation& record);
     int32_t IndexOfId(int32_t id) const;

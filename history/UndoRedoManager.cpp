@@ -3,10 +3,16 @@
 #include "history/DocumentWindowAccess.h"
 
 #include "foundation/PreferencesManager.h"
+#include "history/UndoRedoActiveLayer.h"
+#include "history/UndoRedoActiveSelection.h"
 #include "history/UndoRedoBitmapLayerData.h"
 #include "history/UndoRedoBitmapLayerProperties.h"
 #include "history/UndoRedoFGESelectionSnapshot.h"
 #include "history/UndoRedoImageSnapshot.h"
+#include "history/UndoRedoLayerPosition.h"
+#include "history/UndoRedoSelectionCreation.h"
+#include "history/SelectionHolder.h"
+#include "history/DocumentWindowAccess.h"
 
 #include <algorithm>
 
@@ -168,12 +174,29 @@ void TCVUndoRedoManager::PrepareLatestState()
         image->SetMode(kUndoModeRestoreNewest);
         image->Capture(FOwner);
         FChangedRect = {};
+        // Every saved selection with its place in the newest list: restoring
+        // the newest state puts them back in this order, however the steps
+        // undone meanwhile made and deleted them.
+        auto* saved = FLatestState->Facet<TCVUndoRedoSelectionCreation>();
+        if (TCVSelectionHolder* holder = FOwner ? FOwner->SelectionHolder() : nullptr)
+            for (int32_t i = 0; i < holder->Count(); ++i)
+                saved->AddSelection(FOwner, holder->GetItem(i));
     }
     auto* selection = FLatestState->Facet<TCVUndoRedoFGESelectionSnapshot>();
     if (!selection->HasData()) {
         selection->SetMode(kUndoModeRestoreNewest);
         selection->Capture(FOwner);
     }
+    // The whole layer order and the active layer and saved selection of the
+    // newest state, before a step that is undone first takes a layer away
+    // or makes one again: captured later, they would miss those layers and
+    // redo would stack them wrongly.
+    if (auto* order = FLatestState->Facet<TCVUndoRedoLayerPosition>(); !order->HasData())
+        order->Capture(FOwner);
+    if (auto* active = FLatestState->Facet<TCVUndoRedoActiveLayer>(); !active->HasData())
+        active->CaptureActiveLayer(FOwner);
+    if (auto* saved = FLatestState->Facet<TCVUndoRedoActiveSelection>(); !saved->HasData())
+        saved->Capture(FOwner);
 }
 
 bool TCVUndoRedoManager::GoToStep(int32_t target, TCVChangedArea& area)

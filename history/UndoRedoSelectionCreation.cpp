@@ -49,9 +49,15 @@ void TCVUndoRedoSelectionCreation::Apply(TCVDocumentWindowAccess* window, TCVUnd
     for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it) {
         if (saved && saved->IndexOfId(it->Id) < 0)
             saved->AddSelection(window, FindStoredSelectionById(window, it->Id));
-        if (direction == udStepBack)
+        if (direction == udStepBack) {
             Remove(window, *it);
-        else if (direction == udRestoreNewest)
-            Recreate(window, *it);
+        } else if (direction == udRestoreNewest) {
+            // Restoring the newest state puts every saved selection it
+            // names at its place, made again or not.
+            if (TCVSelectionHolderItem* item = FindStoredSelectionById(window, it->Id))
+                UndoHolderOf(window)->Move(item, it->Position);
+            else
+                Recreate(window, *it);
+        }
     }
 }

@@ -2,7 +2,19 @@
 
 #include "history/DocumentWindowAccess.h"
 #include "history/UndoLayerAccess.h"
+#include "history/UndoRedoBitmapLayerData.h"
+#include "history/UndoRedoBitmapLayerProperties.h"
 #include "history/UndoRedoLayerDeletion.h"
+
+namespace {
+
+bool HoldsPixelsOf(const TCVUndoRedoItem* item, int32_t id)
+{
+    const auto* data = item ? item->Facet<TCVUndoRedoBitmapLayerData>() : nullptr;
+    return data && data->IndexOfKey(BitmapLayerDataKey(id, kUndoColorBitmap)) >= 0;
+}
+
+}  // namespace
 
 void TCVUndoRedoTextLayerProperties::AddLayer(TCVLayer* layer, uint8_t renderFlag)
 {
@@ -47,7 +59,10 @@ void TCVUndoRedoTextLayerProperties::RestoreEntry(TCVDocumentWindowAccess* windo
         text->SetAntiAliased(entry.AntiAliased);
         text->SetTextColor(entry.Color);
         text->SetLines(entry.Lines);
-        if (FRenderFlag == 1)
+        // A copy of the layer's pixels in the same step has brought back
+        // exactly what the layer showed (a cropped text, for one); drawing
+        // the text again would replace it.
+        if (FRenderFlag == 1 && !HoldsPixelsOf(Owner(), entry.Id))
             text->RenderText();
     }
     bitmap->EndUpdate();
@@ -59,8 +74,15 @@ void TCVUndoRedoTextLayerProperties::Apply(TCVDocumentWindowAccess* window, TCVU
 {
     auto* saved = latest ? latest->Facet<TCVUndoRedoTextLayerProperties>() : nullptr;
     for (size_t i = 0; i < FEntries.size(); ++i) {
-        if (saved && saved->IndexOfId(FEntries[i].Id) < 0 && !LayerDeletedByItem(Owner(), FEntries[i].Id))
-            saved->AddLayer(FindLayerById(window, FEntries[i].Id), 1);
+        if (saved && saved->IndexOfId(FEntries[i].Id) < 0 && !LayerDeletedByItem(Owner(), FEntries[i].Id)) {
+            TCVLayer* layer = FindLayerById(window, FEntries[i].Id);
+            // A text layer rasterised since keeps its place, opacity and
+            // blend mode as a bitmap layer does.
+            if (layer && layer->Kind() == kLayerKindBitmap)
+                latest->Facet<TCVUndoRedoBitmapLayerProperties>()->AddLayer(layer);
+            else
+                saved->AddLayer(layer, 1);
+        }
         if (WritesBack(direction))
             RestoreEntry(window, static_cast<int32_t>(i));
     }

@@ -279,6 +279,12 @@ int64_t ResizeImageMemory(TCVDocumentContext* Form, int32_t Width, int32_t Heigh
     return bytes + SelectionArea(Form);
 }
 
+bool ResizeChangesResolutionOnly(const TCVDocumentContext* Form, int32_t Width, int32_t Height, bool Rescale)
+{
+    const TFGEDocument* document = Form != nullptr ? Form->Document : nullptr;
+    return document != nullptr && (!Rescale || (Width == document->Width() && Height == document->Height()));
+}
+
 void ResizeImage(TCVDocumentContext* Form, int32_t Width, int32_t Height, int32_t Resolution, bool Rescale,
                  int32_t Filter)
 {
@@ -287,7 +293,7 @@ void ResizeImage(TCVDocumentContext* Form, int32_t Width, int32_t Height, int32_
     TFGEDocument* document = Form->Document;
     TCVContextUpdateScope scope(Form);
     const int32_t resolution = std::min(Resolution, 1000);
-    if (!Rescale || (Width == document->Width() && Height == document->Height())) {
+    if (ResizeChangesResolutionOnly(Form, Width, Height, Rescale)) {
         document->SetSize(document->Width(), document->Height(), resolution);
         return;
     }

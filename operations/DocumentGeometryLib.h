@@ -32,6 +32,8 @@ int32_t CountResizeImageBlocks(TCVDocumentContext* Form, int32_t Width, int32_t 
 // round(fx x width) x round(fy x height) x bytes per pixel of every non-empty
 // bitmap and relief bitmap, plus the selection's bounds area. 64-bit.
 int64_t ResizeImageMemory(TCVDocumentContext* Form, int32_t Width, int32_t Height);
+// Whether ResizeImage changes only the resolution (and keeps the selection).
+bool ResizeChangesResolutionOnly(const TCVDocumentContext* Form, int32_t Width, int32_t Height, bool Rescale);
 // Without Rescale, or at the document's own pixel size, only the resolution
 // changes (to at most 1000). Otherwise the selection is removed and every
 // bitmap layer is scaled by Width / document width and Height / document

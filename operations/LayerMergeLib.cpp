@@ -126,12 +126,22 @@ void FlattenImage(TCVDocumentContext* Form, uint32_t PaperColor)
     FinishTarget(Form, target);
 }
 
+bool CanMergeDown(const TCVDocumentContext* Form, int32_t Index)
+{
+    const TCVLayer* layer = GetLayer(Form, Index);
+    if (layer == nullptr)
+        return false;
+    if (const auto* group = dynamic_cast<const TCVGroupLayer*>(layer); group && IsGroupLayer(layer))
+        return group->ChildCount() > 0;
+    const TCVLayer* below = Index > 0 ? GetLayer(Form, Index - 1) : nullptr;
+    return below != nullptr && !IsGroupLayer(below) && below->GroupFlags() == layer->GroupFlags();
+}
+
 void MergeLayerDown(TCVDocumentContext* Form, int32_t Index)
 {
     TCVLayer* upper = GetLayer(Form, Index);
     TCVLayer* lower = Index > 0 ? GetLayer(Form, Index - 1) : nullptr;
-    if (upper == nullptr || lower == nullptr || IsGroupLayer(upper) || IsGroupLayer(lower) ||
-        upper->GroupFlags() != lower->GroupFlags())
+    if (IsGroupLayer(upper) || !CanMergeDown(Form, Index))
         return;
     TCVContextUpdateScope scope(Form);
     // Relief on either side: the lower layer carries relief from now on.

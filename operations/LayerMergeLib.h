@@ -23,6 +23,11 @@ class TFGEImpasto;
 // holding the composite of the visible layers (and their merged relief when
 // any layer has relief data); every other layer is deleted.
 void FlattenImage(TCVDocumentContext* Form, uint32_t PaperColor);
+// Whether Merge Down has something to merge at Index: a group with members,
+// or a layer over one that is no group and has the same group flags (so the
+// background never merges down, nor the lowest member of a group into a
+// layer outside it).
+bool CanMergeDown(const TCVDocumentContext* Form, int32_t Index);
 // Merges the layer at Index into the one below (both non-groups with equal
 // group flags; nothing otherwise). The lower layer grows to take the upper
 // one whole and keeps its own properties; the upper layer is deleted.

@@ -102,8 +102,9 @@ void TCVPaintCoreUndo::Begin()
     history->BeginStep(Core->GetUndoCaption(), Core->GetUndoIcon());
     history->AddLayerProperties(layer);
     history->AddLayerBitmap(layer, 0);
-    if (WithRelief())
-        history->AddLayerBitmap(layer, 1);
+    // The relief whatever the brush paints: growing the layer to the canvas
+    // grows its relief too, and a layer without relief is recorded empty.
+    history->AddLayerBitmap(layer, 1);
     history->EndStep();
 }
 

@@ -339,7 +339,10 @@ void MergeDownCommand(int32_t Index)
     if (!target || GetLayerCount(target.Context) < 2)
         return;
     TCVLayer* layer = GetLayer(target.Context, Index);
-    if (layer == nullptr || !CheckMemoryForCommand(2, DocumentArea(target.Context) * 4))
+    // The Layer menu's rule holds for the shortcut and a replay too: a merge
+    // that merges nothing records no step that would delete a layer on redo.
+    if (layer == nullptr || !CanMergeDown(target.Context, Index)
+        || !CheckMemoryForCommand(2, DocumentArea(target.Context) * 4))
         return;
     {
         const TWaitCursor wait;

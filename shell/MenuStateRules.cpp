@@ -11,6 +11,7 @@
 #include "foundation/LanguageManager.h"
 #include "history/StoredSelectionLib.h"
 #include "history/UndoRedoManager.h"
+#include "operations/LayerMergeLib.h"
 #include "operations/PaintFormHelper.h"
 #include "operations/SelectionLib.h"
 #include "shell/CVMenus.h"
@@ -367,7 +368,7 @@ void MenuLayerClick(TMainForm* form, QObject* sender)
         Enable(form, "MenuUngroupLayers", members);
         Enable(form, "MenuLockLayersInGroup", members);
         Caption(form, "MenuMergeDown", QStringLiteral("Ebenengruppe auf eine Ebene reduzieren"));
-        Enable(form, "MenuMergeDown", members);
+        Enable(form, "MenuMergeDown", CanMergeDown(s.Context, index));
     } else {
         const bool inGroup = layer != nullptr && (layer->GroupFlags() & 1) != 0;
         const bool toBack = index > backgroundPresent || inGroup;
@@ -379,10 +380,7 @@ void MenuLayerClick(TMainForm* form, QObject* sender)
         Enable(form, "MenuUngroupLayers", false);
         Enable(form, "MenuLockLayersInGroup", false);
         Caption(form, "MenuMergeDown", QStringLiteral("Mit darunter liegender auf eine Ebene reduzieren"));
-        const TCVLayer* below = index > 0 ? GetLayer(s.Context, index - 1) : nullptr;
-        Enable(form, "MenuMergeDown",
-               layer != nullptr && below != nullptr && below->Kind() != kLayerKindGroup
-                   && below->GroupFlags() == layer->GroupFlags());
+        Enable(form, "MenuMergeDown", CanMergeDown(s.Context, index));
     }
     Enable(form, "MenuMergeVisible", count > 1);
     Enable(form, "MenuFlatten", count > 1);

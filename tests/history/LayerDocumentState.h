@@ -1,13 +1,18 @@
 #pragma once
-// What the layer undo tests compare between history positions: every layer
-// of the fake window's document with its properties and pixels, the active
-// index and the group memberships.
+// What the undo tests compare between history positions: every layer of a
+// document window with its properties, pixels, relief and text, the active
+// index and the group memberships, the document's size, the selection and
+// the saved selections.
 
 #include "FakeDocumentWindow.h"
 
 #include "engine/CVLayers.h"
 #include "engine/FGE_Bitmap.h"
+#include "engine/FGE_Selection.h"
+#include "history/SelectionHolder.h"
 #include "history/UndoLayerAccess.h"
+
+#include <QStringList>
 
 #include <QString>
 
@@ -47,7 +52,26 @@ struct TLayerState {
     uint8_t Format = 0;
     std::vector<uint8_t> Pixels;
     std::vector<uint8_t> Relief;
+    // A text layer's class, whether it is text now, and its text.
+    uint8_t CreatedKind = 0;
+    bool HasText = false;
+    QString FontName;
+    int32_t FontSize = 0;
+    uint8_t FontStyle = 0;
+    uint8_t AntiAliased = 0;
+    TCVTextColor TextColor;
+    QStringList Lines;
     friend bool operator==(const TLayerState&, const TLayerState&) = default;
+};
+
+struct TSavedSelectionState {
+    int32_t Id = -1;
+    QString Name;
+    TFGERect Rect;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<uint8_t> Mask;
+    friend bool operator==(const TSavedSelectionState&, const TSavedSelectionState&) = default;
 };
 
 struct TLayerDocumentState {
@@ -55,29 +79,86 @@ struct TLayerDocumentState {
     int32_t Active = -1;
     int32_t Width = 0;
     int32_t Height = 0;
+    int32_t Resolution = 0;
+    // The document's selection: none, or its bounds and mask.
+    bool HasSelection = false;
+    TFGEFloatRect SelectionBounds;
+    int32_t SelectionWidth = 0;
+    int32_t SelectionHeight = 0;
+    std::vector<uint8_t> SelectionMask;
+    std::vector<TSavedSelectionState> Saved;  // in list order
+    int32_t ActiveSaved = -1;
     friend bool operator==(const TLayerDocumentState&, const TLayerDocumentState&) = default;
 };
 
+// A short fingerprint of a byte list, so that a failing comparison prints
+// which pixels differ without printing them.
+inline uint32_t BytesHash(const std::vector<uint8_t>& bytes)
+{
+    uint32_t h = 2166136261u;
+    for (uint8_t b : bytes)
+        h = (h ^ b) * 16777619u;
+    return h;
+}
+
 inline std::ostream& operator<<(std::ostream& out, const TLayerDocumentState& s)
 {
-    out << "active " << s.Active << ", " << s.Width << "x" << s.Height << ":";
+    out << "active " << s.Active << ", " << s.Width << "x" << s.Height << " res " << s.Resolution << ":";
     for (const TLayerState& l : s.Layers) {
-        out << " [" << l.Id << " " << l.Name.toStdString() << " kind " << int(l.Kind) << " parent " << l.ParentId
-            << " flags " << int(l.GroupFlags) << " label " << l.ColorLabel << " children " << l.ChildIds.size()
-            << " " << l.Width << "x" << l.Height << " at " << l.Location.Left << "," << l.Location.Top
-            << " opacity " << l.Opacity << " pixels " << l.Pixels.size() << "]";
+        out << "\n  [" << l.Id << " " << l.Name.toStdString() << " kind " << int(l.Kind) << "/"
+            << int(l.CreatedKind) << " parent " << l.ParentId << " flags " << int(l.GroupFlags) << " locks "
+            << int(l.Locks) << " label " << l.ColorLabel << " visible " << l.Visible << " children";
+        for (int32_t id : l.ChildIds)
+            out << " " << id;
+        out << " " << l.Width << "x" << l.Height << " fmt " << int(l.Format) << " at " << l.Location.Left << ","
+            << l.Location.Top << "," << l.Location.Right << "," << l.Location.Bottom << " opacity " << l.Opacity
+            << " mode " << int(l.BlendMode) << " pixels " << l.Pixels.size() << "#" << BytesHash(l.Pixels)
+            << " relief " << l.Relief.size() << "#" << BytesHash(l.Relief);
+        if (l.HasText)
+            out << " text \"" << l.Lines.join(QLatin1Char('|')).toStdString() << "\" " << l.FontName.toStdString()
+                << " " << l.FontSize;
+        out << "]";
     }
+    out << "\n  selection " << s.HasSelection;
+    if (s.HasSelection)
+        out << " " << s.SelectionBounds.Left << "," << s.SelectionBounds.Top << "," << s.SelectionBounds.Right
+            << "," << s.SelectionBounds.Bottom << " mask " << s.SelectionWidth << "x" << s.SelectionHeight << "#"
+            << BytesHash(s.SelectionMask);
+    out << "\n  saved (active " << s.ActiveSaved << "):";
+    for (const TSavedSelectionState& saved : s.Saved)
+        out << " [" << saved.Id << " " << saved.Name.toStdString() << " " << saved.Rect.Left << ","
+            << saved.Rect.Top << "," << saved.Rect.Right << "," << saved.Rect.Bottom << " " << saved.Width << "x"
+            << saved.Height << "#" << BytesHash(saved.Mask) << "]";
     return out;
 }
 
-inline TLayerDocumentState LayerStateOf(TFakeDocumentWindow& w)
+inline TLayerDocumentState LayerStateOf(TCVDocumentWindowAccess* w)
 {
     TLayerDocumentState state;
-    state.Active = GetActiveLayerIndex(&w);
-    state.Width = w.Doc().Width();
-    state.Height = w.Doc().Height();
-    for (int32_t i = 0; i < GetLayerCount(&w); ++i) {
-        TCVLayer* layer = GetLayer(&w, i);
+    TFGEDocument* document = UndoDocumentOf(w);
+    if (!document)
+        return state;
+    state.Active = GetActiveLayerIndex(w);
+    state.Width = document->Width();
+    state.Height = document->Height();
+    state.Resolution = document->Resolution();
+    if (TFGESelection* selection = UndoSelectionOf(w); selection && selection->HasSelection()) {
+        state.HasSelection = true;
+        state.SelectionBounds = selection->Bounds();
+        state.SelectionWidth = selection->Mask()->Width();
+        state.SelectionHeight = selection->Mask()->Height();
+        state.SelectionMask = PixelsOf(selection->Mask());
+    }
+    if (TCVSelectionHolder* holder = UndoHolderOf(w)) {
+        state.ActiveSaved = holder->ActiveIndex();
+        for (int32_t i = 0; i < holder->Count(); ++i) {
+            const TCVSelectionHolderItem* item = holder->GetItem(i);
+            state.Saved.push_back({item->Id, item->Name, item->Rect, item->Mask->Width(), item->Mask->Height(),
+                                   PixelsOf(item->Mask.get())});
+        }
+    }
+    for (int32_t i = 0; i < GetLayerCount(w); ++i) {
+        TCVLayer* layer = GetLayer(w, i);
         TLayerState l;
         l.Id = layer->Id();
         l.Name = layer->Name();
@@ -101,10 +182,22 @@ inline TLayerDocumentState LayerStateOf(TFakeDocumentWindow& w)
             l.Pixels = PixelsOf(layer->Bitmap());
             l.Relief = PixelsOf(layer->ReliefBitmap());
         }
+        l.CreatedKind = layer->CreatedKind();
+        if (auto* text = dynamic_cast<TCVTextLayer*>(layer); text && text->HasTextData()) {
+            l.HasText = true;
+            l.FontName = text->FontName();
+            l.FontSize = text->FontSize();
+            l.FontStyle = text->FontStyle();
+            l.AntiAliased = text->AntiAliased();
+            l.TextColor = text->TextColor();
+            l.Lines = text->Lines();
+        }
         state.Layers.push_back(std::move(l));
     }
     return state;
 }
+
+inline TLayerDocumentState LayerStateOf(TFakeDocumentWindow& w) { return LayerStateOf(static_cast<TCVDocumentWindowAccess*>(&w)); }
 
 // A document of 200 x 100, bottom first: a white background, a half-filled
 // layer "A", then "C" (empty) and "B" (filled) in the group "G" on top;

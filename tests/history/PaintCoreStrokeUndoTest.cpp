@@ -4,6 +4,9 @@
 
 #include "FakeDocumentWindow.h"
 #include "LayerDocumentState.h"
+#include "foundation/CVSecretStore.h"
+#include "foundation/PreferencesManager.h"
+#include "operations/PaintFormHelper.h"
 #include "paintcore/PaintCoreStrokeFixture.h"
 
 namespace {
@@ -26,11 +29,19 @@ public:
     double ViewerScale() override { return 1.0; }
     void SetViewerNoBackground(bool) override {}
     void SetSelectionOutlineVisible(bool) override {}
-    void ExtendLayerToCanvas(int32_t) override {}
+    // Grows the layer to the canvas when the window was asked to.
+    void ExtendLayerToCanvas(int32_t index) override
+    {
+        if (!Expand)
+            return;
+        TCVDocumentContext context = UndoLayerContext(&W);
+        ::ExtendLayerToCanvas(&context, index);
+    }
     TCVPaintCoreUndoLink* UndoLink() override { return &W.Manager; }
     void UpdatePalettes(int32_t, int32_t) override {}
 
     TFakeDocumentWindow& W;
+    bool Expand = false;
 };
 
 class PaintCoreStrokeUndoTest : public ::testing::Test {
@@ -53,9 +64,10 @@ protected:
         SetPaintCoreColorSources(nullptr);
     }
 
-    void Stroke(TCVBrushSettings& settings, std::initializer_list<std::pair<int, int>> path)
+    void Stroke(TCVBrushSettings& settings, std::initializer_list<std::pair<int, int>> path, bool expand = false)
     {
         StrokeWindow view(window);
+        view.Expand = expand;
         core->BeginStroke(&view, QStringLiteral("Pinselstrich"), 3, settings);
         auto point = [](uint8_t kind, uint8_t flag, std::pair<int, int> at) {
             TCVPaintCorePoint p;
@@ -118,6 +130,37 @@ TEST_F(PaintCoreStrokeUndoTest, UndoRestoresTheLayerOfEveryCategoryExactly)
             EXPECT_EQ(after, LayerStateOf(window));
         }
     }
+}
+
+TEST_F(PaintCoreStrokeUndoTest, UndoingAStrokeThatGrewALayerGivesItsReliefBackItsSizeAndPlace)
+{
+    // A layer smaller than the canvas, with relief; the option grows it to
+    // the canvas when a stroke begins, relief included, and this brush
+    // paints no relief.
+    TCVPreferencesManager preferences;
+    PreferencesManager = &preferences;
+    preferences.GetPreferences()->AutoExpandLayer = true;
+    TCVDocumentContext context = UndoLayerContext(&window);
+    ASSERT_TRUE(AddBitmapLayer(&context, "Klein", 60, 40, pfRGBA, 0x80FF0000u, -1, 255, 0, bmBlend, false));
+    TCVLayer* layer = GetActiveLayer(&context);
+    layer->SetLocation({30, 20, 90, 60});
+    layer->AllocateImpasto();
+    FillMapRect(layer->ReliefBitmap(), 0, 0, 30, 20, 0x40302010u);
+    TCVBrushSettings settings;
+    InitBrushSettings(settings);
+    settings.Size = 9;
+    settings.ImpastoDrawTo = 0;
+    core->InvalidateTip();
+    const TLayerDocumentState before = LayerStateOf(window);
+    Stroke(settings, {{40, 30}, {150, 80}}, true);
+    const TLayerDocumentState after = LayerStateOf(window);
+    ASSERT_GT(after.Layers.back().Width, 60) << "the layer grew";
+    TCVChangedArea area;
+    ASSERT_TRUE(window.Manager.Undo(area));
+    EXPECT_EQ(before, LayerStateOf(window));
+    ASSERT_TRUE(window.Manager.Redo(area));
+    EXPECT_EQ(after, LayerStateOf(window));
+    PreferencesManager = nullptr;
 }
 
 }  // namespace

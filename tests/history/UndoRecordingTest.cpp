@@ -106,8 +106,11 @@ TEST(UndoRecording, CanvasSizeUndoKeepsOnlyTheBackgroundsPixels)
     RecordCanvasSizeUndo(&w, "Papierformat", hiGeneral);
     const TCVUndoRedoItem* item = w.Manager.GetStep(1)->Item.get();
     const auto* data = item->Facet<TCVUndoRedoBitmapLayerData>();
-    ASSERT_EQ(data->Count(), 1);
+    // The background's colour and its relief, recorded empty.
+    ASSERT_EQ(data->Count(), 2);
     EXPECT_EQ(data->GetEntry(0)->Key, BitmapLayerDataKey(GetLayer(&w, 0)->Id(), kUndoColorBitmap));
+    EXPECT_EQ(data->GetEntry(1)->Key, BitmapLayerDataKey(GetLayer(&w, 0)->Id(), kUndoReliefBitmap));
+    EXPECT_EQ(data->GetEntry(1)->State, bdsEmpty);
     EXPECT_EQ(item->Facet<TCVUndoRedoBitmapLayerProperties>()->Entries().size(), 4u);
 
     // Twice the size, the old canvas in the middle.

@@ -1,0 +1,631 @@
+// Undo and redo bring every document back exactly. Seeded sequences of the
+// program's own commands (the menu items, the layer and selection palettes'
+// handlers and the replay paths of the dialog commands) run on a document
+// with a background, a layer with relief, a group of two, a text layer and a
+// saved selection; afterwards the history is walked: a jump to the first
+// step gives the start, a jump to the last the end, and single steps back
+// and forth give the document each command left. A failure prints the seed
+// and the shortest failing part of its sequence. CORVENNA_UNDO_SEQUENCES
+// (scripts/stress) sets how many seeds run; the directed tests below hold
+// the shortest sequences of faults this walk found.
+#include "ShellTestSupport.h"
+#include "history/LayerDocumentState.h"
+
+#include "dialogs/CanvasSizeFormUnit.h"
+#include "dialogs/FillLayerFormUnit.h"
+#include "dialogs/ImageCommandServices.h"
+#include "engine/CVLayers.h"
+#include "engine/FGE_Bitmap.h"
+#include "engine/FGE_Document.h"
+#include "engine/FGE_Selection.h"
+#include "files/ClipboardManager.h"
+#include "history/StoredSelectionLib.h"
+#include "history/UndoRedoManager.h"
+#include "operations/PaintFormHelper.h"
+#include "operations/SelectionLib.h"
+#include "operations/TextRendererLib.h"
+#include "palettes/LayerPaletteFrameUnit.h"
+#include "palettes/SelectionPaletteFrameUnit.h"
+#include "presets/ColorManager.h"
+#include "shell/ShellWiring.h"
+
+#include <QAction>
+#include <QMdiSubWindow>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using history_test::LayerStateOf;
+using history_test::TLayerDocumentState;
+
+enum TOpKind : uint8_t {
+    opNewLayer,
+    opNewGroup,
+    opDuplicate,
+    opDelete,
+    opMoveUp,
+    opMoveDown,
+    opMoveToFront,
+    opMoveToBack,
+    opOpacity,
+    opBlendMode,
+    opProperties,
+    opRasterize,
+    opSelectContent,
+    opMergeDown,
+    opMergeVisible,
+    opFlatten,
+    opUngroup,
+    opLockMembers,
+    opRemoveImpasto,
+    opMirrorLayer,
+    opCrop,
+    opCopy,
+    opCut,
+    opClear,
+    opPaste,
+    opCopyMerged,
+    opImageSize,
+    opResolution,
+    opCanvasSize,
+    opFill,
+    opRotate,
+    opFlip,
+    opSelectAll,
+    opDeselect,
+    opInvert,
+    opSaveSelection,
+    opNewSelection,
+    opDeleteSelection,
+    opLoadSelection,
+    opContract,
+    opActivateSelection,
+    opCount
+};
+
+const char* const kOpNames[opCount] = {
+    "NewLayer",     "NewGroup",     "Duplicate",   "Delete",        "MoveUp",        "MoveDown",
+    "MoveToFront",  "MoveToBack",   "Opacity",     "BlendMode",     "Properties",    "Rasterize",
+    "SelectContent", "MergeDown",   "MergeVisible", "Flatten",      "Ungroup",       "LockMembers",
+    "RemoveImpasto", "MirrorLayer", "Crop",        "Copy",          "Cut",           "Clear",
+    "Paste",        "CopyMerged",   "ImageSize",   "Resolution",    "CanvasSize",    "Fill",
+    "Rotate",       "Flip",         "SelectAll",   "Deselect",      "Invert",        "SaveSelection",
+    "NewSelection", "DeleteSelection", "LoadSelection", "Contract", "ActivateSelection"};
+
+// One command of a sequence: the layer made active first (a row click in
+// the layer palette; a value at or above 1000 activates nothing) and two
+// free values the command maps onto its own choices.
+struct TOp {
+    TOpKind Kind = opNewLayer;
+    uint32_t Target = 1000;
+    uint32_t A = 0;
+    uint32_t B = 0;
+};
+
+std::string Describe(const std::vector<TOp>& ops)
+{
+    std::ostringstream out;
+    for (size_t i = 0; i < ops.size(); ++i) {
+        const TOp& op = ops[i];
+        if (i > 0)
+            out << ", ";
+        if (op.Target < 1000)
+            out << "@" << op.Target << " ";
+        out << kOpNames[op.Kind] << "(" << op.A << "," << op.B << ")";
+    }
+    return out.str();
+}
+
+std::vector<TOp> GenerateOps(uint32_t seed, int32_t maxSteps)
+{
+    std::mt19937 random(seed);
+    const int32_t count = 1 + int32_t(random() % uint32_t(maxSteps));
+    std::vector<TOp> ops;
+    for (int32_t i = 0; i < count; ++i) {
+        TOp op;
+        op.Kind = TOpKind(random() % opCount);
+        op.Target = random() % 3 == 0 ? 1000 : random() % 12;
+        op.A = random() % 1000;
+        op.B = random() % 1000;
+        ops.push_back(op);
+    }
+    return ops;
+}
+
+// What the walk compares: the document without the active layer and the
+// active saved selection, which not every step records.
+TLayerDocumentState Comparable(TLayerDocumentState state)
+{
+    state.Active = -1;
+    state.ActiveSaved = -1;
+    // An empty bitmap has no pixel format worth keeping.
+    for (history_test::TLayerState& layer : state.Layers)
+        if (layer.Width == 0 || layer.Height == 0)
+            layer.Format = 0;
+    return state;
+}
+
+// The lines of the two printed states that differ.
+std::string Difference(const TLayerDocumentState& expected, const TLayerDocumentState& found)
+{
+    const auto lines = [](const TLayerDocumentState& state) {
+        std::ostringstream text;
+        text << state;
+        std::vector<std::string> result;
+        std::istringstream in(text.str());
+        for (std::string line; std::getline(in, line);)
+            result.push_back(line);
+        return result;
+    };
+    const std::vector<std::string> a = lines(expected), b = lines(found);
+    std::ostringstream out;
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const std::string x = i < a.size() ? a[i] : std::string(), y = i < b.size() ? b[i] : std::string();
+        if (x != y)
+            out << "expected: " << x << "\nfound:    " << y << "\n";
+    }
+    return out.str();
+}
+
+class UndoRedoSequenceTest : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        RegisterTextRenderer();
+        ShellSeams.Session.ActiveDocumentId = [] { return SessionManager->ActiveDocumentId(); };
+        ShellSeams.Session.SetActiveDocument = [](int32_t id) { SessionManager->SetActiveDocument(id); };
+        SessionManager->OnActiveDocumentChange = [](TCVSessionManager*) { MainForm->ActiveDocumentChanged(); };
+        InstallShellWiring();
+        ColorManager = &m_Colors;
+        ClipboardManager = &m_Clipboard;
+        m_Layers = std::make_unique<TLayerPaletteFrame>(m_Form.get());
+        LayerPaletteFrame = m_Layers.get();
+        m_Selections = std::make_unique<TSelectionPaletteFrame>(m_Form.get());
+        SelectionPaletteFrame = m_Selections.get();
+        // The painter's answers to the questions the commands ask.
+        LayerPaletteServices.AskDeleteLayer = [](const QString&) { return laYes; };
+        LayerPaletteServices.AskDeleteGroup = [this](const QString&) { return m_DeleteGroupAnswer; };
+        LayerPaletteServices.LayerPropertiesDialog = [this](bool, QString& name, uint32_t& label) {
+            name = QStringLiteral("Umbenannt %1").arg(m_Answer);
+            label = uint32_t(m_Answer % 8);
+            return true;
+        };
+        LayerPaletteServices.LockGroupedLayersDialog = [this](uint8_t& flags) {
+            flags = uint8_t(m_Answer % 8);
+            return true;
+        };
+        SelectionPaletteServices.AskDeleteSelection = [](const QString&) { return true; };
+        ImageCommandServices.AskWarning = [](const QString&) { return true; };
+        m_SavedImageServices = ImageCommandServices;
+        m_Colors.SetForegroundColor(TEngineColor(0xC02010));
+        m_Colors.SetBackgroundColor(TEngineColor(0x1040E0));
+    }
+    void TearDown() override
+    {
+        CloseDocuments();
+        LayerPaletteFrame = nullptr;
+        m_Layers.reset();
+        SelectionPaletteFrame = nullptr;
+        m_Selections.reset();
+        ClipboardManager = nullptr;
+        ColorManager = nullptr;
+        ImageCommandServices = TImageCommandServices {};
+        FillLayerFormServices = TFillLayerFormServices {};
+        LayerPaletteServices = TLayerPaletteServices {};
+        SelectionPaletteServices = TSelectionPaletteServices {};
+        SetTextRendererFactory(nullptr);
+        ShellFixture::TearDown();
+    }
+
+    void CloseDocuments()
+    {
+        m_Layers->DetachDocument();
+        m_Selections->DetachDocument();
+        for (QMdiSubWindow* sub : m_Form->MdiArea()->subWindowList())
+            delete sub;
+        QCoreApplication::processEvents();
+    }
+
+    // 80 x 60, bottom first: a white background; "Relief", a layer of
+    // 40 x 30 at (10, 8) with colour and relief; the group "Gruppe" holding
+    // "Unten" and "Oben"; the text layer "Text". The saved selection
+    // "Auswahl 1" covers (5, 5) .. (45, 35). The history starts here.
+    TPaintForm* StartDocument()
+    {
+        TPaintForm* window = NewDocument(80, 60);
+        TCVDocumentContext* c = window->Context();
+        AddBitmapLayer(c, QStringLiteral("Relief"), 40, 30, pfRGBA, 0x80336699u, -1, 255, 0, bmBlend, false);
+        TCVLayer* relief = GetActiveLayer(c);
+        relief->SetLocation({10, 8, 50, 38});
+        relief->AllocateImpasto();
+        FillMapRect(relief->ReliefBitmap(), 5, 5, 30, 20, 0x40302010u);
+        AddGroupLayer(c, QStringLiteral("Gruppe"), -1, 0, false);
+        AddBitmapLayer(c, QStringLiteral("Unten"), 80, 60, pfRGBA, 0, -1, 255, 0, bmBlend, true);
+        FillMapRect(GetActiveLayer(c)->Bitmap(), 20, 20, 60, 50, 0xFF10A040u);
+        SetActiveLayerIndex(c, 3);
+        AddBitmapLayer(c, QStringLiteral("Oben"), 30, 20, pfRGBA, 0xC0F0E010u, -1, 200, 0, bmMultiply, true);
+        GetActiveLayer(c)->SetLocation({40, 30, 70, 50});
+        SetActiveLayerIndex(c, 1);
+        AddTextLayer(c, QStringLiteral("Text"), -1, 255, 0, bmBlend, false);
+        auto* text = static_cast<TCVTextLayer*>(GetActiveLayer(c));
+        text->SetLines({QStringLiteral("Hallo"), QStringLiteral("Welt")});
+        text->SetFontSize(12);
+        text->SetLocation({8, 40, 48, 58});
+        text->RenderText();
+        SetSelectionRect(c, {5, 5, 45, 35}, 255);
+        SaveSelectionAs(window, QStringLiteral("Auswahl 1"));
+        Deselect(c);
+        SetActiveLayerIndex(c, 1);
+        GetDocumentUndoManager(window)->Reset(QStringLiteral("Neu"));
+        m_Layers->AttachActiveDocument();
+        m_Selections->AttachActiveDocument();
+        return window;
+    }
+
+    void Trigger(const char* name)
+    {
+        QAction* item = m_Form->FindMenuItem(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr) << name;
+        // A shortcut reaches the command whatever the menu showed last.
+        item->setEnabled(true);
+        item->trigger();
+    }
+
+    // A dialog command that takes its values from a played event, as a
+    // replay runs it.
+    void WithImageSize(const TCVImageSizeEventData& event)
+    {
+        ImageCommandServices.PlaybackActive = [] { return true; };
+        ImageCommandServices.PlayedImageSizeEvent = [&event] { return &event; };
+        Trigger("MenuImageSize");
+        ImageCommandServices = m_SavedImageServices;
+    }
+    void WithCanvasSize(const TCVCanvasSizeEventData& event)
+    {
+        ImageCommandServices.PlaybackActive = [] { return true; };
+        ImageCommandServices.PlayedCanvasSizeEvent = [&event] { return &event; };
+        Trigger("MenuCanvasSize");
+        ImageCommandServices = m_SavedImageServices;
+    }
+    void WithFill(const TCVFillLayerEventData& event)
+    {
+        const auto playing = ShellSeams.Session.IsPlayingEvents;
+        const auto played = FillLayerFormServices.PlayedFillEvent;
+        ShellSeams.Session.IsPlayingEvents = [] { return true; };
+        FillLayerFormServices.PlayedFillEvent = [&event] { return &event; };
+        Trigger("MenuFillImage");
+        ShellSeams.Session.IsPlayingEvents = playing;
+        FillLayerFormServices.PlayedFillEvent = played;
+    }
+
+    void Run(TPaintForm* window, const TOp& op)
+    {
+        TCVDocumentContext* c = window->Context();
+        const int32_t layers = GetLayerCount(c);
+        if (op.Target < 1000 && layers > 0)
+            m_Layers->ActivateLayer(int32_t(op.Target % uint32_t(layers)));
+        const int32_t active = GetActiveLayerIndex(c);
+        const int32_t saved = GetStoredSelectionCount(window);
+        m_Answer = op.A;
+        switch (op.Kind) {
+        case opNewLayer: m_Layers->NewLayerBtnClick(); break;
+        case opNewGroup:
+            m_Layers->CreateNewLayerGroup(GetDefaultGroupName(c), 0);
+            break;
+        case opDuplicate: m_Layers->MenuDuplicateLayerClick(); break;
+        case opDelete:
+            m_DeleteGroupAnswer = op.A % 2 ? laYes : laNo;
+            m_Layers->DeleteLayerBtnClick();
+            break;
+        case opMoveUp: m_Layers->MoveLayerUpBtnClick(); break;
+        case opMoveDown: m_Layers->MoveLayerDownBtnClick(); break;
+        case opMoveToFront: m_Layers->MoveLayerToFront(); break;
+        case opMoveToBack: m_Layers->MoveLayerToBack(); break;
+        case opOpacity:
+            m_Layers->SetOpacityUndoFlag();
+            m_Layers->SetLayerOpacity(uint8_t(op.A % 256), active);
+            break;
+        case opBlendMode:
+            if (TCVLayer* layer = GetLayer(c, active))
+                m_Layers->SetLayerBlendMode(layer, int32_t(op.A % 10));
+            break;
+        case opProperties: m_Layers->MenuLayerPropertiesClick(); break;
+        case opRasterize: m_Layers->MenuRasterizeLayerClick(); break;
+        case opSelectContent: m_Layers->MenuSelectLayerAlphaClick(); break;
+        case opMergeDown: Trigger("MenuMergeDown"); break;
+        case opMergeVisible: Trigger("MenuMergeVisible"); break;
+        case opFlatten: Trigger("MenuFlatten"); break;
+        case opUngroup: m_Layers->UngroupActiveLayer(); break;
+        case opLockMembers: m_Layers->LockGroupedLayers(); break;
+        case opRemoveImpasto: m_Layers->RemoveImpastoAt(active, op.A % 2 == 1); break;
+        case opMirrorLayer: Trigger(op.A % 2 ? "MenuTransformHorizontal" : "MenuTransformVertical"); break;
+        case opCrop: Trigger("MenuCropImage"); break;
+        case opCopy: Trigger("MenuCopy"); break;
+        case opCut: Trigger("MenuCut"); break;
+        case opClear: Trigger("MenuDelete"); break;
+        case opPaste: Trigger("MenuPaste"); break;
+        case opCopyMerged: Trigger("MenuCopyImage"); break;
+        case opImageSize: {
+            const TFGEDocument* d = c->Document;
+            TCVImageSizeEventData e;
+            e.Width = std::max(8, d->Width() * int32_t(60 + op.A % 80) / 100);
+            e.Height = std::max(8, d->Height() * int32_t(60 + op.B % 80) / 100);
+            e.Resolution = d->Resolution();
+            e.Rescale = true;
+            e.Filter = int32_t(op.A % 3);
+            WithImageSize(e);
+            break;
+        }
+        case opResolution: {
+            TCVImageSizeEventData e;
+            e.Width = c->Document->Width();
+            e.Height = c->Document->Height();
+            e.Resolution = 50 + int32_t(op.A % 250);
+            e.Rescale = false;
+            WithImageSize(e);
+            break;
+        }
+        case opCanvasSize: {
+            const TFGEDocument* d = c->Document;
+            TCVCanvasSizeEventData e;
+            e.Width = std::max(8, d->Width() + int32_t(op.A % 41) - 20);
+            e.Height = std::max(8, d->Height() + int32_t(op.B % 41) - 20);
+            e.Anchor = uint8_t(op.A % 9);
+            e.Color = 0x808080;
+            WithCanvasSize(e);
+            break;
+        }
+        case opFill: {
+            TCVFillLayerEventData e;
+            e.LayerIndex = active;
+            e.FillSource = 1 + int32_t(op.A % 2);
+            e.Opacity = uint8_t(128 + op.B % 128);
+            e.PreserveOpacity = op.B % 2 == 1;
+            WithFill(e);
+            break;
+        }
+        case opRotate: {
+            static const char* const rotations[] = {"MenuRotate90CW", "MenuRotate180", "MenuRotate90CCW"};
+            Trigger(rotations[op.A % 3]);
+            break;
+        }
+        case opFlip: Trigger(op.A % 2 ? "MenuMirrorHorizontal" : "MenuMirrorVertical"); break;
+        case opSelectAll: m_Selections->ReplaySelectAll(); break;
+        case opDeselect: m_Selections->ReplayDeselect(); break;
+        case opInvert: m_Selections->ReplayInvertSelection(); break;
+        case opSaveSelection: m_Selections->ReplaySaveSelection(); break;
+        case opNewSelection: m_Selections->ReplayNewSelection(); break;
+        case opDeleteSelection:
+            if (saved > 0)
+                m_Selections->ReplayDeleteSelection(int32_t(op.A % uint32_t(saved)));
+            break;
+        case opLoadSelection:
+            if (saved > 0)
+                m_Selections->ReplayLoadSelection(int32_t(op.A % uint32_t(saved)));
+            break;
+        case opContract: m_Selections->ReplayContractSelection(1 + int32_t(op.A % 6)); break;
+        case opActivateSelection:
+            if (saved > 0)
+                m_Selections->ReplaySetActiveSelection(int32_t(op.A % uint32_t(saved)));
+            break;
+        case opCount: break;
+        }
+    }
+
+    // Runs the commands on a fresh start document and walks the history;
+    // empty when every position showed what it should.
+    std::string Check(const std::vector<TOp>& ops)
+    {
+        CloseDocuments();
+        TPaintForm* window = StartDocument();
+        TCVUndoRedoManager* history = GetDocumentUndoManager(window);
+        std::vector<TLayerDocumentState> states {Comparable(LayerStateOf(window))};
+        std::ostringstream problem;
+        for (size_t i = 0; i < ops.size(); ++i) {
+            const int32_t steps = history->StepCount();
+            Run(window, ops[i]);
+            if (GetActiveDocumentForm() != window)
+                return "command " + std::to_string(i) + " left another window active";
+            TLayerDocumentState now = Comparable(LayerStateOf(window));
+            if (history->StepCount() == steps + 1) {
+                states.push_back(std::move(now));
+            } else if (history->StepCount() == steps) {
+                if (!(now == states.back())) {
+                    problem << "command " << i << " changed the document without a step\nbefore: " << states.back()
+                            << "\nafter: " << now;
+                    return problem.str();
+                }
+            } else {
+                return "command " + std::to_string(i) + " added " + std::to_string(history->StepCount() - steps)
+                       + " steps";
+            }
+        }
+        const int32_t last = int32_t(states.size()) - 1;
+        if (history->CurrentIndex() != last || history->StepCount() != last + 1)
+            return "the history does not hold one step a command";
+        TCVChangedArea area;
+        const auto expect = [&](int32_t position, const char* how) -> bool {
+            const TLayerDocumentState now = Comparable(LayerStateOf(window));
+            if (now == states[size_t(position)])
+                return true;
+            problem << how << " step " << position << " of " << last << "\n"
+                    << Difference(states[size_t(position)], now);
+            return false;
+        };
+        if (last == 0)
+            return {};
+        history->GoToStep(0, area);
+        if (!expect(0, "jump to"))
+            return problem.str();
+        history->GoToStep(last, area);
+        if (!expect(last, "jump to"))
+            return problem.str();
+        for (int32_t k = last - 1; k >= 0; --k) {
+            history->Undo(area);
+            if (!expect(k, "undo to"))
+                return problem.str();
+        }
+        for (int32_t k = 1; k <= last; ++k) {
+            history->Redo(area);
+            if (!expect(k, "redo to"))
+                return problem.str();
+        }
+        return {};
+    }
+
+    // Drops commands one at a time while the sequence still fails.
+    std::vector<TOp> Shorten(std::vector<TOp> ops)
+    {
+        bool shorter = true;
+        while (shorter) {
+            shorter = false;
+            for (size_t i = 0; i < ops.size(); ++i) {
+                std::vector<TOp> fewer = ops;
+                fewer.erase(fewer.begin() + std::ptrdiff_t(i));
+                if (!Check(fewer).empty()) {
+                    ops = std::move(fewer);
+                    shorter = true;
+                    break;
+                }
+            }
+        }
+        return ops;
+    }
+
+    void ExpectSequenceHolds(const std::vector<TOp>& ops)
+    {
+        const std::string problem = Check(ops);
+        EXPECT_TRUE(problem.empty()) << Describe(ops) << "\n" << problem;
+    }
+
+    TCVColorManager m_Colors;
+    TCVClipboardManager m_Clipboard;
+    std::unique_ptr<TLayerPaletteFrame> m_Layers;
+    std::unique_ptr<TSelectionPaletteFrame> m_Selections;
+    TImageCommandServices m_SavedImageServices;
+    TLayerPaletteAnswer m_DeleteGroupAnswer = laYes;
+    uint32_t m_Answer = 0;
+};
+
+int32_t SequenceCount()
+{
+    const char* text = std::getenv("CORVENNA_UNDO_SEQUENCES");
+    const int32_t count = text != nullptr ? std::atoi(text) : 0;
+    return count > 0 ? count : 300;
+}
+
+uint32_t FirstSeed()
+{
+    const char* text = std::getenv("CORVENNA_UNDO_FIRST_SEED");
+    return text != nullptr ? uint32_t(std::strtoul(text, nullptr, 10)) : 1;
+}
+
+TEST_F(UndoRedoSequenceTest, DISABLED_SeededSequencesComeBackExactlyAtEveryStep)
+{
+    const int32_t count = SequenceCount();
+    const uint32_t first = FirstSeed();
+    const auto start = std::chrono::steady_clock::now();
+    int32_t failures = 0;
+    const char* limit = std::getenv("CORVENNA_UNDO_MAX_FAILURES");
+    const int32_t maxFailures = limit != nullptr ? std::atoi(limit) : 3;
+    for (int32_t i = 0; i < count && failures < maxFailures; ++i) {
+        const uint32_t seed = first + uint32_t(i);
+        const std::vector<TOp> ops = GenerateOps(seed, 30);
+        const std::string problem = Check(ops);
+        if (problem.empty())
+            continue;
+        ++failures;
+        const std::vector<TOp> shortest = Shorten(ops);
+        ADD_FAILURE() << "seed " << seed << ": " << Describe(ops) << "\nshortened: " << Describe(shortest) << "\n"
+                      << Check(shortest);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%d sequences from seed %u in %.1f s\n", count, first, seconds);
+}
+
+// ---- the shortest sequences of faults the walk found ----------------------
+// Layers of the start document: 0 background, 1 "Relief", 2 "Unten" and
+// 3 "Oben" in 4 "Gruppe", 5 "Text".
+
+TEST_F(UndoRedoSequenceTest, TheStartDocumentHoldsWhatTheSequencesExpect)
+{
+    TPaintForm* window = StartDocument();
+    const TLayerDocumentState state = LayerStateOf(window);
+    ASSERT_EQ(state.Layers.size(), 6u);
+    const std::vector<QString> names {QStringLiteral("Hintergrund"), QStringLiteral("Relief"), QStringLiteral("Unten"),
+                                      QStringLiteral("Oben"), QStringLiteral("Gruppe"), QStringLiteral("Text")};
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(state.Layers[i].Name, names[i]) << i;
+    EXPECT_FALSE(state.Layers[1].Relief.empty());
+    EXPECT_EQ(state.Layers[4].ChildIds, (std::vector<int32_t> {state.Layers[3].Id, state.Layers[2].Id}));
+    EXPECT_TRUE(state.Layers[5].HasText);
+    EXPECT_GT(state.Layers[5].Width, 0) << "the text is rendered";
+    EXPECT_EQ(state.Saved.size(), 1u);
+    EXPECT_EQ(GetDocumentUndoManager(window)->StepCount(), 1);
+}
+
+TEST_F(UndoRedoSequenceTest, ADeletedRasterisedTextLayerComesBackAsText)
+{
+    ExpectSequenceHolds({{opRotate, 1000, 1, 0}, {opDelete, 5, 0, 0}});
+    ExpectSequenceHolds({{opFlip, 1000, 0, 0}, {opMergeVisible, 2, 0, 0}});
+}
+
+TEST_F(UndoRedoSequenceTest, UndoingCropGivesTextLayersTheirPlaceAndPixels)
+{
+    ExpectSequenceHolds({{opSelectContent, 1, 0, 0}, {opCrop, 1000, 0, 0}});
+}
+
+TEST_F(UndoRedoSequenceTest, UndoingMergeDownTakesTheMergedReliefAway)
+{
+    ExpectSequenceHolds({{opNewLayer, 1, 0, 0}, {opMoveUp, 1, 0, 0}, {opMergeDown, 2, 0, 0}});
+}
+
+TEST_F(UndoRedoSequenceTest, RedoPutsNewLayersBackInTheirPlace)
+{
+    ExpectSequenceHolds({{opRotate, 1000, 1, 0}, {opNewLayer, 2, 0, 0}});
+    ExpectSequenceHolds({{opMoveDown, 8, 0, 0}, {opNewLayer, 5, 0, 0}, {opNewGroup, 11, 0, 0}});
+}
+
+TEST_F(UndoRedoSequenceTest, AMergeDownThatMergesNothingRecordsNothing)
+{
+    ExpectSequenceHolds({{opMergeDown, 0, 0, 0}});
+    ExpectSequenceHolds({{opMergeDown, 2, 0, 0}});
+}
+
+TEST_F(UndoRedoSequenceTest, TextLayersKeepTheirPlaceThroughTwoWholeImageCommands)
+{
+    ExpectSequenceHolds({{opRotate, 1000, 1, 0}, {opFlip, 1000, 1, 0}});
+}
+
+TEST_F(UndoRedoSequenceTest, UndoingAMoveInsideAGroupKeepsItsChildrenInStackOrder)
+{
+    ExpectSequenceHolds({{opMoveUp, 2, 0, 0}, {opDuplicate, 4, 0, 0}});
+}
+
+TEST_F(UndoRedoSequenceTest, AResolutionChangeKeepsTheSelectionOnRedo)
+{
+    ExpectSequenceHolds({{opSelectAll, 1000, 0, 0}, {opResolution, 1000, 100, 0}});
+}
+
+TEST_F(UndoRedoSequenceTest, UndoingMirrorLayerBringsTheSelectionBack)
+{
+    ExpectSequenceHolds({{opSelectAll, 1000, 0, 0}, {opMirrorLayer, 1, 1, 0}});
+}
+
+TEST_F(UndoRedoSequenceTest, SavedSelectionsKeepTheirOrderWhenCreationsAndDeletionsMix)
+{
+    ExpectSequenceHolds({{opSelectAll, 1000, 0, 0}, {opSaveSelection, 1000, 0, 0}, {opDeleteSelection, 1000, 0, 0},
+                         {opNewSelection, 1000, 0, 0}});
+}
+
+}  // namespace
