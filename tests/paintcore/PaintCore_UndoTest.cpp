@@ -161,8 +161,9 @@ TEST_F(StrokeUndoTest, RecordingDependsOnTheLayersCoverOfTheCanvas)
     const std::vector<std::string> none;
     const Case cases[] = {
         // A layer smaller than the canvas: the whole layer is recorded at
-        // once, even when the stroke then paints nothing.
-        {10, 10, 100, 50, 0, false, {"begin Pinselstrich 3", "properties", "bitmap 0", "end"}, none},
+        // once, even when the stroke then paints nothing, its relief with it
+        // (growing the layer grows the relief too).
+        {10, 10, 100, 50, 0, false, {"begin Pinselstrich 3", "properties", "bitmap 0", "bitmap 1", "end"}, none},
         {10, 10, 100, 50, 2, true, {"begin Pinselstrich 3", "properties", "bitmap 0", "bitmap 1", "end"}, none},
         // A layer larger than the canvas covers it: tile backups.
         {-5, -5, 140, 80, 0, true, none, {"begin Pinselstrich 3", "tiles 17 0 3", "end"}},
