@@ -285,7 +285,7 @@ double Autocorrelation(const std::vector<double>& v, size_t lag)
 
 struct Figures {
     double Cover = -1;       // lowest ink along the centre line of the straight stroke, per opacity
-    double Ripple = -1;      // highest minus lowest ink along that centre line
+    double Ripple = -1;      // highest minus lowest ink along that centre line (and a quarter size off it)
     double Core = -1;        // how far the centre row stands above its two neighbours
     double HighPoints = -1;  // 90th percentile of the ink in the stroke's middle band
     double Texture = -1;     // 90th minus 10th percentile of the ink in that band
@@ -345,10 +345,11 @@ Row PaintVariant(TCVPaintCore& core, const Variant& v, Figures& f)
     const int32_t y0 = margin;
     Stroke(core, line, s, Line(margin, y0, margin + length, y0));
     {
-        std::vector<double> centre, band, columns;
+        std::vector<double> centre, flank, band, columns;
         double core = 0.0;
         for (int32_t x = margin + size; x <= margin + length - size; ++x) {
             centre.push_back(line.Ink(x, y0));
+            flank.push_back(line.Ink(x, y0 + size / 4));
             double column = 0.0;
             for (int32_t y = y0 - size / 4; y <= y0 + size / 4; ++y)
                 column += line.Ink(x, y);
@@ -364,8 +365,11 @@ Row PaintVariant(TCVPaintCore& core, const Variant& v, Figures& f)
             if (size >= 6)
                 f.Core = core;
         }
+        // Beads show along the centre and, where that is covered fully, a
+        // little off it: the larger swing of the two.
         if (v.Type == Kind::Soft)
-            f.Ripple = *std::max_element(centre.begin(), centre.end()) - *std::min_element(centre.begin(), centre.end());
+            f.Ripple = std::max(*std::max_element(centre.begin(), centre.end()) - *std::min_element(centre.begin(), centre.end()),
+                                *std::max_element(flank.begin(), flank.end()) - *std::min_element(flank.begin(), flank.end()));
         if (v.Type == Kind::Grain) {
             f.HighPoints = Percentile(band, 0.9) / opacity;
             f.Texture = Percentile(band, 0.9) - Percentile(band, 0.1);

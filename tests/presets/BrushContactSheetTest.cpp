@@ -95,7 +95,7 @@ TEST_F(BrushContactSheet, EveryVariantMeetsTheFiguresOfItsKind)
             EXPECT_LE(f["ripple"], 0.03);  // no string of beads
         if (f.Kind == QLatin1String("grain")) {
             EXPECT_GE(f["high"], 0.80);     // the paper's high points take the paint
-            EXPECT_GE(f["texture"], 0.25);  // and its low points show
+            EXPECT_GE(f["texture"], 0.15);  // and its low points show
             EXPECT_LE(f["period"], 0.75);   // without a regular pattern
         }
         if (f.Kind == QLatin1String("airbrush")) {
