@@ -15,6 +15,7 @@
 #include "engine/FGE_TileTypes.h"
 #include "foundation/AppEnvironment.h"
 #include "paintcore/PaintCore.h"
+#include "paintcore/PaintCore_Clone.h"
 #include "paintcore/PaintCore_PresetLink.h"
 #include "paintcore/PaintCore_ProgramLink.h"
 #include "paintcore/PaintCore_WindowLink.h"
@@ -29,6 +30,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
@@ -77,6 +79,38 @@ public:
     int32_t ColorSetCount() const override { return 0; }
     TRGBTriple ColorSetColor(int32_t) const override { return {}; }
     bool RenderGradient(uint8_t*, int32_t, bool) override { return false; }
+};
+
+// The clone source: another open document whose one layer is a pattern of
+// colour bands, so the clone variants have something to paint.
+class SheetDocuments : public TCVPaintCoreDocuments {
+public:
+    static constexpr int32_t SourceId = 1;
+    SheetDocuments()
+    {
+        Source = Layers.Add<TCVLayer>();
+        constexpr int32_t width = 2048, height = 512;
+        Source->Bitmap()->SetSize(width, height, pfRGBA);
+        std::vector<uint8_t> pixels(size_t(width) * height * 4);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
+                const QColor c = QColor::fromHsv((x / 3 + y) % 360, 160 + (y / 8 % 2) * 60, 200 - (x / 16 % 2) * 60);
+                p[0] = uint8_t(c.blue());
+                p[1] = uint8_t(c.green());
+                p[2] = uint8_t(c.red());
+                p[3] = 255;
+            }
+        TileManagerWriteRect(Source->Bitmap()->TileManager(), 0, 0, width - 1, height - 1, pixels.data(),
+                             std::ptrdiff_t(width) * 4);
+        Source->SetLocation({0.0f, 0.0f, float(width), float(height)});
+    }
+    bool DocumentExists(int32_t id) const override { return id == SourceId; }
+    int32_t ActiveDocumentId() const override { return SourceId + 1; }
+    TCVLayer* SourceLayer(int32_t id) const override { return id == SourceId ? Source : nullptr; }
+
+    TFGELayerCollection Layers;
+    TCVLayer* Source = nullptr;
 };
 
 struct SamplePoint {
@@ -319,6 +353,8 @@ QString FiguresText(Kind kind, const Figures& f)
         parts << QStringLiteral("width %1 x size").arg(f.Width, 0, 'f', 2);
     if (f.Moved >= 0)
         parts << QStringLiteral("moved %1 x size").arg(f.Moved, 0, 'f', 2);
+    if (parts.isEmpty())
+        parts << QStringLiteral("painted, no figure");
     return QLatin1String(KindName(kind)) + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
 }
 
@@ -532,10 +568,13 @@ int main(int argc, char** argv)
     }
     SheetColors colors;
     SetPaintCoreColorSources(&colors);
+    SheetDocuments documents;
+    SetPaintCoreDocuments(&documents);
     SetPaintCorePresets(&PresetPaintCoreLink());
     int result = 0;
     {
         TCVPaintCore core;
+        core.GetClone()->SetSourceId(SheetDocuments::SourceId);
         const std::vector<Variant> variants = ReadVariants(core, standard + QStringLiteral("/Brushes"));
         if (variants.empty())
             result = Fail(QStringLiteral("no brush variants")) ? 0 : 1;
@@ -607,6 +646,7 @@ int main(int argc, char** argv)
             result = Fail(QStringLiteral("cannot write the figures")) ? 0 : 1;
     }
     SetPaintCorePresets(nullptr);
+    SetPaintCoreDocuments(nullptr);
     SetPaintCoreColorSources(nullptr);
     PaperLibrary = nullptr;
     CapturedLibrary = nullptr;
