@@ -67,10 +67,12 @@ inline constexpr TCVCoverageSubmethod CoverageSubmethods[6] = {
 // Bottom - 1, columns Left .. Right - 1, the mask from (MaskX, MaskY), the
 // selection byte by byte (with the method's selection active), the paper
 // grain of each row at the pixels' document positions. Every touched pixel
-// gets its coverage by the rule; the grainy rules write it into the mask
-// byte (when the mask is the dab's own) and a non-zero coverage c calls
-// apply(pixel, c, index), index counting the area's pixels row by row, or
-// apply(pixel, c, index, column, row) with the pixel's offsets in the area.
+// gets its coverage c by the rule; the grainy rules write it into the mask
+// byte (when the mask is the dab's own). Each touched pixel is then handed
+// to apply(pixel, c, index), index counting the area's pixels row by row, or
+// apply(pixel, c, index, column, row) with the pixel's offsets in the area,
+// a coverage of 0 too (painted at OpacityRow[0]): only the grainy edge and
+// grainy hard rules leave a pixel of coverage 0 alone.
 // Layers of other than 3 or 4 bytes a pixel are left alone.
 template <TCVCoverageRule Rule, typename Apply>
 void CoverageWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& mask,
@@ -81,6 +83,7 @@ void CoverageWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& m
     if (area.BytesPerPixel != 3 && area.BytesPerPixel != 4)
         return;
     constexpr bool WithGrain = Rule != crPlain;
+    constexpr bool LeavesZeroAlone = Rule == crGrainyEdge || Rule == crGrainyHard;
     // Only a mask the dab owns is written back; the tip itself stays as built.
     uint8_t* writable = WithGrain && !mask.Storage.empty() ? const_cast<uint8_t*>(mask.Pixels) : nullptr;
     const int32_t width = area.Right - area.Left;
@@ -113,7 +116,7 @@ void CoverageWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& m
                 c = CoverageRules::GrainyHard(threshold, grain[i], a);
             if (out != nullptr)
                 out[i] = c;
-            if (c != 0) {
+            if (c != 0 || !LeavesZeroAlone) {
                 if constexpr (std::is_invocable_v<Apply, uint8_t*, uint8_t, size_t, int32_t, int32_t>)
                     apply(pixel, c, index, i, y - area.Top);
                 else

@@ -106,7 +106,8 @@ public:
 
     // Coverage of one pixel. With a selection the mask byte m and selection
     // byte s give m * s / 255 where both are non-zero, and the selection
-    // cursor moves on; without one the coverage is m. True when covered.
+    // cursor moves on; without one the coverage is m. True when the pixel is
+    // touched (m and s non-zero), even when m * s / 255 rounds down to 0.
     // SampleMaskAdvance also moves the mask cursor.
     bool SampleMaskAdvance(const uint8_t*& selection, const uint8_t*& mask, uint8_t& coverage) const
     {
@@ -117,7 +118,7 @@ public:
     bool SampleMask(const uint8_t*& selection, const uint8_t* mask, uint8_t& coverage) const
     {
         if (SelectionActive && selection != nullptr)
-            return TouchDabPixel(selection, *mask, coverage) && coverage != 0;
+            return TouchDabPixel(selection, *mask, coverage);
         const uint8_t* none = nullptr;
         return TouchDabPixel(none, *mask, coverage);
     }

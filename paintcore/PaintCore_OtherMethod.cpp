@@ -206,8 +206,7 @@ void TCVPaintCoreOtherMethod::AddGrainDabRoutine(const TCVTipBuffer& mask, TCVPa
             const uint8_t c = Div255Table[a * GrainShift[grain[i]]];
             if (out != nullptr)
                 out[i] = c;
-            if (c != 0)
-                paint(black, pixel, opacity[c]);
+            paint(black, pixel, opacity[c]);
         }
     }
     EndBlend();

@@ -517,8 +517,11 @@ int32_t TCVBrushLibrary::GetVariantCount() const
 
 void TCVBrushLibrary::SelectDefaultBrush(int32_t kind)
 {
-    const QString categoryName = kind == 0 ? QStringLiteral("!Pencils!") : QStringLiteral("!Erasers!");
-    const QString variantName = GetVariantDisplayName(kind == 0 ? QStringLiteral("!Pencil!") : QStringLiteral("!Eraser!"));
+    // The factory's pencil and eraser, named in the interface language with
+    // the marks that let a language file translate them.
+    const QString categoryName = kind == 0 ? QStringLiteral("!Bleistifte!") : QStringLiteral("!Radierer!");
+    const QString variantName =
+        GetVariantDisplayName(kind == 0 ? QStringLiteral("!Bleistift!") : QStringLiteral("!Radiergummi!"));
     const int32_t category = IndexOfCategory(categoryName, false);
     const int32_t variant = category >= 0 ? IndexOfVariant(category, variantName) : -1;
     if (category < 0 || variant < 0)

@@ -44,7 +44,7 @@ struct TCVBrushVariantItem
 // One category.
 struct TCVBrushTypeItem
 {
-    QString FolderName;         // the real folder name, e.g. "!Pencils!"
+    QString FolderName;         // the real folder name, e.g. "!Bleistifte!"
     int32_t VariantIndex = 0;   // the variant that becomes active with the category
     std::vector<std::unique_ptr<TCVBrushVariantItem>> Variants;
 };
@@ -123,7 +123,7 @@ public:
     void SelectBrush(int32_t category, int32_t variant, bool refreshIcons);
     int32_t GetActiveVariantIndex() const;
     int32_t GetVariantCount() const;
-    // kind 0: "!Pencil!" of "!Pencils!", kind 1: "!Eraser!" of "!Erasers!";
+    // kind 0: "!Bleistift!" of "!Bleistifte!", kind 1: "!Radiergummi!" of "!Radierer!";
     // the first variant of the first category when not found.
     void SelectDefaultBrush(int32_t kind);
 

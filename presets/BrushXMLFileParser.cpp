@@ -79,15 +79,15 @@ TCVBrushKeys TCVBrushKeys::Complete()
     };
     keys.Submethods = {
         family("Cover", true, true),
-        family("Mild-Cover", true, false),
-        family("Buildup", true, false),
+        family("Mild-Cover", true, true),
+        family("Buildup", true, true),
         {QStringLiteral("Paper Soft Eraser"), QStringLiteral("Remove Soft Eraser"),
          QStringLiteral("Background Soft Eraser"), QStringLiteral("Grainy Soft Eraser")},
         family("Smear", false, false),
         family("Clone", false, false),
         {QStringLiteral("Darken Other"), QStringLiteral("Lighten Other"), QStringLiteral("Sharpen Other"),
-         QStringLiteral("Blur Other"), QStringLiteral("Add Grain Other"), QStringLiteral("Reduce Saturation Other"),
-         QStringLiteral("Difference Other"), QStringLiteral("Add Contrast Other")},
+         QStringLiteral("Blur Other"), QStringLiteral("Add Grain Other"), QStringLiteral("Difference Other"),
+         QStringLiteral("Reduce Saturation Other"), QStringLiteral("Add Contrast Other")},
     };
     return keys;
 }

@@ -28,13 +28,14 @@ QImage BlankPicture()
     return image;
 }
 
-// The dab of a round tip of the profile, as the brush engine builds it; at
-// hardness 60 the mask follows the profile's curve unbent.
+// The dab of a round tip of the profile exactly as the round brush builds
+// its tip (hardness 0, which bends every profile towards a peak), so the
+// picture shows what the brush paints.
 QImage ProfilePicture(int32_t profile)
 {
     QImage image = BlankPicture();
     TCVBrushTip tip;
-    BuildBrushMask(tip, tsRound, PictureSide - 2, profile, 0, 100, 60, 0);
+    BuildBrushMask(tip, tsRound, PictureSide - 2, profile, 0, 100, 0, 1);
     const int32_t left = (PictureSide - tip.Width) / 2;
     const int32_t top = (PictureSide - tip.Height) / 2;
     for (int32_t y = 0; y < tip.Height; ++y) {

@@ -97,6 +97,13 @@ struct Paper
 std::vector<Paper> MakePapers()
 {
     std::vector<Paper> papers;
+    // Drawing paper, the paper a new brush meets first: an irregular tooth of
+    // fibres and pits with no repeating structure inside the tile.
+    papers.push_back({"Zeichenpapier", Render([](int x, int y) {
+                          const double body = Fractal(x, y, 16, 3, 71);
+                          const double tooth = 0.5 * Noise(x, y, 64, 73) + Noise(x, y, 128, 75);
+                          return 0.25 * body + tooth + 0.4 * White(x, y, 74);
+                      }, 50.0)});
     // Woven canvas: crossing threads, 16 across the paper, with uneven yarn.
     papers.push_back({"Leinwand", Render([](int x, int y) {
                           const double u = 2.0 * Pi * 16.0 * x / Size, v = 2.0 * Pi * 16.0 * y / Size;
@@ -421,31 +428,34 @@ double Segment(double u, double v, double ax, double ay, double bx, double by, d
 std::vector<BrushCategory> MakeBrushCategories()
 {
     using S = TCVBrushSettings;
+    // The base tips are built with hardness 0, which makes every radial
+    // profile peak at the centre; the soft variants therefore use the dull
+    // profile and lay their dabs close together, so a stroke covers evenly.
     return {
-        {"!Pencils!", 0x404040, [](double u, double v) { return std::max(Segment(u, v, -0.7, 0.7, 0.6, -0.6, 0.16), Disc(u + 0.75, v - 0.75, 0.12)); },
-         {{"!Pencil!", "Pixel", "Cover", "Flat Cover", [](S& s) { s.Size = 2; s.OpacityController = csPressure; s.SizeController = csNone; }},
-          {"Weicher Bleistift", "Circular", "Buildup", "Grainy Soft Buildup", [](S& s) { s.Size = 5; s.Grain = 70; s.Opacity = 80; }},
-          {"Harter Bleistift", "Circular", "Cover", "Grainy Hard Cover", [](S& s) { s.Size = 3; s.Grain = 40; s.Profile = 4; }}}},
-        {"!Erasers!", 0xC05050, [](double u, double v) { return (std::fabs(u) < 0.7 && std::fabs(v) < 0.35) ? 1.0 : 0.0; },
-         {{"!Eraser!", "Circular", "Eraser", "Remove Soft Eraser", [](S& s) { s.Size = 30; s.SizeController = csNone; }},
-          {"Papierfarbe", "Circular", "Eraser", "Paper Soft Eraser", [](S& s) { s.Size = 20; }},
-          {"Körniger Radierer", "Circular", "Eraser", "Grainy Soft Eraser", [](S& s) { s.Size = 25; s.Grain = 60; }}}},
+        {"!Bleistifte!", 0x404040, [](double u, double v) { return std::max(Segment(u, v, -0.7, 0.7, 0.6, -0.6, 0.16), Disc(u + 0.75, v - 0.75, 0.12)); },
+         {{"!Bleistift!", "Pixel", "Cover", "Flat Cover", [](S& s) { s.Size = 2; s.OpacityController = csPressure; s.SizeController = csNone; }},
+          {"Weicher Bleistift", "Circular", "Buildup", "Grainy Hard Buildup", [](S& s) { s.Size = 5; s.Grain = 75; s.Opacity = 80; s.Profile = 1; s.Spacing = 15; }},
+          {"Harter Bleistift", "Circular", "Cover", "Grainy Hard Cover", [](S& s) { s.Size = 3; s.Grain = 80; s.Opacity = 70; s.Profile = 4; s.Spacing = 25; }}}},
+        {"!Radierer!", 0xC05050, [](double u, double v) { return (std::fabs(u) < 0.7 && std::fabs(v) < 0.35) ? 1.0 : 0.0; },
+         {{"!Radiergummi!", "Circular", "Eraser", "Remove Soft Eraser", [](S& s) { s.Size = 30; s.SizeController = csNone; s.Profile = 1; s.Spacing = 8; }},
+          {"Papierfarbe", "Circular", "Eraser", "Paper Soft Eraser", [](S& s) { s.Size = 20; s.Profile = 1; s.Spacing = 8; }},
+          {"Körniger Radierer", "Circular", "Eraser", "Grainy Soft Eraser", [](S& s) { s.Size = 25; s.Grain = 100; s.Profile = 1; s.Spacing = 8; }}}},
         {"Rundpinsel", 0x3050A0, [](double u, double v) { return Disc(u, v, 0.7); },
-         {{"Rund weich", "Circular", "Cover", "Soft Cover", [](S& s) { s.Size = 24; s.Profile = 0; }},
-          {"Rund hart", "Circular", "Cover", "Flat Cover", [](S& s) { s.Size = 18; s.Profile = 4; }},
-          {"Rund körnig", "Circular", "Cover", "Grainy Soft Cover", [](S& s) { s.Size = 30; s.Grain = 55; }},
-          {"Lasur", "Circular", "Mild-Cover", "Soft Mild-Cover", [](S& s) { s.Size = 40; s.Opacity = 40; s.Resaturation = 60; s.Bleed = 30; }}}},
+         {{"Rund weich", "Circular", "Cover", "Soft Cover", [](S& s) { s.Size = 24; s.Profile = 1; s.Spacing = 8; }},
+          {"Rund hart", "Circular", "Cover", "Flat Cover", [](S& s) { s.Size = 18; s.Profile = 4; s.Spacing = 15; }},
+          {"Rund körnig", "Circular", "Cover", "Grainy Hard Cover", [](S& s) { s.Size = 30; s.Grain = 80; s.Profile = 1; s.Spacing = 8; }},
+          {"Lasur", "Circular", "Mild-Cover", "Soft Mild-Cover", [](S& s) { s.Size = 40; s.Opacity = 40; s.Resaturation = 60; s.Bleed = 30; s.Profile = 1; s.Spacing = 8; }}}},
         {"Flachpinsel", 0x2F7F4F, [](double u, double v) { return Segment(u, v, -0.6, 0.6, 0.6, -0.6, 0.22); },
-         {{"Flach breit", "Circular", "Cover", "Soft Cover", [](S& s) { s.Size = 40; s.AngleRatio = 25; s.Angle = 45; }},
-          {"Flach schmal", "Circular", "Cover", "Flat Cover", [](S& s) { s.Size = 20; s.AngleRatio = 35; s.Angle = 45; s.AngleController = csDirection; }},
-          {"Aquarell flach", "Circular", "Mild-Cover", "Grainy Soft Mild-Cover", [](S& s) { s.Size = 45; s.AngleRatio = 30; s.Profile = 3; s.Opacity = 50; s.Dryout = 900; }}}},
+         {{"Flach breit", "Circular", "Cover", "Soft Cover", [](S& s) { s.Size = 40; s.AngleRatio = 25; s.Angle = 45; s.Profile = 1; s.Spacing = 4; }},
+          {"Flach schmal", "Circular", "Cover", "Flat Cover", [](S& s) { s.Size = 20; s.AngleRatio = 35; s.Angle = 45; s.Spacing = 5; }},
+          {"Aquarell flach", "Circular", "Mild-Cover", "Grainy Hard Mild-Cover", [](S& s) { s.Size = 45; s.AngleRatio = 30; s.Angle = 45; s.Profile = 3; s.Opacity = 50; s.Grain = 100; s.Dryout = 900; s.Spacing = 4; }}}},
         {"Airbrush", 0x8050A0, [](double u, double v) { return White(int((u + 1) * 12), int((v + 1) * 12), 5) < 0.9 - std::sqrt(u * u + v * v) ? 1.0 : 0.0; },
-         {{"Airbrush fein", "Airbrush", "Buildup", "Soft Buildup", [](S& s) { s.Size = 20; s.AirbrushFlow = 30; s.Opacity = 30; }},
-          {"Airbrush breit", "Airbrush", "Buildup", "Soft Buildup", [](S& s) { s.Size = 80; s.AirbrushFlow = 20; s.Opacity = 20; }},
-          {"Pixel-Airbrush", "Pixel Airbrush", "Cover", "Flat Cover", [](S& s) { s.Size = 30; s.AirbrushFlow = 40; }}}},
+         {{"Airbrush fein", "Airbrush", "Buildup", "Soft Buildup", [](S& s) { s.Size = 20; s.AirbrushFlow = 60; s.Opacity = 100; s.Feature = 2; s.Profile = 1; s.ContinuousDraw = 1; }},
+          {"Airbrush breit", "Airbrush", "Buildup", "Soft Buildup", [](S& s) { s.Size = 80; s.AirbrushFlow = 100; s.Opacity = 100; s.Feature = 12; s.Profile = 1; s.ContinuousDraw = 1; }},
+          {"Pixel-Airbrush", "Pixel Airbrush", "Cover", "Flat Cover", [](S& s) { s.Size = 30; s.AirbrushFlow = 40; s.ContinuousDraw = 1; }}}},
         {"Wischer", 0xA07030, [](double u, double v) { return Segment(u, v + 0.2 * std::sin(u * 5.0), -0.8, 0.0, 0.8, 0.0, 0.18); },
-         {{"Wischen weich", "Circular", "Smear", "Soft Smear", [](S& s) { s.Size = 25; s.Opacity = 70; }},
-          {"Wischen körnig", "Circular", "Smear", "Grainy Soft Smear", [](S& s) { s.Size = 30; s.Grain = 60; }}}},
+         {{"Wischen weich", "Circular", "Smear", "Soft Smear", [](S& s) { s.Size = 25; s.Opacity = 100; s.Profile = 1; s.Spacing = 10; }},
+          {"Wischen körnig", "Circular", "Smear", "Grainy Flat Smear", [](S& s) { s.Size = 30; s.Grain = 50; s.Profile = 1; s.Spacing = 10; }}}},
         {"Borstenpinsel", 0x6B3F1F, [](double u, double v) {
              double c = 0.0;
              for (int i = -2; i <= 2; ++i)
@@ -457,12 +467,12 @@ std::vector<BrushCategory> MakeBrushCategories()
          {{"Bildstempel", "Imagestamp", "Cover", "Flat Cover", [](S& s) { s.Size = 60; s.Spacing = 120; s.ImageStampController = csRandom; s.JitterRate = 10; }},
           {"Kreidespitze", "Captured", "Cover", "Soft Cover", [](S& s) { s.Size = 30; s.Spacing = 25; s.AngleController = csRandom; }, "Kreide"}}},
         {"Klonen", 0x307080, [](double u, double v) { return std::max(Disc(u + 0.35, v + 0.3, 0.32), Disc(u - 0.35, v - 0.3, 0.32) * 0.6); },
-         {{"Klonen weich", "Circular", "Clone", "Soft Clone", [](S& s) { s.Size = 30; s.CloneMode = 1; }},
-          {"Farbe klonen", "Circular", "Cover", "Soft Cover", [](S& s) { s.Size = 25; s.CloneColor = 1; s.CloneColorMode = 1; }}}},
+         {{"Klonen weich", "Circular", "Clone", "Soft Clone", [](S& s) { s.Size = 30; s.CloneMode = 1; s.Profile = 1; s.Spacing = 10; }},
+          {"Farbe klonen", "Circular", "Cover", "Soft Cover", [](S& s) { s.Size = 25; s.CloneColor = 1; s.CloneColorMode = 1; s.Profile = 1; s.Spacing = 10; }}}},
         {"Effekte", 0x909020, [](double u, double v) { return std::fabs(u) + std::fabs(v) < 0.5 || std::fabs(u * v) < 0.02 ? 1.0 : 0.0; },
-         {{"Abdunkeln", "Circular", "Other", "Darken Other", [](S& s) { s.Size = 30; s.Opacity = 30; }},
-          {"Weichzeichnen", "Circular", "Other", "Blur Other", [](S& s) { s.Size = 25; }},
-          {"Farbvariation", "Circular", "Cover", "Soft Cover", [](S& s) { s.Size = 20; s.ColorVariation = 0; s.ColorRange1 = 20; s.ColorRange3 = 10; }}}},
+         {{"Abdunkeln", "Circular", "Other", "Darken Other", [](S& s) { s.Size = 30; s.Opacity = 30; s.Profile = 1; s.Spacing = 10; }},
+          {"Weichzeichnen", "Circular", "Other", "Blur Other", [](S& s) { s.Size = 25; s.Profile = 1; s.Spacing = 10; }},
+          {"Farbvariation", "Circular", "Cover", "Soft Cover", [](S& s) { s.Size = 20; s.ColorVariation = 0; s.ColorRange1 = 20; s.ColorRange3 = 10; s.Profile = 1; s.Spacing = 8; }}}},
     };
 }
 
@@ -526,6 +536,9 @@ int main(int argc, char** argv)
     const QString shapes = standard + QStringLiteral("/Custom Shapes");
     const QString stamps = standard + QStringLiteral("/Imagestamp");
     const QString brushes = standard + QStringLiteral("/Brushes");
+    // The brush folder holds only what is written here: categories of an
+    // older build (renamed or dropped) go.
+    QDir(brushes).removeRecursively();
     for (const QString& folder : {papers, colourSets, gradients, captured, shapes, stamps, brushes})
         if (!QDir().mkpath(folder))
             return Fail("cannot create the folders") ? 0 : 1;

@@ -247,6 +247,30 @@ TEST_F(SmearMethodTest, AreaColumnsBeyondTheCaptureAreLeftAlone)
     EXPECT_EQ(before, dab);
 }
 
+// A dab area wider than the pixels picked up (the tip grew between dabs):
+// the columns beyond the pick-up are left alone instead of taking pixels from
+// the start of the pick-up's next row.
+TEST_F(SmearMethodTest, ColumnsBeyondAPickUpNarrowerThanTheAreaAreLeftAlone)
+{
+    smearMethod.SelectSubmethod(0);
+    core.Tip.Width = 3;
+    core.Tip.Height = 2;
+    core.Tip.Pixels.assign(6, 255);
+    // Row 0 white, row 1 black.
+    std::vector<uint8_t> pixels(5 * 2 * 3, 255);
+    std::fill(pixels.begin() + 15, pixels.end(), uint8_t(0));
+    Start(5, 2, pfRGB, pixels);
+    PlaceDab(1.5, 1.0);
+    smear.Capture();
+    ASSERT_EQ(3, smear.ColorBuffer.Width);
+    ASSERT_EQ(2, smear.ColorBuffer.Height);
+    ASSERT_EQ(0, smear.MarginX);
+    Dab(smearMethod, Full());  // one 5 x 2 area
+    // Within the pick-up every pixel takes its own row's colour: nothing moves.
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(PixelOf(i), std::vector<uint8_t>(3, i < 5 ? 255 : 0)) << i;
+}
+
 TEST_F(SmearMethodTest, WithReliefTheRoutineLeavesTheCaptureToTheReliefStep)
 {
     core.Working.ImpastoDrawTo = 2;

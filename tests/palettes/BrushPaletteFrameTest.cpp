@@ -62,9 +62,9 @@ protected:
         Library = std::make_unique<TCVBrushLibrary>();
         BrushLibrary = Library.get();
         // Variants carry their display names.
-        AddVariant(QStringLiteral("!Pencils!"), QStringLiteral("Pencil"));
-        AddVariant(QStringLiteral("!Pencils!"), QStringLiteral("Soft"));
-        AddVariant(QStringLiteral("!Erasers!"), QStringLiteral("Eraser"));
+        AddVariant(QStringLiteral("!Bleistifte!"), QStringLiteral("Bleistift"));
+        AddVariant(QStringLiteral("!Bleistifte!"), QStringLiteral("Weich"));
+        AddVariant(QStringLiteral("!Radierer!"), QStringLiteral("Radiergummi"));
         Library->SetSelection(0, 0);
         Library->UpdateBrushCursor = [this] { ++Applied; };
         Colors = std::make_unique<TCVColorManager>();
@@ -359,7 +359,7 @@ TEST_F(BrushPalette, LibraryEventsDriveThePickersAndRows)
     Library->GetVariant(0, 1)->Settings.Size = 77;
     Library->SetSelection(0, 1);
     EXPECT_EQ(Frame->BrushVariantSelector->ActiveItem(), 1);
-    EXPECT_EQ(Frame->BrushVariantNameLab->text(), QStringLiteral("Soft"));
+    EXPECT_EQ(Frame->BrushVariantNameLab->text(), QStringLiteral("Weich"));
     EXPECT_EQ(Frame->BrshSizeEdit->Value(), 77);
     Library->SetSelection(1, 0);
     EXPECT_EQ(Frame->BrushTypeSelector->ActiveItem(), 1);

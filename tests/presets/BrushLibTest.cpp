@@ -38,23 +38,23 @@ protected:
     }
 
     // The factory and user trees of most tests:
-    //  factory: !Pencils! (icon; Pencil 3, HB 5), Deep (icon; a variant only
+    //  factory: !Bleistifte! (icon; Bleistift 3, HB 5), Deep (icon; a variant only
     //           in a sub-folder), Empty (icon, no variant), NoIcon (variant);
-    //  user:    !Pencils! (no icon; Mine 7), My.Brushes (icon; Wet 9),
+    //  user:    !Bleistifte! (no icon; Mine 7), My.Brushes (icon; Wet 9),
     //           UserNoIcon (variant, no icon), Broken (variant, damaged icon).
     void MakeTrees()
     {
         const QString f = FactoryBrushes();
-        Icon(f, "!Pencils!");
-        Variant(f + "/!Pencils!", "!Pencil!", 3);
-        Variant(f + "/!Pencils!", "HB", 5);
+        Icon(f, "!Bleistifte!");
+        Variant(f + "/!Bleistifte!", "!Bleistift!", 3);
+        Variant(f + "/!Bleistifte!", "HB", 5);
         Icon(f, "Deep");
         Variant(f + "/Deep/inner", "Inner", 11);
         Icon(f, "Empty");
         QDir().mkpath(f + "/Empty");
         Variant(f + "/NoIcon", "Lost", 13);
         const QString u = UserBrushes();
-        Variant(u + "/!Pencils!", "Mine", 7);
+        Variant(u + "/!Bleistifte!", "Mine", 7);
         Icon(u, "My.Brushes");
         Variant(u + "/My.Brushes", "Wet", 9);
         Variant(u + "/UserNoIcon", "Lost too", 15);
@@ -105,7 +105,7 @@ TEST_F(BrushLibTest, FactoryAndUserTreesMergeByFolderName)
     int32_t reloads = 0;
     library.OnLibraryReload = [&](TCVBrushLibrary*) { ++reloads; };
     library.Reload(true);
-    EXPECT_EQ(Names(library), QStringList({"!Pencils!: Pencil=3 HB=5 Mine=7", "Deep: Inner=11", "My.Brushes: Wet=9"}));
+    EXPECT_EQ(Names(library), QStringList({"!Bleistifte!: Bleistift=3 HB=5 Mine=7", "Deep: Inner=11", "My.Brushes: Wet=9"}));
     EXPECT_EQ(categoryIcons.Images.size(), 3u);
     EXPECT_EQ(categoryIcons.Images[0].size(), QSize(24, 24));
     EXPECT_EQ(reloads, 1);
@@ -116,12 +116,12 @@ TEST_F(BrushLibTest, FactoryAndUserTreesMergeByFolderName)
     ASSERT_NE(library.CurrentBrush(), nullptr);
     EXPECT_EQ(library.CurrentBrush()->Size, 3);
     const TCVBrushVariantItem* mine = library.GetVariant(0, 2);
-    EXPECT_EQ(mine->FilePath, UserBrushes() + "/!Pencils!/Mine.xml");
+    EXPECT_EQ(mine->FilePath, UserBrushes() + "/!Bleistifte!/Mine.xml");
     EXPECT_EQ(mine->Id, HashFileNameAndDate(mine->FilePath));
     // Lookups by name and display name.
     EXPECT_EQ(library.IndexOfCategory("my.brushes", false), 2);
-    EXPECT_EQ(library.IndexOfCategory("pencils", false), -1);
-    EXPECT_EQ(library.IndexOfCategory("PENCILS", true), 0);
+    EXPECT_EQ(library.IndexOfCategory("bleistifte", false), -1);
+    EXPECT_EQ(library.IndexOfCategory("BLEISTIFTE", true), 0);
     EXPECT_EQ(library.IndexOfVariant(0, "hb"), 1);
     EXPECT_EQ(library.IndexOfVariant(5, "hb"), -1);
     EXPECT_EQ(library.GetVariantName(9, 9), "Wet");  // clamped
@@ -162,18 +162,18 @@ TEST_F(BrushLibTest, TheCacheWrittenAtExitIsUsedAtTheNextStartUnlessAFileChanged
     uint8_t record[kBrushSettingsSize];
     WriteBrushSettings(pencil, record);
     EXPECT_EQ(qFromLittleEndian<int32_t>(cache.constData() + 12),
-              HashFileNameAndDate(FactoryBrushes() + "/!Pencils!/!Pencil!.xml"));
-    EXPECT_EQ(cache.mid(16, 510), MakePresetNameField("Pencil"));
+              HashFileNameAndDate(FactoryBrushes() + "/!Bleistifte!/!Bleistift!.xml"));
+    EXPECT_EQ(cache.mid(16, 510), MakePresetNameField("Bleistift"));
     EXPECT_EQ(cache.mid(16 + 510, 84), QByteArray(reinterpret_cast<const char*>(record), 84));
 
     {
         TCVBrushLibrary library;
         library.Reload(true);
         EXPECT_EQ(library.VariantFilesParsed(), 0);
-        EXPECT_EQ(Names(library), QStringList({"!Pencils!: Pencil=77 HB=5 Mine=7", "Deep: Inner=11", "My.Brushes: Wet=9"}));
+        EXPECT_EQ(Names(library), QStringList({"!Bleistifte!: Bleistift=77 HB=5 Mine=7", "Deep: Inner=11", "My.Brushes: Wet=9"}));
     }
     // A touched file gets a new id: that one variant is read from its file.
-    Touch(FactoryBrushes() + "/!Pencils!/!Pencil!.xml");
+    Touch(FactoryBrushes() + "/!Bleistifte!/!Bleistift!.xml");
     {
         TCVBrushLibrary library;
         library.Reload(true);
@@ -255,7 +255,7 @@ TEST_F(BrushLibTest, SelectionFiresItsEventsOnlyOnChange)
     EXPECT_EQ(library.CurrentBrush()->Size, 7);
     EXPECT_EQ(library.GetVariantCount(), 3);
 
-    // Without a "!Pencils!" category the default brush is the first variant of the first category.
+    // Without a "!Bleistifte!" category the default brush is the first variant of the first category.
     library.RenameCategory(0, "Bleistifte");
     library.SelectCategory(1);
     library.SelectDefaultBrush(0);
@@ -302,7 +302,7 @@ TEST_F(BrushLibTest, DeletingTheCurrentVariantOrCategoryLeavesNoDanglingBrush)
     EXPECT_EQ(library.GetCategoryName(0), "Deep");
     EXPECT_EQ(library.CurrentBrush(), deep);
     EXPECT_EQ(categoryIcons.Images.size(), 2u);
-    EXPECT_FALSE(QFileInfo::exists(UserBrushes() + "/!Pencils!"));
+    EXPECT_FALSE(QFileInfo::exists(UserBrushes() + "/!Bleistifte!"));
 
     // The selected category itself.
     ASSERT_TRUE(library.DeleteCategory(0));
@@ -334,12 +334,12 @@ TEST_F(BrushLibTest, NamesFromOutsideNeverLeaveTheBrushFolder)
         EXPECT_EQ(SanitizeBrushName(QString::fromUtf8(c.Name)), QString::fromUtf8(c.Clean)) << c.Name;
 
     EXPECT_TRUE(library.SaveVariantAs(0, 0, "../../../outside"));
-    EXPECT_TRUE(QFile::exists(UserBrushes() + "/!Pencils!/......outside.xml"));
+    EXPECT_TRUE(QFile::exists(UserBrushes() + "/!Bleistifte!/......outside.xml"));
     EXPECT_FALSE(library.SaveVariantAs(0, 0, ".."));
     EXPECT_FALSE(library.RenameVariant(0, 0, "/"));
     EXPECT_FALSE(library.RenameCategory(0, ".."));
     EXPECT_FALSE(library.MoveVariant(0, 1, -1, ".."));
-    EXPECT_TRUE(QFile::exists(FactoryBrushes() + "/!Pencils!/HB.xml"));
+    EXPECT_TRUE(QFile::exists(FactoryBrushes() + "/!Bleistifte!/HB.xml"));
 
     // A rename keeps the file in its category and gives the variant a new
     // id; a factory variant is renamed as a copy in the user tree.
@@ -347,7 +347,7 @@ TEST_F(BrushLibTest, NamesFromOutsideNeverLeaveTheBrushFolder)
     ASSERT_TRUE(library.RenameVariant(0, 1, "B/2"));
     EXPECT_EQ(FactorySnapshot(), factory);
     const TCVBrushVariantItem* renamed = library.GetVariant(0, 1);
-    EXPECT_EQ(renamed->FilePath, UserBrushes() + "/!Pencils!/B2.xml");
+    EXPECT_EQ(renamed->FilePath, UserBrushes() + "/!Bleistifte!/B2.xml");
     EXPECT_EQ(renamed->Name, "B/2");
     EXPECT_EQ(renamed->Id, HashFileNameAndDate(renamed->FilePath));
     QString name;
@@ -374,11 +374,11 @@ TEST_F(BrushLibTest, RenamingACategoryKeepsItUnderTheNewNameInTheUserTree)
     EXPECT_TRUE(QFile::exists(UserBrushes() + "/Stifte/HB.xml"));
     EXPECT_TRUE(QFile::exists(UserBrushes() + "/Stifte.jpg"));
     EXPECT_TRUE(QFile::exists(UserBrushes() + "/Stifte/Mine.xml"));
-    EXPECT_FALSE(QFileInfo::exists(UserBrushes() + "/!Pencils!"));
+    EXPECT_FALSE(QFileInfo::exists(UserBrushes() + "/!Bleistifte!"));
     // Saving a variant afterwards writes into the renamed folder.
     library.GetVariant(0, 2)->Settings.Size = 44;
     ASSERT_TRUE(library.SaveVariant(0, 2));
-    EXPECT_FALSE(QFileInfo::exists(UserBrushes() + "/!Pencils!"));
+    EXPECT_FALSE(QFileInfo::exists(UserBrushes() + "/!Bleistifte!"));
     library.Reload(false);
     EXPECT_EQ(Names(library), QStringList({"Deep: Inner=11", "My.Brushes: Wet=9", "Stifte: Pencil=3 HB=5 Mine=44"}));
     // A name taken by another category is refused and nothing moves.
@@ -435,7 +435,7 @@ TEST_F(BrushLibTest, MovingAVariantCopiesItIntoTheUserTree)
     EXPECT_TRUE(QFile::exists(UserBrushes() + "/Neu.jpg"));
     library.Reload(false);
     EXPECT_EQ(Names(library),
-              QStringList({"!Pencils!: Pencil=3", "Deep: Inner=11 HB=5", "My.Brushes: Wet=9", "Neu: Mine=7"}));
+              QStringList({"!Bleistifte!: Bleistift=3", "Deep: Inner=11 HB=5", "My.Brushes: Wet=9", "Neu: Mine=7"}));
 }
 
 // Changes to factory variants live in the user tree and are read in their
@@ -449,29 +449,29 @@ TEST_F(BrushLibTest, EditedFactoryVariantsAreKeptInTheUserTreeAndTakePrecedence)
         library.Reload(true);
         library.GetVariant(0, 0)->Settings.Size = 42;
         ASSERT_TRUE(library.SaveVariant(0, 0));
-        EXPECT_EQ(library.GetVariant(0, 0)->FilePath, UserBrushes() + "/!Pencils!/!Pencil!.xml");
+        EXPECT_EQ(library.GetVariant(0, 0)->FilePath, UserBrushes() + "/!Bleistifte!/!Bleistift!.xml");
     }
     TCVBrushLibrary library;
     library.Reload(true);
     // Read once, in the factory variant's place, with the saved values.
-    EXPECT_EQ(Names(library), QStringList({"!Pencils!: Pencil=42 HB=5 Mine=7", "Deep: Inner=11", "My.Brushes: Wet=9"}));
+    EXPECT_EQ(Names(library), QStringList({"!Bleistifte!: Bleistift=42 HB=5 Mine=7", "Deep: Inner=11", "My.Brushes: Wet=9"}));
     // Saving again writes the user's copy.
     library.GetVariant(0, 0)->Settings.Size = 43;
     ASSERT_TRUE(library.SaveVariant(0, 0));
     // Deleting the edited variant does not bring the factory one back.
     ASSERT_TRUE(library.DeleteVariant(0, 0));
-    EXPECT_FALSE(QFile::exists(UserBrushes() + "/!Pencils!/!Pencil!.xml"));
+    EXPECT_FALSE(QFile::exists(UserBrushes() + "/!Bleistifte!/!Bleistift!.xml"));
     library.Reload(false);
-    EXPECT_EQ(Names(library), QStringList({"!Pencils!: HB=5 Mine=7", "Deep: Inner=11", "My.Brushes: Wet=9"}));
+    EXPECT_EQ(Names(library), QStringList({"!Bleistifte!: HB=5 Mine=7", "Deep: Inner=11", "My.Brushes: Wet=9"}));
     // A deleted factory category stays deleted.
     ASSERT_TRUE(library.DeleteCategory(1));
     library.Reload(false);
-    EXPECT_EQ(Names(library), QStringList({"!Pencils!: HB=5 Mine=7", "My.Brushes: Wet=9"}));
+    EXPECT_EQ(Names(library), QStringList({"!Bleistifte!: HB=5 Mine=7", "My.Brushes: Wet=9"}));
     EXPECT_EQ(FactorySnapshot(), factory);
     // A variant saved under a removed factory name is the user's own.
-    ASSERT_TRUE(library.SaveVariantAs(0, 0, "!Pencil!"));
+    ASSERT_TRUE(library.SaveVariantAs(0, 0, "!Bleistift!"));
     library.Reload(false);
-    EXPECT_EQ(Names(library), QStringList({"!Pencils!: HB=5 Pencil=5 Mine=7", "My.Brushes: Wet=9"}));
+    EXPECT_EQ(Names(library), QStringList({"!Bleistifte!: HB=5 Bleistift=5 Mine=7", "My.Brushes: Wet=9"}));
 }
 
 } // namespace

@@ -27,10 +27,10 @@ TEST(BrushLibraryWiringTest, TheFactoryBrushesLoadAtStartUpAndTheCacheServesTheN
             // the default pencil selected.
             ASSERT_GE(BrushLibrary->GetCategoryCount(), 10);
             EXPECT_EQ(int32_t(BrushTypePreviewList().Images.size()), BrushLibrary->GetCategoryCount());
-            const int32_t pencils = BrushLibrary->IndexOfCategory(QStringLiteral("!Pencils!"), false);
+            const int32_t pencils = BrushLibrary->IndexOfCategory(QStringLiteral("!Bleistifte!"), false);
             ASSERT_GE(pencils, 0);
             EXPECT_EQ(BrushLibrary->CategoryIndex(), pencils);
-            EXPECT_EQ(BrushLibrary->GetVariantName(pencils, BrushLibrary->GetActiveVariantIndex()), "Pencil");
+            EXPECT_EQ(BrushLibrary->GetVariantName(pencils, BrushLibrary->GetActiveVariantIndex()), "Bleistift");
             ASSERT_NE(BrushLibrary->CurrentBrush(), nullptr);
             EXPECT_EQ(int32_t(BrushVariantPreviewList().Images.size()), BrushLibrary->GetVariantCount());
             variants = 0;
@@ -41,7 +41,7 @@ TEST(BrushLibraryWiringTest, TheFactoryBrushesLoadAtStartUpAndTheCacheServesTheN
             // their shown names, the active one, and choosing another.
             const QStringList names = ShellSeams.MenuState.BrushVariantNames();
             ASSERT_EQ(int32_t(names.size()), BrushLibrary->GetVariantCount());
-            EXPECT_EQ(names[BrushLibrary->GetActiveVariantIndex()], "Pencil");
+            EXPECT_EQ(names[BrushLibrary->GetActiveVariantIndex()], "Bleistift");
             EXPECT_EQ(ShellSeams.MenuState.ActiveBrushVariant(), BrushLibrary->GetActiveVariantIndex());
             if (names.size() > 1) {
                 const int32_t other = BrushLibrary->GetActiveVariantIndex() == 0 ? 1 : 0;
@@ -50,6 +50,20 @@ TEST(BrushLibraryWiringTest, TheFactoryBrushesLoadAtStartUpAndTheCacheServesTheN
                 EXPECT_EQ(ShellSeams.MenuState.ActiveBrushVariant(), other);
                 ShellSeams.MenuState.SelectBrushVariant(1 - other);
             }
+            // The factory eraser, and every factory name shown in German.
+            BrushLibrary->SelectDefaultBrush(1);
+            const int32_t erasers = BrushLibrary->IndexOfCategory(QStringLiteral("!Radierer!"), false);
+            ASSERT_GE(erasers, 0);
+            EXPECT_EQ(BrushLibrary->CategoryIndex(), erasers);
+            EXPECT_EQ(BrushLibrary->GetVariantName(erasers, BrushLibrary->GetActiveVariantIndex()), "Radiergummi");
+            for (int32_t c = 0; c < BrushLibrary->GetCategoryCount(); ++c) {
+                const QString shown = TCVBrushLibrary::GetCategoryDisplayName(BrushLibrary->GetCategoryName(c));
+                EXPECT_NE(shown, "Pencils");
+                EXPECT_NE(shown, "Erasers");
+                for (const auto& variant : BrushLibrary->GetCategory(c)->Variants)
+                    EXPECT_TRUE(variant->Name != "Pencil" && variant->Name != "Eraser") << variant->Name.toStdString();
+            }
+            BrushLibrary->SelectDefaultBrush(0);
         }
         EXPECT_TRUE(program.Close());
         EXPECT_EQ(QFileInfo(cacheFile).size(), 12 + variants * 598);

@@ -23,6 +23,7 @@
 #include "history/EventPlayback.h"
 #include "history/EventServices.h"
 #include "operations/PaintFormHelper.h"
+#include "paintcore/PaintCore.h"
 #include "palettes/BrushImpastoLightingPanel.h"
 #include "palettes/BrushPaletteFrameUnit.h"
 #include "palettes/ColorPaletteFrameUnit.h"
@@ -303,15 +304,42 @@ TEST(PreviewListWiring, TheProfileAndControllerPicturesAreDistinct)
                 EXPECT_GT(DifferentPixels(list.List.Images[i], list.List.Images[j]), 0) << list.Name << i << j;
         }
     }
-    // A dab of the linear profile: dark in its centre, lighter towards the
-    // rim, white beyond it.
+    // A dab of the linear profile: darkest in its centre, lighter towards
+    // the rim, white beyond it.
     const QImage& linear = BrushProfilePreviewList().Images[2];
     const int32_t side = linear.width();
-    EXPECT_LT(qGray(linear.pixel(side / 2, side / 2)), 64);
+    EXPECT_LT(qGray(linear.pixel(side / 2, side / 2)), 128);
     for (int32_t x = side / 2; x + 1 < side; ++x)
         EXPECT_LE(qGray(linear.pixel(x, side / 2)), qGray(linear.pixel(x + 1, side / 2))) << x;
     EXPECT_EQ(qGray(linear.pixel(0, 0)), 255);
     EXPECT_EQ(MainFormImageList(QStringLiteral("NoSuchList")), nullptr);
+}
+
+// Each profile picture is the tip the round brush builds for that profile,
+// pixel for pixel (dark where the tip paints).
+TEST(PreviewListWiring, TheProfilePicturesAreTheRoundBrushTips)
+{
+    TCVPaintCore core;
+    TCVPaintCoreGenericCategory* round = core.FindCategory(0);
+    ASSERT_NE(round, nullptr);
+    for (int32_t profile = 0; profile < 5; ++profile) {
+        SCOPED_TRACE(profile);
+        TCVBrushSettings settings;
+        InitBrushSettings(settings);
+        settings.Profile = uint8_t(profile);
+        settings.Size = 22;
+        TCVBrushTip tip;
+        uint8_t abort = 0;
+        ASSERT_TRUE(round->BuildBaseTip(settings, tip, abort));
+        const QImage& picture = BrushProfilePreviewList().Images[size_t(profile)];
+        ASSERT_LE(tip.Width, picture.width());
+        const int32_t left = (picture.width() - tip.Width) / 2, top = (picture.height() - tip.Height) / 2;
+        int32_t different = 0;
+        for (int32_t y = 0; y < tip.Height; ++y)
+            for (int32_t x = 0; x < tip.Width; ++x)
+                different += qGray(picture.pixel(left + x, top + y)) != 255 - tip.Pixels[size_t(y) * tip.Width + x];
+        EXPECT_EQ(different, 0);
+    }
 }
 
 // The program's own start-up over the factory content: the pickers get their
