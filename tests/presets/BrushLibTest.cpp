@@ -380,7 +380,7 @@ TEST_F(BrushLibTest, RenamingACategoryKeepsItUnderTheNewNameInTheUserTree)
     ASSERT_TRUE(library.SaveVariant(0, 2));
     EXPECT_FALSE(QFileInfo::exists(UserBrushes() + "/!Bleistifte!"));
     library.Reload(false);
-    EXPECT_EQ(Names(library), QStringList({"Deep: Inner=11", "My.Brushes: Wet=9", "Stifte: Pencil=3 HB=5 Mine=44"}));
+    EXPECT_EQ(Names(library), QStringList({"Deep: Inner=11", "My.Brushes: Wet=9", "Stifte: Bleistift=3 HB=5 Mine=44"}));
     // A name taken by another category is refused and nothing moves.
     EXPECT_FALSE(library.RenameCategory(0, "Stifte"));
     EXPECT_FALSE(library.RenameCategory(0, "My.Brushes"));
