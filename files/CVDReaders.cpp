@@ -26,6 +26,9 @@ constexpr int64_t kMinLayerBytes = 8 + 527;
 
 [[noreturn]] void BadSize(const char* what) { throw ECVDSizeError(std::string(what)); }
 
+// The layers do not fit into memory: ends the block loop.
+struct ECVDLayerMemoryError {};
+
 bool ValidSide(int64_t side) { return side >= 1 && side <= kMaxDocumentSide; }
 
 // A stored size: 0 stays legal, otherwise 1 .. 24,999.
@@ -424,6 +427,22 @@ void TCVDGenericReader::CreateDocument(int32_t Width, int32_t Height, int32_t Re
     FDocument->SetDocumentId(FDocumentId);
 }
 
+void TCVDGenericReader::ReserveLayerPixels(const void* Key, int64_t Width, int64_t Height, int BytesPerPixel,
+                                           bool Cumulative)
+{
+    if (!ValidSide(Width) || !ValidSide(Height))
+        BadSize("layer size out of range");
+    const int64_t bytes = Width * Height * BytesPerPixel;
+    int64_t& held = FReserved[Key];
+    const int64_t total = FReservedTotal - held + bytes;
+    if (!CheckMemoryForCommand(2, Cumulative ? total : bytes)) {
+        FRefusedForMemory = true;
+        throw ECVDLayerMemoryError();
+    }
+    FReservedTotal = total;
+    held = bytes;
+}
+
 QString TCVDGenericReader::ResolveFont(const QString& Stored, bool& Missing)
 {
     Missing = !IsFontInstalled(Stored);
@@ -751,13 +770,18 @@ void TCVDv5Reader::ReadGeometry(TCVDBytes& block)
     TUpdateBracket bracket(bitmap);
     if (width != 0 && height != 0) {
         const uint8_t format = code <= kCodeBGRA ? PixelCodeToFormat(code) : uint8_t(pfGray);
+        ReserveLayerPixels(bitmap, width, height, FormatBytesPerPixel(format), true);
+        if (relief)
+            ReserveLayerPixels(layer, width, height, FormatBytesPerPixel(pfRelief), true);
         bitmap->SetSize(int32_t(width), int32_t(height), format);
         if (relief)
             layer->AllocateImpasto();
         layer->SetLocation(FloatRect(left, top, width, height));
     } else {
         const TFGEDocument* document = Context()->Document;
-        bitmap->SetSize(document->Width(), document->Height(), bitmap->Format() ? bitmap->Format() : uint8_t(pfRGBA));
+        const uint8_t format = bitmap->Format() ? bitmap->Format() : uint8_t(pfRGBA);
+        ReserveLayerPixels(bitmap, document->Width(), document->Height(), FormatBytesPerPixel(format), true);
+        bitmap->SetSize(document->Width(), document->Height(), format);
         layer->SetLocation(FloatRect(0, 0, document->Width(), document->Height()));
         layer->SetWarningMark(true);
     }
@@ -791,6 +815,8 @@ void TCVDv5Reader::ReadTextLayer(TCVDBytes& block)
     }
     CheckStoredSide(width);
     CheckStoredSide(height);
+    if (width != 0 && height != 0)
+        ReserveLayerPixels(text->Bitmap(), width, height, FormatBytesPerPixel(pfRGBA), true);
     {
         TUpdateBracket bracket(text->Bitmap());
         text->SetLocation(FloatRect(left, top, width, height));
@@ -1164,10 +1190,14 @@ void TCVDv4LegacyReader::ReadPixels()
         TUpdateBracket bracket(bitmap);
         const uint8_t format = bitmap->Format() ? bitmap->Format() : uint8_t(pfRGBA);
         if (width != 0 && height != 0) {
+            // Each layer's pixels are read right after it is sized: what came
+            // before is already held, so this layer is checked alone.
+            ReserveLayerPixels(bitmap, width, height, FormatBytesPerPixel(format), false);
             bitmap->SetSize(width, height, format);
             FActive->SetLocation(FloatRect(left, top, width, height));
         } else {
             const TFGEDocument* document = Context()->Document;
+            ReserveLayerPixels(bitmap, document->Width(), document->Height(), FormatBytesPerPixel(format), false);
             bitmap->SetSize(document->Width(), document->Height(), format);
             FActive->SetLocation(FloatRect(0, 0, document->Width(), document->Height()));
             FActive->SetWarningMark(true);
@@ -1300,6 +1330,8 @@ void TCVDv4LegacyReader::ReadRelief()
         return;
     CheckStoredSide(width);
     CheckStoredSide(height);
+    ReserveLayerPixels(FActive, std::max(width, FActive->Bitmap()->Width()),
+                       std::max(height, FActive->Bitmap()->Height()), FormatBytesPerPixel(pfRelief), false);
     FActive->AllocateImpasto();
     TFGEBitmap* relief = FActive->ReliefBitmap();
     relief->SetSize(width, height, pfRelief);
@@ -1380,7 +1412,8 @@ bool TCVDFileReader::LoadFrom(QIODevice* Device)
         const bool success = reader->Load();
         FFlags = reader->Flags();
         FMissingFonts = reader->MissingFonts();
-        FErrors = reader->Errors();
+        // Layers refused for memory were reported by the memory check.
+        FErrors = reader->RefusedForMemory() ? 0 : reader->Errors();
         FDocument = reader->TakeDocument();
         return success && FDocument != nullptr;
     } catch (...) {

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -90,6 +91,9 @@ public:
     const QStringList& MissingFonts() const { return FMissingFonts; }
     // The built document; null until a load succeeded.
     std::unique_ptr<TCVDDocument> TakeDocument() { return std::move(FResult); }
+    // The layers did not fit into memory: the memory message was shown and
+    // the load stopped, so no further message is wanted.
+    bool RefusedForMemory() const { return FRefusedForMemory; }
 
 protected:
     // Keeps the list sorted without regard to case and without repeats.
@@ -120,6 +124,13 @@ protected:
     // The text layer's font resolved as ResolveFont does; a missing font is
     // listed and marks the layer.
     void ApplyStoredFont(TCVTextLayer* Text, const QString& Font);
+    // Before a layer's pixels (key: the bitmap or relief they go to) are
+    // sized Width x Height at BytesPerPixel: the sides must be 1 .. 24,999 and
+    // the memory check must allow the pixels; with Cumulative the pixels of
+    // every layer sized so far count as well (for files that size every layer
+    // before reading any pixels). Refused: the memory message has been shown
+    // and the load stops.
+    void ReserveLayerPixels(const void* Key, int64_t Width, int64_t Height, int BytesPerPixel, bool Cumulative);
 
     uint8_t FFlags = 0;
     uint8_t FHeader[kCVDHeaderSize] = {};
@@ -129,6 +140,9 @@ private:
     std::unique_ptr<TCVDDocument> FResult;
     QStringList FMissingFonts;
     int32_t FDocumentId = -1;
+    std::map<const void*, int64_t> FReserved;
+    int64_t FReservedTotal = 0;
+    bool FRefusedForMemory = false;
 };
 
 class TCVDv5Reader : public TCVDGenericReader {

@@ -71,6 +71,11 @@ TCVClipboardPlacement MakeClipboardPlacement(int32_t Left, int32_t Top, int32_t 
     return {Left, Top, Width, Height};
 }
 
+int64_t ClipboardExportBytes(int32_t Width, int32_t Height)
+{
+    return int64_t(Width) * int64_t(Height) * 3;
+}
+
 TCVClipboardManager::TCVClipboardManager()
     : FColorBitmap(std::make_unique<TFGEBitmap>()),
       FReliefBitmap(std::make_unique<TFGEBitmap>()),
@@ -160,8 +165,7 @@ bool TCVClipboardManager::ExportBitmap(const TCVPaperColor& Background)
     QClipboard* clipboard = SystemClipboard();
     if (clipboard == nullptr || FColorBitmap->IsEmpty())
         return false;
-    const int64_t bytes = int64_t(FColorBitmap->Width()) * int64_t(FColorBitmap->Height()) * 3;
-    if (bytes > MaxExportSize())
+    if (ClipboardExportBytes(FColorBitmap->Width(), FColorBitmap->Height()) > MaxExportSize())
         return false;
     TCVVCLBitmap bitmap;
     if (!bitmap.FromEngineBitmap(FColorBitmap.get(), Background))

@@ -35,6 +35,10 @@ static_assert(sizeof(TCVClipboardPlacement) == 16);
 
 TCVClipboardPlacement MakeClipboardPlacement(int32_t Left, int32_t Top, int32_t Width, int32_t Height);
 
+// The bytes an export of a picture of the size takes (3 a pixel), in 64 bits:
+// what is compared with MaxExportClipboardSize.
+int64_t ClipboardExportBytes(int32_t Width, int32_t Height);
+
 class TCVClipboardManager {
 public:
     // The format of the marker put beside every export.

@@ -216,6 +216,12 @@ void TCVLoadImageEvent::CreateStandIn()
     }
     if (s.CheckDocumentSize && !s.CheckDocumentSize(Width, Height))
         return;
+    // The sides are checked here too: the size check above may be missing,
+    // and the memory figure below must not overflow.
+    if (Width < 1 || Width > kLoadImageMaxSide || Height < 1 || Height > kLoadImageMaxSide) {
+        LogSkippedEventRecord(QStringLiteral("load image: size %1 x %2").arg(Width).arg(Height));
+        return;
+    }
     const int64_t bytes = int64_t(Width) * int64_t(Height) * 4 * (int64_t(ExtraLayers) + 1);
     if (s.CheckMemoryForCommand && !s.CheckMemoryForCommand(2, bytes))
         return;

@@ -17,6 +17,8 @@
 
 // The largest file embedded into an event file (10 MiB).
 inline constexpr int64_t kLoadImageMaxEmbeddedSize = 10485760;
+// The largest side of a stand-in document.
+inline constexpr int32_t kLoadImageMaxSide = 24999;
 // The most layers a stand-in document gets besides its first.
 inline constexpr int32_t kLoadImageMaxExtraLayers = 999;
 

@@ -234,9 +234,12 @@ void ImportBrush(TAbrBrush& brush, const QString& category, const QString& fileB
     settings.Captured = CapturedLibrary != nullptr
                             ? static_cast<int32_t>(CapturedLibrary->GetItemId(CapturedLibrary->IndexOfName(tipName)))
                             : 0;
+    // Only a variant whose file was written is listed; the others are
+    // reported (a name too long for a file name, a full disk).
     if (!WriteBrushVariantXml(JoinPath(folder, variantName + QStringLiteral(".xml")), variantName, settings, &keys)) {
         if (BrushImportServices.ShowError)
             BrushImportServices.ShowError(TranslateText(QStringLiteral("Die Variante kann nicht erstellt werden.")));
+        return;
     }
     list.append(tipName + QStringLiteral(" (") + fileBase + QStringLiteral(")"));
 }

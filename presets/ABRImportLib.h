@@ -55,7 +55,7 @@ void ReadAbrBrushes(const QByteArray& data, const std::function<void(TAbrBrush& 
 int64_t UnpackBits(const uint8_t* input, int64_t inputSize, uint8_t* output, int64_t outputSize);
 
 // Imports the file's sampled brushes as captured tips and variant files in the
-// user brush folder; one line "<tip name> (<file name>)" per brush is appended
-// to list. False when the version is not supported (file error 10006) or the
+// user brush folder; one line "<tip name> (<file name>)" per brush whose
+// variant file was written is appended to list (the others are reported). False when the version is not supported (file error 10006) or the
 // import stopped at an error.
 bool ImportAbrFile(const QString& path, QStringList& list);

@@ -208,11 +208,7 @@ bool TCVBrushLibrary::AddRemovedFactoryEntry(const QString& entry)
         return false;
     QStringList next = m_RemovedFactory;
     next.append(entry);
-    QSaveFile file(RemovedFactoryListFile());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write((next.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    if (!file.commit())
+    if (!SaveFileWhole(RemovedFactoryListFile(), (next.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()))
         return false;
     m_RemovedFactory = next;
     return true;

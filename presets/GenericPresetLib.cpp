@@ -151,40 +151,54 @@ QByteArray MakePresetNameField(const QString& name)
 }
 
 TPresetAppendResult AppendPresetItemToFile(const TCVPresetKind& kind, const QString& fileName, const QByteArray& item,
-                                           int32_t dataStart, int32_t& dataOffset)
+                                           int32_t dataStart, int32_t& dataOffset, const TPresetWholeItems* whole)
 {
-    if (!QFileInfo::exists(fileName)) {
-        if (!SaveFileWhole(fileName, MakePresetFileHeader(kind.Tag, kind.Version, 1) + item))
-            throw EFileError(QStringLiteral("Datei \"%1\" kann nicht erstellt werden.").arg(fileName));
-        dataOffset = PresetFileHeaderSize + dataStart;
-        return TPresetAppendResult::Appended;
+    QFile old(fileName);
+    const bool exists = QFileInfo::exists(fileName);
+    int32_t count = 0;
+    int64_t keepEnd = PresetFileHeaderSize;
+    if (exists) {
+        if (!old.open(QIODevice::ReadOnly))
+            throw EFileError(QStringLiteral("Datei \"%1\" kann nicht gelesen werden.").arg(fileName));
+        if (old.size() <= PresetFileHeaderSize)
+            return TPresetAppendResult::NotALibrary;
+        char header[PresetFileHeaderSize];
+        if (old.read(header, PresetFileHeaderSize) != PresetFileHeaderSize)
+            throw EFileError(QStringLiteral("Datei \"%1\" kann nicht gelesen werden.").arg(fileName));
+        count = qFromLittleEndian<int32_t>(header + 4);
+        if (std::memcmp(header, kind.Tag, 3) != 0 || static_cast<uint8_t>(header[3]) != kind.Version || count < 0
+            || count == INT32_MAX)
+            return TPresetAppendResult::OtherKind;
+        keepEnd = old.size();
+        if (whole != nullptr) {
+            count = std::clamp(whole->Count, 0, count);
+            keepEnd = std::clamp<int64_t>(whole->End, PresetFileHeaderSize, keepEnd);
+        }
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadWrite))
-        throw EFileError(QStringLiteral("Datei \"%1\" kann nicht geändert werden.").arg(fileName));
-    if (file.size() <= PresetFileHeaderSize)
-        return TPresetAppendResult::NotALibrary;
-    char header[PresetFileHeaderSize];
-    if (file.read(header, PresetFileHeaderSize) != PresetFileHeaderSize)
-        throw EFileError(QStringLiteral("Datei \"%1\" kann nicht gelesen werden.").arg(fileName));
-    const int32_t count = qFromLittleEndian<int32_t>(header + 4);
-    if (std::memcmp(header, kind.Tag, 3) != 0 || static_cast<uint8_t>(header[3]) != kind.Version || count < 0
-        || count == INT32_MAX)
-        return TPresetAppendResult::OtherKind;
-    const int64_t end = file.size();
-    if (end + dataStart > INT32_MAX)
+    if (keepEnd + dataStart > INT32_MAX)
         throw EFileError(QStringLiteral("Datei \"%1\" ist zu groß.").arg(fileName));
-    // The item first: until the count is raised the file reads as before. An
-    // item that did not fit is cut off again, so the file keeps its old bytes.
-    if (!file.seek(end) || file.write(item) != item.size() || !file.flush()) {
-        file.resize(end);
+    // The new library is written beside the old one and replaces it only when
+    // whole: a full disk or a crash on the way leaves the old file as it was.
+    TCVSaveFile file(fileName);
+    const auto fail = [&] {
+        file.cancelWriting();
         throw EFileError(QStringLiteral("Datei \"%1\" kann nicht geändert werden.").arg(fileName));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        fail();
+    const QByteArray header = MakePresetFileHeader(kind.Tag, kind.Version, count + 1);
+    if (file.write(header) != header.size())
+        fail();
+    constexpr int64_t Piece = int64_t(1) << 20;
+    for (int64_t at = PresetFileHeaderSize; at < keepEnd;) {
+        const QByteArray piece = old.read(std::min(Piece, keepEnd - at));
+        if (piece.isEmpty() || file.write(piece) != piece.size())
+            fail();
+        at += piece.size();
     }
-    char newCount[4];
-    qToLittleEndian<int32_t>(count + 1, newCount);
-    if (!file.seek(4) || file.write(newCount, 4) != 4 || !file.flush())
-        throw EFileError(QStringLiteral("Datei \"%1\" kann nicht geändert werden.").arg(fileName));
-    dataOffset = static_cast<int32_t>(end + dataStart);
+    if (file.write(item) != item.size() || !file.Commit())
+        fail();
+    dataOffset = static_cast<int32_t>(keepEnd + dataStart);
     return TPresetAppendResult::Appended;
 }
 
@@ -331,7 +345,9 @@ bool TCVGenericPresetLibrary::AddItemToUserFile(std::unique_ptr<TCVPresetItem> i
         ForceFoldersChecked(UserFolder());
         item->FileName = UserFilePath();
         int32_t offset = 0;
-        const TPresetAppendResult result = AppendPresetItemToFile(m_Kind, item->FileName, bytes, dataStart, offset);
+        const TPresetWholeItems whole = WholeItems(item->FileName);
+        const TPresetAppendResult result =
+            AppendPresetItemToFile(m_Kind, item->FileName, bytes, dataStart, offset, &whole);
         if (result == TPresetAppendResult::NotALibrary)
             return false;
         if (result == TPresetAppendResult::OtherKind)
@@ -343,6 +359,29 @@ bool TCVGenericPresetLibrary::AddItemToUserFile(std::unique_ptr<TCVPresetItem> i
         m_LastError = QString::fromUtf8(e.what());
         return false;
     }
+}
+
+TPresetWholeItems TCVGenericPresetLibrary::WholeItems(const QString& fileName)
+{
+    TPresetWholeItems whole;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= PresetFileHeaderSize)
+        return whole;
+    TCVPresetStream stream(file, fileName);
+    try {
+        TCVPresetFileHeader header;
+        if (!ReadHeader(stream, header))
+            return whole;
+        for (int32_t i = 0; i < header.Count; ++i) {
+            std::unique_ptr<TCVPresetItem> item = ReadItemHead(stream);
+            SkipItemData(*item, stream);
+            whole.Count = i + 1;
+            whole.End = stream.Position();
+        }
+    } catch (const std::exception&) {
+        // The damage and everything behind it are left out.
+    }
+    return whole;
 }
 
 bool TCVGenericPresetLibrary::AddGreyItemToUserFile(std::unique_ptr<TCVGreyPresetItem> item, const uint8_t* pixels)
@@ -440,7 +479,11 @@ bool TCVGenericPresetLibrary::LoadFromFile(const QString& fileName)
         TCVPresetFileHeader header;
         if (!ReadHeader(stream, header))
             return false;
-        const int32_t count = CheckedCount(stream, header);
+        // A count beyond what the file holds is damage like any other: the
+        // items are read up to it.
+        if (header.Count < 0)
+            stream.Fail(QStringLiteral("negative item count %1").arg(header.Count));
+        const int32_t count = header.Count;
         const int32_t key = HashFileNameAndDate(FoldDoubleBackslashes(fileName));
         bool cached = false;
         if (PresetImgCache != nullptr) {
@@ -449,8 +492,6 @@ bool TCVGenericPresetLibrary::LoadFromFile(const QString& fileName)
             cached = PresetImgCache->Find(key, m_Kind.CacheKind);
         }
         QImage work = CreateWorkBitmap();
-        std::vector<std::unique_ptr<TCVPresetItem>> items;
-        std::vector<QImage> previews;
         for (int32_t i = 0; i < count; ++i) {
             std::unique_ptr<TCVPresetItem> item = ReadItemHead(stream);
             item->Name = GetDisplayName(item->Name);
@@ -468,21 +509,19 @@ bool TCVGenericPresetLibrary::LoadFromFile(const QString& fileName)
             }
             if (PresetImgCache != nullptr)
                 PresetImgCache->AddBitmap(work);
-            previews.push_back(work.copy());
-            items.push_back(std::move(item));
-        }
-        for (auto& item : items)
+            m_Previews.Images.push_back(work.copy());
             m_Items.push_back(std::move(item));
-        for (QImage& preview : previews)
-            m_Previews.Images.push_back(std::move(preview));
+        }
         m_LastError.clear();
         return true;
     } catch (const std::exception& e) {
-        // A damaged file contributes nothing, not even the items before the damage.
+        // The items read whole before the damage stay; the file is reported
+        // by name, and the program goes on (also at start-up), so a damaged
+        // user library never costs the painter the items in front of it.
         if (entryBegun)
             PresetImgCache->DiscardEntry();
         m_LastError = QString::fromUtf8(e.what());
-        PresetShowUnknownError(m_Startup, m_Kind.LoadErrorCode);
+        PresetShowUnknownFileError(false, m_Kind.LoadErrorCode, NameOnly(fileName));
         return false;
     }
 }

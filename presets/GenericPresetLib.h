@@ -11,8 +11,8 @@
 //
 // Library files come from outside: every count and size is checked against
 // what is left of the file before anything is allocated, and a damaged file
-// contributes nothing. Changes to a file are written to a temporary file that
-// replaces the original only when complete.
+// contributes the items in front of the damage. Changes to a file are written
+// to a temporary file that replaces the original only when complete.
 
 #include "foundation/HashLib.h"
 
@@ -90,13 +90,24 @@ enum class TPresetAppendResult : uint8_t {
     OtherKind,      // an existing file of another tag or version: nothing written
 };
 
+// The whole items at the start of a library file: how many and where the last
+// one ends.
+struct TPresetWholeItems
+{
+    int32_t Count = 0;
+    int64_t End = PresetFileHeaderSize;
+};
+
 // Appends one item (its bytes in the kind's layout) to a library file of the
-// kind, creating the file when it does not exist. The item is written before
-// the header's count is raised, so a failure leaves the file as it was.
-// Raises EFileError when the file cannot be written. dataOffset receives the
-// file position of the item's byte dataStart (where its data begins).
+// kind, creating the file when it does not exist. The new library is written
+// beside the file and replaces it only when whole, so a failure (a full disk,
+// a crash) leaves the file as it was. With whole, only those items are kept
+// before the new one (what follows them is damage). Raises EFileError when the
+// file cannot be written. dataOffset receives the file position of the item's
+// byte dataStart (where its data begins).
 TPresetAppendResult AppendPresetItemToFile(const TCVPresetKind& kind, const QString& fileName, const QByteArray& item,
-                                           int32_t dataStart, int32_t& dataOffset);
+                                           int32_t dataStart, int32_t& dataOffset,
+                                           const TPresetWholeItems* whole = nullptr);
 
 // What sets one kind of library apart.
 struct TCVPresetKind
@@ -259,6 +270,9 @@ protected:
 
 private:
     QStringList ListKindFiles(const QString& folder) const;
+    // The items of a library file of this kind that can be read whole, from
+    // the first up to the first damaged one.
+    TPresetWholeItems WholeItems(const QString& fileName);
 
     TCVPresetKind m_Kind;
     bool m_Startup = false;

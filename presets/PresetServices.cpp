@@ -16,6 +16,12 @@ void PresetShowUnknownErrorText(const QString& text, bool terminate)
         PresetServices.ShowUnknownErrorText(text, terminate);
 }
 
+void PresetShowUnknownFileError(bool terminate, int32_t code, const QString& fileName)
+{
+    if (PresetServices.ShowUnknownFileError)
+        PresetServices.ShowUnknownFileError(terminate, code, fileName);
+}
+
 void PresetShowFileError(int32_t code, const QString& firstName, const QString& secondName)
 {
     if (PresetServices.ShowFileError)

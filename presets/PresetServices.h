@@ -30,6 +30,8 @@ struct TCVPresetServices
     std::function<void(bool terminate, int32_t code)> ShowUnknownError;
     // ShowUnknownErrorText (text, terminate); the text is already translated.
     std::function<void(const QString& text, bool terminate)> ShowUnknownErrorText;
+    // ShowUnknownFileError (terminate, code, file name).
+    std::function<void(bool terminate, int32_t code, const QString& fileName)> ShowUnknownFileError;
     // ShowFileError (code, first name, second name).
     std::function<void(int32_t code, const QString& firstName, const QString& secondName)> ShowFileError;
     // A warning message box with an OK button; the text is already translated.
@@ -72,6 +74,7 @@ extern TCVPresetServices PresetServices;
 // Helpers that call an entry only when it is set.
 void PresetShowUnknownError(bool terminate, int32_t code);
 void PresetShowUnknownErrorText(const QString& text, bool terminate);
+void PresetShowUnknownFileError(bool terminate, int32_t code, const QString& fileName);
 void PresetShowFileError(int32_t code, const QString& firstName, const QString& secondName = QString());
 void PresetShowWarning(const QString& text);
 void PresetShowCommandError();

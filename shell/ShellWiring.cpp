@@ -153,6 +153,9 @@ void InstallPresetWiring()
     PresetServices.ShowUnknownErrorText = [](const QString& text, bool terminate) {
         ShowUnknownErrorText(text, terminate);
     };
+    PresetServices.ShowUnknownFileError = [](bool terminate, int32_t code, const QString& fileName) {
+        ShowUnknownFileError(terminate, code, fileName);
+    };
     PresetServices.ShowFileError = [](int32_t code, const QString& firstName, const QString& secondName) {
         ShowFileError(code, firstName, secondName);
     };

@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QThread>
 #include <QLabel>
 #include <QWindow>
 
@@ -160,16 +161,47 @@ std::function<bool()> UpdaterHandOff = [] {
     return (new TCVTolvexClient())->RunAndFree(QStringLiteral("Corvenna Studio"));
 };
 
+namespace {
+
+// Whether the caller runs on the thread of the application object (the GUI
+// thread). Events of objects of other threads (the single-instance receiver)
+// are delivered on those threads.
+bool OnGuiThread()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application != nullptr && QThread::currentThread() == application->thread();
+}
+
+// The main window's handler of unhandled exceptions runs widget code: off the
+// GUI thread the report is handed over to it (the main window is looked up
+// there, when the hand-over runs).
+void ReportEscapedException(const QString& message)
+{
+    if (OnGuiThread()) {
+        if (MainForm != nullptr)
+            MainForm->ApplicationEventsException(message);
+        return;
+    }
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            application,
+            [message] {
+                if (MainForm != nullptr)
+                    MainForm->ApplicationEventsException(message);
+            },
+            Qt::QueuedConnection);
+}
+
+} // namespace
+
 bool GuardedDelivery(const std::function<bool()>& deliver)
 {
     try {
         return deliver();
     } catch (const std::exception& error) {
-        if (MainForm != nullptr)
-            MainForm->ApplicationEventsException(QString::fromUtf8(error.what()));
+        ReportEscapedException(QString::fromUtf8(error.what()));
     } catch (...) {
-        if (MainForm != nullptr)
-            MainForm->ApplicationEventsException(QStringLiteral("Unknown exception"));
+        ReportEscapedException(QStringLiteral("Unknown exception"));
     }
     return false;
 }
@@ -178,9 +210,10 @@ TCVApplication::TCVApplication(int& argc, char** argv) : QApplication(argc, argv
 
 bool TCVApplication::notify(QObject* receiver, QEvent* event)
 {
+    // The main window belongs to the GUI thread: other threads never read it.
     return GuardedDelivery([&] {
-        if (MainForm != nullptr && event->spontaneous()
-            && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && event->spontaneous()
+            && OnGuiThread() && MainForm != nullptr)
             MainForm->ApplicationEventsMessage(event);
         return QApplication::notify(receiver, event);
     });

@@ -51,7 +51,8 @@ int RunMainRoutine();
 int RunProgram(const QString& programFilePath);
 
 // Delivers an event; an exception that escapes goes to the main window's
-// handler of unhandled exceptions instead of ending the program.
+// handler of unhandled exceptions instead of ending the program. On another
+// thread than the GUI thread the report is handed over to the GUI thread.
 bool GuardedDelivery(const std::function<bool()>& deliver);
 
 class TCVApplication : public QApplication

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -27,6 +28,12 @@ TFileBytes LayerHeader(uint8_t kind, int32_t index, int32_t group, const QString
 TFileBytes Geometry(int32_t index, int32_t w, int32_t h, uint8_t code)
 {
     return TFileBytes().I32(index).I32(0).I32(0).I32(w).I32(h).U8(code).U8(0);
+}
+
+// A version-4 layer record of the kind, visible and opaque.
+TFileBytes LegacyLayerBytes(uint8_t kind, const QByteArray& name)
+{
+    return TFileBytes().U8(kind).Short(name, 50).U8(0).U8(0).U8(255).U8(255).U8(0).U8(0).U8(0).U8(0).U8(0);
 }
 
 TFileBytes RawPixels(int32_t index, uint8_t code, int32_t bytes, uint8_t value)
@@ -257,6 +264,94 @@ TEST(CVDDamagedFilesTest, EventListsAreKeptOrClearedWhole)
     ASSERT_TRUE(loaded.Success);
     EXPECT_EQ(loaded.Errors, kReadBadSize);
     EXPECT_EQ(loaded.Document->EventHolder()->Count(), 0);
+}
+
+// Peak resident memory of the process so far, in bytes.
+int64_t PeakMemory()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return int64_t(usage.ru_maxrss) * 1024;
+}
+
+TEST(CVDDamagedFilesTest, LayersAreCheckedAgainstMemoryBeforeTheyAreSized)
+{
+    const auto savedMemory = AvailableMemoryHook;
+    const auto savedMessage = ShowErrorMessageHook;
+    AvailableMemoryHook = [] { return int64_t(1) << 30; };
+    QStringList messages;
+    ShowErrorMessageHook = [&](const QString& text) { messages << text; };
+    const int32_t huge = 24999;
+    // Coded BGRA rows of one colour: 195 full runs and one of 39 pixels.
+    TFileBytes row;
+    for (int i = 0; i < 195; ++i)
+        row.U8(255).U8(1).U8(2).U8(3).U8(4);
+    row.U8(127 + 39).U8(1).U8(2).U8(3).U8(4);
+    const auto hugePixels = [&](int32_t index) {
+        TFileBytes block = TFileBytes().I32(index).U8(2).U8(1).I32(int32_t(uint32_t(huge) * huge * 4)).U8(1);
+        for (int y = 0; y < 64; ++y)
+            block.I32(int32_t(row.Data.size())).Raw(row.Data);
+        return block;
+    };
+    const auto version5 = [&](TFileBytes file, const std::vector<std::pair<int32_t, int32_t>>& layers) {
+        file.Block(1001, TFileBytes().I32(int32_t(layers.size()) + 1).I32(1));
+        file.Block(1003, LayerHeader(0, 0, -1, "Hintergrund"));
+        file.Block(1004, Geometry(0, 100, 100, 1));
+        for (size_t i = 0; i < layers.size(); ++i) {
+            file.Block(1003, LayerHeader(1, int32_t(i) + 1, -1, "Ebene"));
+            file.Block(1004, Geometry(int32_t(i) + 1, layers[i].first, layers[i].second, 2));
+        }
+        for (size_t i = 0; i < layers.size(); ++i)
+            if (layers[i].first == huge)
+                file.Block(1008, hugePixels(int32_t(i) + 1));
+        return file.Data;
+    };
+    TFileBytes legacy;
+    legacy.Header(4, 100, 100, 72, 0, 0);
+    legacy.Block(0, TFileBytes().I32(2).I32(1).U8(2).U8(1).U8(2).U8(3));
+    legacy.Block(2, LegacyLayerBytes(0, "Grund"));
+    legacy.Block(4, TFileBytes().I32(0).I32(0).I32(0).I32(0));
+    legacy.Block(2, LegacyLayerBytes(0, "Ebene"));
+    TFileBytes legacyRows = TFileBytes().I32(0).I32(0).I32(huge).I32(huge);
+    for (int y = 0; y < 64; ++y)
+        legacyRows.I32(5).U8(0x83).U8(0x10).U8(0x83).U8(0x20).U8(0);
+    legacy.Block(4, legacyRows);
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool refused;
+    } cases[] = {
+        {"version 5, one huge layer", version5(TFileBytes().Header(5, 100, 100, 72), {{huge, huge}}), true},
+        {"version 5, two layers that fit only alone",
+         version5(TFileBytes().Header(5, 100, 100, 72), {{12000, 12000}, {12000, 12000}}), true},
+        {"version 5, layers that fit", version5(TFileBytes().Header(5, 100, 100, 72), {{300, 200}, {200, 300}}),
+         false},
+        {"compatibility, one huge layer",
+         version5(TFileBytes().Header(4, 100, 100, 72, 2, 0x636F6D70), {{huge, huge}}), true},
+        {"version 4, one huge layer", legacy.Data, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        const int64_t peak = PeakMemory();
+        TLoadResult loaded = LoadBytes(c.bytes);
+        EXPECT_LT(PeakMemory() - peak, int64_t(256) << 20);
+        if (c.refused) {
+            EXPECT_FALSE(loaded.Success);
+            EXPECT_EQ(loaded.Document, nullptr);
+            // The memory message and nothing more: the error set stays empty.
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].contains(QStringLiteral("Arbeitsspeicher"))) << messages[0].toStdString();
+            EXPECT_EQ(loaded.Errors, 0);
+        } else {
+            ASSERT_TRUE(loaded.Success);
+            EXPECT_TRUE(messages.isEmpty());
+            EXPECT_EQ(GetLayerCount(loaded.Document->Context()), 3);
+        }
+    }
+    AvailableMemoryHook = savedMemory;
+    ShowErrorMessageHook = savedMessage;
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ class ClipboardManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The defaults, whatever an earlier test left in the stored options.
+        *Preferences.GetPreferences() = TCVPreferences {};
         PreferencesManager = &Preferences;
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }
@@ -143,25 +145,30 @@ TEST_F(ClipboardManagerTest, ExportIsShadedByTheReliefUnderTheLightingModel)
 
 TEST_F(ClipboardManagerTest, OnlyContentWithinTheSizeLimitReachesTheSystemClipboard)
 {
-    // 3000 x 3000 x 3 = 27,000,000 bytes: internal only.
-    auto large = Colour(3000, 3000, 0xFF000000);
-    Manager.SetContent(MakeClipboardPlacement(0, 0, 3000, 3000), large.get(), nullptr);
-    EXPECT_TRUE(Manager.HasContent());
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-    // Width x height x 3 past 2^32 must not wrap around to a small size.
-    auto huge = std::make_unique<TFGEBitmap>();
-    huge->SetSize(65536, 21846, pfRGBA);
-    Manager.SetContent(MakeClipboardPlacement(0, 0, 1, 1), huge.get(), nullptr);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-    // 2000 x 2000 x 3 = 12,000,000 bytes: exported.
-    auto fits = Colour(2000, 2000, 0xFF000000);
-    Manager.SetContent(MakeClipboardPlacement(0, 0, 2000, 2000), fits.get(), nullptr);
-    EXPECT_EQ(SystemImage().size(), QSize(2000, 2000));
-    // A lower limit from the options.
-    Preferences.GetPreferences()->MaxExportClipboardSize = 2000 * 2000 * 3 - 1;
-    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    Manager.SetContent(MakeClipboardPlacement(0, 0, 2000, 2000), fits.get(), nullptr);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    // A limit of 30 x 20 pixels at 3 bytes each.
+    Preferences.GetPreferences()->MaxExportClipboardSize = 30 * 20 * 3;
+    const struct {
+        int32_t width, height;
+        bool exported;
+    } cases[] = {
+        {30, 20, true}, {20, 30, true}, {30, 21, false}, {31, 20, false}, {1, 1, true}, {1800, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        auto colour = Colour(c.width, c.height, 0xFF000000);
+        Manager.SetContent(MakeClipboardPlacement(0, 0, c.width, c.height), colour.get(), nullptr);
+        EXPECT_TRUE(Manager.HasContent());
+        if (c.exported) {
+            EXPECT_EQ(SystemImage().size(), QSize(c.width, c.height));
+        } else {
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        }
+    }
+    // The size of a picture whose bytes pass 2^32 does not wrap around to a
+    // small one (65536 x 21846 x 3 would wrap to 131,072).
+    EXPECT_EQ(ClipboardExportBytes(65536, 21846), int64_t(65536) * 21846 * 3);
+    EXPECT_EQ(ClipboardExportBytes(24999, 24999), int64_t(24999) * 24999 * 3);
 }
 
 TEST_F(ClipboardManagerTest, AnotherProgramsImageReplacesTheContent)

@@ -598,6 +598,28 @@ TEST_F(LoadImageTest, AMissingFileReplaysAsABlankDocumentAndTheRecordedPathOnlyA
     EXPECT_EQ(Memory.size(), 1u);
     EXPECT_TRUE(StandIns.empty());
     EXPECT_EQ(Skipped.size(), 2u);
+
+    // Without the size check of the program the sides are still checked
+    // before the memory figure is computed.
+    DocumentEventServices.CheckDocumentSize = nullptr;
+    Memory.clear();
+    Skipped.clear();
+    event.ExtraLayers = 999;
+    const std::pair<int32_t, int32_t> sides[] = {
+        {INT32_MAX, INT32_MAX}, {0, 10}, {10, -1}, {25000, 1}, {1, 25000}, {INT32_MIN, INT32_MIN}};
+    for (const auto& [width, height] : sides) {
+        event.Width = width;
+        event.Height = height;
+        event.Execute();
+    }
+    EXPECT_TRUE(Memory.empty());
+    EXPECT_TRUE(StandIns.empty());
+    EXPECT_EQ(Skipped.size(), std::size(sides));
+    event.Width = 24999;
+    event.Height = 1;
+    event.Execute();
+    EXPECT_EQ(Memory, std::vector<int64_t> {int64_t(24999) * 4 * 1000});
+    EXPECT_EQ(StandIns.size(), 1u);
     QDir::setCurrent(before);
 }
 

@@ -128,6 +128,25 @@ TEST_F(AbrImportTest, NamesFromTheFileStayInsideTheBrushFolder)
     EXPECT_FALSE(QFileInfo::exists(m_Dir.path() + "/profile/escape.xml"));
 }
 
+TEST_F(AbrImportTest, OnlyVariantsWhoseFilesWereWrittenAreListed)
+{
+    // 254 characters of three bytes each make a file name far beyond the
+    // file system's 255 bytes.
+    TTestAbrBrush tooLong;
+    tooLong.Name = QString(254, QChar(0x20AC));
+    TTestAbrBrush fits;
+    fits.Name = "Kohle";
+    TTestAbrBrush fitsToo;
+    fitsToo.Name = QString(80, QChar(0x20AC));
+    QStringList list;
+    ASSERT_TRUE(ImportAbrFile(WriteAbr("long.abr", AbrFileV12(2, {fits, tooLong, fitsToo})), list));
+    EXPECT_EQ(list, (QStringList {"Kohle (long)", QString(80, QChar(0x20AC)) + " (long)"}));
+    QStringList written {"long.jpg", "long/Kohle.xml", "long/" + QString(80, QChar(0x20AC)) + ".xml"};
+    written.sort();
+    EXPECT_EQ(BrushFiles(), written);
+    EXPECT_EQ(Errors, QStringList {"Die Variante kann nicht erstellt werden."});
+}
+
 TEST_F(AbrImportTest, VersionSixRecordsArePaddedToFourBytes)
 {
     TTestAbrBrush first;

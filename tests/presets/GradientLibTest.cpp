@@ -138,26 +138,40 @@ TEST_F(GradientLibTest, SegmentsStoredWithAPlainOrColourKindArePassedOver)
     EXPECT_EQ(after->FirstSegment->Blend, 1);
 }
 
-TEST_F(GradientLibTest, DamagedFilesAreRefusedWhole)
+TEST_F(GradientLibTest, DamagedFilesKeepTheWholeGradientsBeforeTheDamage)
 {
     const QByteArray good = GradientBytes(0, 0, 2, "Good", {{0, 0.0f, 0.5f, 1.0f}});
-    const std::vector<std::pair<const char*, QByteArray>> damaged = {
-        {"count beyond the file", GradientFile({GradientBytes(0, 0, 2, "Big", {{0, 0.0f, 0.5f, 1.0f}}, 1000)})},
-        {"negative count", GradientFile({GradientBytes(0, 0, 2, "Neg", {}, -5)})},
-        {"gap between segments", GradientFile({GradientBytes(0, 0, 2, "Gap", {{0, 0.0f, 0.2f, 0.4f}, {0, 0.6f, 0.8f, 1.0f}})})},
-        {"middle outside", GradientFile({GradientBytes(0, 0, 2, "Mid", {{0, 0.0f, 1.5f, 1.0f}})})},
-        {"not a number", GradientFile({GradientBytes(0, 0, 2, "NaN", {{0, 0.0f, std::nanf(""), 1.0f}})})},
-        {"short of the end", GradientFile({GradientBytes(0, 0, 2, "Short", {{0, 0.0f, 0.2f, 0.9f}})})},
-        {"truncated", GradientFile({good, good}).left(8 + good.size() + 100)},
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int32_t kept;
     };
-    for (const auto& [what, bytes] : damaged) {
-        SCOPED_TRACE(what);
+    const std::vector<Case> damaged = {
+        {"count beyond the file", GradientFile({GradientBytes(0, 0, 2, "Big", {{0, 0.0f, 0.5f, 1.0f}}, 1000)}), 0},
+        {"negative count", GradientFile({GradientBytes(0, 0, 2, "Neg", {}, -5)}), 0},
+        {"gap between segments", GradientFile({GradientBytes(0, 0, 2, "Gap", {{0, 0.0f, 0.2f, 0.4f}, {0, 0.6f, 0.8f, 1.0f}})}), 0},
+        {"middle outside", GradientFile({GradientBytes(0, 0, 2, "Mid", {{0, 0.0f, 1.5f, 1.0f}})}), 0},
+        {"not a number", GradientFile({GradientBytes(0, 0, 2, "NaN", {{0, 0.0f, std::nanf(""), 1.0f}})}), 0},
+        {"short of the end", GradientFile({GradientBytes(0, 0, 2, "Short", {{0, 0.0f, 0.2f, 0.9f}})}), 0},
+        {"truncated", GradientFile({good, good}).left(8 + good.size() + 100), 1},
+        {"bad second", GradientFile({good, GradientBytes(0, 0, 2, "Mid", {{0, 0.0f, 1.5f, 1.0f}}), good}), 1},
+    };
+    for (const Case& c : damaged) {
+        SCOPED_TRACE(c.what);
         UnknownErrors.clear();
-        WriteBytes(DefaultFile(), bytes);
+        UnknownErrorFiles.clear();
+        WriteBytes(DefaultFile(), c.bytes);
         TCVGradientLibrary library;
+        library.SetStartupFlag(true);
         library.Reload();
-        EXPECT_EQ(library.GetCount(), 0);
+        ASSERT_EQ(library.GetCount(), c.kept);
+        if (c.kept > 0) {
+            EXPECT_EQ(library.GetItem(0)->Name, "Good");
+        }
+        EXPECT_EQ(library.PreviewImages().Images.size(), size_t(c.kept));
         EXPECT_EQ(UnknownErrors, std::vector<int32_t>{26});
+        EXPECT_EQ(UnknownErrorFiles, QStringList {"Default Gradients.grd"});
+        EXPECT_FALSE(EndedTheProgram);
         EXPECT_FALSE(library.LastError().isEmpty());
     }
 }

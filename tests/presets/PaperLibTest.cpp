@@ -3,9 +3,14 @@
 #include "PresetTestSupport.h"
 
 #include <QBuffer>
+#include <QDirIterator>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -130,7 +135,7 @@ TEST_F(PaperLibTest, ItemsAreHeightThenWidthThenNameThenPixels)
     EXPECT_EQ(library.GetGrain(2, 0), 3);
 }
 
-TEST_F(PaperLibTest, DamagedFilesAreRefusedWithTheirErrorAndAddNothing)
+TEST_F(PaperLibTest, DamagedFilesKeepTheWholePapersBeforeTheDamageAndAreReportedByName)
 {
     const QByteArray good = PaperFileBytes({{"Good", 4, 4, {}}});
     const QByteArray twoPapers = PaperFileBytes({{"One", 4, 4, {}}, {"Two", 4, 4, {}}});
@@ -138,33 +143,48 @@ TEST_F(PaperLibTest, DamagedFilesAreRefusedWithTheirErrorAndAddNothing)
         const char* what;
         QByteArray data;
         const char* error;
+        QStringList kept;  // of the damaged file
     };
     const Case cases[] = {
-        {"truncated pixels", twoPapers.left(twoPapers.size() - 1), "runs past the end"},
+        {"truncated pixels", twoPapers.left(twoPapers.size() - 1), "runs past the end", {"One"}},
         {"oversized paper", MakePresetFileHeader("PA2", 30, 1) + Int32Bytes(100000) + Int32Bytes(100000)
                                 + MakePresetNameField("Huge") + QByteArray(16, 'x'),
-         "runs past the end"},
+         "runs past the end", {}},
         {"zero width", MakePresetFileHeader("PA2", 30, 1) + Int32Bytes(4) + Int32Bytes(0)
                            + MakePresetNameField("Flat") + QByteArray(16, 'x'),
-         "has the size 0 x 4"},
+         "has the size 0 x 4", {}},
         {"negative height", MakePresetFileHeader("PA2", 30, 1) + Int32Bytes(-4) + Int32Bytes(-4)
                                 + MakePresetNameField("Neg") + QByteArray(16, 'x'),
-         "has the size"},
-        {"count beyond the file", MakePresetFileHeader("PA2", 30, 1000000) + good.mid(8), "does not fit"},
-        {"negative count", MakePresetFileHeader("PA2", 30, -1) + good.mid(8), "negative item count"},
-        {"name cut short", good.left(8 + 8 + 100), "does not fit"},
+         "has the size", {}},
+        {"count beyond the file", MakePresetFileHeader("PA2", 30, 1000000) + twoPapers.mid(8), "runs past the end",
+         {"One", "Two"}},
+        {"negative count", MakePresetFileHeader("PA2", 30, -1) + good.mid(8), "negative item count", {}},
+        {"name cut short", good.left(8 + 8 + 100), "name runs past the end", {}},
+        // What an interrupted add of an older version left behind, then a later add after it.
+        {"junk counted", MakePresetFileHeader("PA2", 30, 3) + twoPapers.mid(8) + Int32Bytes(100) + Int32Bytes(100)
+                             + MakePresetNameField("Cut") + QByteArray(50, 'x') + good.mid(8),
+         "runs past the end", {"One", "Two"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         WriteBytes(Factory("Papers") + "/Default Papers.pap", good);
         WriteBytes(User("Papers") + "/Broken.pap", c.data);
         UnknownErrors.clear();
+        UnknownErrorFiles.clear();
         TCVPaperLibrary library;
+        library.SetStartupFlag(true);
         library.Reload();
-        EXPECT_EQ(library.GetCount(), 1) << c.what;
-        EXPECT_EQ(library.PreviewImages().Images.size(), 1u) << c.what;
-        EXPECT_EQ(UnknownErrors, std::vector<int32_t>{5}) << c.what;
-        EXPECT_FALSE(library.LoadFromFile(User("Papers") + "/Broken.pap")) << c.what;
-        EXPECT_TRUE(library.LastError().contains(c.error)) << c.what << ": " << library.LastError().toStdString();
+        QStringList names;
+        for (int32_t i = 1; i < library.GetCount(); ++i)
+            names << library.GetItem(i)->Name;
+        EXPECT_EQ(library.GetItem(0)->Name, "Good");
+        EXPECT_EQ(names, c.kept);
+        EXPECT_EQ(library.PreviewImages().Images.size(), size_t(library.GetCount()));
+        EXPECT_EQ(UnknownErrors, std::vector<int32_t>{5});
+        EXPECT_EQ(UnknownErrorFiles, QStringList {"Broken.pap"});
+        EXPECT_FALSE(EndedTheProgram);
+        EXPECT_FALSE(library.LoadFromFile(User("Papers") + "/Broken.pap"));
+        EXPECT_TRUE(library.LastError().contains(c.error)) << library.LastError().toStdString();
     }
 }
 
@@ -203,6 +223,141 @@ TEST_F(PaperLibTest, AddItemAppendsToTheUserFileWithoutLosingIt)
     EXPECT_EQ(ReadBytes(User("Papers") + "/Custom Papers.pap"), PaperFileBytes({{"X", 2, 2, {}}}, "PA2", 29));
     WriteBytes(User("Papers") + "/Custom Papers.pap", QByteArray("PA2", 3));
     EXPECT_FALSE(library.AddItem(TCVPaperLibrary::CreateItem("Fourth", 3, 2), pixels.data()));
+}
+
+// A user library of two papers, and what an add must leave when it fails.
+class PaperAddFaultTest : public PaperLibTest
+{
+protected:
+    void SetUp() override
+    {
+        PaperLibTest::SetUp();
+        WriteBytes(Factory("Papers") + "/Default Papers.pap", PaperFileBytes({{"Factory", 4, 4, {}}}));
+        TCVPaperLibrary library;
+        const std::vector<uint8_t> pixels(64 * 64, 7);
+        ASSERT_TRUE(library.AddItem(TCVPaperLibrary::CreateItem("Mine 1", 64, 64), pixels.data()));
+        ASSERT_TRUE(library.AddItem(TCVPaperLibrary::CreateItem("Mine 2", 64, 64), pixels.data()));
+        m_Before = ReadBytes(UserFile());
+        ASSERT_EQ(m_Before.left(8), MakePresetFileHeader("PA2", 30, 2));
+    }
+
+    QString UserFile() const { return User("Papers") + "/Custom Papers.pap"; }
+
+    // Adds a side x side paper in a child process; prepare runs in the child
+    // first. Answers the child's wait status.
+    pid_t StartAdd(int32_t side, const std::function<void()>& prepare)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            prepare();
+            TCVPaperLibrary library;
+            const std::vector<uint8_t> pixels(static_cast<size_t>(side) * side, 200);
+            const bool added = library.AddItem(TCVPaperLibrary::CreateItem("Big", side, side), pixels.data());
+            std::_Exit(added ? 10 : 11);
+        }
+        return child;
+    }
+
+    // The library reads as before; a later add works and keeps every item.
+    void ExpectTheLibraryAsItWas()
+    {
+        QStringList files;
+        for (QDirIterator it(User("Papers"), QDir::Files | QDir::Hidden); it.hasNext();)
+            files << it.next();
+        EXPECT_EQ(files, QStringList {UserFile()});
+        UnknownErrors.clear();
+        TCVPaperLibrary library;
+        library.Reload();
+        ASSERT_EQ(library.GetCount(), 3);
+        UnknownErrors.clear();
+        const std::vector<uint8_t> pixels(16, 1);
+        ASSERT_TRUE(library.AddItem(TCVPaperLibrary::CreateItem("Mine 3", 4, 4), pixels.data()));
+        library.Reload();
+        QStringList names;
+        for (int32_t i = 0; i < library.GetCount(); ++i)
+            names << library.GetItem(i)->Name;
+        EXPECT_EQ(names, QStringList({"Factory", "Mine 1", "Mine 2", "Mine 3"}));
+        EXPECT_TRUE(UnknownErrors.empty());
+    }
+
+    QByteArray m_Before;
+};
+
+TEST_F(PaperAddFaultTest, AnAddOnAFullFileSystemLeavesTheLibraryAsItWas)
+{
+    // The file size limit stands for the full disk (it holds for root too);
+    // the signal it raises is ignored so that the write fails instead.
+    const int64_t limit = m_Before.size() + 600 * 600 / 2;
+    const pid_t child = StartAdd(600, [limit] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+    });
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 11) << "the add did not fail";
+    EXPECT_EQ(ReadBytes(UserFile()), m_Before);
+    ExpectTheLibraryAsItWas();
+}
+
+TEST_F(PaperAddFaultTest, AnAddKilledWhileWritingLeavesTheLibraryAsItWas)
+{
+    // The child is killed once a file it writes in the user folder has grown
+    // by a megabyte, well before the 64 MB paper is whole.
+    const QByteArray folder = QFile::encodeName(User("Papers"));
+    bool killed = false;
+    for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+        const pid_t child = StartAdd(8000, [] {});
+        ASSERT_GT(child, 0);
+        const QByteArray fds = "/proc/" + QByteArray::number(child) + "/fd";
+        int status = 0;
+        while (::waitpid(child, &status, WNOHANG) == 0 && !killed) {
+            QDir listing(QString::fromLatin1(fds));
+            for (const QString& fd : listing.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+                const QByteArray link = fds + '/' + QFile::encodeName(fd);
+                char target[4096];
+                const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+                struct stat info {};
+                if (length <= 0 || QByteArray(target, length).left(folder.size()) != folder
+                    || ::stat(link.constData(), &info) != 0)
+                    continue;
+                if (info.st_size > m_Before.size() + (1 << 20) && info.st_size < 8000 * 8000) {
+                    ::kill(child, SIGKILL);
+                    killed = true;
+                    break;
+                }
+            }
+        }
+        if (killed) {
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status));
+        } else {
+            QFile::remove(UserFile());
+            WriteBytes(UserFile(), m_Before);
+        }
+    }
+    ASSERT_TRUE(killed) << "the add always ended before the kill";
+    EXPECT_EQ(ReadBytes(UserFile()), m_Before);
+    ExpectTheLibraryAsItWas();
+}
+
+TEST_F(PaperAddFaultTest, AnAddAfterTheJunkOfAnOlderVersionLeavesTheJunkOut)
+{
+    // An add interrupted by an older version: part of an item behind the
+    // counted ones, or counted but cut short.
+    const QByteArray cut = Int32Bytes(100) + Int32Bytes(100) + MakePresetNameField("Cut") + QByteArray(50, 'x');
+    QByteArray counted = m_Before + cut;
+    counted.replace(4, 4, Int32Bytes(3));
+    for (const QByteArray& damaged : {m_Before + cut, counted}) {
+        WriteBytes(UserFile(), damaged);
+        ExpectTheLibraryAsItWas();
+        const QByteArray file = ReadBytes(UserFile());
+        EXPECT_EQ(file.left(8), MakePresetFileHeader("PA2", 30, 3));
+        EXPECT_EQ(file.mid(8, m_Before.size() - 8), m_Before.mid(8));
+        WriteBytes(UserFile(), m_Before);
+    }
 }
 
 TEST_F(PaperLibTest, AddFromSelectionGreysTheSelectedPixels)

@@ -72,7 +72,15 @@ protected:
         AppEnvironment.ProgramFolder = m_Dir.path() + "/program";
         AppEnvironment.ProfileBaseFolder = m_Dir.path() + "/profile/";
         PresetServices = {};
-        PresetServices.ShowUnknownError = [this](bool, int32_t code) { UnknownErrors.push_back(code); };
+        PresetServices.ShowUnknownError = [this](bool terminate, int32_t code) {
+            UnknownErrors.push_back(code);
+            EndedTheProgram = EndedTheProgram || terminate;
+        };
+        PresetServices.ShowUnknownFileError = [this](bool terminate, int32_t code, const QString& name) {
+            UnknownErrors.push_back(code);
+            UnknownErrorFiles.push_back(name);
+            EndedTheProgram = EndedTheProgram || terminate;
+        };
         PresetServices.ShowFileError = [this](int32_t code, const QString& name, const QString&) {
             FileErrors.push_back(code);
             FileErrorNames.push_back(name);
@@ -93,6 +101,8 @@ protected:
     }
 
     std::vector<int32_t> UnknownErrors;
+    QStringList UnknownErrorFiles;  // the files named by the reports that name one
+    bool EndedTheProgram = false;   // a report asked to end the program
     std::vector<int32_t> FileErrors;
     QStringList FileErrorNames;
     QStringList Warnings;

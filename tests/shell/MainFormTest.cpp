@@ -8,9 +8,11 @@
 #include "support/ModalDriver.h"
 
 #include <QLabel>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -162,6 +164,30 @@ TEST_F(CommandBracketTest, UnhandledExceptionShowsTheReportAndUnlocksTheProgram)
     EXPECT_EQ(m_Form->CommandNesting(), 0);
     EXPECT_TRUE(m_Form->InterfaceEnabled());
     EXPECT_TRUE(m_Form->FindMenuItem(QStringLiteral("MenuEdit"))->isEnabled());
+}
+
+TEST_F(CommandBracketTest, AnExceptionEscapingOnAnotherThreadIsReportedOnTheGuiThread)
+{
+    QStringList log;
+    QThread* reportThread = nullptr;
+    CreateErrorReportForm = [&](QWidget*) {
+        reportThread = QThread::currentThread();
+        return std::make_unique<TFakeErrorReportForm>(log);
+    };
+    m_Form->FinishStartup();
+    // As on the single-instance receiver's thread: nothing of the main window
+    // runs there.
+    bool delivered = true;
+    std::thread receiver([&] {
+        delivered = GuardedDelivery([]() -> bool { throw std::runtime_error("receiver failed"); });
+    });
+    receiver.join();
+    EXPECT_FALSE(delivered);
+    EXPECT_TRUE(log.isEmpty());
+    QCoreApplication::processEvents();
+    CreateErrorReportForm = nullptr;
+    EXPECT_EQ(log, QStringList({"text0 receiver failed", "text1 receiver failed", "mode 1", "collect", "shown"}));
+    EXPECT_EQ(reportThread, QCoreApplication::instance()->thread());
 }
 
 TEST(ShellHelpersTest, ErrorReportFormModesAndDetail)
