@@ -393,6 +393,24 @@ TEST_F(LayerSelectorTest, RowsAreDrawnWithHighlightIndentLabelIconsAndThumbnails
     EXPECT_EQ(RowPixel(frozen, red, 198, 1), Sys(clWindow));
 }
 
+// At the palette's smallest width the lock icon stays in view.
+TEST_F(LayerSelectorTest, TheLockIconStaysInViewInANarrowList)
+{
+    m_Selector->setGeometry(10, 10, 150, 200);
+    const QImage narrow = Render();
+    const int32_t h = m_Selector->GetThumbnailWidth();
+    const int32_t red = RowOf(m_Red);
+    QListWidget* list = m_Selector->ListView();
+    const int32_t right = list->viewport()->width() - 2;
+    ASSERT_LT(right, 189 + 10);
+    // The lock (light on the highlighted row) ends at the visible right edge.
+    int lockPixels = 0;
+    for (int dx = right - 10; dx < right; ++dx)
+        for (int dy = (h - 12) / 2; dy < (h - 12) / 2 + 12; ++dy)
+            lockPixels += RowPixel(narrow, red, dx, dy) == QColor(Qt::white) ? 1 : 0;
+    EXPECT_GT(lockPixels, 10);
+}
+
 TEST_F(LayerSelectorTest, ClickOnTheEyeTogglesVisibilityAndIsNoValidSelection)
 {
     const int32_t textRow = RowOf(FindLayer(QStringLiteral("Text")));
