@@ -393,21 +393,25 @@ TEST_F(LayerSelectorTest, RowsAreDrawnWithHighlightIndentLabelIconsAndThumbnails
     EXPECT_EQ(RowPixel(frozen, red, 198, 1), Sys(clWindow));
 }
 
-// At the palette's smallest width the lock icon stays in view.
+// At the palette's smallest width the lock icon stays in view: the visible
+// part of the row changes when the lock is taken off.
 TEST_F(LayerSelectorTest, TheLockIconStaysInViewInANarrowList)
 {
     m_Selector->setGeometry(10, 10, 150, 200);
-    const QImage narrow = Render();
+    const QImage locked = Render();
+    m_Red->SetLocks(0);
+    m_Selector->ListView()->viewport()->update();
+    const QImage unlocked = Render();
     const int32_t h = m_Selector->GetThumbnailWidth();
     const int32_t red = RowOf(m_Red);
-    QListWidget* list = m_Selector->ListView();
-    const int32_t right = list->viewport()->width() - 2;
+    TCVGaugeBar* gauge = m_Selector->GaugeBar();
+    const int32_t right = m_Selector->ListView()->viewport()->width() - 2
+                          - (gauge->isVisibleTo(m_Selector) ? gauge->width() : 0);
     ASSERT_LT(right, 189 + 10);
-    // The lock (light on the highlighted row) ends at the visible right edge.
     int lockPixels = 0;
     for (int dx = right - 10; dx < right; ++dx)
         for (int dy = (h - 12) / 2; dy < (h - 12) / 2 + 12; ++dy)
-            lockPixels += RowPixel(narrow, red, dx, dy) == QColor(Qt::white) ? 1 : 0;
+            lockPixels += RowPixel(locked, red, dx, dy) != RowPixel(unlocked, red, dx, dy) ? 1 : 0;
     EXPECT_GT(lockPixels, 10);
 }
 
