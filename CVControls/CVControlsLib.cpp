@@ -2,7 +2,9 @@
 
 #include <QBitmap>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmapCache>
 #include <QPolygon>
 #include <QRect>
@@ -84,6 +86,17 @@ void DrawArrowTriangle(QPainter& painter, const QRect& area, int32_t direction, 
     painter.setBrush(colour);
     painter.drawPolygon(points);
     painter.restore();
+}
+
+void DrawButtonStateTint(QPainter& painter, const QRect& face, bool hot, bool pressed)
+{
+    if (pressed) {
+        painter.fillRect(face, QColor(0, 0, 0, 48));
+    } else if (hot) {
+        QColor tint = QGuiApplication::palette().color(QPalette::Highlight);
+        tint.setAlpha(56);
+        painter.fillRect(face, tint);
+    }
 }
 
 void Draw3DFrame(QPainter& painter, const QRect& rect, const QColor& light, const QColor& dark)

@@ -64,6 +64,9 @@ void DrawArrowTriangle(QPainter& painter, const QRect& area, int32_t direction, 
 
 // A one-pixel frame: light on the left and top, dark on the right and bottom.
 void Draw3DFrame(QPainter& painter, const QRect& rect, const QColor& light, const QColor& dark);
+// Marks a small button's face under the mouse (a light tint of the selection
+// colour) or held down (a shade), where the style draws no such state.
+void DrawButtonStateTint(QPainter& painter, const QRect& face, bool hot, bool pressed);
 
 // Shows a drag image at the pointer (its hot spot at the top-left corner):
 // a window that takes no input, shaped to the image's opaque pixels, made on

@@ -1,5 +1,6 @@
 #include "CVControls/CVLayerSelector.h"
 
+#include "CVControls/CVGaugeBar.h"
 #include "foundation/CVUtilsLib.h"
 #include "platform/VirtualKeys.h"
 
@@ -258,8 +259,13 @@ void TCVCustomLayerSelector::DrawRow(QPainter& painter, TCVSelectorItem* item, c
     m_VisibleIcons.Draw(painter, x + 2, y + (h - 34) / 2, visible ? 0 : 1);
 
     if (!attributes.IsGroup) {
+        // In a list narrower than the row the icon moves left into view (not
+        // over the thumbnail).
+        const int32_t gauge = m_GaugeBar != nullptr && m_GaugeBar->isVisibleTo(this) ? m_GaugeBar->width() : 0;
+        const int32_t lockRight = x + m_ListView->viewport()->width() - gauge - 2;
+        const int32_t lockX = std::max(x + 20 + indent + h, std::min(x + 189, lockRight - 10));
         if (attributes.PositionLocked || attributes.TransparencyLocked || attributes.AllLocked)
-            m_LockedIcons.Draw(painter, x + 189, y + (h - 12) / 2, attributes.Active ? 1 : 0);
+            m_LockedIcons.Draw(painter, lockX, y + (h - 12) / 2, attributes.Active ? 1 : 0);
         const int32_t image = SelectorItemImageIndex(item);
         if (image >= 0 && image < int32_t(m_Thumbnails.size()))
             painter.drawImage(x + 20 + indent, y, m_Thumbnails[size_t(image)]);

@@ -390,6 +390,9 @@ void TCVExpandButton::paintEvent(QPaintEvent*)
         option.stepEnabled = enabled ? QAbstractSpinBox::StepDownEnabled : QAbstractSpinBox::StepNone;
         option.frame = false;
         style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &painter, this);
+        if (enabled)
+            DrawButtonStateTint(painter, rect().adjusted(1, 1, -1, -1), m_HoverState == hsHot,
+                                m_HoverState == hsPressed);
         style()->drawPrimitive(QStyle::PE_IndicatorSpinDown, &option, &painter, this);
         return;
     }

@@ -1,5 +1,7 @@
 #include "CVControls/CVSpinEdit.h"
 
+#include "CVControls/CVControlsLib.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -270,6 +272,8 @@ void TCVTimedButton::paintEvent(QPaintEvent*)
         option.state |= QStyle::State_HasFocus;
     painter.fillRect(rect(), palette().button());
     style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &option, &painter, this);
+    if (enabled)
+        DrawButtonStateTint(painter, rect().adjusted(1, 1, -1, -1), m_HoverState == hsHot, m_HoverState == hsPressed);
     if (!m_Glyph.isNull()) {
         const QPoint at((width() - m_Glyph.width()) / 2, (height() - m_Glyph.height()) / 2);
         painter.drawPixmap(at, m_Glyph);

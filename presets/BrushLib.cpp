@@ -178,6 +178,18 @@ bool TCVBrushLibrary::PathInside(const QString& folder, const QString& path)
     return target.startsWith(base) && target.size() > base.size();
 }
 
+QStringList ParseRemovedFactoryList(const QByteArray& text)
+{
+    QStringList entries;
+    for (QString entry : QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        while (entry.endsWith(QLatin1Char('\r')))
+            entry.chop(1);
+        if (!entry.isEmpty() && !entries.contains(entry))
+            entries.append(entry);
+    }
+    return entries;
+}
+
 QString TCVBrushLibrary::RemovedFactoryListFile()
 {
     return JoinPath(UserBrushFolder(), QStringLiteral("Removed factory brushes.txt"));
@@ -189,15 +201,9 @@ void TCVBrushLibrary::LoadRemovedFactoryList()
     QFile file(RemovedFactoryListFile());
     if (!file.open(QIODevice::ReadOnly))
         return;
-    // One relative path a line; a list longer than any real one is cut.
+    // A list longer than any real one is cut.
     constexpr qint64 MaxListBytes = 4 * 1024 * 1024;
-    const QString text = QString::fromUtf8(file.read(MaxListBytes));
-    for (QString entry : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (entry.endsWith(QLatin1Char('\r')))
-            entry.chop(1);
-        if (!entry.isEmpty() && !m_RemovedFactory.contains(entry))
-            m_RemovedFactory.append(entry);
-    }
+    m_RemovedFactory = ParseRemovedFactoryList(file.read(MaxListBytes));
 }
 
 bool TCVBrushLibrary::AddRemovedFactoryEntry(const QString& entry)

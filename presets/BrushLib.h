@@ -23,6 +23,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -78,6 +79,11 @@ QByteArray WriteBrushSettingsCache(const std::vector<const TCVBrushCacheItem*>& 
 // may not hold and control characters, trimmed. Empty when nothing usable is
 // left (also for "." and "..").
 QString SanitizeBrushName(const QString& name);
+
+// The user's list of factory brushes taken out of the library: one path
+// relative to the factory brush folder a line ("name/" for a whole
+// category), CR LF or LF. Empty lines and repeats are dropped.
+QStringList ParseRemovedFactoryList(const QByteArray& text);
 
 class TCVBrushLibrary
 {

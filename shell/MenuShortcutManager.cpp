@@ -452,7 +452,9 @@ bool TCVMenuShortcutManager::HandleShortCut(uint16_t key, TShiftState shift)
     QWidget* active = QApplication::focusWidget();
     if (!m_Enabled || active == nullptr || SessionManager == nullptr || SessionManager->ApplicationState() != 1)
         return false;
-    if (ControlKeepsKeys(active))
+    // An open pop-up panel is a window of its own: its keys (Escape closes
+    // it) are its own, as those of the controls that keep their keys.
+    if (ControlKeepsKeys(active) || QApplication::activePopupWidget() != nullptr)
         return false;
     const int32_t index = IndexOfShiftKey(key, shift);
     if (index < 0)

@@ -3,6 +3,7 @@
 // pointer, roads that the offscreen platform does not have. Run by CTest
 // under Xvfb; elsewhere the tests skip.
 
+#include "CVControls/CVPopupBtn.h"
 #include "CVControls/CVResourceBtn.h"
 #include "CVControls/CVPopupForm.h"
 #include "CVControls/CVSpinEdit.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -168,6 +170,38 @@ TEST(PopupX11, AClickOutsideAnOpenPopupClosesItAndReachesItsTarget)
             EXPECT_EQ(at, local) << round;
         EXPECT_EQ(clicks, round + 1);
     }
+}
+
+// Escape typed on the keyboard while a button's pop-up panel is open closes
+// it, also before anything inside was clicked.
+TEST(PopupX11, EscapeClosesAnOpenPopupPanel)
+{
+    if (!OnX11())
+        GTEST_SKIP() << "needs a real X server";
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (tool.isEmpty())
+        GTEST_SKIP() << "needs xdotool";
+    QWidget window;
+    window.setGeometry(100, 80, 400, 300);
+    auto* button = new TCVPopupBtn(&window);
+    button->setGeometry(10, 10, 24, 24);
+    button->OnCreatePanel = [](QObject* sender) {
+        auto* panel = qobject_cast<QWidget*>(sender);
+        auto* edit = new QLineEdit(panel);
+        edit->setGeometry(10, 10, 100, 22);
+        edit->show();
+    };
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(100);
+    button->DropDown();
+    ASSERT_NE(button->Popup(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(button->Popup()));
+    QTest::qWait(100);
+    QProcess::execute(tool, {QStringLiteral("key"), QStringLiteral("Escape")});
+    for (int i = 0; i < 50 && button->Popup() != nullptr; ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(button->Popup(), nullptr);
 }
 
 } // namespace

@@ -394,6 +394,28 @@ TEST_F(LayerSelectorTest, RowsAreDrawnWithHighlightIndentLabelIconsAndThumbnails
     EXPECT_EQ(RowPixel(frozen, red, 198, 1), Sys(clWindow));
 }
 
+// At the palette's smallest width the lock icon stays in view: the visible
+// part of the row changes when the lock is taken off.
+TEST_F(LayerSelectorTest, TheLockIconStaysInViewInANarrowList)
+{
+    m_Selector->setGeometry(10, 10, 150, 200);
+    const QImage locked = Render();
+    m_Red->SetLocks(0);
+    m_Selector->ListView()->viewport()->update();
+    const QImage unlocked = Render();
+    const int32_t h = m_Selector->GetThumbnailWidth();
+    const int32_t red = RowOf(m_Red);
+    TCVGaugeBar* gauge = m_Selector->GaugeBar();
+    const int32_t right = m_Selector->ListView()->viewport()->width() - 2
+                          - (gauge->isVisibleTo(m_Selector) ? gauge->width() : 0);
+    ASSERT_LT(right, 189 + 10);
+    int lockPixels = 0;
+    for (int dx = right - 10; dx < right; ++dx)
+        for (int dy = (h - 12) / 2; dy < (h - 12) / 2 + 12; ++dy)
+            lockPixels += RowPixel(locked, red, dx, dy) != RowPixel(unlocked, red, dx, dy) ? 1 : 0;
+    EXPECT_GT(lockPixels, 10);
+}
+
 TEST_F(LayerSelectorTest, ClickOnTheEyeTogglesVisibilityAndIsNoValidSelection)
 {
     const int32_t textRow = RowOf(FindLayer(QStringLiteral("Text")));

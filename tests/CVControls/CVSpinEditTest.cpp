@@ -1,7 +1,9 @@
 #include "CVControls/CVSpinEdit.h"
+#include "CVControls/CVSpinEditEx.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEnterEvent>
 #include <QLocale>
 #include <QTest>
 #include <QTimer>
@@ -312,6 +314,40 @@ TEST_F(SpinEditTest, TheLengthLimitAppliesToTypingNeverToSetValues)
     m_Edit->selectAll();
     QTest::keyClick(m_Edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(m_Edit->text(), QStringLiteral("987"));
+}
+
+// The spin buttons and a picker's arrow look different under the mouse and
+// while held down.
+TEST_F(SpinEditTest, SmallButtonsShowHoverAndPressedStates)
+{
+    auto* picker = new TCVSpinEditEx(m_Window.get());
+    picker->setGeometry(10, 40, 80, 24);
+    picker->show();
+    const auto face = [](QWidget* button) {
+        const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        qint64 sum = 0;
+        for (int y = 2; y < image.height() - 2; ++y)
+            for (int x = 2; x < image.width() - 2; ++x)
+                sum += qRed(image.pixel(x, y)) + qGreen(image.pixel(x, y)) + qBlue(image.pixel(x, y));
+        return sum;
+    };
+    for (QWidget* button : {static_cast<QWidget*>(m_Edit->Button()->UpButton()),
+                            static_cast<QWidget*>(picker->Button())}) {
+        const qint64 normal = face(button);
+        QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), button->mapToGlobal(QPointF(3, 3)));
+        QCoreApplication::sendEvent(button, &enter);
+        const qint64 hot = face(button);
+        QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        const qint64 pressed = face(button);
+        QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(button, &leave);
+        picker->ClosePopup();
+        const QString name = button->metaObject()->className();
+        EXPECT_NE(hot, normal) << name.toStdString();
+        EXPECT_LT(pressed, normal) << name.toStdString();
+        EXPECT_NE(pressed, hot) << name.toStdString();
+    }
 }
 
 TEST_F(SpinEditTest, LeavingAnEmptyEditShowsTheLargerOfDefaultAndMinimumUnlessEmptyIsAllowed)

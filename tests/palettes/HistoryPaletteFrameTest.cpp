@@ -133,3 +133,45 @@ TEST(HistoryPalette, StepIconsHaveGreyTwins)
 }
 
 } // namespace
+
+#include "history/EventHolder.h"
+#include "history/EventManager.h"
+#include "history/FakeDocumentWindow.h"
+#include "palettes/DocumentPaletteHooks.h"
+
+namespace {
+
+// The palette's undo and redo buttons record a history event only when they
+// moved through the history; one that had nothing to undo or redo records
+// nothing.
+TEST(HistoryPalette, UndoAndRedoRecordAnEventOnlyWhenTheyMoved)
+{
+    TFakeDocumentWindow window;
+    TCVEventManager events;
+    TCVEventHolder holder;
+    events.ActiveHolderHook = [&holder] { return &holder; };
+    TCVEventManager* savedEvents = EventManager;
+    EventManager = &events;
+    const TDocumentPaletteHooks savedHooks = DocumentPaletteHooks;
+    DocumentPaletteHooks = {};
+    DocumentPaletteHooks.ActiveDocument = [&window]() -> TCVDocumentWindowAccess* { return &window; };
+    {
+        THistoryPaletteFrame frame;
+        frame.AttachActiveDocument();
+        frame.MoveHistoryUpBtnClick();    // nothing to undo
+        frame.MoveHistoryDownBtnClick();  // nothing to redo
+        EXPECT_EQ(holder.Count(), 0);
+        history_test::SetPaperCommand(window, TCVPaperColor{});
+        frame.MoveHistoryUpBtnClick();
+        EXPECT_EQ(holder.Count(), 1);
+        frame.MoveHistoryUpBtnClick();    // back at the start
+        EXPECT_EQ(holder.Count(), 1);
+        frame.MoveHistoryDownBtnClick();
+        frame.MoveHistoryDownBtnClick();  // at the end
+        EXPECT_EQ(holder.Count(), 2);
+    }
+    DocumentPaletteHooks = savedHooks;
+    EventManager = savedEvents;
+}
+
+} // namespace

@@ -474,6 +474,22 @@ TEST_F(BrushLibTest, EditedFactoryVariantsAreKeptInTheUserTreeAndTakePrecedence)
     EXPECT_EQ(Names(library), QStringList({"!Bleistifte!: HB=5 Bleistift=5 Mine=7", "My.Brushes: Wet=9"}));
 }
 
+TEST(BrushRemovalList, LinesAreEntriesWithoutRepeatsOrLineEnds)
+{
+    const struct {
+        const char* Text;
+        QStringList Entries;
+    } cases[] = {
+        {"", {}},
+        {"a/b.xml\n", {"a/b.xml"}},
+        {"a/b.xml\r\nc/\r\n\r\n", {"a/b.xml", "c/"}},
+        {"a/\na/\n\n a/ \n", {"a/", " a/ "}},
+        {"x\r\r\n", {"x"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseRemovedFactoryList(QByteArray(c.Text)), c.Entries) << c.Text;
+}
+
 } // namespace
 
 // ---- with the paint core

@@ -320,6 +320,19 @@ TEST_F(ShortcutFixture, KeysPressedInTheWindowReachTheManager)
     delete edit;
     m_Form->setFocus();
 
+    // An open pop-up panel keeps its keys.
+    {
+        QWidget popup(m_Form.get(), Qt::Popup);
+        popup.resize(100, 60);
+        popup.show();
+        ASSERT_EQ(QApplication::activePopupWidget(), &popup);
+        QTest::keyClick(window, Qt::Key_E);
+        QTest::keyClick(window, Qt::Key_X);
+        EXPECT_EQ(tools.Manager->ActiveIndex(), tiBrush);
+        EXPECT_EQ(swaps, 1);
+    }
+    m_Form->setFocus();
+
     // Only while the program runs, and tools not while a tool operation is busy.
     m_Session->SetToolOperationBusy(true);
     QTest::keyClick(window, Qt::Key_E);
