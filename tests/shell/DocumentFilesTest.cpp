@@ -53,6 +53,9 @@ protected:
             m_Messages << QStringLiteral("%1 %2").arg(code).arg(name);
         };
         PluginServices.ShowErrorMessage = [this](const QString& text) { m_Messages << text; };
+        // The native writer's question that an earlier whole-program start
+        // of this test program may have left is not asked here.
+        CVDSaveHooks.AskCompatibility = nullptr;
         CVDSaveHooks.ShowFileError = PluginServices.ShowFileError;
         ShellSeams.Files.RunSaveDialog = [this](QString& name, int32_t, const QString&) {
             name = m_Chosen;
