@@ -30,8 +30,8 @@ struct TCVBrushKeys
     // The keys of the program's paint core; without one, the category and
     // method keys in their fixed registration order and no submethods.
     static TCVBrushKeys FromPaintCore();
-    // Every key in registration order, submethods included, as the
-    // complete brush engine registers them.
+    // Every key in registration order, submethods included, read from the
+    // paint core's registry (the program's core, or one made for it).
     static TCVBrushKeys Complete();
 
     // Positions of the upper-cased key among the upper-cased keys; -1 when none.

@@ -1,6 +1,8 @@
 #include "presets/BrushXMLFileLib.h"
 #include "presets/BrushXMLFileParser.h"
 
+#include "paintcore/PaintCore.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -326,3 +328,30 @@ TEST(BrushKeys, TheCompleteListIsWhatThePaintCoreRegisters)
 }
 
 } // namespace
+
+TEST(BrushKeys, TheCompleteTableIsThePaintCoresRegistry)
+{
+    const TCVBrushKeys complete = TCVBrushKeys::Complete();
+    TCVPaintCore core;
+    TCVPaintCore* saved = PaintCore;
+    PaintCore = &core;
+    const TCVBrushKeys registry = TCVBrushKeys::FromPaintCore();
+    PaintCore = saved;
+    ASSERT_FALSE(registry.Methods.isEmpty());
+    EXPECT_EQ(complete.Categories, registry.Categories);
+    EXPECT_EQ(complete.Methods, registry.Methods);
+    EXPECT_EQ(complete.Submethods, registry.Submethods);
+    // Positions a brush record stores: every method's list as registered.
+    const int32_t mild = complete.IndexOfMethod(QStringLiteral("MILD-COVER"));
+    const int32_t buildup = complete.IndexOfMethod(QStringLiteral("BUILDUP"));
+    const int32_t other = complete.IndexOfMethod(QStringLiteral("OTHER"));
+    ASSERT_GE(mild, 0);
+    ASSERT_GE(buildup, 0);
+    ASSERT_GE(other, 0);
+    for (const auto& [method, key] : std::vector<std::pair<int32_t, QString>>{
+             {mild, QStringLiteral("GRAINY HARD MILD-COVER")},
+             {buildup, QStringLiteral("GRAINY HARD BUILDUP")},
+             {other, QStringLiteral("DIFFERENCE OTHER")},
+             {other, QStringLiteral("REDUCE SATURATION OTHER")}})
+        EXPECT_EQ(complete.IndexOfSubmethod(method, key), registry.IndexOfSubmethod(method, key)) << key.toStdString();
+}
