@@ -628,4 +628,16 @@ TEST_F(UndoRedoSequenceTest, SavedSelectionsKeepTheirOrderWhenCreationsAndDeleti
                          {opNewSelection, 1000, 0, 0}});
 }
 
+TEST_F(UndoRedoSequenceTest, ADeletionThatDeletesNothingRecordsNothing)
+{
+    // The background, and the merged background that is the only layer.
+    ExpectSequenceHolds({{opDelete, 0, 0, 0}});
+    ExpectSequenceHolds({{opMergeVisible, 1000, 0, 0}, {opDelete, 1000, 0, 0}});
+}
+
+TEST_F(UndoRedoSequenceTest, DISABLED_UndoingCanvasSizeRestoresABackgroundMovedUp)
+{
+    ExpectSequenceHolds({{opMoveUp, 0, 0, 0}, {opCanvasSize, 1000, 366, 253}});
+}
+
 }  // namespace
