@@ -635,7 +635,7 @@ TEST_F(UndoRedoSequenceTest, ADeletionThatDeletesNothingRecordsNothing)
     ExpectSequenceHolds({{opMergeVisible, 1000, 0, 0}, {opDelete, 1000, 0, 0}});
 }
 
-TEST_F(UndoRedoSequenceTest, DISABLED_UndoingCanvasSizeRestoresABackgroundMovedUp)
+TEST_F(UndoRedoSequenceTest, UndoingCanvasSizeRestoresABackgroundMovedUp)
 {
     ExpectSequenceHolds({{opMoveUp, 0, 0, 0}, {opCanvasSize, 1000, 366, 253}});
 }
