@@ -501,7 +501,9 @@ void RecordCanvasSizeUndo(TCVDocumentWindowAccess* window, const QString& captio
                 if (layer->Bitmap()->Format() == pfRGB)
                     Pixels(step, layer);
             } else if (layer->Kind() == kLayerKindText) {
-                step.Facet<TCVUndoRedoTextLayerProperties>()->AddLayer(layer, 1);
+                // The canvas moves a text layer and leaves its pixels: its
+                // text is not drawn again, which would undo a crop's cut.
+                step.Facet<TCVUndoRedoTextLayerProperties>()->AddLayer(layer, 0);
             }
         }
     });

@@ -735,7 +735,7 @@ TEST_F(UndoRedoSequenceTest, AGroupMemberKeepsItsColourLabelOnRedo)
                          {opProperties, 1000, 697, 417}});
 }
 
-TEST_F(UndoRedoSequenceTest, DISABLED_ACroppedTextLayerKeepsItsPixelsThroughCanvasSize)
+TEST_F(UndoRedoSequenceTest, ACroppedTextLayerKeepsItsPixelsThroughCanvasSize)
 {
     ExpectSequenceHolds({{opRectangle, 1000, 974, 778}, {opCrop, 3, 434, 295}, {opCanvasSize, 5, 430, 481}});
 }
