@@ -1,5 +1,8 @@
 #include "history/UndoLayerAccess.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/CVLayers.h"
 #include "engine/FGE_Document.h"
 #include "history/DocumentWindowAccess.h"
@@ -73,6 +76,21 @@ int32_t GetLayerCount(TCVDocumentWindowAccess* window)
 {
     const TCVDocumentContext context = UndoLayerContext(window);
     return GetLayerCount(&context);
+}
+
+void SyncGroupChildOrder(TCVDocumentWindowAccess* window)
+{
+    for (int32_t i = 0; i < GetLayerCount(window); ++i) {
+        TCVGroupLayer* group = AsGroupLayer(GetLayer(window, i));
+        if (!group)
+            continue;
+        std::vector<TCVLayer*> children = group->Children();
+        std::stable_sort(children.begin(), children.end(),
+                         [](const TCVLayer* a, const TCVLayer* b) { return a->GetIndex() > b->GetIndex(); });
+        for (size_t p = 0; p < children.size(); ++p)
+            if (group->IndexOfLayer(children[p]) != int32_t(p))
+                group->MoveLayer(children[p], int32_t(p));
+    }
 }
 
 void DeleteUndoLayer(TCVDocumentWindowAccess* window, TCVLayer* layer)

@@ -34,6 +34,9 @@ int32_t GetActiveLayerIndex(TCVDocumentWindowAccess* window);
 void SetActiveLayerIndex(TCVDocumentWindowAccess* window, int32_t index);
 int32_t GetLayerCount(TCVDocumentWindowAccess* window);
 
+// Puts every group's child list in the order of the stack again, topmost
+// child first, after write-backs that moved layers or re-added members.
+void SyncGroupChildOrder(TCVDocumentWindowAccess* window);
 // Takes the layer out of its group and out of the document.
 void DeleteUndoLayer(TCVDocumentWindowAccess* window, TCVLayer* layer);
 // Makes a layer of the kind (0 bitmap, 1 text, 2 group; nothing for another

@@ -496,11 +496,14 @@ void RecordCanvasSizeUndo(TCVDocumentWindowAccess* window, const QString& captio
         for (TCVLayer* layer : LayersBottomFirst(window)) {
             if (layer->Kind() == kLayerKindBitmap) {
                 step.Facet<TCVUndoRedoBitmapLayerProperties>()->AddLayer(layer);
-                // Only a background's pixels change with the canvas.
-                if (layer->GetIndex() == 0 && layer->Bitmap()->Format() == pfRGB)
+                // Only a background's pixels change with the canvas: every
+                // layer without alpha, wherever the palette has moved it.
+                if (layer->Bitmap()->Format() == pfRGB)
                     Pixels(step, layer);
             } else if (layer->Kind() == kLayerKindText) {
-                step.Facet<TCVUndoRedoTextLayerProperties>()->AddLayer(layer, 1);
+                // The canvas moves a text layer and leaves its pixels: its
+                // text is not drawn again, which would undo a crop's cut.
+                step.Facet<TCVUndoRedoTextLayerProperties>()->AddLayer(layer, 0);
             }
         }
     });

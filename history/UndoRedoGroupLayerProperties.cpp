@@ -41,9 +41,15 @@ void TCVUndoRedoGroupLayerProperties::Apply(TCVDocumentWindowAccess* window, TCV
             const std::vector<TCVLayer*> children = group->Children();
             for (TCVLayer* child : children)
                 group->RemoveLayer(child);
+            // A member keeps the colour label it has: the general
+            // properties written back before decide it, not the group.
             for (int32_t id : entry.MemberIds)
-                if (TCVLayer* member = FindLayerById(window, id))
+                if (TCVLayer* member = FindLayerById(window, id)) {
+                    const uint32_t label = member->ColorLabel();
                     group->AddLayer(member);
+                    member->SetColorLabel(label);
+                }
+            SyncGroupChildOrder(window);
         }
         group->SetExpanded(entry.Expanded != 0);
         group->SetVisible(entry.Visible != 0);

@@ -29,18 +29,8 @@ void TCVUndoRedoLayerPosition::Apply(TCVDocumentWindowAccess* window, TCVUndoRed
         if (TCVLayer* layer = FindLayerById(window, it->Id))
             layer->SetIndex(it->Index);
     // Moving layers leaves the groups' child lists as they were: each list
-    // follows the stack again, topmost child first, so that what reads a
-    // group's children (duplicating it, for one) sees them in their order.
-    for (int32_t i = 0; i < GetLayerCount(window); ++i) {
-        TCVGroupLayer* group = AsGroupLayer(GetLayer(window, i));
-        if (!group)
-            continue;
-        std::vector<TCVLayer*> children = group->Children();
-        std::stable_sort(children.begin(), children.end(),
-                         [](const TCVLayer* a, const TCVLayer* b) { return a->GetIndex() > b->GetIndex(); });
-        for (size_t p = 0; p < children.size(); ++p)
-            if (group->IndexOfLayer(children[p]) != int32_t(p))
-                group->MoveLayer(children[p], int32_t(p));
-    }
+    // follows the stack again, so that what reads a group's children
+    // (duplicating it, for one) sees them in their order.
+    SyncGroupChildOrder(window);
     AddChangedRect(DocumentUndoRect(view), true);
 }

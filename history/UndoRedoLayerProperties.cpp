@@ -60,9 +60,22 @@ void TCVUndoRedoLayerProperties::Apply(TCVDocumentWindowAccess* window, TCVUndoR
 {
     auto* saved = latest ? latest->Facet<TCVUndoRedoLayerProperties>() : nullptr;
     for (size_t i = 0; i < FEntries.size(); ++i) {
-        if (saved && saved->IndexOfId(FEntries[i].Id) < 0 && !LayerDeletedByItem(Owner(), FEntries[i].Id))
-            saved->AddLayer(FindLayerById(window, FEntries[i].Id));
-        if (WritesBack(direction))
-            RestoreEntry(window, static_cast<int32_t>(i));
+        if (!saved || saved->IndexOfId(FEntries[i].Id) >= 0 || LayerDeletedByItem(Owner(), FEntries[i].Id))
+            continue;
+        TCVLayer* layer = FindLayerById(window, FEntries[i].Id);
+        saved->AddLayer(layer);
+        // A group's colour label goes to its members when it is written
+        // back: their own labels are saved with it.
+        if (TCVGroupLayer* group = AsGroupLayer(layer))
+            for (TCVLayer* member : group->Children())
+                saved->AddLayer(member);
     }
+    if (!WritesBack(direction))
+        return;
+    // Groups first: a group's colour label goes to its members, and a
+    // member written back afterwards keeps the label it had.
+    for (const bool groups : {true, false})
+        for (size_t i = 0; i < FEntries.size(); ++i)
+            if ((FEntries[i].Kind == kLayerKindGroup) == groups)
+                RestoreEntry(window, static_cast<int32_t>(i));
 }

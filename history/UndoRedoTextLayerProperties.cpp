@@ -78,10 +78,15 @@ void TCVUndoRedoTextLayerProperties::Apply(TCVDocumentWindowAccess* window, TCVU
             TCVLayer* layer = FindLayerById(window, FEntries[i].Id);
             // A text layer rasterised since keeps its place, opacity and
             // blend mode as a bitmap layer does.
-            if (layer && layer->Kind() == kLayerKindBitmap)
+            if (layer && layer->Kind() == kLayerKindBitmap) {
                 latest->Facet<TCVUndoRedoBitmapLayerProperties>()->AddLayer(layer);
-            else
+            } else {
                 saved->AddLayer(layer, 1);
+                // Its pixels too: they need not be what drawing its text
+                // gives (a crop cuts them), and writing this step back may
+                // draw the text over them.
+                latest->Facet<TCVUndoRedoBitmapLayerData>()->AddLayer(layer, kUndoColorBitmap);
+            }
         }
         if (WritesBack(direction))
             RestoreEntry(window, static_cast<int32_t>(i));

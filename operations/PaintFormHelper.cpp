@@ -538,24 +538,30 @@ void SetLayerBlendMode(TCVDocumentContext* Form, int32_t Index, TFGEBlendMode Mo
     ChangeNonGroupLayer(Form, Index, [Mode](TCVLayer* layer) { layer->Bitmap()->SetBlendMode(Mode); });
 }
 
+bool CanDeleteLayer(const TCVDocumentContext* Form, int32_t Index)
+{
+    const TCVLayer* layer = GetLayer(Form, Index);
+    if (!layer)
+        return false;
+    if (layer->Kind() == kLayerKindGroup)
+        // The last group stays while it holds every layer there is.
+        return !(CountLayersOfKind(Form, 2) == 1 && CountLayersOfKind(Form, 4) == 0);
+    return !((Index == 0 && HasBackgroundLayer(Form)) || GetLayerCount(Form) == 1);
+}
+
 void DeleteLayer(TCVDocumentContext* Form, int32_t Index, bool WithChildren)
 {
     TCVLayer* layer = GetLayer(Form, Index);
-    if (!layer)
+    if (!layer || !CanDeleteLayer(Form, Index))
         return;
     TUpdateScope scope(Form);
     if (TCVGroupLayer* group = AsGroup(layer)) {
-        // The last group stays while it holds every layer there is.
-        if (CountLayersOfKind(Form, 2) == 1 && CountLayersOfKind(Form, 4) == 0)
-            return;
         if (WithChildren) {
             const std::vector<TCVLayer*> children = group->Children();
             for (auto it = children.rbegin(); it != children.rend(); ++it)
                 DeleteLayer(Form, (*it)->GetIndex(), WithChildren);
             Index = group->GetIndex();
         }
-    } else if ((Index == 0 && HasBackgroundLayer(Form)) || GetLayerCount(Form) == 1) {
-        return;
     }
     LayersOf(Form)->Delete(Index);
 }

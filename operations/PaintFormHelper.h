@@ -146,6 +146,9 @@ void SetLayerVisible(TCVDocumentContext* Form, int32_t Index, bool Visible);
 void SetGroupExpanded(TCVDocumentContext* Form, int32_t Index, bool Expanded);
 void SetLayerFlags(TCVDocumentContext* Form, int32_t Index, uint8_t Flags);
 void SetLayerBlendMode(TCVDocumentContext* Form, int32_t Index, TFGEBlendMode Mode);
+// Whether DeleteLayer deletes the layer at Index: not the background, not
+// the only layer, not the last group while it holds every layer there is.
+bool CanDeleteLayer(const TCVDocumentContext* Form, int32_t Index);
 void DeleteLayer(TCVDocumentContext* Form, int32_t Index, bool WithChildren);
 // Moves a group with its children as one block, any other layer alone, by
 // the group rules; Jump for drag and drop and top/bottom, not for the one-step

@@ -1010,7 +1010,9 @@ void TLayerPaletteFrame::DeleteLayerAt(int32_t index)
         return;
     TCVDocumentContext* context = m_Document.Context;
     TCVLayer* layer = GetLayer(context, index);
-    if (layer == nullptr)
+    // A layer the deletion keeps (the background, the only layer) records
+    // no step that would delete it on redo.
+    if (layer == nullptr || !CanDeleteLayer(context, index))
         return;
     bool withMembers = false;
     if (layer->Kind() == kLayerKindGroup) {

@@ -27,10 +27,20 @@
 #include "palettes/LayerPaletteFrameUnit.h"
 #include "palettes/SelectionPaletteFrameUnit.h"
 #include "presets/ColorManager.h"
+#include "foundation/MessageManager.h"
+#include "paintcore/PaintCore.h"
+#include "paintcore/PaintCore_PointsHolder.h"
+#include "paintcore/PaintCore_UpdateImageView.h"
 #include "shell/ShellWiring.h"
+#include "tools/BrushToolCursorManager.h"
+#include "tools/InputControllerManager.h"
+#include "tools/ToolManager.h"
 
+#define QTEST_QPA_MOUSE_HANDLING
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMdiSubWindow>
+#include <QTest>
 
 #include <chrono>
 #include <cstdlib>
@@ -87,6 +97,8 @@ enum TOpKind : uint8_t {
     opLoadSelection,
     opContract,
     opActivateSelection,
+    opStroke,
+    opRectangle,
     opCount
 };
 
@@ -97,7 +109,8 @@ const char* const kOpNames[opCount] = {
     "RemoveImpasto", "MirrorLayer", "Crop",        "Copy",          "Cut",           "Clear",
     "Paste",        "CopyMerged",   "ImageSize",   "Resolution",    "CanvasSize",    "Fill",
     "Rotate",       "Flip",         "SelectAll",   "Deselect",      "Invert",        "SaveSelection",
-    "NewSelection", "DeleteSelection", "LoadSelection", "Contract", "ActivateSelection"};
+    "NewSelection", "DeleteSelection", "LoadSelection", "Contract", "ActivateSelection", "Stroke",
+    "Rectangle"};
 
 // One command of a sequence: the layer made active first (a row click in
 // the layer palette; a value at or above 1000 activates nothing) and two
@@ -185,6 +198,17 @@ protected:
         ShellSeams.Session.SetActiveDocument = [](int32_t id) { SessionManager->SetActiveDocument(id); };
         SessionManager->OnActiveDocumentChange = [](TCVSessionManager*) { MainForm->ActiveDocumentChanged(); };
         InstallShellWiring();
+        InstallMessageEventFilter();
+        // The program runs: brush strokes and the selection tool work on the
+        // window through the pointer, the tools and the brush engine.
+        SessionManager->SetApplicationState(asRunning);
+        ShellSeams.Presets.CreatePaintCore();
+        m_Input = std::make_unique<TCVInputControllerManager>();
+        InputControllerManager = m_Input.get();
+        m_Input->CreateDevices();
+        m_Tools = std::make_unique<TCVToolManager>();
+        ToolManager = m_Tools.get();
+        ToolManager->CreateTools();
         ColorManager = &m_Colors;
         ClipboardManager = &m_Clipboard;
         m_Layers = std::make_unique<TLayerPaletteFrame>(m_Form.get());
@@ -211,7 +235,18 @@ protected:
     }
     void TearDown() override
     {
+        if (PaintCore != nullptr)
+            WaitForStrokeEnd();
         CloseDocuments();
+        ToolManager = nullptr;
+        m_Tools.reset();
+        InputControllerManager = nullptr;
+        m_Input.reset();
+        ShellSeams.Presets.FreePaintCore();
+        ViewUpdateHook = nullptr;
+        TCVBrushToolCursorManager::CurrentTip = nullptr;
+        TCVBrushToolCursorManager::CurrentBrushSize = nullptr;
+        UnregisterToolClasses();
         LayerPaletteFrame = nullptr;
         m_Layers.reset();
         SelectionPaletteFrame = nullptr;
@@ -268,7 +303,45 @@ protected:
         GetDocumentUndoManager(window)->Reset(QStringLiteral("Neu"));
         m_Layers->AttachActiveDocument();
         m_Selections->AttachActiveDocument();
+        m_Input->SetActiveForm(window);
+        window->FGE()->setMouseTracking(true);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window->FGE()));
         return window;
+    }
+
+    // Lets the drawing thread hand every queued point over and the stroke end.
+    static void WaitForStrokeEnd()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while ((PaintCore->PointsHolder->Points->Count() > 0 || SessionManager->ToolOperationBusy())
+               && timer.elapsed() < 20000)
+            QTest::qWait(2);
+    }
+
+    // The view point of an image point.
+    static QPoint At(TPaintForm* form, int32_t x, int32_t y)
+    {
+        const QPoint control = form->FGE()->ImageToControl(QPoint(x, y));
+        const double ratio = form->FGE()->DevicePixelRatio();
+        return QPoint(int32_t(control.x() / ratio), int32_t(control.y() / ratio));
+    }
+
+    // A drag of the mouse with the tool, delivered to the view.
+    void Drag(TPaintForm* form, int32_t tool, std::initializer_list<QPoint> imagePoints)
+    {
+        ToolManager->SelectTool(tool);
+        QWidget* view = form->FGE();
+        const QPoint first = At(form, imagePoints.begin()->x(), imagePoints.begin()->y());
+        QTest::mouseMove(view, first);
+        QTest::mousePress(view, Qt::LeftButton, {}, first);
+        QPoint last = first;
+        for (auto it = imagePoints.begin() + 1; it != imagePoints.end(); ++it) {
+            last = At(form, it->x(), it->y());
+            QTest::mouseMove(view, last);
+        }
+        QTest::mouseRelease(view, Qt::LeftButton, {}, last);
+        WaitForStrokeEnd();
     }
 
     void Trigger(const char* name)
@@ -417,6 +490,20 @@ protected:
             if (saved > 0)
                 m_Selections->ReplaySetActiveSelection(int32_t(op.A % uint32_t(saved)));
             break;
+        case opStroke: {
+            const int32_t w = c->Document->Width(), h = c->Document->Height();
+            const int32_t x1 = int32_t(op.A % uint32_t(w)), y1 = int32_t(op.B % uint32_t(h));
+            const int32_t x2 = int32_t((op.A / 7) % uint32_t(w)), y2 = int32_t((op.B / 7) % uint32_t(h));
+            Drag(window, tiBrush, {{x1, y1}, {(x1 + x2) / 2, (y1 + y2) / 2 + 3}, {x2, y2}});
+            break;
+        }
+        case opRectangle: {
+            const int32_t w = c->Document->Width(), h = c->Document->Height();
+            const int32_t x1 = int32_t(op.A % uint32_t(w)), y1 = int32_t(op.B % uint32_t(h));
+            const int32_t x2 = int32_t((op.A / 7) % uint32_t(w)), y2 = int32_t((op.B / 7) % uint32_t(h));
+            Drag(window, tiShapeSelection, {{x1, y1}, {(x1 + x2) / 2, (y1 + y2) / 2}, {x2, y2}});
+            break;
+        }
         case opCount: break;
         }
     }
@@ -507,6 +594,8 @@ protected:
         EXPECT_TRUE(problem.empty()) << Describe(ops) << "\n" << problem;
     }
 
+    std::unique_ptr<TCVInputControllerManager> m_Input;
+    std::unique_ptr<TCVToolManager> m_Tools;
     TCVColorManager m_Colors;
     TCVClipboardManager m_Clipboard;
     std::unique_ptr<TLayerPaletteFrame> m_Layers;
@@ -626,6 +715,35 @@ TEST_F(UndoRedoSequenceTest, SavedSelectionsKeepTheirOrderWhenCreationsAndDeleti
 {
     ExpectSequenceHolds({{opSelectAll, 1000, 0, 0}, {opSaveSelection, 1000, 0, 0}, {opDeleteSelection, 1000, 0, 0},
                          {opNewSelection, 1000, 0, 0}});
+}
+
+TEST_F(UndoRedoSequenceTest, ADeletionThatDeletesNothingRecordsNothing)
+{
+    // The background, and the merged background that is the only layer.
+    ExpectSequenceHolds({{opDelete, 0, 0, 0}});
+    ExpectSequenceHolds({{opMergeVisible, 1000, 0, 0}, {opDelete, 1000, 0, 0}});
+}
+
+TEST_F(UndoRedoSequenceTest, UndoingCanvasSizeRestoresABackgroundMovedUp)
+{
+    ExpectSequenceHolds({{opMoveUp, 0, 0, 0}, {opCanvasSize, 1000, 366, 253}});
+}
+
+TEST_F(UndoRedoSequenceTest, AGroupMemberKeepsItsColourLabelOnRedo)
+{
+    ExpectSequenceHolds({{opMergeDown, 7, 137, 211}, {opNewLayer, 6, 995, 990}, {opMoveDown, 4, 367, 24},
+                         {opProperties, 1000, 697, 417}});
+}
+
+TEST_F(UndoRedoSequenceTest, ACroppedTextLayerKeepsItsPixelsThroughCanvasSize)
+{
+    ExpectSequenceHolds({{opRectangle, 1000, 974, 778}, {opCrop, 3, 434, 295}, {opCanvasSize, 5, 430, 481}});
+}
+
+TEST_F(UndoRedoSequenceTest, RedoKeepsAGroupsChildrenInStackOrder)
+{
+    ExpectSequenceHolds({{opMoveUp, 10, 803, 939}, {opPaste, 1000, 94, 914}, {opNewLayer, 1000, 727, 779},
+                         {opMoveDown, 6, 745, 548}});
 }
 
 }  // namespace
