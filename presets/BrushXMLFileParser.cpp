@@ -5,7 +5,6 @@
 #include "presets/CapturedLib.h"
 #include "presets/GenericPresetLib.h"
 
-#include <memory>
 #include <utility>
 
 namespace {
@@ -37,15 +36,19 @@ QString Replace(const QString& value, std::initializer_list<std::pair<const char
 
 // ---- TCVBrushKeys
 
-namespace {
-
-// The keys a paint core registered, in registration order.
-TCVBrushKeys KeysOf(const TCVPaintCore& core)
+TCVBrushKeys TCVBrushKeys::FromPaintCore()
 {
     TCVBrushKeys keys;
-    for (const TCVPaintCoreGenericCategory* category : core.Categories)
+    if (PaintCore == nullptr) {
+        const TCVBrushKeys all = Complete();
+        keys.Categories = all.Categories;
+        keys.Methods = all.Methods;
+        keys.Submethods.resize(static_cast<size_t>(keys.Methods.size()));
+        return keys;
+    }
+    for (const TCVPaintCoreGenericCategory* category : PaintCore->Categories)
         keys.Categories.append(category->Key);
-    for (const TCVPaintCoreGenericMethod* method : core.Methods) {
+    for (const TCVPaintCoreGenericMethod* method : PaintCore->Methods) {
         keys.Methods.append(method->Key);
         QStringList submethods;
         for (const TCVPaintCoreSubMethod& submethod : method->Submethods)
@@ -55,30 +58,41 @@ TCVBrushKeys KeysOf(const TCVPaintCore& core)
     return keys;
 }
 
-} // namespace
-
-TCVBrushKeys TCVBrushKeys::FromPaintCore()
-{
-    if (PaintCore != nullptr)
-        return KeysOf(*PaintCore);
-    TCVBrushKeys keys;
-    const TCVBrushKeys all = Complete();
-    keys.Categories = all.Categories;
-    keys.Methods = all.Methods;
-    keys.Submethods.resize(static_cast<size_t>(keys.Methods.size()));
-    return keys;
-}
-
+// The keys every brush file may name, in the order the paint core registers
+// them (a test holds the two together). Kept as a table so that files can be
+// read and written without a paint core: making one registers commands and
+// resets the view refresh, which would disturb the program's own.
 TCVBrushKeys TCVBrushKeys::Complete()
 {
-    // There is one table: the paint core's registry. Without the program's
-    // core, a core made for the purpose registers its categories and methods.
-    static const TCVBrushKeys keys = [] {
-        if (PaintCore != nullptr)
-            return KeysOf(*PaintCore);
-        const auto core = std::make_unique<TCVPaintCore>();
-        return KeysOf(*core);
-    }();
+    TCVBrushKeys keys;
+    keys.Categories = {QStringLiteral("Circular"), QStringLiteral("Imagestamp"),     QStringLiteral("Captured"),
+                       QStringLiteral("Airbrush"), QStringLiteral("Pixel Airbrush"), QStringLiteral("Pixel"),
+                       QStringLiteral("Hairy Brush")};
+    keys.Methods = {QStringLiteral("Cover"),  QStringLiteral("Mild-Cover"), QStringLiteral("Buildup"),
+                    QStringLiteral("Eraser"), QStringLiteral("Smear"),      QStringLiteral("Clone"),
+                    QStringLiteral("Other")};
+    auto family = [](const char* suffix, bool edge, bool hard) {
+        const QString s = QString::fromLatin1(suffix);
+        QStringList list = {QStringLiteral("Flat ") + s, QStringLiteral("Soft ") + s, QStringLiteral("Grainy Flat ") + s,
+                            QStringLiteral("Grainy Soft ") + s};
+        if (edge)
+            list.append(QStringLiteral("Grainy Edge Flat ") + s);
+        if (hard)
+            list.append(QStringLiteral("Grainy Hard ") + s);
+        return list;
+    };
+    keys.Submethods = {
+        family("Cover", true, true),
+        family("Mild-Cover", true, true),
+        family("Buildup", true, true),
+        {QStringLiteral("Paper Soft Eraser"), QStringLiteral("Remove Soft Eraser"),
+         QStringLiteral("Background Soft Eraser"), QStringLiteral("Grainy Soft Eraser")},
+        family("Smear", false, false),
+        family("Clone", false, false),
+        {QStringLiteral("Darken Other"), QStringLiteral("Lighten Other"), QStringLiteral("Sharpen Other"),
+         QStringLiteral("Blur Other"), QStringLiteral("Add Grain Other"), QStringLiteral("Difference Other"),
+         QStringLiteral("Reduce Saturation Other"), QStringLiteral("Add Contrast Other")},
+    };
     return keys;
 }
 

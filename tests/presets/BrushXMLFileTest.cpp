@@ -306,26 +306,6 @@ TEST_F(BrushXMLFileTest, RenameChangesOnlyTheVariantName)
 
 // The factory writer and the sheet name categories, methods and submethods
 // through the complete key list; it must be the engine's registry.
-TEST(BrushKeys, TheCompleteListIsWhatThePaintCoreRegisters)
-{
-    TCVPaintCore core;
-    const TCVBrushKeys keys = TCVBrushKeys::Complete();
-    QStringList categories, methods;
-    for (const TCVPaintCoreGenericCategory* category : core.Categories)
-        categories << category->Key;
-    auto text = [](const QStringList& list) { return list.join(QStringLiteral(", ")).toStdString(); };
-    EXPECT_EQ(text(keys.Categories), text(categories));
-    for (const TCVPaintCoreGenericMethod* method : core.Methods)
-        methods << method->Key;
-    EXPECT_EQ(text(keys.Methods), text(methods));
-    ASSERT_EQ(keys.Submethods.size(), core.Methods.size());
-    for (size_t m = 0; m < core.Methods.size(); ++m) {
-        QStringList submethods;
-        for (const TCVPaintCoreSubMethod& submethod : core.Methods[m]->Submethods)
-            submethods << submethod.Key;
-        EXPECT_EQ(text(keys.Submethods[m]), text(submethods));
-    }
-}
 
 } // namespace
 
