@@ -793,6 +793,10 @@ bool TMainForm::ApplicationEventsMessage(QEvent* event)
     if (active == nullptr || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    // The Alt key is a system key: the document window's own key handler
+    // takes it.
+    if (key->key() == Qt::Key_Alt)
+        return false;
     const uint16_t shift = GetModifierKeys();
     const bool keypad = key->modifiers().testFlag(Qt::KeypadModifier);
     const uint16_t code = VirtualKeys::FromQtKey(key->key(), keypad);

@@ -179,7 +179,10 @@ TCVApplication::TCVApplication(int& argc, char** argv) : QApplication(argc, argv
 bool TCVApplication::notify(QObject* receiver, QEvent* event)
 {
     return GuardedDelivery([&] {
-        if (MainForm != nullptr && event->spontaneous()
+        // A key from the window system reaches its top-level window first,
+        // which hands the same event on to the focus widget; the tools take
+        // it at the window, once.
+        if (MainForm != nullptr && event->spontaneous() && receiver->isWindowType()
             && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
             MainForm->ApplicationEventsMessage(event);
         return QApplication::notify(receiver, event);
