@@ -11,6 +11,7 @@
 #include "foundation/MessageManager.h"
 #include "foundation/PreferencesManager.h"
 #include "foundation/ProgressBarManager.h"
+#include "operations/TextRendererLib.h"
 #include "paintcore/PaintCore_SessionLink.h"
 #include "presets/BrushLib.h"
 #include "presets/CapturedLib.h"
@@ -146,6 +147,8 @@ void InitializeProgramModules(const QString& programFilePath)
     InitBlendLookupTables();
     InitCompositeTables();
     InitFastMathRoutines();
+    // Text layers draw their lines with the font renderer.
+    RegisterTextRenderer();
     EnsureMessageManager();
     InstallMessageEventFilter();
     InitCursorLib();
