@@ -793,6 +793,10 @@ bool TMainForm::ApplicationEventsMessage(QEvent* event)
     if (active == nullptr || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    // A held key repeats as release and press pairs; only its last release
+    // lets the key go.
+    if (event->type() == QEvent::KeyRelease && key->isAutoRepeat())
+        return false;
     // The Alt key is a system key: the document window's own key handler
     // takes it.
     if (key->key() == Qt::Key_Alt)

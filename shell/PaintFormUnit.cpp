@@ -748,7 +748,7 @@ void TPaintForm::keyPressEvent(QKeyEvent* event)
 
 void TPaintForm::keyReleaseEvent(QKeyEvent* event)
 {
-    if (m_AltKeyDown && event->key() == Qt::Key_Alt) {
+    if (m_AltKeyDown && event->key() == Qt::Key_Alt && !event->isAutoRepeat()) {
         m_AltKeyDown = false;
         if (MainForm == nullptr || MainForm->CommandNesting() == 0) {
             const uint16_t key = VirtualKeys::FromQtKey(event->key());
