@@ -1300,13 +1300,14 @@ void TMainForm::MenuOpenClick()
     });
 }
 
-void TMainForm::MenuSaveClick()
+void TMainForm::MenuSaveClick(TPaintForm* window)
 {
-    TPaintForm* window = GetActiveDocumentForm();
+    if (window == nullptr)
+        window = GetActiveDocumentForm();
     if (window == nullptr)
         return;
     if (!QFileInfo::exists(window->FileName())) {
-        MenuSaveAsClick();
+        MenuSaveAsClick(window);
         return;
     }
     RunCommand([window] {
@@ -1315,10 +1316,11 @@ void TMainForm::MenuSaveClick()
     });
 }
 
-void TMainForm::MenuSaveAsClick()
+void TMainForm::MenuSaveAsClick(TPaintForm* target)
 {
-    RunCommand([this] {
-        TPaintForm* window = GetActiveDocumentForm();
+    QPointer<TPaintForm> chosen(target);
+    RunCommand([this, chosen, target] {
+        TPaintForm* window = target != nullptr ? chosen.data() : GetActiveDocumentForm();
         if (window == nullptr)
             return;
         QString name = RemoveFileExtension(QFileInfo(window->FileName()).fileName());

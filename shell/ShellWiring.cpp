@@ -362,9 +362,9 @@ void InstallShellWiring()
 
 
     // A closing document window's save question runs the Save command.
-    ShellSeams.Files.SaveCommand = [](TPaintForm*) {
+    ShellSeams.Files.SaveCommand = [](TPaintForm* window) {
         if (MainForm != nullptr)
-            MainForm->MenuSaveClick();
+            MainForm->MenuSaveClick(window);
     };
 
     // The progress display: the start-up's last step enables it, every
