@@ -478,10 +478,18 @@ void TMainForm::FormCreate()
         move(screen.left() + (screen.width() - width()) / 2, screen.top() + (screen.height() - height()) / 2);
     }
     TPlacedMainWindow placed(this);
-    if (PreferencesManager == nullptr || !PreferencesManager->LoadMainWindowPlacement(placed, QStringLiteral("MainWindow")))
-        setWindowState(windowState() | Qt::WindowMaximized);
+    bool maximize =
+        PreferencesManager == nullptr || !PreferencesManager->LoadMainWindowPlacement(placed, QStringLiteral("MainWindow"));
     if (AppEnvironment.ProfileMode == pmPortable || AppEnvironment.ProfileMode == pmTemporary)
+        maximize = true;
+    if (maximize) {
+        // The window takes the screen's free area itself as well, so that it
+        // fills it also where no window manager carries out the maximized
+        // state (or before one does).
+        if (QScreen* primary = QGuiApplication::primaryScreen())
+            setGeometry(primary->availableGeometry());
         setWindowState(windowState() | Qt::WindowMaximized);
+    }
     const TClassColor colour = PreferencesManager != nullptr
                                    ? PreferencesManager->ReadInteger(QStringLiteral("Dialogs\\MainWindow"),
                                                                      QStringLiteral("Color"), clAppWorkSpace)
