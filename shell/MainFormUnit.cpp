@@ -800,6 +800,9 @@ bool TMainForm::ApplicationEventsMessage(QEvent* event)
     TPaintForm* active = GetActiveDocumentForm();
     if (active == nullptr || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
         return false;
+    // Keys typed into an open menu are the menu's.
+    if (QApplication::activePopupWidget() != nullptr)
+        return false;
     auto* key = static_cast<QKeyEvent*>(event);
     // A held key repeats as release and press pairs; only its last release
     // lets the key go.
