@@ -27,8 +27,13 @@
 #include "presets/BrushLib.h"
 #include "presets/ColorManager.h"
 #include "shell/MainFormUnit.h"
+#include "palettes/PaletteManagerUnit.h"
+#include "palettes/CVPaletteFrame.h"
+#include "tools/ToolManager.h"
 #include "shell/PaintFormUnit.h"
+#include "history/UndoRedoManager.h"
 #include "shell/SessionManager.h"
+#include "shell/SingleInstanceLib.h"
 #include "shell/StartupSequence.h"
 
 #include <QComboBox>
@@ -39,10 +44,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QProcess>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointingDevice>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -204,7 +215,8 @@ std::function<void(QWidget*)> Answer(const char* button)
 {
     return [button](QWidget* modal) {
         auto* target = modal->findChild<QPushButton*>(QString::fromLatin1(button));
-        ASSERT_NE(target, nullptr) << "no button " << button << " in " << modal->objectName().toStdString();
+        ASSERT_NE(target, nullptr) << "no button " << button << " in " << modal->objectName().toStdString() << ": "
+                                   << Texts(modal).toStdString();
         Click(target);
     };
 }
@@ -232,6 +244,64 @@ void PressOK(QWidget* modal)
         ok = modal->findChild<QPushButton*>(QStringLiteral("OK"));
     ASSERT_NE(ok, nullptr) << "no OK button in " << modal->objectName().toStdString();
     ok->click();
+}
+
+// The window that has the keyboard: an open menu's while one is open, else
+// the main window.
+QWindow* KeyboardWindow()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->windowHandle();
+    return MainForm->windowHandle();
+}
+
+// Keys as the window system delivers them: to the window with the keyboard,
+// through the application's own delivery (shortcuts first, then the window,
+// then its focus widget).
+void KeyDown(Qt::Key key, const QString& text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+             bool repeat = false)
+{
+    QTest::simulateEvent(KeyboardWindow(), true, key, modifiers, text, repeat);
+}
+
+void KeyUp(Qt::Key key, const QString& text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+           bool repeat = false)
+{
+    QTest::simulateEvent(KeyboardWindow(), false, key, modifiers, text, repeat);
+}
+
+void Press(Qt::Key key, const QString& text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    KeyDown(key, text, modifiers);
+    KeyUp(key, text, modifiers);
+}
+
+// A key held down: its press, the release and press pairs with which the
+// window system repeats it, and its release.
+void Hold(Qt::Key key, int32_t repeats, const QString& text = QString())
+{
+    KeyDown(key, text);
+    for (int32_t i = 0; i < repeats; ++i) {
+        KeyUp(key, text, Qt::NoModifier, true);
+        KeyDown(key, text, Qt::NoModifier, true);
+    }
+    KeyUp(key, text);
+}
+
+// Presses the title-bar button of a document window, the pointer moved
+// there first as a painter's hand moves it.
+void PressTitleBarButton(QMdiSubWindow* sub, QStyle::SubControl button)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(sub);
+    option.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = sub->windowFlags();
+    option.titleBarState = int(sub->windowState());
+    const QPoint at = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, button, sub).center();
+    QWidget* top = sub->window();
+    QTest::mouseMove(top->windowHandle(), sub->mapTo(top, at));
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, sub->mapTo(top, at));
 }
 
 class PainterSession
@@ -276,6 +346,7 @@ private:
     void MouseStroke(TPaintForm* window, std::initializer_list<QPoint> imagePoints);
     void TabletStroke(TPaintForm* window, const std::vector<std::pair<QPoint, double>>& samples);
 
+    void FirstStartLayout();
     void NewImage();
     void ChooseBrushVariant();
     void ChooseColor();
@@ -288,11 +359,17 @@ private:
     void ReopenAndCompare();
     void PlayEvents();
     void PrintToPDF();
+    void SecondNewImage();
+    void KeysReachTheToolOnce();
+    void TypeText();
+    void EscapeClosesMenu();
+    void SecondStartHandsOverFilesWhileBusy();
     void ChangeAndQuit();
 
     QString m_Folder;
     bool m_QuitAsked = false;
     TPaintForm* m_Window = nullptr;
+    TPaintForm* m_Second = nullptr;
     std::vector<TLayerLook> m_Painted;
     std::vector<uint8_t> m_PaintedComposite;
     std::unique_ptr<QPointingDevice> m_Pen;
@@ -634,16 +711,245 @@ void PainterSession::PrintToPDF()
     EXPECT_TRUE(file.read(5).startsWith("%PDF-"));
 }
 
-// The painter paints on the reopened CVD picture and quits, declining to
-// save it and the played one: the program ends and the file keeps what was
-// saved before.
+// The first start with a fresh profile: the main window takes the screen's
+// free area, every palette the Window menu calls shown is on screen, and the
+// layer palette's buttons can be reached.
+void PainterSession::FirstStartLayout()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(MainForm->frameGeometry(), screen);
+    auto onScreen = [&](QWidget* widget) {
+        const QRect rect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        return widget->isVisible() && screen.contains(rect)
+               && QRect(MainForm->mapToGlobal(QPoint(0, 0)), MainForm->size()).contains(rect);
+    };
+    ASSERT_NE(LayerPaletteFrame, nullptr);
+    EXPECT_TRUE(onScreen(LayerPaletteFrame)) << "the layer palette";
+    EXPECT_TRUE(onScreen(LayerPaletteFrame->NewLayerBtn())) << "the layer palette's buttons";
+    ASSERT_NE(PaletteManager, nullptr);
+    QAction* windowMenu = MainForm->FindMenuItem(QStringLiteral("MenuWindow"));
+    ASSERT_NE(windowMenu, nullptr);
+    emit windowMenu->menu()->aboutToShow();
+    QStringList captions;
+    for (QAction* item : windowMenu->menu()->actions())
+        captions << item->text();
+    emit windowMenu->menu()->aboutToHide();
+    for (int32_t i = 0; i < PaletteManager->FrameCount(); ++i) {
+        TCVCustomPaletteFrame* frame = PaletteManager->GetFrame(i);
+        const bool saysShown = captions.contains(frame->PaletteCaption() + QStringLiteral(" ausblenden"));
+        const bool saysHidden = captions.contains(frame->PaletteCaption() + QStringLiteral(" einblenden"));
+        EXPECT_NE(saysShown, saysHidden) << frame->PaletteCaption().toStdString();
+        EXPECT_EQ(onScreen(frame), saysShown)
+            << frame->PaletteCaption().toStdString() << (saysShown ? " is said to be shown" : " is said to be hidden");
+    }
+}
+
+// Another new picture opens in the cascade of windows, inside the
+// workspace, at 100 % when it fits there, and its maximise button maximises
+// it.
+void PainterSession::SecondNewImage()
+{
+    const int before = MainForm->DocumentWindows().size();
+    WithModals({[](QWidget* modal) {
+                   auto* form = qobject_cast<TNewImageForm*>(modal);
+                   ASSERT_NE(form, nullptr) << modal->metaObject()->className();
+                   TypeInto(form->ImgWidthEdit, QStringLiteral("640"), false);
+                   TypeInto(form->ImgHeightEdit, QStringLiteral("480"), false);
+                   Click(form->OKBtn);
+               }},
+               [] { Choose("MenuFile", "MenuNew"); });
+    ASSERT_EQ(MainForm->DocumentWindows().size(), before + 1);
+    m_Second = GetActiveDocumentForm();
+    ASSERT_NE(m_Second, nullptr);
+    QMdiSubWindow* sub = m_Second->SubWindow();
+    ASSERT_NE(sub, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Second->FGE()));
+    EXPECT_TRUE(MainForm->MdiArea()->viewport()->rect().contains(sub->geometry()))
+        << "the window lies inside the workspace";
+    EXPECT_EQ(m_Second->FGE()->Scale(), 1.0f) << "a picture that fits the workspace opens at 100 %";
+    EXPECT_GE(m_Second->FGE()->width(), 640);
+    EXPECT_GE(m_Second->FGE()->height(), 480);
+    // It does not lie on top of another window's corner.
+    for (TPaintForm* other : MainForm->DocumentWindows())
+        if (other != m_Second && other->SubWindow() != nullptr && !other->SubWindow()->isMinimized())
+            EXPECT_NE(other->SubWindow()->pos(), sub->pos()) << other->FileName().toStdString();
+    PressTitleBarButton(sub, QStyle::SC_TitleBarMaxButton);
+    EXPECT_TRUE(sub->isMaximized()) << "the maximise button maximises";
+    EXPECT_EQ(sub->size(), MainForm->MdiArea()->viewport()->size());
+    sub->showNormal();
+    FocusDocumentView(m_Second);
+}
+
+// Keys typed over the picture reach the active tool once each; a held key
+// is one press and one release, however often the window system repeats it.
+void PainterSession::KeysReachTheToolOnce()
+{
+    ASSERT_NE(m_Second, nullptr);
+    TCVDocumentContext* context = m_Second->Context();
+    Click(LayerPaletteFrame->NewLayerBtn());
+    MouseStroke(m_Second, {{40, 40}, {120, 90}});
+    if (::testing::Test::HasFatalFailure())
+        return;
+    TCVLayer* layer = GetActiveLayer(context);
+    ASSERT_NE(layer, nullptr);
+    FocusDocumentView(m_Second);
+
+    Press(Qt::Key_V, QStringLiteral("v"));
+    ASSERT_EQ(ToolManager->ActiveIndex(), ToolManager->IndexOfTool(QStringLiteral("MoveTool"))) << "V chooses the move tool";
+    const float left = layer->Location().Left;
+    const int32_t steps = m_Second->UndoManager()->StepCount();
+    Press(Qt::Key_Right);
+    EXPECT_EQ(layer->Location().Left, left + 1) << "one press of the arrow moves the layer one pixel";
+    EXPECT_EQ(m_Second->UndoManager()->StepCount(), steps + 1);
+    Hold(Qt::Key_Right, 2);
+    EXPECT_EQ(layer->Location().Left, left + 4) << "a held arrow moves once for the press and once a repeat";
+    EXPECT_EQ(m_Second->UndoManager()->StepCount(), steps + 2) << "one undo step for one press and release";
+
+    // Space lends the hand tool while it is held, repeats included.
+    const int32_t move = ToolManager->ActiveIndex();
+    const int32_t hand = ToolManager->IndexOfTool(QStringLiteral("HandTool"));
+    KeyDown(Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(ToolManager->ActiveIndex(), hand);
+    for (int32_t i = 0; i < 2; ++i) {
+        KeyUp(Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier, true);
+        EXPECT_EQ(ToolManager->ActiveIndex(), hand) << "a repeated release gives nothing back";
+        KeyDown(Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier, true);
+    }
+    KeyUp(Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(ToolManager->ActiveIndex(), move) << "letting go gives the move tool back";
+}
+
+// Text typed with the text tool is stored once and drawn.
+void PainterSession::TypeText()
+{
+    ASSERT_NE(m_Second, nullptr);
+    TCVDocumentContext* context = m_Second->Context();
+    FocusDocumentView(m_Second);
+    Press(Qt::Key_T, QStringLiteral("t"));
+    ASSERT_EQ(ToolManager->ActiveIndex(), ToolManager->IndexOfTool(QStringLiteral("TextTool"))) << "T chooses the text tool";
+    const int32_t layers = GetLayerCount(context);
+    QWidget* view = m_Second->FGE();
+    const QPoint at = ViewPoint(m_Second, QPoint(30, 60));
+    QTest::mouseMove(view, at);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(GetLayerCount(context), layers + 1) << "the click makes a text layer";
+    auto* text = dynamic_cast<TCVTextLayer*>(GetActiveLayer(context));
+    ASSERT_NE(text, nullptr);
+    Press(Qt::Key_A, QStringLiteral("A"), Qt::ShiftModifier);
+    Press(Qt::Key_B, QStringLiteral("b"));
+    EXPECT_EQ(text->Lines(), QStringList({QStringLiteral("Ab")}));
+    EXPECT_EQ(ToolManager->ActiveIndex(), ToolManager->IndexOfTool(QStringLiteral("TextTool")))
+        << "letters typed into the text are not tool keys";
+    // The text is drawn: the layer holds opaque pixels of the text colour.
+    QWidget* apply = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == QLatin1String("TextApplyBtn") && widget->isVisible())
+            apply = widget;
+    ASSERT_NE(apply, nullptr) << "the tool options offer to apply the text";
+    Click(apply);
+    const std::vector<uint8_t> pixels = ReadPixels(text->Bitmap());
+    int32_t inked = 0;
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        inked += pixels[i] > 128 ? 1 : 0;
+    EXPECT_GT(inked, 20) << "the letters are drawn on the text layer";
+    Press(Qt::Key_V, QStringLiteral("v"));
+}
+
+// Escape closes a menu opened from the menu bar.
+void PainterSession::EscapeClosesMenu()
+{
+    QMenuBar* bar = MainForm->menuBar();
+    ASSERT_NE(bar, nullptr);
+    QAction* file = MainForm->FindMenuItem(QStringLiteral("MenuFile"));
+    ASSERT_NE(file, nullptr);
+    const QPoint at = bar->actionGeometry(file).center();
+    QTest::mouseMove(MainForm->windowHandle(), bar->mapTo(MainForm, at));
+    QTest::mouseClick(MainForm->windowHandle(), Qt::LeftButton, Qt::NoModifier, bar->mapTo(MainForm, at));
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activePopupWidget() == file->menu(); }, 5000))
+        << "the File menu opens";
+    Press(Qt::Key_Down);
+    EXPECT_EQ(QApplication::activePopupWidget(), file->menu()) << "the arrows move within the menu";
+    Press(Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }, 2000))
+        << "Escape closes the menu";
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+}
+
+// A second start hands two pictures over while the program is busy opening
+// one that a start before it handed over: all three open.
+void PainterSession::SecondStartHandsOverFilesWhileBusy()
+{
+    QStringList files;
+    for (const char* name : {"first.png", "second.png", "third.png"}) {
+        files << File(name);
+        ASSERT_TRUE(QFile::copy(File("painting.png"), files.last()));
+    }
+    auto secondStart = [](const QStringList& arguments) {
+        QProcess start;
+        start.start(QStringLiteral(CORVENNA_PROGRAM_DIR "/Corvenna"), arguments);
+        return start.waitForFinished(30000) && start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0;
+    };
+    auto opened = [&files](int32_t count) {
+        int32_t found = 0;
+        for (TPaintForm* window : MainForm->DocumentWindows())
+            found += files.mid(0, count).contains(window->FileName()) ? 1 : 0;
+        return found;
+    };
+    // While the program opens the first picture (it processes events as it
+    // does), the next start hands over the other two.
+    const auto handler = SingleInstanceArgumentsHandler;
+    bool handedOver = false;
+    bool secondStarted = false;
+    SingleInstanceArgumentsHandler = [&](const QStringList& names) {
+        if (!handedOver && names == QStringList(files.first())) {
+            handedOver = true;
+            QTimer::singleShot(0, [&] {
+                secondStarted = secondStart({files[1], files[2]});
+                // The receiver queues the names just after it answered.
+                QElapsedTimer waited;
+                waited.start();
+                while (waited.elapsed() < 1000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            });
+        }
+        handler(names);
+    };
+    ASSERT_TRUE(secondStart({files.first()}));
+    const bool all = WaitUntil([&] { return opened(3) == 3; }, 20000);
+    SingleInstanceArgumentsHandler = handler;
+    EXPECT_TRUE(handedOver);
+    EXPECT_TRUE(secondStarted);
+    EXPECT_TRUE(all) << opened(3) << " of the three handed-over pictures opened";
+    for (TPaintForm* window : MainForm->DocumentWindows())
+        if (files.contains(window->FileName()))
+            window->CloseDocument(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The painter paints on the reopened CVD picture, turns to the played one
+// and quits: the question about the CVD picture is answered Yes, which saves
+// that picture (not the active one), the played one is not saved, and the
+// program ends.
 void PainterSession::ChangeAndQuit()
 {
+    if (m_Second != nullptr) {
+        MainForm->MdiArea()->setActiveSubWindow(m_Second->SubWindow());
+        WithModals({Answer("No")}, [] { Choose("MenuFile", "MenuCloseChild"); });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_Second = nullptr;
+    }
     TPaintForm* window = nullptr;
-    for (TPaintForm* open : MainForm->DocumentWindows())
+    TPaintForm* played = nullptr;
+    for (TPaintForm* open : MainForm->DocumentWindows()) {
         if (open->FileName() == File("painting.cvd"))
             window = open;
+        else if (IsDocumentModified(open) != 0)
+            played = open;
+    }
     ASSERT_NE(window, nullptr);
+    ASSERT_NE(played, nullptr);
     MainForm->MdiArea()->setActiveSubWindow(window->SubWindow());
     ASSERT_EQ(GetActiveDocumentForm(), window);
     QFile saved(window->FileName());
@@ -654,21 +960,48 @@ void PainterSession::ChangeAndQuit()
     if (::testing::Test::HasFatalFailure())
         return;
     ASSERT_NE(IsDocumentModified(window), 0);
+    const QString playedName = played->FileName();
+    MainForm->MdiArea()->setActiveSubWindow(played->SubWindow());
     m_QuitAsked = true;
-    WithModals({Answer("No"), Answer("No")}, [] { Choose("MenuFile", "MenuQuit"); });
+    QStringList asked;
+    auto note = [&asked](const char* button) {
+        return [&asked, button](QWidget* modal) {
+            asked << Texts(modal);
+            Answer(button)(modal);
+        };
+    };
+    // While the question is open another window may be the active one (the
+    // window system hands the activation back late); the answer belongs to
+    // the window that asked. Saving a CVD file notes what the compatibility
+    // option does.
+    QPointer<QMdiSubWindow> other = played->SubWindow();
+    auto yesWhileAnotherIsActive = [&asked, other](QWidget* modal) {
+        asked << Texts(modal);
+        if (other != nullptr)
+            MainForm->MdiArea()->setActiveSubWindow(other);
+        Answer("Yes")(modal);
+    };
+    WithModals({yesWhileAnotherIsActive, PressOK, note("No")}, [] { Choose("MenuFile", "MenuQuit"); });
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("painting.cvd"))) << asked[0].toStdString();
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), before) << "declining to save left the file alone";
+    EXPECT_NE(saved.readAll(), before) << "Yes saved the picture that asked";
+    EXPECT_FALSE(QFileInfo::exists(playedName)) << "the played picture was not saved";
 }
 
 void PainterSession::Run()
 {
     const std::vector<void (PainterSession::*)()> steps = {
+        &PainterSession::FirstStartLayout,
         &PainterSession::NewImage,        &PainterSession::ChooseBrushVariant,
         &PainterSession::ChooseColor,     &PainterSession::PaintWithMouseAndPen,
         &PainterSession::UndoAndRedo,     &PainterSession::AddLayerWithModeAndOpacity,
         &PainterSession::SaveAsCVDAndPNG, &PainterSession::SaveEvents,
         &PainterSession::ReopenAndCompare, &PainterSession::PlayEvents,
-        &PainterSession::PrintToPDF,      &PainterSession::ChangeAndQuit,
+        &PainterSession::PrintToPDF,      &PainterSession::SecondNewImage,
+        &PainterSession::KeysReachTheToolOnce, &PainterSession::TypeText,
+        &PainterSession::EscapeClosesMenu, &PainterSession::SecondStartHandsOverFilesWhileBusy,
+        &PainterSession::ChangeAndQuit,
     };
     // Not in the session: running a filter from the Filter menu and undoing
     // it. The standard plug-in library registers file loaders and savers
@@ -716,7 +1049,7 @@ TEST(WholeProgram, APainterPaintsSavesReopensReplaysPrintsAndQuits)
     begin.start();
     // Anything that keeps the program from ending fails the test instead of
     // hanging it.
-    QTimer::singleShot(50000, [] {
+    QTimer::singleShot(120000, [] {
         ADD_FAILURE() << "the program did not end";
         QCoreApplication::exit(99);
     });
