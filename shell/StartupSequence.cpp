@@ -1,5 +1,6 @@
 #include "shell/StartupSequence.h"
 
+#include "CVControls/CVControlsLib.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/ui/ErrorDialogs.h"
 #include "shell/MainFormUnit.h"
@@ -11,6 +12,7 @@
 #include "shell/TolvexClient.h"
 
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QWindow>
@@ -108,6 +110,12 @@ int RunMainRoutine()
     ShowErrorReportFormHook = ShowErrorReportForm;
     QApplication::setApplicationDisplayName(QString());
     QCoreApplication::setApplicationName(QStringLiteral("Corvenna Studio"));
+    // Every window of the program, the document windows included, bears the
+    // program's badge.
+    QIcon icon;
+    for (const int32_t size : {16, 24, 32, 48, 64})
+        icon.addPixmap(ProgramBadgePixmap(size));
+    QApplication::setWindowIcon(icon);
     auto form = std::make_unique<TMainForm>();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     form->show();
