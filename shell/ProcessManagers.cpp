@@ -34,6 +34,9 @@
 #include "tools/WinTabCursorManager.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace {
 
@@ -50,13 +53,43 @@ TProcessManagerSlot GlobalSlot(const char* name, T*& global)
             }};
 }
 
+// Qt's own texts (the file dialogs' buttons and labels, the standard
+// context menus) in the interface's language: German gets Qt's German
+// translations, when they are installed.
+QTranslator* QtTextsTranslator = nullptr;
+
+void CreateLanguageManager()
+{
+    LanguageManager = new TCVLanguageManager();
+    if (LanguageManager->LanguageId() != GermanLanguageId || QCoreApplication::instance() == nullptr)
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    QtTextsTranslator = translator.release();
+    QCoreApplication::installTranslator(QtTextsTranslator);
+}
+
+void FreeLanguageManager()
+{
+    if (QtTextsTranslator != nullptr) {
+        QCoreApplication::removeTranslator(QtTextsTranslator);
+        delete QtTextsTranslator;
+        QtTextsTranslator = nullptr;
+    }
+    TCVLanguageManager* manager = LanguageManager;
+    LanguageManager = nullptr;
+    delete manager;
+}
+
 std::array<TProcessManagerSlot, ProcessManagerCount> MakeSlots()
 {
     return {{
         GlobalSlot("options", PreferencesManager),
         {"plug-in string buffers", {}, {}},
         GlobalSlot("system-report recorder", RealtimeDebugger),
-        GlobalSlot("language", LanguageManager),
+        {"language", CreateLanguageManager, FreeLanguageManager},
         {"new-document size presets", {}, {}},
         GlobalSlot("preset preview cache", PresetImgCache),
         GlobalSlot("papers", PaperLibrary),

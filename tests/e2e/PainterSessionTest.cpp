@@ -6,6 +6,7 @@
 #include "BitmapPixels.h"
 #include "ModalDriver.h"
 
+#include "CVControls/CVControlsLib.h"
 #include "CVControls/CVLayerPaletteTables.h"
 #include "CVControls/CVResourceBtn.h"
 #include "CVControls/CVSpinEditEx.h"
@@ -205,6 +206,9 @@ std::function<void(QWidget*)> ChooseFile(const QString& path)
         QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
                                                                                                : QDialogButtonBox::Open);
         ASSERT_NE(accept, nullptr);
+        // The German interface gets Qt's own dialogs in German as well.
+        if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel))
+            EXPECT_EQ(cancel->text(), QStringLiteral("Abbrechen"));
         ASSERT_TRUE(accept->isEnabled()) << "the name " << path.toStdString() << " is taken";
         accept->click();
     };
@@ -773,6 +777,8 @@ void PainterSession::SecondNewImage()
     for (TPaintForm* other : MainForm->DocumentWindows())
         if (other != m_Second && other->SubWindow() != nullptr && !other->SubWindow()->isMinimized())
             EXPECT_NE(other->SubWindow()->pos(), sub->pos()) << other->FileName().toStdString();
+    EXPECT_EQ(sub->windowIcon().pixmap(16, 16).toImage(), ProgramBadgePixmap(16).toImage())
+        << "the document window bears the program's icon";
     PressTitleBarButton(sub, QStyle::SC_TitleBarMaxButton);
     EXPECT_TRUE(sub->isMaximized()) << "the maximise button maximises";
     EXPECT_EQ(sub->size(), MainForm->MdiArea()->viewport()->size());
