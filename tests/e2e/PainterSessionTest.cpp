@@ -34,6 +34,9 @@
 #include "shell/PaintFormUnit.h"
 #include "history/UndoRedoManager.h"
 #include "shell/SessionManager.h"
+#include "shell/ShellHelpers.h"
+#include "shell/ShellSeams.h"
+#include "presets/PresetServices.h"
 #include "shell/SingleInstanceLib.h"
 #include "shell/StartupSequence.h"
 
@@ -67,6 +70,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -250,6 +254,189 @@ void PressOK(QWidget* modal)
     ok->click();
 }
 
+// Every hook by which the shell calls the other subsystems. Each table has
+// as many entries as its hook group has members (checked when compiling), so
+// that a hook added to a group must be added here.
+#define CV_SHELL_HOOK(group, name) {#group "." #name, [] { return bool(ShellSeams.group.name); }}
+struct TNamedHook
+{
+    const char* Name;
+    bool (*Filled)();
+};
+
+static_assert(sizeof(TShellToolSeams) == 23 * sizeof(std::function<void()>), "Tools: a hook is missing from the list");
+static_assert(sizeof(TShellHistorySeams) == 6 * sizeof(std::function<void()>), "History: a hook is missing from the list");
+static_assert(sizeof(TShellSessionSeams) == 12 * sizeof(std::function<void()>), "Session: a hook is missing from the list");
+static_assert(sizeof(TShellFileSeams) == 14 * sizeof(std::function<void()>), "Files: a hook is missing from the list");
+static_assert(sizeof(TShellOperationSeams) == 2 * sizeof(std::function<void()>), "Operations: a hook is missing from the list");
+static_assert(sizeof(TShellPresetSeams) == 14 * sizeof(std::function<void()>), "Presets: a hook is missing from the list");
+static_assert(sizeof(TShellPaletteSeams) == 33 * sizeof(std::function<void()>), "Palettes: a hook is missing from the list");
+static_assert(sizeof(TShellDialogSeams) == 7 * sizeof(std::function<void()>), "Dialogs: a hook is missing from the list");
+static_assert(sizeof(TShellUnitSeams) == 21 * sizeof(std::function<void()>), "Units: a hook is missing from the list");
+static_assert(sizeof(TShellMenuStateSeams) == 11 * sizeof(std::function<void()>), "MenuState: a hook is missing from the list");
+const TNamedHook ShellHooks[] = {
+    CV_SHELL_HOOK(Tools, HasActiveTool),
+    CV_SHELL_HOOK(Tools, ActiveToolIndex),
+    CV_SHELL_HOOK(Tools, ActiveToolFlags),
+    CV_SHELL_HOOK(Tools, CommandStateChanged),
+    CV_SHELL_HOOK(Tools, CloseQuery),
+    CV_SHELL_HOOK(Tools, IsIdle),
+    CV_SHELL_HOOK(Tools, GetCursor),
+    CV_SHELL_HOOK(Tools, UpdateCursor),
+    CV_SHELL_HOOK(Tools, MouseEnter),
+    CV_SHELL_HOOK(Tools, MouseLeave),
+    CV_SHELL_HOOK(Tools, ViewChanged),
+    CV_SHELL_HOOK(Tools, ResetViewRotation),
+    CV_SHELL_HOOK(Tools, CreateTools),
+    CV_SHELL_HOOK(Tools, CreateDevices),
+    CV_SHELL_HOOK(Tools, SetActiveForm),
+    CV_SHELL_HOOK(Tools, ClearActiveForm),
+    CV_SHELL_HOOK(Tools, RegisterCursors),
+    CV_SHELL_HOOK(Tools, BeginWaitCursor),
+    CV_SHELL_HOOK(Tools, EndWaitCursor),
+    CV_SHELL_HOOK(Tools, ResetWaitCursor),
+    CV_SHELL_HOOK(Tools, SetScreenCursor),
+    CV_SHELL_HOOK(Tools, InstallToolChangedHandler),
+    CV_SHELL_HOOK(Tools, PickCompositeColor),
+    CV_SHELL_HOOK(History, CreateEventHolder),
+    CV_SHELL_HOOK(History, FreeEventHolder),
+    CV_SHELL_HOOK(History, EventProtectionState),
+    CV_SHELL_HOOK(History, RegisterEventClasses),
+    CV_SHELL_HOOK(History, PlayingNewOrLoadImageEvent),
+    CV_SHELL_HOOK(History, PlayEventFile),
+    CV_SHELL_HOOK(Session, SetApplicationState),
+    CV_SHELL_HOOK(Session, ApplicationState),
+    CV_SHELL_HOOK(Session, IsPlayingEvents),
+    CV_SHELL_HOOK(Session, IsToolOperationBusy),
+    CV_SHELL_HOOK(Session, IsPointerDragBusy),
+    CV_SHELL_HOOK(Session, ResetBusyState),
+    CV_SHELL_HOOK(Session, SetActiveDocument),
+    CV_SHELL_HOOK(Session, ActiveDocumentId),
+    CV_SHELL_HOOK(Session, InstallActiveDocumentHandler),
+    CV_SHELL_HOOK(Session, LoadSession),
+    CV_SHELL_HOOK(Session, SaveSession),
+    CV_SHELL_HOOK(Session, LoadFileMRU),
+    CV_SHELL_HOOK(Files, InitPlugins),
+    CV_SHELL_HOOK(Files, UnloadPlugins),
+    CV_SHELL_HOOK(Files, BroadcastCommand),
+    CV_SHELL_HOOK(Files, InstallColorSelectorHandler),
+    CV_SHELL_HOOK(Files, ClipboardStartViewer),
+    CV_SHELL_HOOK(Files, ClipboardStopViewer),
+    CV_SHELL_HOOK(Files, ClipboardClear),
+    CV_SHELL_HOOK(Files, SaveCommand),
+    CV_SHELL_HOOK(Files, OpenImageFile),
+    CV_SHELL_HOOK(Files, SaveImageFile),
+    CV_SHELL_HOOK(Files, SaveDialogFilter),
+    CV_SHELL_HOOK(Files, OpenDialogFilter),
+    CV_SHELL_HOOK(Files, RunOpenDialog),
+    CV_SHELL_HOOK(Files, RunSaveDialog),
+    CV_SHELL_HOOK(Operations, SetSelectionOutlineVisible),
+    CV_SHELL_HOOK(Operations, TransparentFillValue),
+    CV_SHELL_HOOK(Presets, PresetImgCacheOpen),
+    CV_SHELL_HOOK(Presets, PresetImgCacheSave),
+    CV_SHELL_HOOK(Presets, LoadImageSizePresets),
+    CV_SHELL_HOOK(Presets, LoadPerspectiveGridPresets),
+    CV_SHELL_HOOK(Presets, PerspectiveGridValues),
+    CV_SHELL_HOOK(Presets, StorePerspectiveGridValues),
+    CV_SHELL_HOOK(Presets, ColorManagerLoadSettings),
+    CV_SHELL_HOOK(Presets, ColorSetLoadUserSet),
+    CV_SHELL_HOOK(Presets, LoadPresetLibrary),
+    CV_SHELL_HOOK(Presets, CreatePaintCore),
+    CV_SHELL_HOOK(Presets, FreePaintCore),
+    CV_SHELL_HOOK(Presets, LoadBrushes),
+    CV_SHELL_HOOK(Presets, BuildStartBrushes),
+    CV_SHELL_HOOK(Presets, SaveBrushSettingsCache),
+    CV_SHELL_HOOK(Palettes, CreatePalettes),
+    CV_SHELL_HOOK(Palettes, SaveAndFreePalettes),
+    CV_SHELL_HOOK(Palettes, EnableAllPalettes),
+    CV_SHELL_HOOK(Palettes, DisableAllPalettes),
+    CV_SHELL_HOOK(Palettes, FormCreated),
+    CV_SHELL_HOOK(Palettes, FormDestroyed),
+    CV_SHELL_HOOK(Palettes, AppActivated),
+    CV_SHELL_HOOK(Palettes, AppDeactivated),
+    CV_SHELL_HOOK(Palettes, RestoreTopMosts),
+    CV_SHELL_HOOK(Palettes, NormalizeTopMosts),
+    CV_SHELL_HOOK(Palettes, SyncToolPalettes),
+    CV_SHELL_HOOK(Palettes, SyncToolPropertiesPalette),
+    CV_SHELL_HOOK(Palettes, AttachActiveDocument),
+    CV_SHELL_HOOK(Palettes, DetachDocument),
+    CV_SHELL_HOOK(Palettes, GetLayerColorLabel),
+    CV_SHELL_HOOK(Palettes, NavigatorViewChanged),
+    CV_SHELL_HOOK(Palettes, SetImpastoLighting),
+    CV_SHELL_HOOK(Palettes, ApplyDockOffsets),
+    CV_SHELL_HOOK(Palettes, ZoomInCommand),
+    CV_SHELL_HOOK(Palettes, ZoomOutCommand),
+    CV_SHELL_HOOK(Palettes, FitToWindow),
+    CV_SHELL_HOOK(Palettes, ActualPixels),
+    CV_SHELL_HOOK(Palettes, ZoomToPrintSize),
+    CV_SHELL_HOOK(Palettes, HistoryStepBack),
+    CV_SHELL_HOOK(Palettes, HistoryStepForward),
+    CV_SHELL_HOOK(Palettes, LayerPaletteDocumentChanged),
+    CV_SHELL_HOOK(Palettes, HistoryPaletteDocumentChanged),
+    CV_SHELL_HOOK(Palettes, SelectionPaletteDocumentChanged),
+    CV_SHELL_HOOK(Palettes, NavigatorRebuildPreview),
+    CV_SHELL_HOOK(Palettes, InfoShowImageSize),
+    CV_SHELL_HOOK(Palettes, InfoShowCursorPosition),
+    CV_SHELL_HOOK(Palettes, InfoShowColorValues),
+    CV_SHELL_HOOK(Palettes, DropperModeItemClick),
+    CV_SHELL_HOOK(Dialogs, CreateAboutForm),
+    CV_SHELL_HOOK(Dialogs, AboutCommand),
+    CV_SHELL_HOOK(Dialogs, NewCommand),
+    CV_SHELL_HOOK(Dialogs, OpenCommand),
+    CV_SHELL_HOOK(Dialogs, AddGuideDialog),
+    CV_SHELL_HOOK(Dialogs, PreferencesCommand),
+    CV_SHELL_HOOK(Dialogs, PresetManagerCommand),
+    CV_SHELL_HOOK(Units, SetShortcutsEnabled),
+    CV_SHELL_HOOK(Units, RegisterCustomCommand),
+    CV_SHELL_HOOK(Units, LoadShortcuts),
+    CV_SHELL_HOOK(Units, ApplyShortcutsToMainMenu),
+    CV_SHELL_HOOK(Units, ShortcutEditorCommand),
+    CV_SHELL_HOOK(Units, ProcessResetSwitches),
+    CV_SHELL_HOOK(Units, ResetProfileIfShiftHeld),
+    CV_SHELL_HOOK(Units, EnableFileDrop),
+    CV_SHELL_HOOK(Units, DisableFileDrop),
+    CV_SHELL_HOOK(Units, SetDDEReady),
+    CV_SHELL_HOOK(Units, InstallDDEOpenHandler),
+    CV_SHELL_HOOK(Units, InstallSingleInstanceReceiver),
+    CV_SHELL_HOOK(Units, ReleaseSingleInstanceMutex),
+    CV_SHELL_HOOK(Units, EnableProgress),
+    CV_SHELL_HOOK(Units, EndProgress),
+    CV_SHELL_HOOK(Units, ProgressShownIn),
+    CV_SHELL_HOOK(Units, CopyImpastoSettings),
+    CV_SHELL_HOOK(Units, ShowImpastoSettings),
+    CV_SHELL_HOOK(Units, ShowPerspectiveGridSettings),
+    CV_SHELL_HOOK(Units, ShowHelpContents),
+    CV_SHELL_HOOK(Units, ShowHelpIndex),
+    CV_SHELL_HOOK(MenuState, ActiveEventsLocked),
+    CV_SHELL_HOOK(MenuState, HasSavableEvents),
+    CV_SHELL_HOOK(MenuState, ClipboardHasContent),
+    CV_SHELL_HOOK(MenuState, UpdateWindowMenu),
+    CV_SHELL_HOOK(MenuState, CloneSourceForm),
+    CV_SHELL_HOOK(MenuState, SetCloneSourceForm),
+    CV_SHELL_HOOK(MenuState, ShapeButtonDown),
+    CV_SHELL_HOOK(MenuState, DropperModeIndex),
+    CV_SHELL_HOOK(MenuState, BrushVariantNames),
+    CV_SHELL_HOOK(MenuState, ActiveBrushVariant),
+    CV_SHELL_HOOK(MenuState, SelectBrushVariant),
+};
+#undef CV_SHELL_HOOK
+
+// Hooks that may stay empty in the program, each with the working answer its
+// callers fall back on.
+const char* const HooksLeftEmpty[] = {
+    // New transparent layers are filled with 0 (no tiles), the value the
+    // layer palette's new layers get as well.
+    "Operations.TransparentFillValue",
+    // Save As runs the main window's own save dialog.
+    "Files.RunSaveDialog",
+    // The docks lie beside the workspace, not over it: the workspace's own
+    // area is the free area.
+    "Palettes.ApplyDockOffsets",
+    // The palette entries of the Window menu are brought up to date by the
+    // palettes' own handler of the menu's opening.
+    "MenuState.UpdateWindowMenu",
+};
+
 // The window that has the keyboard: an open menu's while one is open, else
 // the main window.
 QWindow* KeyboardWindow()
@@ -351,6 +538,7 @@ private:
     void TabletStroke(TPaintForm* window, const std::vector<std::pair<QPoint, double>>& samples);
 
     void FirstStartLayout();
+    void EveryHookIsFilled();
     void NewImage();
     void ChooseBrushVariant();
     void ChooseColor();
@@ -748,6 +936,40 @@ void PainterSession::FirstStartLayout()
     }
 }
 
+// After the real start-up every hook by which one part of the program calls
+// another is filled, but for the few listed with their fallback.
+void PainterSession::EveryHookIsFilled()
+{
+    QStringList empty;
+    for (const TNamedHook& hook : ShellHooks) {
+        const QString name = QString::fromLatin1(hook.Name);
+        const bool allowed = std::find_if(std::begin(HooksLeftEmpty), std::end(HooksLeftEmpty), [&](const char* left) {
+                                 return name == QLatin1String(left);
+                             }) != std::end(HooksLeftEmpty);
+        if (!hook.Filled() && !allowed)
+            empty << name;
+    }
+    const std::pair<const char*, bool> others[] = {
+        {"CreateColorSelectorForm", bool(CreateColorSelectorForm)},
+        {"CreateErrorReportForm", bool(CreateErrorReportForm)},
+        {"CreatePluginAboutForm", bool(CreatePluginAboutForm)},
+        {"ColorPaletteHooks.AllowEdit", bool(ColorPaletteHooks.AllowEdit)},
+        {"ColorPaletteHooks.PointerActionRunning", bool(ColorPaletteHooks.PointerActionRunning)},
+        {"ColorPaletteHooks.CurrentBrushCloneColor", bool(ColorPaletteHooks.CurrentBrushCloneColor)},
+        {"ColorPaletteHooks.SetCurrentBrushCloneColor", bool(ColorPaletteHooks.SetCurrentBrushCloneColor)},
+        {"ColorPaletteHooks.ShowCloneSettingsButton", bool(ColorPaletteHooks.ShowCloneSettingsButton)},
+        {"ColorPaletteHooks.CurrentMethodMask", bool(ColorPaletteHooks.CurrentMethodMask)},
+        {"ColorPaletteHooks.RepaintBrushGradientPicker", bool(ColorPaletteHooks.RepaintBrushGradientPicker)},
+        {"ColorPaletteHooks.TakeTextColorFromForeground", bool(ColorPaletteHooks.TakeTextColorFromForeground)},
+        {"ColorPaletteHooks.ShowColorValues", bool(ColorPaletteHooks.ShowColorValues)},
+        {"PresetServices.ShowColorDialog", bool(PresetServices.ShowColorDialog)},
+    };
+    for (const auto& [name, filled] : others)
+        if (!filled)
+            empty << QString::fromLatin1(name);
+    EXPECT_TRUE(empty.isEmpty()) << "empty hooks: " << empty.join(QStringLiteral(", ")).toStdString();
+}
+
 // Another new picture opens in the cascade of windows, inside the
 // workspace, at 100 % when it fits there, and its maximise button maximises
 // it.
@@ -998,7 +1220,7 @@ void PainterSession::ChangeAndQuit()
 void PainterSession::Run()
 {
     const std::vector<void (PainterSession::*)()> steps = {
-        &PainterSession::FirstStartLayout,
+        &PainterSession::FirstStartLayout, &PainterSession::EveryHookIsFilled,
         &PainterSession::NewImage,        &PainterSession::ChooseBrushVariant,
         &PainterSession::ChooseColor,     &PainterSession::PaintWithMouseAndPen,
         &PainterSession::UndoAndRedo,     &PainterSession::AddLayerWithModeAndOpacity,
