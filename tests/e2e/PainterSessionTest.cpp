@@ -555,6 +555,7 @@ private:
     void KeysReachTheToolOnce();
     void TypeText();
     void EscapeClosesMenu();
+    void NoEnabledSubmenuIsEmpty();
     void SecondStartHandsOverFilesWhileBusy();
     void ChangeAndQuit();
 
@@ -1105,6 +1106,24 @@ void PainterSession::EscapeClosesMenu()
         popup->close();
 }
 
+// With a picture open, every submenu that can be chosen offers something.
+void PainterSession::NoEnabledSubmenuIsEmpty()
+{
+    for (QAction* top : MainForm->menuBar()->actions()) {
+        if (top->menu() == nullptr)
+            continue;
+        emit top->menu()->aboutToShow();
+        for (QAction* item : top->menu()->actions())
+            if (item->menu() != nullptr && item->isEnabled() && item->isVisible()) {
+                emit item->menu()->aboutToShow();
+                EXPECT_FALSE(item->menu()->actions().isEmpty())
+                    << item->objectName().toStdString() << " is enabled and empty";
+                emit item->menu()->aboutToHide();
+            }
+        emit top->menu()->aboutToHide();
+    }
+}
+
 // A second start hands two pictures over while the program is busy opening
 // one that a start before it handed over: all three open.
 void PainterSession::SecondStartHandsOverFilesWhileBusy()
@@ -1228,7 +1247,8 @@ void PainterSession::Run()
         &PainterSession::ReopenAndCompare, &PainterSession::PlayEvents,
         &PainterSession::PrintToPDF,      &PainterSession::SecondNewImage,
         &PainterSession::KeysReachTheToolOnce, &PainterSession::TypeText,
-        &PainterSession::EscapeClosesMenu, &PainterSession::SecondStartHandsOverFilesWhileBusy,
+        &PainterSession::EscapeClosesMenu, &PainterSession::NoEnabledSubmenuIsEmpty,
+        &PainterSession::SecondStartHandsOverFilesWhileBusy,
         &PainterSession::ChangeAndQuit,
     };
     // Not in the session: running a filter from the Filter menu and undoing
