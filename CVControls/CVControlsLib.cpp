@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
 #include <QPixmapCache>
 #include <QPolygon>
@@ -130,4 +131,29 @@ void MoveDragImageWindow(std::unique_ptr<QWidget>& window, const QPixmap& image,
     window->move(global);
     if (!window->isVisible())
         window->show();
+}
+
+QPixmap ProgramBadgePixmap(int32_t size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Drawn at 20 x 20 and scaled to the size asked for.
+    painter.scale(size / 24.0, size / 24.0);
+    const QRectF badge(2.0, 2.0, 20.0, 20.0);
+    QLinearGradient fill(badge.topLeft(), badge.bottomRight());
+    fill.setColorAt(0.0, QColor(0xE0, 0x6A, 0x2C));
+    fill.setColorAt(1.0, QColor(0x9C, 0x2E, 0x18));
+    painter.setPen(QPen(QColor(0x5A, 0x1E, 0x10), 1.0));
+    painter.setBrush(fill);
+    painter.drawEllipse(badge);
+    QPainterPath stroke;
+    stroke.moveTo(badge.center().x() + 5.0, badge.top() + 6.0);
+    stroke.cubicTo(badge.left() + 1.0, badge.top() + 2.0, badge.left() + 1.0, badge.bottom() - 2.0,
+                   badge.center().x() + 5.0, badge.bottom() - 6.0);
+    painter.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(stroke);
+    return pixmap;
 }

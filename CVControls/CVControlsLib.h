@@ -57,6 +57,10 @@ void SetThemeServicesEnabled(bool enabled);
 // pixmap when there is none of that name.
 QPixmap LoadControlGlyph(const QString& name);
 
+// The program's badge (its initial in a round badge), size x size pixels on
+// a transparent ground: the logo of the tool palette and the windows' icon.
+QPixmap ProgramBadgePixmap(int32_t size);
+
 // A filled arrow triangle centred in the area (right and bottom exclusive, as
 // the area's width and height give them). direction: 0 left, 1 up, 2 right,
 // 3 down.

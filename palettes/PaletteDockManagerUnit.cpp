@@ -6,6 +6,8 @@
 #include "palettes/PalettePresetStoreLib.h"
 
 #include <QApplication>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QTimer>
@@ -113,6 +115,27 @@ TCVPaletteDockPanel::TCVPaletteDockPanel(TCVPaletteDock* dock, QWidget* parent) 
     colours.setColor(QPalette::Window, QColor(92, 92, 92));
     setPalette(colours);
     resize(0, parent != nullptr ? parent->height() : 0);
+}
+
+void TCVPaletteDockPanel::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    if (event->size().height() != event->oldSize().height())
+        LayOutItems();
+}
+
+void TCVPaletteDockPanel::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    LayOutItems();
+}
+
+void TCVPaletteDockPanel::LayOutItems()
+{
+    if (m_Dock == nullptr || !m_LayoutFlag)
+        return;
+    for (int32_t i = 0; i < m_Dock->SliceCount(); ++i)
+        m_Dock->Slice(i)->LayoutItems();
 }
 
 // ---- Slice item

@@ -32,7 +32,15 @@ public:
     bool LayoutFlag() const { return m_LayoutFlag; }
     void SetLayoutFlag(bool value) { m_LayoutFlag = value; }
 
+protected:
+    // A panel that changes its height (the main window sized, the panel
+    // shown) lays its items out again, so that resizable palettes fit it.
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void LayOutItems();
+
     TCVPaletteDock* m_Dock;
     bool m_LayoutFlag = true;
 };

@@ -1,5 +1,7 @@
 #include "palettes/ToolPaletteFrameUnit.h"
 
+#include "CVControls/CVControlsLib.h"
+
 #include "CVControls/CVColorSelector.h"
 #include "CVControls/CVCustomizeBevel.h"
 #include "CVControls/CVPaperSelectorBtn.h"
@@ -95,27 +97,13 @@ bool DefaultAllowEdit()
     return !ToolPaletteHooks.AllowEdit || ToolPaletteHooks.AllowEdit();
 }
 
-// The logo: the program's initial in a round badge on a paper-coloured band.
+// The logo: the program's badge on a paper-coloured band.
 QPixmap LogoPixmap(int32_t width)
 {
     QPixmap pixmap(width, LogoHeight);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF badge(width / 2.0 - 10.0, 2.0, 20.0, 20.0);
-    QLinearGradient fill(badge.topLeft(), badge.bottomRight());
-    fill.setColorAt(0.0, QColor(0xE0, 0x6A, 0x2C));
-    fill.setColorAt(1.0, QColor(0x9C, 0x2E, 0x18));
-    painter.setPen(QPen(QColor(0x5A, 0x1E, 0x10), 1.0));
-    painter.setBrush(fill);
-    painter.drawEllipse(badge);
-    QPainterPath stroke;
-    stroke.moveTo(badge.center().x() + 5.0, badge.top() + 6.0);
-    stroke.cubicTo(badge.left() + 1.0, badge.top() + 2.0, badge.left() + 1.0, badge.bottom() - 2.0,
-                   badge.center().x() + 5.0, badge.bottom() - 6.0);
-    painter.setPen(QPen(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(stroke);
+    painter.drawPixmap((width - LogoHeight) / 2, 0, ProgramBadgePixmap(LogoHeight));
     return pixmap;
 }
 

@@ -11,6 +11,7 @@
 #include "palettes/LayerPaletteFrameUnit.h"
 #include "palettes/PreviewPaletteFrameUnit.h"
 #include "palettes/ToolPaletteFrameUnit.h"
+#include "paintcore/PaintCore.h"
 #include "presets/BrushLib.h"
 #include "presets/ColorManager.h"
 #include "shell/DebugLib.h"
@@ -92,6 +93,10 @@ void InstallCrossLinkWiring()
     ColorPaletteHooks.SetCurrentBrushCloneColor = [](bool on) {
         if (TCVBrushSettings* brush = BrushLibrary != nullptr ? BrushLibrary->CurrentBrush() : nullptr)
             brush->CloneColor = on ? 1 : 0;
+    };
+    // The current paint-core method's mask of setting groups.
+    ColorPaletteHooks.CurrentMethodMask = []() -> uint32_t {
+        return PaintCore != nullptr && PaintCore->Method != nullptr ? PaintCore->Method->GetCapabilities(0) : 0u;
     };
     // The brushes palette adds the current method's clone-settings bit itself.
     ColorPaletteHooks.ShowCloneSettingsButton = [](bool visible) {

@@ -21,21 +21,36 @@ struct TBusy
 
 void TCVDDEManager::ExecuteMacro(const QStringList& lines)
 {
-    if (m_BusyCount != 0)
+    QStringList names;
+    for (QString line : lines)
+        names << line.remove(QLatin1Char('"'));
+    // A request that arrives while names are being handed over (through the
+    // message processing that the opening does) waits its turn in the queue;
+    // the handing over goes on until the queue is empty.
+    if (m_BusyCount != 0) {
+        m_Queue << names;
         return;
+    }
     TBusy busy(m_BusyCount);
     try {
         if (OnBeforeExecute)
             OnBeforeExecute();
-        for (QString line : lines) {
-            line.remove(QLatin1Char('"'));
-            if (m_Starting)
-                m_Queue << line;
-            else if (OnOpen)
-                OnOpen(line);
-        }
+        m_Queue << names;
+        if (!m_Starting)
+            OpenQueue();
     } catch (...) {
+        m_Queue.clear();
         ShowCommandError();
+    }
+}
+
+void TCVDDEManager::OpenQueue()
+{
+    // The handler may process messages, which may queue more names.
+    while (!m_Queue.isEmpty()) {
+        const QString name = m_Queue.takeFirst();
+        if (OnOpen)
+            OnOpen(name);
     }
 }
 
@@ -52,12 +67,7 @@ void TCVDDEManager::SetReady()
         TBusy busy(m_BusyCount);
         try {
             QueueCommandLine();
-            // The handler may process messages: it works on its own copy.
-            const QStringList queued = m_Queue;
-            m_Queue.clear();
-            for (const QString& name : queued)
-                if (OnOpen)
-                    OnOpen(name);
+            OpenQueue();
         } catch (...) {
             m_Queue.clear();
             ShowCommandError();

@@ -4,8 +4,9 @@
 // names to the running program. While the program starts, names are queued;
 // the last act of start-up opens the queue and then the names of the
 // program's own command line, and from then on names are opened as they
-// arrive. A busy count drops requests that arrive while the manager is
-// itself handing names over (re-entry through message processing).
+// arrive. Requests that arrive while the manager is itself handing names over
+// (re-entry through message processing) join the queue and are opened in
+// turn.
 
 #include <QString>
 #include <QStringList>
@@ -21,7 +22,7 @@ public:
     TCVDDEManager& operator=(const TCVDDEManager&) = delete;
 
     // One file name a line; double quotes anywhere in a line are removed.
-    // Dropped whole while the busy count is not 0.
+    // While the busy count is not 0 the names join the queue.
     void ExecuteMacro(const QStringList& lines);
     // Appends the program's command-line arguments (without the program).
     void QueueCommandLine();
@@ -42,6 +43,10 @@ public:
     std::function<QStringList()> CommandLine;
 
 private:
+    // Hands the queued names to the open handler, first to last, until none
+    // is left.
+    void OpenQueue();
+
     QStringList m_Queue;
     bool m_Starting = true;
     int32_t m_BusyCount = 0;

@@ -412,12 +412,11 @@ TCVEventCommandHooks EventCommandHooks;
 
 QString FormatPlaybackDuration(int64_t milliseconds)
 {
-    const QString seconds = TranslateText(QStringLiteral("Sekunden"));
-    if (milliseconds < 1000)
-        return QStringLiteral("1 ") + seconds;
-    const int64_t whole = MillisecondsToSeconds(milliseconds);
+    // Below a second counts as one; one second is singular.
+    const int64_t whole = milliseconds < 1000 ? 1 : MillisecondsToSeconds(milliseconds);
     if (whole < 60)
-        return QString::number(whole) + QLatin1Char(' ') + seconds;
+        return QString::number(whole) + QLatin1Char(' ')
+               + TranslateText(whole == 1 ? QStringLiteral("Sekunde") : QStringLiteral("Sekunden"));
     // The pattern "0.##": at most two decimals, no trailing zeros.
     const QLocale locale = QLocale::system();
     QString minutes = locale.toString(double(SecondsToMinutes(whole)), 'f', 2);

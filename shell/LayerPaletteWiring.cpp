@@ -64,7 +64,7 @@ QWidget* DialogOwner()
 
 void CreateLayerPaletteFrame(TCVPaletteManager& manager)
 {
-    auto* frame = new TLayerPaletteFrame(manager.MainWindow());
+    auto* frame = new TLayerPaletteFrame();
     LayerPaletteFrame = frame;
     manager.RegisterFrame(frame);
     ConnectLayerMenu(frame);

@@ -478,10 +478,18 @@ void TMainForm::FormCreate()
         move(screen.left() + (screen.width() - width()) / 2, screen.top() + (screen.height() - height()) / 2);
     }
     TPlacedMainWindow placed(this);
-    if (PreferencesManager == nullptr || !PreferencesManager->LoadMainWindowPlacement(placed, QStringLiteral("MainWindow")))
-        setWindowState(windowState() | Qt::WindowMaximized);
+    bool maximize =
+        PreferencesManager == nullptr || !PreferencesManager->LoadMainWindowPlacement(placed, QStringLiteral("MainWindow"));
     if (AppEnvironment.ProfileMode == pmPortable || AppEnvironment.ProfileMode == pmTemporary)
+        maximize = true;
+    if (maximize) {
+        // The window takes the screen's free area itself as well, so that it
+        // fills it also where no window manager carries out the maximized
+        // state (or before one does).
+        if (QScreen* primary = QGuiApplication::primaryScreen())
+            setGeometry(primary->availableGeometry());
         setWindowState(windowState() | Qt::WindowMaximized);
+    }
     const TClassColor colour = PreferencesManager != nullptr
                                    ? PreferencesManager->ReadInteger(QStringLiteral("Dialogs\\MainWindow"),
                                                                      QStringLiteral("Color"), clAppWorkSpace)
@@ -792,7 +800,18 @@ bool TMainForm::ApplicationEventsMessage(QEvent* event)
     TPaintForm* active = GetActiveDocumentForm();
     if (active == nullptr || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
         return false;
+    // Keys typed into an open menu are the menu's.
+    if (QApplication::activePopupWidget() != nullptr)
+        return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    // A held key repeats as release and press pairs; only its last release
+    // lets the key go.
+    if (event->type() == QEvent::KeyRelease && key->isAutoRepeat())
+        return false;
+    // The Alt key is a system key: the document window's own key handler
+    // takes it.
+    if (key->key() == Qt::Key_Alt)
+        return false;
     const uint16_t shift = GetModifierKeys();
     const bool keypad = key->modifiers().testFlag(Qt::KeypadModifier);
     const uint16_t code = VirtualKeys::FromQtKey(key->key(), keypad);
@@ -1292,13 +1311,14 @@ void TMainForm::MenuOpenClick()
     });
 }
 
-void TMainForm::MenuSaveClick()
+void TMainForm::MenuSaveClick(TPaintForm* window)
 {
-    TPaintForm* window = GetActiveDocumentForm();
+    if (window == nullptr)
+        window = GetActiveDocumentForm();
     if (window == nullptr)
         return;
     if (!QFileInfo::exists(window->FileName())) {
-        MenuSaveAsClick();
+        MenuSaveAsClick(window);
         return;
     }
     RunCommand([window] {
@@ -1307,10 +1327,11 @@ void TMainForm::MenuSaveClick()
     });
 }
 
-void TMainForm::MenuSaveAsClick()
+void TMainForm::MenuSaveAsClick(TPaintForm* target)
 {
-    RunCommand([this] {
-        TPaintForm* window = GetActiveDocumentForm();
+    QPointer<TPaintForm> chosen(target);
+    RunCommand([this, chosen, target] {
+        TPaintForm* window = target != nullptr ? chosen.data() : GetActiveDocumentForm();
         if (window == nullptr)
             return;
         QString name = RemoveFileExtension(QFileInfo(window->FileName()).fileName());

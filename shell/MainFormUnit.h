@@ -113,8 +113,10 @@ public:
 
     // File commands.
     void MenuOpenClick();
-    void MenuSaveClick();
-    void MenuSaveAsClick();
+    // Save and Save As act on the given document window (the one whose save
+    // question runs them), by default the active one.
+    void MenuSaveClick(TPaintForm* window = nullptr);
+    void MenuSaveAsClick(TPaintForm* window = nullptr);
     void MenuIterativeSaveClick();
     // The save dialog's 1-based filter index of the document's extension.
     int32_t FilterIndexForDocument(TPaintForm* window) const;

@@ -108,6 +108,10 @@ public:
         if (event->type() != QEvent::KeyPress || qobject_cast<QWindow*>(watched) == nullptr
             || MenuShortcutManager == nullptr)
             return false;
+        // An open menu takes its keys (Escape, arrows, Enter) itself, as
+        // menus do on any desktop.
+        if (QApplication::activePopupWidget() != nullptr)
+            return false;
         auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers();
         const uint16_t virtualKey = VirtualKeys::FromQtKey(key->key(), modifiers & Qt::KeypadModifier);

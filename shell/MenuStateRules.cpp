@@ -316,7 +316,9 @@ void MenuImageClick(TMainForm* form, QObject* sender)
     }
     SetMenuItemsEnabled(image, true);
     const bool bitmap = s.Kind == kLayerKindBitmap;
-    Enable(form, "MenuAdjustments", bitmap);
+    // A submenu of plug-in items only is usable when it has items, as the
+    // File menu's Import and Export.
+    Enable(form, "MenuAdjustments", bitmap && MenuItemCount(Item(form, "MenuAdjustments")) > 0);
     Enable(form, "MenuFillImage", bitmap);
     Enable(form, "MenuDuplicateImage", !Locked());
     Enable(form, "MenuCropImage", s.Sel);
@@ -476,6 +478,9 @@ void MenuWindowClick(TMainForm* form, QObject*)
 void MenuHelpClick(TMainForm* form, QObject*)
 {
     SetMenuItemsEnabled(Item(form, "MenuHelp"), Ready());
+    // One item a plug-in: nothing to show without plug-ins.
+    if (Ready())
+        Enable(form, "MenuAboutPlugins", MenuItemCount(Item(form, "MenuAboutPlugins")) > 0);
 }
 
 void MenuImportClick(TMainForm* form, QObject* sender)

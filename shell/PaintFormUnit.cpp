@@ -748,7 +748,7 @@ void TPaintForm::keyPressEvent(QKeyEvent* event)
 
 void TPaintForm::keyReleaseEvent(QKeyEvent* event)
 {
-    if (m_AltKeyDown && event->key() == Qt::Key_Alt) {
+    if (m_AltKeyDown && event->key() == Qt::Key_Alt && !event->isAutoRepeat()) {
         m_AltKeyDown = false;
         if (MainForm == nullptr || MainForm->CommandNesting() == 0) {
             const uint16_t key = VirtualKeys::FromQtKey(event->key());
@@ -825,6 +825,29 @@ void RestoreMaximizedDocuments(TMainForm* mainWindow)
             sub->showNormal();
 }
 
+void PlaceNewDocumentWindow(TMainForm* owner, QMdiSubWindow* sub)
+{
+    if (owner == nullptr || sub == nullptr)
+        return;
+    // New windows cascade from the free area's top left corner, each one a
+    // title bar lower and further right than the one before, and start over
+    // at the corner where the next one would not fit its smallest size.
+    QStyle* style = sub->style();
+    const int32_t step = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub)
+                         + style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const TFGERect area = GetFreeClientArea(owner);
+    const QSize smallest = sub->minimumSize();
+    const int32_t fitX = (area.Right - area.Left - smallest.width()) / std::max(1, step);
+    const int32_t fitY = (area.Bottom - area.Top - smallest.height()) / std::max(1, step);
+    const int32_t positions = std::max(1, std::min(fitX, fitY) + 1);
+    int32_t others = 0;
+    for (TPaintForm* open : owner->DocumentWindows())
+        if (open->SubWindow() != sub && open->SubWindow() != nullptr && !open->SubWindow()->isMinimized())
+            ++others;
+    const int32_t n = others % positions;
+    sub->move(area.Left + n * step, area.Top + n * step);
+}
+
 TPaintForm* CreateDocumentWindow(TMainForm* owner, const QString& fileName, int32_t width, bool noLayer,
                                  const QString& historyCaption, TCVPaperColor paperColor, int32_t backgroundKind,
                                  int32_t resolution, int32_t height)
@@ -841,6 +864,7 @@ TPaintForm* CreateDocumentWindow(TMainForm* owner, const QString& fileName, int3
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->installEventFilter(window);
         sub->setMinimumSize(window->TntFormConstrainedResize());
+        PlaceNewDocumentWindow(owner, sub);
         TFGERotableImageViewer* viewer = window->FGE();
         viewer->BeginUpdate();
         SizeDocumentWindow(window, height, width, OptionOn(&TCVPreferences::ScaleNewImages, true), viewer->Scale());
@@ -1186,8 +1210,9 @@ void SizeDocumentWindow(TPaintForm* window, int32_t height, int32_t width, bool 
     TFGERect area = GetFreeClientArea(MainForm);
     area.Bottom -= caption + 4 * frame;
     area.Right -= 4 * frame;
-    area.Left += sub->x();
-    area.Top += sub->y();
+    // What is left of the area right of and below the window's corner.
+    area.Left = std::max(area.Left, sub->x());
+    area.Top = std::max(area.Top, sub->y());
     const int32_t aw = area.Right - area.Left, ah = area.Bottom - area.Top;
     // The scroll bars' allowance: the system's with oversize on, else the
     // view's own bar size as it is set (0 for the system's).

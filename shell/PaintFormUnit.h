@@ -285,6 +285,9 @@ QString FormatFloat2(double value);
 // The part of the main window's client area that the palette docks leave
 // free: (0, 0, width, height) with the docks' offsets applied.
 TFGERect GetFreeClientArea(TMainForm* mainWindow);
+// Puts a new document window at its place in the main window's cascade of
+// windows, inside the free area.
+void PlaceNewDocumentWindow(TMainForm* owner, QMdiSubWindow* sub);
 // Sizes a window in the normal state to show the image of that size at the
 // scale, within the free client area; with shrink an image that does not fit
 // is zoomed out until it does.

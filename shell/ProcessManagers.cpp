@@ -11,6 +11,7 @@
 #include "foundation/MessageManager.h"
 #include "foundation/PreferencesManager.h"
 #include "foundation/ProgressBarManager.h"
+#include "operations/TextRendererLib.h"
 #include "paintcore/PaintCore_SessionLink.h"
 #include "presets/BrushLib.h"
 #include "presets/CapturedLib.h"
@@ -33,6 +34,9 @@
 #include "tools/WinTabCursorManager.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace {
 
@@ -49,13 +53,43 @@ TProcessManagerSlot GlobalSlot(const char* name, T*& global)
             }};
 }
 
+// Qt's own texts (the file dialogs' buttons and labels, the standard
+// context menus) in the interface's language: German gets Qt's German
+// translations, when they are installed.
+QTranslator* QtTextsTranslator = nullptr;
+
+void CreateLanguageManager()
+{
+    LanguageManager = new TCVLanguageManager();
+    if (LanguageManager->LanguageId() != GermanLanguageId || QCoreApplication::instance() == nullptr)
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    QtTextsTranslator = translator.release();
+    QCoreApplication::installTranslator(QtTextsTranslator);
+}
+
+void FreeLanguageManager()
+{
+    if (QtTextsTranslator != nullptr) {
+        QCoreApplication::removeTranslator(QtTextsTranslator);
+        delete QtTextsTranslator;
+        QtTextsTranslator = nullptr;
+    }
+    TCVLanguageManager* manager = LanguageManager;
+    LanguageManager = nullptr;
+    delete manager;
+}
+
 std::array<TProcessManagerSlot, ProcessManagerCount> MakeSlots()
 {
     return {{
         GlobalSlot("options", PreferencesManager),
         {"plug-in string buffers", {}, {}},
         GlobalSlot("system-report recorder", RealtimeDebugger),
-        GlobalSlot("language", LanguageManager),
+        {"language", CreateLanguageManager, FreeLanguageManager},
         {"new-document size presets", {}, {}},
         GlobalSlot("preset preview cache", PresetImgCache),
         GlobalSlot("papers", PaperLibrary),
@@ -146,6 +180,8 @@ void InitializeProgramModules(const QString& programFilePath)
     InitBlendLookupTables();
     InitCompositeTables();
     InitFastMathRoutines();
+    // Text layers draw their lines with the font renderer.
+    RegisterTextRenderer();
     EnsureMessageManager();
     InstallMessageEventFilter();
     InitCursorLib();

@@ -53,7 +53,9 @@ void ConnectSelectMenu(TSelectionPaletteFrame* frame)
 
 void CreateSelectionPaletteFrame(TCVPaletteManager& manager)
 {
-    auto* frame = new TSelectionPaletteFrame(manager.MainWindow());
+    // Without a parent until the arrangement places it: a palette placed
+    // nowhere is hidden (the Window menu offers to show it).
+    auto* frame = new TSelectionPaletteFrame();
     SelectionPaletteFrame = frame;
     manager.RegisterFrame(frame);
     ConnectSelectMenu(frame);

@@ -7,6 +7,7 @@
 #include "foundation/ui/ErrorDialogs.h"
 #include "foundation/ui/MessageDialogs.h"
 #include "operations/ColorFormatConversionLib.h"
+#include "operations/SelectionLib.h"
 #include "presets/CapturedLib.h"
 #include "presets/ColorManager.h"
 #include "presets/ColorSetLib.h"
@@ -265,6 +266,12 @@ void InstallShellWiring()
     InstallPreviewListWiring();
     InstallToolPagesWiring();
     InstallCommandLinksWiring();
+    // The marching ants of a document: hidden inside a command, while the
+    // program is inactive and during strokes, shown again afterwards.
+    ShellSeams.Operations.SetSelectionOutlineVisible = [](TPaintForm* window, bool visible) {
+        if (window != nullptr && window->Context() != nullptr)
+            SetSelectionOutlineVisible(window->Context(), visible);
+    };
     TShellToolSeams& tools = ShellSeams.Tools;
     tools.HasActiveTool = [] { return ActiveTool() != nullptr; };
     tools.ActiveToolIndex = [] { return ToolManager != nullptr ? ToolManager->ActiveIndex() : -1; };
@@ -365,9 +372,9 @@ void InstallShellWiring()
 
 
     // A closing document window's save question runs the Save command.
-    ShellSeams.Files.SaveCommand = [](TPaintForm*) {
+    ShellSeams.Files.SaveCommand = [](TPaintForm* window) {
         if (MainForm != nullptr)
-            MainForm->MenuSaveClick();
+            MainForm->MenuSaveClick(window);
     };
 
     // The progress display: the start-up's last step enables it, every

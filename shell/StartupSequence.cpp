@@ -1,5 +1,6 @@
 #include "shell/StartupSequence.h"
 
+#include "CVControls/CVControlsLib.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/ui/ErrorDialogs.h"
 #include "shell/MainFormUnit.h"
@@ -11,6 +12,7 @@
 #include "shell/TolvexClient.h"
 
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QThread>
 #include <QLabel>
@@ -109,6 +111,12 @@ int RunMainRoutine()
     ShowErrorReportFormHook = ShowErrorReportForm;
     QApplication::setApplicationDisplayName(QString());
     QCoreApplication::setApplicationName(QStringLiteral("Corvenna Studio"));
+    // Every window of the program, the document windows included, bears the
+    // program's badge.
+    QIcon icon;
+    for (const int32_t size : {16, 24, 32, 48, 64})
+        icon.addPixmap(ProgramBadgePixmap(size));
+    QApplication::setWindowIcon(icon);
     auto form = std::make_unique<TMainForm>();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     form->show();
@@ -212,8 +220,13 @@ bool TCVApplication::notify(QObject* receiver, QEvent* event)
 {
     // The main window belongs to the GUI thread: other threads never read it.
     return GuardedDelivery([&] {
-        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && event->spontaneous()
-            && OnGuiThread() && MainForm != nullptr)
+        // A key from the window system reaches its top-level window first,
+        // which hands the same event on to the focus widget; the tools take
+        // it at the window, once. The main window belongs to the GUI thread:
+        // other threads never read it.
+        if (event->spontaneous() && receiver->isWindowType()
+            && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && OnGuiThread()
+            && MainForm != nullptr)
             MainForm->ApplicationEventsMessage(event);
         return QApplication::notify(receiver, event);
     });

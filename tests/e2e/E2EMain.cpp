@@ -9,14 +9,14 @@
 int main(int argc, char** argv)
 {
     return RunTestProgram<TCVApplication>(argc, argv, [](const QTemporaryDir& userFolders) {
-        // The offscreen screen is a painter's desktop screen rather than its
-        // default 800 x 600, so that the docked palettes are wholly on screen.
+        // The offscreen screen is a painter's desktop screen of 1600 x 1000
+        // rather than its default 800 x 600.
         if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
             return true;
         QFile screens(userFolders.filePath(QStringLiteral("screens.json")));
         if (!screens.open(QIODevice::WriteOnly))
             return false;
-        screens.write(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1920, "height": 1200,)"
+        screens.write(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1600, "height": 1000,)"
                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
         screens.close();
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));

@@ -6,6 +6,7 @@
 #include "BitmapPixels.h"
 #include "ModalDriver.h"
 
+#include "CVControls/CVControlsLib.h"
 #include "CVControls/CVLayerPaletteTables.h"
 #include "CVControls/CVResourceBtn.h"
 #include "CVControls/CVSpinEditEx.h"
@@ -27,8 +28,16 @@
 #include "presets/BrushLib.h"
 #include "presets/ColorManager.h"
 #include "shell/MainFormUnit.h"
+#include "palettes/PaletteManagerUnit.h"
+#include "palettes/CVPaletteFrame.h"
+#include "tools/ToolManager.h"
 #include "shell/PaintFormUnit.h"
+#include "history/UndoRedoManager.h"
 #include "shell/SessionManager.h"
+#include "shell/ShellHelpers.h"
+#include "shell/ShellSeams.h"
+#include "presets/PresetServices.h"
+#include "shell/SingleInstanceLib.h"
 #include "shell/StartupSequence.h"
 
 #include <QComboBox>
@@ -39,10 +48,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QProcess>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointingDevice>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -55,6 +70,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -194,6 +210,9 @@ std::function<void(QWidget*)> ChooseFile(const QString& path)
         QPushButton* accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
                                                                                                : QDialogButtonBox::Open);
         ASSERT_NE(accept, nullptr);
+        // The German interface gets Qt's own dialogs in German as well.
+        if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel))
+            EXPECT_EQ(cancel->text(), QStringLiteral("Abbrechen"));
         ASSERT_TRUE(accept->isEnabled()) << "the name " << path.toStdString() << " is taken";
         accept->click();
     };
@@ -204,7 +223,8 @@ std::function<void(QWidget*)> Answer(const char* button)
 {
     return [button](QWidget* modal) {
         auto* target = modal->findChild<QPushButton*>(QString::fromLatin1(button));
-        ASSERT_NE(target, nullptr) << "no button " << button << " in " << modal->objectName().toStdString();
+        ASSERT_NE(target, nullptr) << "no button " << button << " in " << modal->objectName().toStdString() << ": "
+                                   << Texts(modal).toStdString();
         Click(target);
     };
 }
@@ -232,6 +252,247 @@ void PressOK(QWidget* modal)
         ok = modal->findChild<QPushButton*>(QStringLiteral("OK"));
     ASSERT_NE(ok, nullptr) << "no OK button in " << modal->objectName().toStdString();
     ok->click();
+}
+
+// Every hook by which the shell calls the other subsystems. Each table has
+// as many entries as its hook group has members (checked when compiling), so
+// that a hook added to a group must be added here.
+#define CV_SHELL_HOOK(group, name) {#group "." #name, [] { return bool(ShellSeams.group.name); }}
+struct TNamedHook
+{
+    const char* Name;
+    bool (*Filled)();
+};
+
+static_assert(sizeof(TShellToolSeams) == 23 * sizeof(std::function<void()>), "Tools: a hook is missing from the list");
+static_assert(sizeof(TShellHistorySeams) == 6 * sizeof(std::function<void()>), "History: a hook is missing from the list");
+static_assert(sizeof(TShellSessionSeams) == 12 * sizeof(std::function<void()>), "Session: a hook is missing from the list");
+static_assert(sizeof(TShellFileSeams) == 14 * sizeof(std::function<void()>), "Files: a hook is missing from the list");
+static_assert(sizeof(TShellOperationSeams) == 2 * sizeof(std::function<void()>), "Operations: a hook is missing from the list");
+static_assert(sizeof(TShellPresetSeams) == 14 * sizeof(std::function<void()>), "Presets: a hook is missing from the list");
+static_assert(sizeof(TShellPaletteSeams) == 33 * sizeof(std::function<void()>), "Palettes: a hook is missing from the list");
+static_assert(sizeof(TShellDialogSeams) == 7 * sizeof(std::function<void()>), "Dialogs: a hook is missing from the list");
+static_assert(sizeof(TShellUnitSeams) == 21 * sizeof(std::function<void()>), "Units: a hook is missing from the list");
+static_assert(sizeof(TShellMenuStateSeams) == 11 * sizeof(std::function<void()>), "MenuState: a hook is missing from the list");
+const TNamedHook ShellHooks[] = {
+    CV_SHELL_HOOK(Tools, HasActiveTool),
+    CV_SHELL_HOOK(Tools, ActiveToolIndex),
+    CV_SHELL_HOOK(Tools, ActiveToolFlags),
+    CV_SHELL_HOOK(Tools, CommandStateChanged),
+    CV_SHELL_HOOK(Tools, CloseQuery),
+    CV_SHELL_HOOK(Tools, IsIdle),
+    CV_SHELL_HOOK(Tools, GetCursor),
+    CV_SHELL_HOOK(Tools, UpdateCursor),
+    CV_SHELL_HOOK(Tools, MouseEnter),
+    CV_SHELL_HOOK(Tools, MouseLeave),
+    CV_SHELL_HOOK(Tools, ViewChanged),
+    CV_SHELL_HOOK(Tools, ResetViewRotation),
+    CV_SHELL_HOOK(Tools, CreateTools),
+    CV_SHELL_HOOK(Tools, CreateDevices),
+    CV_SHELL_HOOK(Tools, SetActiveForm),
+    CV_SHELL_HOOK(Tools, ClearActiveForm),
+    CV_SHELL_HOOK(Tools, RegisterCursors),
+    CV_SHELL_HOOK(Tools, BeginWaitCursor),
+    CV_SHELL_HOOK(Tools, EndWaitCursor),
+    CV_SHELL_HOOK(Tools, ResetWaitCursor),
+    CV_SHELL_HOOK(Tools, SetScreenCursor),
+    CV_SHELL_HOOK(Tools, InstallToolChangedHandler),
+    CV_SHELL_HOOK(Tools, PickCompositeColor),
+    CV_SHELL_HOOK(History, CreateEventHolder),
+    CV_SHELL_HOOK(History, FreeEventHolder),
+    CV_SHELL_HOOK(History, EventProtectionState),
+    CV_SHELL_HOOK(History, RegisterEventClasses),
+    CV_SHELL_HOOK(History, PlayingNewOrLoadImageEvent),
+    CV_SHELL_HOOK(History, PlayEventFile),
+    CV_SHELL_HOOK(Session, SetApplicationState),
+    CV_SHELL_HOOK(Session, ApplicationState),
+    CV_SHELL_HOOK(Session, IsPlayingEvents),
+    CV_SHELL_HOOK(Session, IsToolOperationBusy),
+    CV_SHELL_HOOK(Session, IsPointerDragBusy),
+    CV_SHELL_HOOK(Session, ResetBusyState),
+    CV_SHELL_HOOK(Session, SetActiveDocument),
+    CV_SHELL_HOOK(Session, ActiveDocumentId),
+    CV_SHELL_HOOK(Session, InstallActiveDocumentHandler),
+    CV_SHELL_HOOK(Session, LoadSession),
+    CV_SHELL_HOOK(Session, SaveSession),
+    CV_SHELL_HOOK(Session, LoadFileMRU),
+    CV_SHELL_HOOK(Files, InitPlugins),
+    CV_SHELL_HOOK(Files, UnloadPlugins),
+    CV_SHELL_HOOK(Files, BroadcastCommand),
+    CV_SHELL_HOOK(Files, InstallColorSelectorHandler),
+    CV_SHELL_HOOK(Files, ClipboardStartViewer),
+    CV_SHELL_HOOK(Files, ClipboardStopViewer),
+    CV_SHELL_HOOK(Files, ClipboardClear),
+    CV_SHELL_HOOK(Files, SaveCommand),
+    CV_SHELL_HOOK(Files, OpenImageFile),
+    CV_SHELL_HOOK(Files, SaveImageFile),
+    CV_SHELL_HOOK(Files, SaveDialogFilter),
+    CV_SHELL_HOOK(Files, OpenDialogFilter),
+    CV_SHELL_HOOK(Files, RunOpenDialog),
+    CV_SHELL_HOOK(Files, RunSaveDialog),
+    CV_SHELL_HOOK(Operations, SetSelectionOutlineVisible),
+    CV_SHELL_HOOK(Operations, TransparentFillValue),
+    CV_SHELL_HOOK(Presets, PresetImgCacheOpen),
+    CV_SHELL_HOOK(Presets, PresetImgCacheSave),
+    CV_SHELL_HOOK(Presets, LoadImageSizePresets),
+    CV_SHELL_HOOK(Presets, LoadPerspectiveGridPresets),
+    CV_SHELL_HOOK(Presets, PerspectiveGridValues),
+    CV_SHELL_HOOK(Presets, StorePerspectiveGridValues),
+    CV_SHELL_HOOK(Presets, ColorManagerLoadSettings),
+    CV_SHELL_HOOK(Presets, ColorSetLoadUserSet),
+    CV_SHELL_HOOK(Presets, LoadPresetLibrary),
+    CV_SHELL_HOOK(Presets, CreatePaintCore),
+    CV_SHELL_HOOK(Presets, FreePaintCore),
+    CV_SHELL_HOOK(Presets, LoadBrushes),
+    CV_SHELL_HOOK(Presets, BuildStartBrushes),
+    CV_SHELL_HOOK(Presets, SaveBrushSettingsCache),
+    CV_SHELL_HOOK(Palettes, CreatePalettes),
+    CV_SHELL_HOOK(Palettes, SaveAndFreePalettes),
+    CV_SHELL_HOOK(Palettes, EnableAllPalettes),
+    CV_SHELL_HOOK(Palettes, DisableAllPalettes),
+    CV_SHELL_HOOK(Palettes, FormCreated),
+    CV_SHELL_HOOK(Palettes, FormDestroyed),
+    CV_SHELL_HOOK(Palettes, AppActivated),
+    CV_SHELL_HOOK(Palettes, AppDeactivated),
+    CV_SHELL_HOOK(Palettes, RestoreTopMosts),
+    CV_SHELL_HOOK(Palettes, NormalizeTopMosts),
+    CV_SHELL_HOOK(Palettes, SyncToolPalettes),
+    CV_SHELL_HOOK(Palettes, SyncToolPropertiesPalette),
+    CV_SHELL_HOOK(Palettes, AttachActiveDocument),
+    CV_SHELL_HOOK(Palettes, DetachDocument),
+    CV_SHELL_HOOK(Palettes, GetLayerColorLabel),
+    CV_SHELL_HOOK(Palettes, NavigatorViewChanged),
+    CV_SHELL_HOOK(Palettes, SetImpastoLighting),
+    CV_SHELL_HOOK(Palettes, ApplyDockOffsets),
+    CV_SHELL_HOOK(Palettes, ZoomInCommand),
+    CV_SHELL_HOOK(Palettes, ZoomOutCommand),
+    CV_SHELL_HOOK(Palettes, FitToWindow),
+    CV_SHELL_HOOK(Palettes, ActualPixels),
+    CV_SHELL_HOOK(Palettes, ZoomToPrintSize),
+    CV_SHELL_HOOK(Palettes, HistoryStepBack),
+    CV_SHELL_HOOK(Palettes, HistoryStepForward),
+    CV_SHELL_HOOK(Palettes, LayerPaletteDocumentChanged),
+    CV_SHELL_HOOK(Palettes, HistoryPaletteDocumentChanged),
+    CV_SHELL_HOOK(Palettes, SelectionPaletteDocumentChanged),
+    CV_SHELL_HOOK(Palettes, NavigatorRebuildPreview),
+    CV_SHELL_HOOK(Palettes, InfoShowImageSize),
+    CV_SHELL_HOOK(Palettes, InfoShowCursorPosition),
+    CV_SHELL_HOOK(Palettes, InfoShowColorValues),
+    CV_SHELL_HOOK(Palettes, DropperModeItemClick),
+    CV_SHELL_HOOK(Dialogs, CreateAboutForm),
+    CV_SHELL_HOOK(Dialogs, AboutCommand),
+    CV_SHELL_HOOK(Dialogs, NewCommand),
+    CV_SHELL_HOOK(Dialogs, OpenCommand),
+    CV_SHELL_HOOK(Dialogs, AddGuideDialog),
+    CV_SHELL_HOOK(Dialogs, PreferencesCommand),
+    CV_SHELL_HOOK(Dialogs, PresetManagerCommand),
+    CV_SHELL_HOOK(Units, SetShortcutsEnabled),
+    CV_SHELL_HOOK(Units, RegisterCustomCommand),
+    CV_SHELL_HOOK(Units, LoadShortcuts),
+    CV_SHELL_HOOK(Units, ApplyShortcutsToMainMenu),
+    CV_SHELL_HOOK(Units, ShortcutEditorCommand),
+    CV_SHELL_HOOK(Units, ProcessResetSwitches),
+    CV_SHELL_HOOK(Units, ResetProfileIfShiftHeld),
+    CV_SHELL_HOOK(Units, EnableFileDrop),
+    CV_SHELL_HOOK(Units, DisableFileDrop),
+    CV_SHELL_HOOK(Units, SetDDEReady),
+    CV_SHELL_HOOK(Units, InstallDDEOpenHandler),
+    CV_SHELL_HOOK(Units, InstallSingleInstanceReceiver),
+    CV_SHELL_HOOK(Units, ReleaseSingleInstanceMutex),
+    CV_SHELL_HOOK(Units, EnableProgress),
+    CV_SHELL_HOOK(Units, EndProgress),
+    CV_SHELL_HOOK(Units, ProgressShownIn),
+    CV_SHELL_HOOK(Units, CopyImpastoSettings),
+    CV_SHELL_HOOK(Units, ShowImpastoSettings),
+    CV_SHELL_HOOK(Units, ShowPerspectiveGridSettings),
+    CV_SHELL_HOOK(Units, ShowHelpContents),
+    CV_SHELL_HOOK(Units, ShowHelpIndex),
+    CV_SHELL_HOOK(MenuState, ActiveEventsLocked),
+    CV_SHELL_HOOK(MenuState, HasSavableEvents),
+    CV_SHELL_HOOK(MenuState, ClipboardHasContent),
+    CV_SHELL_HOOK(MenuState, UpdateWindowMenu),
+    CV_SHELL_HOOK(MenuState, CloneSourceForm),
+    CV_SHELL_HOOK(MenuState, SetCloneSourceForm),
+    CV_SHELL_HOOK(MenuState, ShapeButtonDown),
+    CV_SHELL_HOOK(MenuState, DropperModeIndex),
+    CV_SHELL_HOOK(MenuState, BrushVariantNames),
+    CV_SHELL_HOOK(MenuState, ActiveBrushVariant),
+    CV_SHELL_HOOK(MenuState, SelectBrushVariant),
+};
+#undef CV_SHELL_HOOK
+
+// Hooks that may stay empty in the program, each with the working answer its
+// callers fall back on.
+const char* const HooksLeftEmpty[] = {
+    // New transparent layers are filled with 0 (no tiles), the value the
+    // layer palette's new layers get as well.
+    "Operations.TransparentFillValue",
+    // Save As runs the main window's own save dialog.
+    "Files.RunSaveDialog",
+    // The docks lie beside the workspace, not over it: the workspace's own
+    // area is the free area.
+    "Palettes.ApplyDockOffsets",
+    // The palette entries of the Window menu are brought up to date by the
+    // palettes' own handler of the menu's opening.
+    "MenuState.UpdateWindowMenu",
+};
+
+// The window that has the keyboard: an open menu's while one is open, else
+// the main window.
+QWindow* KeyboardWindow()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->windowHandle();
+    return MainForm->windowHandle();
+}
+
+// Keys as the window system delivers them: to the window with the keyboard,
+// through the application's own delivery (shortcuts first, then the window,
+// then its focus widget).
+void KeyDown(Qt::Key key, const QString& text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+             bool repeat = false)
+{
+    QTest::simulateEvent(KeyboardWindow(), true, key, modifiers, text, repeat);
+}
+
+void KeyUp(Qt::Key key, const QString& text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+           bool repeat = false)
+{
+    QTest::simulateEvent(KeyboardWindow(), false, key, modifiers, text, repeat);
+}
+
+void Press(Qt::Key key, const QString& text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    KeyDown(key, text, modifiers);
+    KeyUp(key, text, modifiers);
+}
+
+// A key held down: its press, the release and press pairs with which the
+// window system repeats it, and its release.
+void Hold(Qt::Key key, int32_t repeats, const QString& text = QString())
+{
+    KeyDown(key, text);
+    for (int32_t i = 0; i < repeats; ++i) {
+        KeyUp(key, text, Qt::NoModifier, true);
+        KeyDown(key, text, Qt::NoModifier, true);
+    }
+    KeyUp(key, text);
+}
+
+// Presses the title-bar button of a document window, the pointer moved
+// there first as a painter's hand moves it.
+void PressTitleBarButton(QMdiSubWindow* sub, QStyle::SubControl button)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(sub);
+    option.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub));
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = sub->windowFlags();
+    option.titleBarState = int(sub->windowState());
+    const QPoint at = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, button, sub).center();
+    QWidget* top = sub->window();
+    QTest::mouseMove(top->windowHandle(), sub->mapTo(top, at));
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, sub->mapTo(top, at));
 }
 
 class PainterSession
@@ -276,6 +537,8 @@ private:
     void MouseStroke(TPaintForm* window, std::initializer_list<QPoint> imagePoints);
     void TabletStroke(TPaintForm* window, const std::vector<std::pair<QPoint, double>>& samples);
 
+    void FirstStartLayout();
+    void EveryHookIsFilled();
     void NewImage();
     void ChooseBrushVariant();
     void ChooseColor();
@@ -288,11 +551,18 @@ private:
     void ReopenAndCompare();
     void PlayEvents();
     void PrintToPDF();
+    void SecondNewImage();
+    void KeysReachTheToolOnce();
+    void TypeText();
+    void EscapeClosesMenu();
+    void NoEnabledSubmenuIsEmpty();
+    void SecondStartHandsOverFilesWhileBusy();
     void ChangeAndQuit();
 
     QString m_Folder;
     bool m_QuitAsked = false;
     TPaintForm* m_Window = nullptr;
+    TPaintForm* m_Second = nullptr;
     std::vector<TLayerLook> m_Painted;
     std::vector<uint8_t> m_PaintedComposite;
     std::unique_ptr<QPointingDevice> m_Pen;
@@ -633,16 +903,299 @@ void PainterSession::PrintToPDF()
     EXPECT_TRUE(file.read(5).startsWith("%PDF-"));
 }
 
-// The painter paints on the reopened CVD picture and quits, declining to
-// save it and the played one: the program ends and the file keeps what was
-// saved before.
+// The first start with a fresh profile: the main window takes the screen's
+// free area, every palette the Window menu calls shown is on screen, and the
+// layer palette's buttons can be reached.
+void PainterSession::FirstStartLayout()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(MainForm->frameGeometry(), screen);
+    auto onScreen = [&](QWidget* widget) {
+        const QRect rect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        return widget->isVisible() && screen.contains(rect)
+               && QRect(MainForm->mapToGlobal(QPoint(0, 0)), MainForm->size()).contains(rect);
+    };
+    ASSERT_NE(LayerPaletteFrame, nullptr);
+    EXPECT_TRUE(onScreen(LayerPaletteFrame)) << "the layer palette";
+    EXPECT_TRUE(onScreen(LayerPaletteFrame->NewLayerBtn())) << "the layer palette's buttons";
+    ASSERT_NE(PaletteManager, nullptr);
+    QAction* windowMenu = MainForm->FindMenuItem(QStringLiteral("MenuWindow"));
+    ASSERT_NE(windowMenu, nullptr);
+    emit windowMenu->menu()->aboutToShow();
+    QStringList captions;
+    for (QAction* item : windowMenu->menu()->actions())
+        captions << item->text();
+    emit windowMenu->menu()->aboutToHide();
+    for (int32_t i = 0; i < PaletteManager->FrameCount(); ++i) {
+        TCVCustomPaletteFrame* frame = PaletteManager->GetFrame(i);
+        const bool saysShown = captions.contains(frame->PaletteCaption() + QStringLiteral(" ausblenden"));
+        const bool saysHidden = captions.contains(frame->PaletteCaption() + QStringLiteral(" einblenden"));
+        EXPECT_NE(saysShown, saysHidden) << frame->PaletteCaption().toStdString();
+        EXPECT_EQ(onScreen(frame), saysShown)
+            << frame->PaletteCaption().toStdString() << (saysShown ? " is said to be shown" : " is said to be hidden");
+    }
+}
+
+// After the real start-up every hook by which one part of the program calls
+// another is filled, but for the few listed with their fallback.
+void PainterSession::EveryHookIsFilled()
+{
+    QStringList empty;
+    for (const TNamedHook& hook : ShellHooks) {
+        const QString name = QString::fromLatin1(hook.Name);
+        const bool allowed = std::find_if(std::begin(HooksLeftEmpty), std::end(HooksLeftEmpty), [&](const char* left) {
+                                 return name == QLatin1String(left);
+                             }) != std::end(HooksLeftEmpty);
+        if (!hook.Filled() && !allowed)
+            empty << name;
+    }
+    const std::pair<const char*, bool> others[] = {
+        {"CreateColorSelectorForm", bool(CreateColorSelectorForm)},
+        {"CreateErrorReportForm", bool(CreateErrorReportForm)},
+        {"CreatePluginAboutForm", bool(CreatePluginAboutForm)},
+        {"ColorPaletteHooks.AllowEdit", bool(ColorPaletteHooks.AllowEdit)},
+        {"ColorPaletteHooks.PointerActionRunning", bool(ColorPaletteHooks.PointerActionRunning)},
+        {"ColorPaletteHooks.CurrentBrushCloneColor", bool(ColorPaletteHooks.CurrentBrushCloneColor)},
+        {"ColorPaletteHooks.SetCurrentBrushCloneColor", bool(ColorPaletteHooks.SetCurrentBrushCloneColor)},
+        {"ColorPaletteHooks.ShowCloneSettingsButton", bool(ColorPaletteHooks.ShowCloneSettingsButton)},
+        {"ColorPaletteHooks.CurrentMethodMask", bool(ColorPaletteHooks.CurrentMethodMask)},
+        {"ColorPaletteHooks.RepaintBrushGradientPicker", bool(ColorPaletteHooks.RepaintBrushGradientPicker)},
+        {"ColorPaletteHooks.TakeTextColorFromForeground", bool(ColorPaletteHooks.TakeTextColorFromForeground)},
+        {"ColorPaletteHooks.ShowColorValues", bool(ColorPaletteHooks.ShowColorValues)},
+        {"PresetServices.ShowColorDialog", bool(PresetServices.ShowColorDialog)},
+    };
+    for (const auto& [name, filled] : others)
+        if (!filled)
+            empty << QString::fromLatin1(name);
+    EXPECT_TRUE(empty.isEmpty()) << "empty hooks: " << empty.join(QStringLiteral(", ")).toStdString();
+}
+
+// Another new picture opens in the cascade of windows, inside the
+// workspace, at 100 % when it fits there, and its maximise button maximises
+// it.
+void PainterSession::SecondNewImage()
+{
+    const int before = MainForm->DocumentWindows().size();
+    WithModals({[](QWidget* modal) {
+                   auto* form = qobject_cast<TNewImageForm*>(modal);
+                   ASSERT_NE(form, nullptr) << modal->metaObject()->className();
+                   TypeInto(form->ImgWidthEdit, QStringLiteral("640"), false);
+                   TypeInto(form->ImgHeightEdit, QStringLiteral("480"), false);
+                   Click(form->OKBtn);
+               }},
+               [] { Choose("MenuFile", "MenuNew"); });
+    ASSERT_EQ(MainForm->DocumentWindows().size(), before + 1);
+    m_Second = GetActiveDocumentForm();
+    ASSERT_NE(m_Second, nullptr);
+    QMdiSubWindow* sub = m_Second->SubWindow();
+    ASSERT_NE(sub, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Second->FGE()));
+    EXPECT_TRUE(MainForm->MdiArea()->viewport()->rect().contains(sub->geometry()))
+        << "the window lies inside the workspace";
+    EXPECT_EQ(m_Second->FGE()->Scale(), 1.0f) << "a picture that fits the workspace opens at 100 %";
+    EXPECT_GE(m_Second->FGE()->width(), 640);
+    EXPECT_GE(m_Second->FGE()->height(), 480);
+    // It does not lie on top of another window's corner.
+    for (TPaintForm* other : MainForm->DocumentWindows())
+        if (other != m_Second && other->SubWindow() != nullptr && !other->SubWindow()->isMinimized())
+            EXPECT_NE(other->SubWindow()->pos(), sub->pos()) << other->FileName().toStdString();
+    EXPECT_EQ(sub->windowIcon().pixmap(16, 16).toImage(), ProgramBadgePixmap(16).toImage())
+        << "the document window bears the program's icon";
+    PressTitleBarButton(sub, QStyle::SC_TitleBarMaxButton);
+    EXPECT_TRUE(sub->isMaximized()) << "the maximise button maximises";
+    EXPECT_EQ(sub->size(), MainForm->MdiArea()->viewport()->size());
+    sub->showNormal();
+    FocusDocumentView(m_Second);
+}
+
+// Keys typed over the picture reach the active tool once each; a held key
+// is one press and one release, however often the window system repeats it.
+void PainterSession::KeysReachTheToolOnce()
+{
+    ASSERT_NE(m_Second, nullptr);
+    TCVDocumentContext* context = m_Second->Context();
+    Click(LayerPaletteFrame->NewLayerBtn());
+    MouseStroke(m_Second, {{40, 40}, {120, 90}});
+    if (::testing::Test::HasFatalFailure())
+        return;
+    TCVLayer* layer = GetActiveLayer(context);
+    ASSERT_NE(layer, nullptr);
+    FocusDocumentView(m_Second);
+
+    Press(Qt::Key_V, QStringLiteral("v"));
+    ASSERT_EQ(ToolManager->ActiveIndex(), ToolManager->IndexOfTool(QStringLiteral("MoveTool"))) << "V chooses the move tool";
+    const float left = layer->Location().Left;
+    const int32_t steps = m_Second->UndoManager()->StepCount();
+    Press(Qt::Key_Right);
+    EXPECT_EQ(layer->Location().Left, left + 1) << "one press of the arrow moves the layer one pixel";
+    EXPECT_EQ(m_Second->UndoManager()->StepCount(), steps + 1);
+    Hold(Qt::Key_Right, 2);
+    EXPECT_EQ(layer->Location().Left, left + 4) << "a held arrow moves once for the press and once a repeat";
+    EXPECT_EQ(m_Second->UndoManager()->StepCount(), steps + 2) << "one undo step for one press and release";
+
+    // Space lends the hand tool while it is held, repeats included.
+    const int32_t move = ToolManager->ActiveIndex();
+    const int32_t hand = ToolManager->IndexOfTool(QStringLiteral("HandTool"));
+    KeyDown(Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(ToolManager->ActiveIndex(), hand);
+    for (int32_t i = 0; i < 2; ++i) {
+        KeyUp(Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier, true);
+        EXPECT_EQ(ToolManager->ActiveIndex(), hand) << "a repeated release gives nothing back";
+        KeyDown(Qt::Key_Space, QStringLiteral(" "), Qt::NoModifier, true);
+    }
+    KeyUp(Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(ToolManager->ActiveIndex(), move) << "letting go gives the move tool back";
+}
+
+// Text typed with the text tool is stored once and drawn.
+void PainterSession::TypeText()
+{
+    ASSERT_NE(m_Second, nullptr);
+    TCVDocumentContext* context = m_Second->Context();
+    FocusDocumentView(m_Second);
+    Press(Qt::Key_T, QStringLiteral("t"));
+    ASSERT_EQ(ToolManager->ActiveIndex(), ToolManager->IndexOfTool(QStringLiteral("TextTool"))) << "T chooses the text tool";
+    const int32_t layers = GetLayerCount(context);
+    QWidget* view = m_Second->FGE();
+    const QPoint at = ViewPoint(m_Second, QPoint(30, 60));
+    QTest::mouseMove(view, at);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(GetLayerCount(context), layers + 1) << "the click makes a text layer";
+    auto* text = dynamic_cast<TCVTextLayer*>(GetActiveLayer(context));
+    ASSERT_NE(text, nullptr);
+    Press(Qt::Key_A, QStringLiteral("A"), Qt::ShiftModifier);
+    Press(Qt::Key_B, QStringLiteral("b"));
+    EXPECT_EQ(text->Lines(), QStringList({QStringLiteral("Ab")}));
+    EXPECT_EQ(ToolManager->ActiveIndex(), ToolManager->IndexOfTool(QStringLiteral("TextTool")))
+        << "letters typed into the text are not tool keys";
+    // The text is drawn: the layer holds opaque pixels of the text colour.
+    QWidget* apply = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == QLatin1String("TextApplyBtn") && widget->isVisible())
+            apply = widget;
+    ASSERT_NE(apply, nullptr) << "the tool options offer to apply the text";
+    Click(apply);
+    const std::vector<uint8_t> pixels = ReadPixels(text->Bitmap());
+    int32_t inked = 0;
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        inked += pixels[i] > 128 ? 1 : 0;
+    EXPECT_GT(inked, 20) << "the letters are drawn on the text layer";
+    Press(Qt::Key_V, QStringLiteral("v"));
+}
+
+// Escape closes a menu opened from the menu bar.
+void PainterSession::EscapeClosesMenu()
+{
+    QMenuBar* bar = MainForm->menuBar();
+    ASSERT_NE(bar, nullptr);
+    QAction* file = MainForm->FindMenuItem(QStringLiteral("MenuFile"));
+    ASSERT_NE(file, nullptr);
+    const QPoint at = bar->actionGeometry(file).center();
+    QTest::mouseMove(MainForm->windowHandle(), bar->mapTo(MainForm, at));
+    QTest::mouseClick(MainForm->windowHandle(), Qt::LeftButton, Qt::NoModifier, bar->mapTo(MainForm, at));
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activePopupWidget() == file->menu(); }, 5000))
+        << "the File menu opens";
+    Press(Qt::Key_Down);
+    EXPECT_EQ(QApplication::activePopupWidget(), file->menu()) << "the arrows move within the menu";
+    Press(Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }, 2000))
+        << "Escape closes the menu";
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+}
+
+// With a picture open, every submenu that can be chosen offers something.
+void PainterSession::NoEnabledSubmenuIsEmpty()
+{
+    for (QAction* top : MainForm->menuBar()->actions()) {
+        if (top->menu() == nullptr)
+            continue;
+        emit top->menu()->aboutToShow();
+        for (QAction* item : top->menu()->actions())
+            if (item->menu() != nullptr && item->isEnabled() && item->isVisible()) {
+                emit item->menu()->aboutToShow();
+                EXPECT_FALSE(item->menu()->actions().isEmpty())
+                    << item->objectName().toStdString() << " is enabled and empty";
+                emit item->menu()->aboutToHide();
+            }
+        emit top->menu()->aboutToHide();
+    }
+}
+
+// A second start hands two pictures over while the program is busy opening
+// one that a start before it handed over: all three open.
+void PainterSession::SecondStartHandsOverFilesWhileBusy()
+{
+    QStringList files;
+    for (const char* name : {"first.png", "second.png", "third.png"}) {
+        files << File(name);
+        ASSERT_TRUE(QFile::copy(File("painting.png"), files.last()));
+    }
+    auto secondStart = [](const QStringList& arguments) {
+        QProcess start;
+        start.start(QStringLiteral(CORVENNA_PROGRAM_DIR "/Corvenna"), arguments);
+        return start.waitForFinished(30000) && start.exitStatus() == QProcess::NormalExit && start.exitCode() == 0;
+    };
+    auto opened = [&files](int32_t count) {
+        int32_t found = 0;
+        for (TPaintForm* window : MainForm->DocumentWindows())
+            found += files.mid(0, count).contains(window->FileName()) ? 1 : 0;
+        return found;
+    };
+    // While the program opens the first picture (it processes events as it
+    // does), the next start hands over the other two.
+    const auto handler = SingleInstanceArgumentsHandler;
+    bool handedOver = false;
+    bool secondStarted = false;
+    SingleInstanceArgumentsHandler = [&](const QStringList& names) {
+        if (!handedOver && names == QStringList(files.first())) {
+            handedOver = true;
+            QTimer::singleShot(0, [&] {
+                secondStarted = secondStart({files[1], files[2]});
+                // The receiver queues the names just after it answered.
+                QElapsedTimer waited;
+                waited.start();
+                while (waited.elapsed() < 1000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            });
+        }
+        handler(names);
+    };
+    ASSERT_TRUE(secondStart({files.first()}));
+    const bool all = WaitUntil([&] { return opened(3) == 3; }, 20000);
+    SingleInstanceArgumentsHandler = handler;
+    EXPECT_TRUE(handedOver);
+    EXPECT_TRUE(secondStarted);
+    EXPECT_TRUE(all) << opened(3) << " of the three handed-over pictures opened";
+    for (TPaintForm* window : MainForm->DocumentWindows())
+        if (files.contains(window->FileName()))
+            window->CloseDocument(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The painter paints on the reopened CVD picture, turns to the played one
+// and quits: the question about the CVD picture is answered Yes, which saves
+// that picture (not the active one), the played one is not saved, and the
+// program ends.
 void PainterSession::ChangeAndQuit()
 {
+    if (m_Second != nullptr) {
+        MainForm->MdiArea()->setActiveSubWindow(m_Second->SubWindow());
+        WithModals({Answer("No")}, [] { Choose("MenuFile", "MenuCloseChild"); });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_Second = nullptr;
+    }
     TPaintForm* window = nullptr;
-    for (TPaintForm* open : MainForm->DocumentWindows())
+    TPaintForm* played = nullptr;
+    for (TPaintForm* open : MainForm->DocumentWindows()) {
         if (open->FileName() == File("painting.cvd"))
             window = open;
+        else if (IsDocumentModified(open) != 0)
+            played = open;
+    }
     ASSERT_NE(window, nullptr);
+    ASSERT_NE(played, nullptr);
     MainForm->MdiArea()->setActiveSubWindow(window->SubWindow());
     ASSERT_EQ(GetActiveDocumentForm(), window);
     QFile saved(window->FileName());
@@ -653,21 +1206,49 @@ void PainterSession::ChangeAndQuit()
     if (::testing::Test::HasFatalFailure())
         return;
     ASSERT_NE(IsDocumentModified(window), 0);
+    const QString playedName = played->FileName();
+    MainForm->MdiArea()->setActiveSubWindow(played->SubWindow());
     m_QuitAsked = true;
-    WithModals({Answer("No"), Answer("No")}, [] { Choose("MenuFile", "MenuQuit"); });
+    QStringList asked;
+    auto note = [&asked](const char* button) {
+        return [&asked, button](QWidget* modal) {
+            asked << Texts(modal);
+            Answer(button)(modal);
+        };
+    };
+    // While the question is open another window may be the active one (the
+    // window system hands the activation back late); the answer belongs to
+    // the window that asked. Saving a CVD file notes what the compatibility
+    // option does.
+    QPointer<QMdiSubWindow> other = played->SubWindow();
+    auto yesWhileAnotherIsActive = [&asked, other](QWidget* modal) {
+        asked << Texts(modal);
+        if (other != nullptr)
+            MainForm->MdiArea()->setActiveSubWindow(other);
+        Answer("Yes")(modal);
+    };
+    WithModals({yesWhileAnotherIsActive, PressOK, note("No")}, [] { Choose("MenuFile", "MenuQuit"); });
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("painting.cvd"))) << asked[0].toStdString();
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), before) << "declining to save left the file alone";
+    EXPECT_NE(saved.readAll(), before) << "Yes saved the picture that asked";
+    EXPECT_FALSE(QFileInfo::exists(playedName)) << "the played picture was not saved";
 }
 
 void PainterSession::Run()
 {
     const std::vector<void (PainterSession::*)()> steps = {
+        &PainterSession::FirstStartLayout, &PainterSession::EveryHookIsFilled,
         &PainterSession::NewImage,        &PainterSession::ChooseBrushVariant,
         &PainterSession::ChooseColor,     &PainterSession::PaintWithMouseAndPen,
         &PainterSession::UndoAndRedo,     &PainterSession::AddLayerWithModeAndOpacity,
         &PainterSession::SaveAsCVDAndPNG, &PainterSession::SaveEvents,
         &PainterSession::ReopenAndCompare, &PainterSession::PlayEvents,
-        &PainterSession::PrintToPDF,      &PainterSession::ChangeAndQuit,
+        &PainterSession::PrintToPDF,      &PainterSession::SecondNewImage,
+        &PainterSession::KeysReachTheToolOnce, &PainterSession::TypeText,
+        &PainterSession::EscapeClosesMenu, &PainterSession::NoEnabledSubmenuIsEmpty,
+        &PainterSession::SecondStartHandsOverFilesWhileBusy,
+        &PainterSession::ChangeAndQuit,
     };
     // Not in the session: running a filter from the Filter menu and undoing
     // it. The standard plug-in library registers file loaders and savers
@@ -715,7 +1296,7 @@ TEST(WholeProgram, APainterPaintsSavesReopensReplaysPrintsAndQuits)
     begin.start();
     // Anything that keeps the program from ending fails the test instead of
     // hanging it.
-    QTimer::singleShot(50000, [] {
+    QTimer::singleShot(120000, [] {
         ADD_FAILURE() << "the program did not end";
         QCoreApplication::exit(99);
     });

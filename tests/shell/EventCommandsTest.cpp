@@ -372,7 +372,9 @@ TEST_F(EventCommandsTest, MissingFilesAndDurations)
     }, [&] { return !PlayEventFile(m_Home.filePath(QStringLiteral("none.cve")), false); }));
     EXPECT_EQ(shown.size(), 1u);
 
-    EXPECT_EQ(FormatPlaybackDuration(800), QStringLiteral("1 Sekunden"));
+    EXPECT_EQ(FormatPlaybackDuration(800), QStringLiteral("1 Sekunde"));
+    EXPECT_EQ(FormatPlaybackDuration(1400), QStringLiteral("1 Sekunde"));
+    EXPECT_EQ(FormatPlaybackDuration(1600), QStringLiteral("2 Sekunden"));
     EXPECT_EQ(FormatPlaybackDuration(42000), QStringLiteral("42 Sekunden"));
     EXPECT_EQ(FormatPlaybackDuration(90000),
               QStringLiteral("1") + QLocale::system().decimalPoint() + QStringLiteral("5 Minuten"));

@@ -49,19 +49,29 @@ TEST(DDEManager, QueueOpensForwardedNamesFirstThenTheCommandLineThenAtOnce)
     EXPECT_EQ(manager.BusyCount(), 0);
 }
 
-TEST(DDEManager, RequestsArrivingWhileItHandsNamesOverAreDropped)
+TEST(DDEManager, RequestsArrivingWhileItHandsNamesOverAreOpenedInTurn)
 {
     TCVDDEManager manager;
     QStringList opened;
-    manager.CommandLine = [] { return QStringList(); };
+    manager.CommandLine = [] { return QStringList({"/cmd.cvd"}); };
+    // Requests that arrive while a name is being opened (message processing),
+    // during start-up and afterwards: none is lost, each waits its turn.
     manager.OnOpen = [&](const QString& name) {
         opened << name;
-        // A request that arrives while this one is handled (message processing).
-        manager.ExecuteMacro({"/nested.cvd"});
+        if (name == QLatin1String("/cmd.cvd"))
+            manager.ExecuteMacro({"/during-start.cvd"});
+        if (name == QLatin1String("/a.cvd"))
+            manager.ExecuteMacro({"/nested1.cvd", "\"/nested2.cvd\""});
+        if (name == QLatin1String("/nested1.cvd"))
+            manager.ExecuteMacro({"/deeper.cvd"});
     };
     manager.SetReady();
+    EXPECT_EQ(opened, QStringList({"/cmd.cvd", "/during-start.cvd"}));
+    opened.clear();
     manager.ExecuteMacro({"/a.cvd", "/b.cvd"});
-    EXPECT_EQ(opened, QStringList({"/a.cvd", "/b.cvd"}));
+    EXPECT_EQ(opened, QStringList({"/a.cvd", "/b.cvd", "/nested1.cvd", "/nested2.cvd", "/deeper.cvd"}));
+    EXPECT_TRUE(manager.Queue().isEmpty());
+    EXPECT_EQ(manager.BusyCount(), 0);
 
     // A request that raises ends the request and leaves the count at 0.
     manager.OnOpen = [](const QString&) { throw std::runtime_error("broken"); };
