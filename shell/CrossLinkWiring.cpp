@@ -3,6 +3,7 @@
 #include "CVControls/CVGradientSelectorBtn.h"
 #include "CVControls/CVSpinEditEx.h" // before the paper picker, whose header needs it
 #include "CVControls/CVPaperSelectorBtn.h"
+#include "engine/FGE_TileTypes.h"
 #include "history/DocumentEventServices.h"
 #include "history/EventPlayback.h"
 #include "history/EventServices.h"
@@ -66,6 +67,8 @@ void InstallCrossLinkWiring()
     LayerPaletteServices.ReportSkippedReplay = [](const QString& message) { LogSkippedEventRecord(message); };
 
     // The system report names the tablet the tablet component found.
+    // The engine's count of open tile locks.
+    ReportSources.TileReferenceCount = []() -> int64_t { return TileLockCount.load(std::memory_order_relaxed); };
     ReportSources.Tablet = [](QString& name, QString& id) {
         if (WinTabTablet == nullptr || !WinTabTablet->TabletPresent())
             return false;

@@ -569,7 +569,7 @@ void TMainForm::ConnectMenuCommands()
     on("MenuWindowCloseAll", [this] { RunCommand([this] { CloseAllDocuments(true); }); });
     on("MenuWindowCascade", [this] { m_MdiArea->cascadeSubWindows(); });
     on("MenuWindowTileHorizontal", [this] { m_MdiArea->tileSubWindows(); });
-    on("MenuWindowArrange", [this] { m_MdiArea->tileSubWindows(); });
+    on("MenuWindowArrange", [this] { ArrangeMinimizedWindows(); });
     on("MenuWindowMinimizeAll", [this] {
         for (QMdiSubWindow* sub : m_MdiArea->subWindowList())
             sub->showMinimized();
@@ -788,6 +788,30 @@ void TMainForm::SubWindowActivated()
                 m_ActiveDocument = nullptr;
         });
         window->TntFormActivate();
+    }
+}
+
+// The icons of the minimized document windows in rows along the bottom of
+// the workspace, left to right, a further row above when one is full; the
+// other windows stay where they are.
+void TMainForm::ArrangeMinimizedWindows()
+{
+    const QRect area = m_MdiArea->viewport()->rect();
+    int32_t x = area.left();
+    int32_t bottom = area.bottom() + 1;
+    int32_t rowHeight = 0;
+    for (QMdiSubWindow* sub : m_MdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (!sub->isMinimized())
+            continue;
+        const QSize size = sub->size();
+        if (x > area.left() && x + size.width() > area.right() + 1) {
+            x = area.left();
+            bottom -= rowHeight;
+            rowHeight = 0;
+        }
+        rowHeight = std::max(rowHeight, size.height());
+        sub->move(x, bottom - size.height());
+        x += size.width();
     }
 }
 

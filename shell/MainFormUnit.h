@@ -116,6 +116,8 @@ public:
     // Save and Save As act on the given document window (the one whose save
     // question runs them), by default the active one.
     void MenuSaveClick(TPaintForm* window = nullptr);
+    // The Window menu's "arrange icons".
+    void ArrangeMinimizedWindows();
     void MenuSaveAsClick(TPaintForm* window = nullptr);
     void MenuIterativeSaveClick();
     // The save dialog's 1-based filter index of the document's extension.

@@ -1,5 +1,7 @@
 #include "shell/MenuStateRules.h"
 
+#include "foundation/ui/ErrorDialogs.h"
+
 #include "engine/CVLayers.h"
 #include "engine/FGE_Bitmap.h"
 #include "engine/FGE_Document.h"
@@ -582,10 +584,19 @@ void RebuildWindowMenuDocuments(TMainForm* form)
         item->setCheckable(true);
         item->setChecked(doc == active);
         QPointer<TPaintForm> guarded(doc);
-        // MenuMDIItemClick: the window comes to the front.
+        // MenuMDIItemClick: a minimized window is maximized, any other is
+        // brought to the front.
         QObject::connect(item, &QAction::triggered, form, [form, guarded] {
-            if (guarded != nullptr && guarded->SubWindow() != nullptr)
-                form->MdiArea()->setActiveSubWindow(guarded->SubWindow());
+            try {
+                QMdiSubWindow* sub = guarded != nullptr ? guarded->SubWindow() : nullptr;
+                if (sub == nullptr)
+                    return;
+                if (sub->isMinimized())
+                    sub->showMaximized();
+                form->MdiArea()->setActiveSubWindow(sub);
+            } catch (...) {
+                ShowCommandError();
+            }
         });
         window->menu()->addAction(item);
     }

@@ -545,7 +545,8 @@ bool TPaintForm::TntFormCanResize() const
 QSize TPaintForm::TntFormConstrainedResize() const
 {
     const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    return QSize(250, 250 + caption);
+    const int status = m_StatusBar != nullptr ? m_StatusBar->sizeHint().height() : 0;
+    return QSize(250, 250 + status + caption);
 }
 
 void TPaintForm::TntFormResize()

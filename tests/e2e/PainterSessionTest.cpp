@@ -33,6 +33,7 @@
 #include "tools/ToolManager.h"
 #include "shell/PaintFormUnit.h"
 #include "history/UndoRedoManager.h"
+#include "shell/DebugLib.h"
 #include "shell/SessionManager.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellSeams.h"
@@ -51,6 +52,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QMdiArea>
@@ -552,6 +554,7 @@ private:
     void PlayEvents();
     void PrintToPDF();
     void SecondNewImage();
+    void WindowMenuArrangesAndRestores();
     void KeysReachTheToolOnce();
     void TypeText();
     void EscapeClosesMenu();
@@ -963,6 +966,7 @@ void PainterSession::EveryHookIsFilled()
         {"ColorPaletteHooks.TakeTextColorFromForeground", bool(ColorPaletteHooks.TakeTextColorFromForeground)},
         {"ColorPaletteHooks.ShowColorValues", bool(ColorPaletteHooks.ShowColorValues)},
         {"PresetServices.ShowColorDialog", bool(PresetServices.ShowColorDialog)},
+        {"ReportSources.TileReferenceCount", bool(ReportSources.TileReferenceCount)},
     };
     for (const auto& [name, filled] : others)
         if (!filled)
@@ -999,11 +1003,47 @@ void PainterSession::SecondNewImage()
     for (TPaintForm* other : MainForm->DocumentWindows())
         if (other != m_Second && other->SubWindow() != nullptr && !other->SubWindow()->isMinimized())
             EXPECT_NE(other->SubWindow()->pos(), sub->pos()) << other->FileName().toStdString();
+    EXPECT_GE(sub->minimumHeight(), 250 + m_Second->StatusBar()->sizeHint().height())
+        << "the smallest window still shows 250 pixels of picture above its status bar";
     EXPECT_EQ(sub->windowIcon().pixmap(16, 16).toImage(), ProgramBadgePixmap(16).toImage())
         << "the document window bears the program's icon";
     PressTitleBarButton(sub, QStyle::SC_TitleBarMaxButton);
     EXPECT_TRUE(sub->isMaximized()) << "the maximise button maximises";
     EXPECT_EQ(sub->size(), MainForm->MdiArea()->viewport()->size());
+    sub->showNormal();
+    FocusDocumentView(m_Second);
+}
+
+// The Window menu lines up the minimized windows' icons along the bottom of
+// the workspace, and its entry of a minimized window brings it back
+// maximized.
+void PainterSession::WindowMenuArrangesAndRestores()
+{
+    ASSERT_NE(m_Second, nullptr);
+    QMdiSubWindow* sub = m_Second->SubWindow();
+    std::vector<std::pair<QMdiSubWindow*, QRect>> others;
+    for (TPaintForm* other : MainForm->DocumentWindows())
+        if (other != m_Second && other->SubWindow() != nullptr)
+            others.push_back({other->SubWindow(), other->SubWindow()->geometry()});
+    sub->showMinimized();
+    ASSERT_TRUE(sub->isMinimized());
+    sub->move(300, 200);
+    Choose("MenuWindow", "MenuWindowArrange");
+    const QRect area = MainForm->MdiArea()->viewport()->rect();
+    EXPECT_EQ(sub->geometry().bottomLeft(), area.bottomLeft()) << "the icon lies in the bottom left corner";
+    for (const auto& [other, geometry] : others)
+        EXPECT_EQ(other->geometry(), geometry) << "windows that are not minimized stay where they are";
+    QAction* windowMenu = MainForm->FindMenuItem(QStringLiteral("MenuWindow"));
+    emit windowMenu->menu()->aboutToShow();
+    QAction* entry = nullptr;
+    for (QAction* item : windowMenu->menu()->actions())
+        if (item->text() == m_Second->windowTitle())
+            entry = item;
+    ASSERT_NE(entry, nullptr) << "the Window menu lists the window";
+    entry->trigger();
+    emit windowMenu->menu()->aboutToHide();
+    EXPECT_TRUE(sub->isMaximized()) << "the minimized window comes back maximized";
+    EXPECT_EQ(GetActiveDocumentForm(), m_Second);
     sub->showNormal();
     FocusDocumentView(m_Second);
 }
@@ -1245,7 +1285,7 @@ void PainterSession::Run()
         &PainterSession::SaveAsCVDAndPNG, &PainterSession::SaveEvents,
         &PainterSession::ReopenAndCompare, &PainterSession::PlayEvents,
         &PainterSession::PrintToPDF,      &PainterSession::SecondNewImage,
-        &PainterSession::KeysReachTheToolOnce, &PainterSession::TypeText,
+        &PainterSession::WindowMenuArrangesAndRestores, &PainterSession::KeysReachTheToolOnce, &PainterSession::TypeText,
         &PainterSession::EscapeClosesMenu, &PainterSession::NoEnabledSubmenuIsEmpty,
         &PainterSession::SecondStartHandsOverFilesWhileBusy,
         &PainterSession::ChangeAndQuit,
