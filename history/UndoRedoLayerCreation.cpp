@@ -3,6 +3,7 @@
 #include "engine/CVLayers.h"
 #include "history/DocumentWindowAccess.h"
 #include "history/UndoLayerAccess.h"
+#include "history/UndoRedoGroupLayerProperties.h"
 
 void TCVUndoRedoLayerList::AddLayer(TCVLayer* layer)
 {
@@ -52,8 +53,13 @@ void TCVUndoRedoLayerCreation::Apply(TCVDocumentWindowAccess* window, TCVUndoRed
 {
     auto* saved = latest ? latest->Facet<TCVUndoRedoLayerCreation>() : nullptr;
     for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it) {
-        if (saved && saved->IndexOfId(it->Id) < 0)
-            saved->AddLayer(FindLayerById(window, it->Id));
+        if (saved && saved->IndexOfId(it->Id) < 0) {
+            TCVLayer* layer = FindLayerById(window, it->Id);
+            saved->AddLayer(layer);
+            // Taking the layer away changes its group's child list.
+            if (layer)
+                latest->Facet<TCVUndoRedoGroupLayerProperties>()->AddLayer(layer->ParentGroup());
+        }
         if (direction == udStepBack)
             Remove(window, *it, true);
         else if (direction == udRestoreNewest)

@@ -3,6 +3,7 @@
 #include "engine/CVLayers.h"
 #include "history/DocumentWindowAccess.h"
 #include "history/UndoLayerAccess.h"
+#include "history/UndoRedoGroupLayerProperties.h"
 #include "history/UndoRedoLayerDeletion.h"
 
 void TCVUndoRedoLayerProperties::AddLayer(TCVLayer* layer)
@@ -60,9 +61,18 @@ void TCVUndoRedoLayerProperties::Apply(TCVDocumentWindowAccess* window, TCVUndoR
 {
     auto* saved = latest ? latest->Facet<TCVUndoRedoLayerProperties>() : nullptr;
     for (size_t i = 0; i < FEntries.size(); ++i) {
-        if (!saved || saved->IndexOfId(FEntries[i].Id) >= 0 || LayerDeletedByItem(Owner(), FEntries[i].Id))
+        if (!saved)
+            break;
+        // Writing the membership back changes the child lists of the group
+        // the layer joins and of the one it leaves: they are saved first.
+        auto* groups = latest->Facet<TCVUndoRedoGroupLayerProperties>();
+        if (FEntries[i].ParentId >= 0)
+            groups->AddLayer(FindGroupById(window, FEntries[i].ParentId));
+        if (saved->IndexOfId(FEntries[i].Id) >= 0 || LayerDeletedByItem(Owner(), FEntries[i].Id))
             continue;
         TCVLayer* layer = FindLayerById(window, FEntries[i].Id);
+        if (layer)
+            groups->AddLayer(layer->ParentGroup());
         saved->AddLayer(layer);
         // A group's colour label goes to its members when it is written
         // back: their own labels are saved with it.

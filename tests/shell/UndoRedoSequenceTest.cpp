@@ -165,6 +165,19 @@ TLayerDocumentState Comparable(TLayerDocumentState state)
     return state;
 }
 
+// A group's child list runs from its topmost member down, directly below it
+// in the stack; empty when every group's does.
+std::string ChildOrderProblem(const TLayerDocumentState& state)
+{
+    for (size_t g = 0; g < state.Layers.size(); ++g) {
+        const std::vector<int32_t>& children = state.Layers[g].ChildIds;
+        for (size_t p = 0; p < children.size(); ++p)
+            if (p + 1 > g || state.Layers[g - p - 1].Id != children[p])
+                return "left the child list of group " + std::to_string(state.Layers[g].Id) + " out of stack order";
+    }
+    return {};
+}
+
 // The lines of the two printed states that differ.
 std::string Difference(const TLayerDocumentState& expected, const TLayerDocumentState& found)
 {
@@ -513,6 +526,9 @@ protected:
     std::string Check(const std::vector<TOp>& ops)
     {
         CloseDocuments();
+        // Each sequence starts with an empty clipboard, so that it runs the
+        // same alone and after others.
+        m_Clipboard.Clear();
         TPaintForm* window = StartDocument();
         TCVUndoRedoManager* history = GetDocumentUndoManager(window);
         std::vector<TLayerDocumentState> states {Comparable(LayerStateOf(window))};
@@ -523,6 +539,8 @@ protected:
             if (GetActiveDocumentForm() != window)
                 return "command " + std::to_string(i) + " left another window active";
             TLayerDocumentState now = Comparable(LayerStateOf(window));
+            if (const std::string order = ChildOrderProblem(now); !order.empty())
+                return "command " + std::to_string(i) + " " + order;
             if (history->StepCount() == steps + 1) {
                 states.push_back(std::move(now));
             } else if (history->StepCount() == steps) {
@@ -542,6 +560,11 @@ protected:
         TCVChangedArea area;
         const auto expect = [&](int32_t position, const char* how) -> bool {
             const TLayerDocumentState now = Comparable(LayerStateOf(window));
+            if (const std::string order = ChildOrderProblem(now); !order.empty()) {
+                problem << how << " step " << position << " " << order << "\n"
+                        << Difference(states[size_t(position)], now);
+                return false;
+            }
             if (now == states[size_t(position)])
                 return true;
             problem << how << " step " << position << " of " << last << "\n"
@@ -618,7 +641,7 @@ uint32_t FirstSeed()
     return text != nullptr ? uint32_t(std::strtoul(text, nullptr, 10)) : 1;
 }
 
-TEST_F(UndoRedoSequenceTest, DISABLED_SeededSequencesComeBackExactlyAtEveryStep)
+TEST_F(UndoRedoSequenceTest, SeededSequencesComeBackExactlyAtEveryStep)
 {
     const int32_t count = SequenceCount();
     const uint32_t first = FirstSeed();
@@ -744,6 +767,14 @@ TEST_F(UndoRedoSequenceTest, RedoKeepsAGroupsChildrenInStackOrder)
 {
     ExpectSequenceHolds({{opMoveUp, 10, 803, 939}, {opPaste, 1000, 94, 914}, {opNewLayer, 1000, 727, 779},
                          {opMoveDown, 6, 745, 548}});
+    ExpectSequenceHolds({{opMoveUp, 10, 803, 939}, {opBlendMode, 1000, 568, 93}, {opNewLayer, 1000, 727, 779}});
+}
+
+TEST_F(UndoRedoSequenceTest, StrokesAndRectangleSelectionsComeBackExactly)
+{
+    ExpectSequenceHolds({{opStroke, 1, 440, 405}, {opRectangle, 1000, 974, 778}, {opStroke, 2, 100, 300}});
+    // Each drag made its step.
+    EXPECT_EQ(GetDocumentUndoManager(GetActiveDocumentForm())->StepCount(), 4);
 }
 
 }  // namespace
