@@ -758,6 +758,8 @@ TEST_F(UndoRedoSequenceTest, SavedSelectionsKeepTheirOrderWhenCreationsAndDeleti
 {
     ExpectSequenceHolds({{opSelectAll, 1000, 0, 0}, {opSaveSelection, 1000, 0, 0}, {opDeleteSelection, 1000, 0, 0},
                          {opNewSelection, 1000, 0, 0}});
+    ExpectSequenceHolds({{opNewSelection, 4, 959, 923}, {opNewSelection, 1000, 369, 198},
+                         {opNewSelection, 1000, 951, 726}});
 }
 
 TEST_F(UndoRedoSequenceTest, ADeletionThatDeletesNothingRecordsNothing)
