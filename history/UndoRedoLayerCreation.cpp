@@ -4,6 +4,7 @@
 #include "history/DocumentWindowAccess.h"
 #include "history/UndoLayerAccess.h"
 #include "history/UndoRedoGroupLayerProperties.h"
+#include "history/UndoRedoLayerDeletion.h"
 
 void TCVUndoRedoLayerList::AddLayer(TCVLayer* layer)
 {
@@ -57,8 +58,8 @@ void TCVUndoRedoLayerCreation::Apply(TCVDocumentWindowAccess* window, TCVUndoRed
             TCVLayer* layer = FindLayerById(window, it->Id);
             saved->AddLayer(layer);
             // Taking the layer away changes its group's child list.
-            if (layer)
-                latest->Facet<TCVUndoRedoGroupLayerProperties>()->AddLayer(layer->ParentGroup());
+            if (TCVGroupLayer* group = layer ? layer->ParentGroup() : nullptr; group && !LayerDeletedByItem(latest, group->Id()))
+                latest->Facet<TCVUndoRedoGroupLayerProperties>()->AddLayer(group);
         }
         if (direction == udStepBack)
             Remove(window, *it, true);

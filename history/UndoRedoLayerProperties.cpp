@@ -65,14 +65,19 @@ void TCVUndoRedoLayerProperties::Apply(TCVDocumentWindowAccess* window, TCVUndoR
             break;
         // Writing the membership back changes the child lists of the group
         // the layer joins and of the one it leaves: they are saved first.
+        // A group the newest state no longer has is left alone.
         auto* groups = latest->Facet<TCVUndoRedoGroupLayerProperties>();
+        const auto saveGroup = [&](TCVGroupLayer* group) {
+            if (group && !LayerDeletedByItem(latest, group->Id()))
+                groups->AddLayer(group);
+        };
         if (FEntries[i].ParentId >= 0)
-            groups->AddLayer(FindGroupById(window, FEntries[i].ParentId));
+            saveGroup(FindGroupById(window, FEntries[i].ParentId));
         if (saved->IndexOfId(FEntries[i].Id) >= 0 || LayerDeletedByItem(Owner(), FEntries[i].Id))
             continue;
         TCVLayer* layer = FindLayerById(window, FEntries[i].Id);
         if (layer)
-            groups->AddLayer(layer->ParentGroup());
+            saveGroup(layer->ParentGroup());
         saved->AddLayer(layer);
         // A group's colour label goes to its members when it is written
         // back: their own labels are saved with it.

@@ -799,4 +799,10 @@ TEST_F(UndoRedoSequenceTest, StrokesAndRectangleSelectionsComeBackExactly)
     EXPECT_EQ(GetDocumentUndoManager(GetActiveDocumentForm())->StepCount(), 4);
 }
 
+TEST_F(UndoRedoSequenceTest, ALayerMovedIntoANewGroupStaysInItOnRedo)
+{
+    ExpectSequenceHolds({{opMoveUp, 9, 90, 604}, {opUngroup, 3, 257, 51}, {opNewGroup, 1000, 81, 174},
+                         {opBlendMode, 2, 442, 989}, {opMoveUp, 1000, 327, 978}});
+}
+
 }  // namespace
