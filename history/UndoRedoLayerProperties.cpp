@@ -50,7 +50,10 @@ void TCVUndoRedoLayerProperties::RestoreEntry(TCVDocumentWindowAccess* window, i
     } else if (TCVGroupLayer* own = layer->ParentGroup()) {
         own->RemoveLayer(layer);
     }
-    layer->SetColorLabel(entry.ColorLabel);
+    // A group's label goes to its members when it is set: a group whose
+    // label stays leaves its members' own labels alone.
+    if (layer->ColorLabel() != entry.ColorLabel)
+        layer->SetColorLabel(entry.ColorLabel);
     if (layer->Kind() == kLayerKindText || layer->CreatedKind() == kLayerKindText)
         if (auto* text = dynamic_cast<TCVTextLayer*>(layer))
             text->SetTextState(entry.Kind);

@@ -234,6 +234,9 @@ protected:
         }
         m_HideNoneSelected = PreferencesManager->GetPreferences()->HideNoneSelectedWarning;
         PreferencesManager->GetPreferences()->HideNoneSelectedWarning = true;
+        // A history long enough for the longest sequence.
+        m_HistoryCount = PreferencesManager->GetPreferences()->UndoHistoryCount;
+        PreferencesManager->GetPreferences()->UndoHistoryCount = 100;
         m_Layers = std::make_unique<TLayerPaletteFrame>(m_Form.get());
         LayerPaletteFrame = m_Layers.get();
         m_Selections = std::make_unique<TSelectionPaletteFrame>(m_Form.get());
@@ -277,6 +280,7 @@ protected:
         ClipboardManager = nullptr;
         ColorManager = nullptr;
         PreferencesManager->GetPreferences()->HideNoneSelectedWarning = m_HideNoneSelected;
+        PreferencesManager->GetPreferences()->UndoHistoryCount = m_HistoryCount;
         if (m_Preferences) {
             PreferencesManager = nullptr;
             m_Preferences.reset();
@@ -634,6 +638,7 @@ protected:
 
     std::unique_ptr<TCVPreferencesManager> m_Preferences;
     bool m_HideNoneSelected = false;
+    int32_t m_HistoryCount = 20;
     std::unique_ptr<TCVInputControllerManager> m_Input;
     std::unique_ptr<TCVToolManager> m_Tools;
     TCVColorManager m_Colors;
@@ -778,6 +783,8 @@ TEST_F(UndoRedoSequenceTest, AGroupMemberKeepsItsColourLabelOnRedo)
 {
     ExpectSequenceHolds({{opMergeDown, 7, 137, 211}, {opNewLayer, 6, 995, 990}, {opMoveDown, 4, 367, 24},
                          {opProperties, 1000, 697, 417}});
+    // And on undo of a step that records its group.
+    ExpectSequenceHolds({{opMoveToFront, 8, 698, 188}, {opProperties, 2, 135, 890}, {opMoveToFront, 3, 419, 661}});
 }
 
 TEST_F(UndoRedoSequenceTest, ACroppedTextLayerKeepsItsPixelsThroughCanvasSize)
