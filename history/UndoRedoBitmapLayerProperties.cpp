@@ -4,6 +4,7 @@
 #include "history/DocumentWindowAccess.h"
 #include "history/UndoLayerAccess.h"
 #include "history/UndoRedoLayerDeletion.h"
+#include "history/UndoRedoTextLayerProperties.h"
 
 #include <algorithm>
 
@@ -31,7 +32,10 @@ void TCVUndoRedoBitmapLayerProperties::Apply(TCVDocumentWindowAccess* window, TC
     TCVDocumentViewAccess* view = GetDocumentViewer(window);
     for (const TCVUndoBitmapLayerProperties& entry : FEntries) {
         TCVLayer* layer = FindLayerById(window, entry.Id);
-        if (saved && saved->IndexOfId(entry.Id) < 0 && !LayerDeletedByItem(Owner(), entry.Id))
+        // A layer whose place the newest state keeps with the text-layer
+        // properties is saved already.
+        if (saved && saved->IndexOfId(entry.Id) < 0 && !LayerDeletedByItem(Owner(), entry.Id)
+            && latest->Facet<TCVUndoRedoTextLayerProperties>()->IndexOfId(entry.Id) < 0)
             saved->AddLayer(layer);
         if (!WritesBack(direction) || !view || !layer || layer->Kind() != kLayerKindBitmap)
             continue;

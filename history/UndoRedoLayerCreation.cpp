@@ -3,6 +3,8 @@
 #include "engine/CVLayers.h"
 #include "history/DocumentWindowAccess.h"
 #include "history/UndoLayerAccess.h"
+#include "history/UndoRedoGroupLayerProperties.h"
+#include "history/UndoRedoLayerDeletion.h"
 
 void TCVUndoRedoLayerList::AddLayer(TCVLayer* layer)
 {
@@ -52,8 +54,13 @@ void TCVUndoRedoLayerCreation::Apply(TCVDocumentWindowAccess* window, TCVUndoRed
 {
     auto* saved = latest ? latest->Facet<TCVUndoRedoLayerCreation>() : nullptr;
     for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it) {
-        if (saved && saved->IndexOfId(it->Id) < 0)
-            saved->AddLayer(FindLayerById(window, it->Id));
+        if (saved && saved->IndexOfId(it->Id) < 0) {
+            TCVLayer* layer = FindLayerById(window, it->Id);
+            saved->AddLayer(layer);
+            // Taking the layer away changes its group's child list.
+            if (TCVGroupLayer* group = layer ? layer->ParentGroup() : nullptr; group && !LayerDeletedByItem(latest, group->Id()))
+                latest->Facet<TCVUndoRedoGroupLayerProperties>()->AddLayer(group);
+        }
         if (direction == udStepBack)
             Remove(window, *it, true);
         else if (direction == udRestoreNewest)

@@ -3,6 +3,7 @@
 #include "engine/CVLayers.h"
 #include "history/DocumentWindowAccess.h"
 #include "history/UndoLayerAccess.h"
+#include "history/UndoRedoGroupLayerProperties.h"
 #include "history/UndoRedoLayerDeletion.h"
 
 void TCVUndoRedoLayerProperties::AddLayer(TCVLayer* layer)
@@ -49,7 +50,10 @@ void TCVUndoRedoLayerProperties::RestoreEntry(TCVDocumentWindowAccess* window, i
     } else if (TCVGroupLayer* own = layer->ParentGroup()) {
         own->RemoveLayer(layer);
     }
-    layer->SetColorLabel(entry.ColorLabel);
+    // A group's label goes to its members when it is set: a group whose
+    // label stays leaves its members' own labels alone.
+    if (layer->ColorLabel() != entry.ColorLabel)
+        layer->SetColorLabel(entry.ColorLabel);
     if (layer->Kind() == kLayerKindText || layer->CreatedKind() == kLayerKindText)
         if (auto* text = dynamic_cast<TCVTextLayer*>(layer))
             text->SetTextState(entry.Kind);
@@ -60,9 +64,23 @@ void TCVUndoRedoLayerProperties::Apply(TCVDocumentWindowAccess* window, TCVUndoR
 {
     auto* saved = latest ? latest->Facet<TCVUndoRedoLayerProperties>() : nullptr;
     for (size_t i = 0; i < FEntries.size(); ++i) {
-        if (!saved || saved->IndexOfId(FEntries[i].Id) >= 0 || LayerDeletedByItem(Owner(), FEntries[i].Id))
+        if (!saved)
+            break;
+        // Writing the membership back changes the child lists of the group
+        // the layer joins and of the one it leaves: they are saved first.
+        // A group the newest state no longer has is left alone.
+        auto* groups = latest->Facet<TCVUndoRedoGroupLayerProperties>();
+        const auto saveGroup = [&](TCVGroupLayer* group) {
+            if (group && !LayerDeletedByItem(latest, group->Id()))
+                groups->AddLayer(group);
+        };
+        if (FEntries[i].ParentId >= 0)
+            saveGroup(FindGroupById(window, FEntries[i].ParentId));
+        if (saved->IndexOfId(FEntries[i].Id) >= 0 || LayerDeletedByItem(Owner(), FEntries[i].Id))
             continue;
         TCVLayer* layer = FindLayerById(window, FEntries[i].Id);
+        if (layer)
+            saveGroup(layer->ParentGroup());
         saved->AddLayer(layer);
         // A group's colour label goes to its members when it is written
         // back: their own labels are saved with it.

@@ -49,15 +49,18 @@ void TCVUndoRedoSelectionCreation::Apply(TCVDocumentWindowAccess* window, TCVUnd
     for (auto it = FEntries.rbegin(); it != FEntries.rend(); ++it) {
         if (saved && saved->IndexOfId(it->Id) < 0)
             saved->AddSelection(window, FindStoredSelectionById(window, it->Id));
-        if (direction == udStepBack) {
+        if (direction == udStepBack)
             Remove(window, *it);
-        } else if (direction == udRestoreNewest) {
-            // Restoring the newest state puts every saved selection it
-            // names at its place, made again or not.
-            if (TCVSelectionHolderItem* item = FindStoredSelectionById(window, it->Id))
-                UndoHolderOf(window)->Move(item, it->Position);
-            else
-                Recreate(window, *it);
-        }
+    }
+    if (direction != udRestoreNewest)
+        return;
+    // Restoring the newest state puts every saved selection it names at its
+    // place, made again or not. The records hold the newest list first to
+    // last, so placing them in that order gives each its place.
+    for (const TCVUndoSelectionCreation& record : FEntries) {
+        if (TCVSelectionHolderItem* item = FindStoredSelectionById(window, record.Id))
+            UndoHolderOf(window)->Move(item, record.Position);
+        else
+            Recreate(window, record);
     }
 }

@@ -74,7 +74,10 @@ void TCVUndoRedoTextLayerProperties::Apply(TCVDocumentWindowAccess* window, TCVU
 {
     auto* saved = latest ? latest->Facet<TCVUndoRedoTextLayerProperties>() : nullptr;
     for (size_t i = 0; i < FEntries.size(); ++i) {
-        if (saved && saved->IndexOfId(FEntries[i].Id) < 0 && !LayerDeletedByItem(Owner(), FEntries[i].Id)) {
+        // A layer whose place the newest state keeps with the bitmap-layer
+        // properties (a text layer rasterised since) is saved already.
+        if (saved && saved->IndexOfId(FEntries[i].Id) < 0 && !LayerDeletedByItem(Owner(), FEntries[i].Id)
+            && latest->Facet<TCVUndoRedoBitmapLayerProperties>()->IndexOfId(FEntries[i].Id) < 0) {
             TCVLayer* layer = FindLayerById(window, FEntries[i].Id);
             // A text layer rasterised since keeps its place, opacity and
             // blend mode as a bitmap layer does.

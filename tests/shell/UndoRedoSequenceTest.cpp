@@ -27,7 +27,9 @@
 #include "palettes/LayerPaletteFrameUnit.h"
 #include "palettes/SelectionPaletteFrameUnit.h"
 #include "presets/ColorManager.h"
+#include "foundation/CVSecretStore.h"
 #include "foundation/MessageManager.h"
+#include "foundation/PreferencesManager.h"
 #include "paintcore/PaintCore.h"
 #include "paintcore/PaintCore_PointsHolder.h"
 #include "paintcore/PaintCore_UpdateImageView.h"
@@ -165,6 +167,19 @@ TLayerDocumentState Comparable(TLayerDocumentState state)
     return state;
 }
 
+// A group's child list runs from its topmost member down, directly below it
+// in the stack; empty when every group's does.
+std::string ChildOrderProblem(const TLayerDocumentState& state)
+{
+    for (size_t g = 0; g < state.Layers.size(); ++g) {
+        const std::vector<int32_t>& children = state.Layers[g].ChildIds;
+        for (size_t p = 0; p < children.size(); ++p)
+            if (p + 1 > g || state.Layers[g - p - 1].Id != children[p])
+                return "left the child list of group " + std::to_string(state.Layers[g].Id) + " out of stack order";
+    }
+    return {};
+}
+
 // The lines of the two printed states that differ.
 std::string Difference(const TLayerDocumentState& expected, const TLayerDocumentState& found)
 {
@@ -211,6 +226,17 @@ protected:
         ToolManager->CreateTools();
         ColorManager = &m_Colors;
         ClipboardManager = &m_Clipboard;
+        // The painter has turned off the warning about an empty selection
+        // (loading an empty saved selection would ask).
+        if (PreferencesManager == nullptr) {
+            m_Preferences = std::make_unique<TCVPreferencesManager>();
+            PreferencesManager = m_Preferences.get();
+        }
+        m_HideNoneSelected = PreferencesManager->GetPreferences()->HideNoneSelectedWarning;
+        PreferencesManager->GetPreferences()->HideNoneSelectedWarning = true;
+        // A history long enough for the longest sequence.
+        m_HistoryCount = PreferencesManager->GetPreferences()->UndoHistoryCount;
+        PreferencesManager->GetPreferences()->UndoHistoryCount = 100;
         m_Layers = std::make_unique<TLayerPaletteFrame>(m_Form.get());
         LayerPaletteFrame = m_Layers.get();
         m_Selections = std::make_unique<TSelectionPaletteFrame>(m_Form.get());
@@ -253,6 +279,12 @@ protected:
         m_Selections.reset();
         ClipboardManager = nullptr;
         ColorManager = nullptr;
+        PreferencesManager->GetPreferences()->HideNoneSelectedWarning = m_HideNoneSelected;
+        PreferencesManager->GetPreferences()->UndoHistoryCount = m_HistoryCount;
+        if (m_Preferences) {
+            PreferencesManager = nullptr;
+            m_Preferences.reset();
+        }
         ImageCommandServices = TImageCommandServices {};
         FillLayerFormServices = TFillLayerFormServices {};
         LayerPaletteServices = TLayerPaletteServices {};
@@ -513,6 +545,9 @@ protected:
     std::string Check(const std::vector<TOp>& ops)
     {
         CloseDocuments();
+        // Each sequence starts with an empty clipboard, so that it runs the
+        // same alone and after others.
+        m_Clipboard.Clear();
         TPaintForm* window = StartDocument();
         TCVUndoRedoManager* history = GetDocumentUndoManager(window);
         std::vector<TLayerDocumentState> states {Comparable(LayerStateOf(window))};
@@ -523,6 +558,8 @@ protected:
             if (GetActiveDocumentForm() != window)
                 return "command " + std::to_string(i) + " left another window active";
             TLayerDocumentState now = Comparable(LayerStateOf(window));
+            if (const std::string order = ChildOrderProblem(now); !order.empty())
+                return "command " + std::to_string(i) + " " + order;
             if (history->StepCount() == steps + 1) {
                 states.push_back(std::move(now));
             } else if (history->StepCount() == steps) {
@@ -542,6 +579,11 @@ protected:
         TCVChangedArea area;
         const auto expect = [&](int32_t position, const char* how) -> bool {
             const TLayerDocumentState now = Comparable(LayerStateOf(window));
+            if (const std::string order = ChildOrderProblem(now); !order.empty()) {
+                problem << how << " step " << position << " " << order << "\n"
+                        << Difference(states[size_t(position)], now);
+                return false;
+            }
             if (now == states[size_t(position)])
                 return true;
             problem << how << " step " << position << " of " << last << "\n"
@@ -569,21 +611,21 @@ protected:
         return {};
     }
 
-    // Drops commands one at a time while the sequence still fails.
+    // Drops runs of commands, halving their length, while the sequence
+    // still fails.
     std::vector<TOp> Shorten(std::vector<TOp> ops)
     {
-        bool shorter = true;
-        while (shorter) {
-            shorter = false;
-            for (size_t i = 0; i < ops.size(); ++i) {
+        for (size_t run = std::max<size_t>(1, ops.size() / 2); run >= 1; run /= 2) {
+            for (size_t i = 0; i + run <= ops.size();) {
                 std::vector<TOp> fewer = ops;
-                fewer.erase(fewer.begin() + std::ptrdiff_t(i));
-                if (!Check(fewer).empty()) {
+                fewer.erase(fewer.begin() + std::ptrdiff_t(i), fewer.begin() + std::ptrdiff_t(i + run));
+                if (!Check(fewer).empty())
                     ops = std::move(fewer);
-                    shorter = true;
-                    break;
-                }
+                else
+                    i += run;
             }
+            if (run == 1)
+                break;
         }
         return ops;
     }
@@ -594,6 +636,9 @@ protected:
         EXPECT_TRUE(problem.empty()) << Describe(ops) << "\n" << problem;
     }
 
+    std::unique_ptr<TCVPreferencesManager> m_Preferences;
+    bool m_HideNoneSelected = false;
+    int32_t m_HistoryCount = 20;
     std::unique_ptr<TCVInputControllerManager> m_Input;
     std::unique_ptr<TCVToolManager> m_Tools;
     TCVColorManager m_Colors;
@@ -694,6 +739,9 @@ TEST_F(UndoRedoSequenceTest, AMergeDownThatMergesNothingRecordsNothing)
 TEST_F(UndoRedoSequenceTest, TextLayersKeepTheirPlaceThroughTwoWholeImageCommands)
 {
     ExpectSequenceHolds({{opRotate, 1000, 1, 0}, {opFlip, 1000, 1, 0}});
+    // A step on the text layer and then one that rasterises it.
+    ExpectSequenceHolds({{opOpacity, 5, 455, 402}, {opFlip, 3, 183, 353}});
+    ExpectSequenceHolds({{opCanvasSize, 3, 878, 158}, {opRotate, 1000, 967, 224}});
 }
 
 TEST_F(UndoRedoSequenceTest, UndoingAMoveInsideAGroupKeepsItsChildrenInStackOrder)
@@ -715,6 +763,8 @@ TEST_F(UndoRedoSequenceTest, SavedSelectionsKeepTheirOrderWhenCreationsAndDeleti
 {
     ExpectSequenceHolds({{opSelectAll, 1000, 0, 0}, {opSaveSelection, 1000, 0, 0}, {opDeleteSelection, 1000, 0, 0},
                          {opNewSelection, 1000, 0, 0}});
+    ExpectSequenceHolds({{opNewSelection, 4, 959, 923}, {opNewSelection, 1000, 369, 198},
+                         {opNewSelection, 1000, 951, 726}});
 }
 
 TEST_F(UndoRedoSequenceTest, ADeletionThatDeletesNothingRecordsNothing)
@@ -733,6 +783,8 @@ TEST_F(UndoRedoSequenceTest, AGroupMemberKeepsItsColourLabelOnRedo)
 {
     ExpectSequenceHolds({{opMergeDown, 7, 137, 211}, {opNewLayer, 6, 995, 990}, {opMoveDown, 4, 367, 24},
                          {opProperties, 1000, 697, 417}});
+    // And on undo of a step that records its group.
+    ExpectSequenceHolds({{opMoveToFront, 8, 698, 188}, {opProperties, 2, 135, 890}, {opMoveToFront, 3, 419, 661}});
 }
 
 TEST_F(UndoRedoSequenceTest, ACroppedTextLayerKeepsItsPixelsThroughCanvasSize)
@@ -744,6 +796,20 @@ TEST_F(UndoRedoSequenceTest, RedoKeepsAGroupsChildrenInStackOrder)
 {
     ExpectSequenceHolds({{opMoveUp, 10, 803, 939}, {opPaste, 1000, 94, 914}, {opNewLayer, 1000, 727, 779},
                          {opMoveDown, 6, 745, 548}});
+    ExpectSequenceHolds({{opMoveUp, 10, 803, 939}, {opBlendMode, 1000, 568, 93}, {opNewLayer, 1000, 727, 779}});
+}
+
+TEST_F(UndoRedoSequenceTest, StrokesAndRectangleSelectionsComeBackExactly)
+{
+    ExpectSequenceHolds({{opStroke, 1, 440, 405}, {opRectangle, 1000, 974, 778}, {opStroke, 2, 100, 300}});
+    // Each drag made its step.
+    EXPECT_EQ(GetDocumentUndoManager(GetActiveDocumentForm())->StepCount(), 4);
+}
+
+TEST_F(UndoRedoSequenceTest, ALayerMovedIntoANewGroupStaysInItOnRedo)
+{
+    ExpectSequenceHolds({{opMoveUp, 9, 90, 604}, {opUngroup, 3, 257, 51}, {opNewGroup, 1000, 81, 174},
+                         {opBlendMode, 2, 442, 989}, {opMoveUp, 1000, 327, 978}});
 }
 
 }  // namespace
