@@ -6,6 +6,7 @@
 #include "engine/FGE_Impasto.h"
 #include "files/CVDCodec.h"
 #include "foundation/AppEnvironment.h"
+#include "history/StoredSelectionLib.h"
 
 #include <QFile>
 
@@ -903,13 +904,12 @@ void TCVDv5Reader::ReadStoredSelections(TCVDBytes& block)
         return;
     TCVSelectionHolder* holder = Doc()->SelectionHolder();
     for (const TEntry& entry : entries) {
-        TCVSelectionHolderItem* item = holder->NewItem();
+        TCVSelectionHolderItem* item = AddUnnamedStoredSelection(holder);
         item->Id = NextStoredSelectionId();
         item->Name = entry.Name;
         item->Rect = entry.Rect;
         if (entry.Width > 0 && entry.Height > 0)
             item->Mask->SetSize(entry.Width, entry.Height, pfGray);
-        holder->SetActiveIndex(holder->Count() - 1);
     }
     // 65,535 is what a document without an active stored selection writes.
     if (active == 0xFFFF)

@@ -76,12 +76,16 @@ void AddStoredSelectionOfSize(TCVDocumentWindowAccess* Form, const QString& Name
 
 TCVSelectionHolderItem* AddUnnamedStoredSelection(TCVDocumentWindowAccess* Form)
 {
-    TCVSelectionHolder* holder = UndoHolderOf(Form);
-    if (!holder)
+    return AddUnnamedStoredSelection(UndoHolderOf(Form));
+}
+
+TCVSelectionHolderItem* AddUnnamedStoredSelection(TCVSelectionHolder* Holder)
+{
+    if (!Holder)
         return nullptr;
-    TCVSelectionHolderItem* item = holder->NewItem();
-    holder->SetActiveIndex(holder->Count() - 1);
-    CountName(holder);
+    TCVSelectionHolderItem* item = Holder->NewItem();
+    Holder->SetActiveIndex(Holder->Count() - 1);
+    CountName(Holder);
     return item;
 }
 

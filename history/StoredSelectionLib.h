@@ -40,6 +40,9 @@ void AddStoredSelectionOfSize(TCVDocumentWindowAccess* Form, const QString& Name
 // An item without name, mask, rectangle or id, made active, for the
 // document readers to fill; counter + 1. Null without a holder.
 TCVSelectionHolderItem* AddUnnamedStoredSelection(TCVDocumentWindowAccess* Form);
+// The same for a holder of its own: the document readers fill the saved
+// selections of a document before it has a window.
+TCVSelectionHolderItem* AddUnnamedStoredSelection(TCVSelectionHolder* Holder);
 // With a selection: a saved selection sharing the mask's tiles, at the
 // selection's integer bounds, named Name or the default name, made active;
 // counter + 1.

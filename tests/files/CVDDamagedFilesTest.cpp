@@ -208,6 +208,8 @@ TEST(CVDDamagedFilesTest, StoredActiveSelectionIndex)
         ASSERT_TRUE(loaded.Success);
         ASSERT_EQ(loaded.Document->SelectionHolder()->Count(), 2);
         EXPECT_EQ(loaded.Document->SelectionHolder()->ActiveIndex(), active);
+        // Each one read counts towards the next default name ("Auswahl 3").
+        EXPECT_EQ(loaded.Document->SelectionHolder()->NameCounter(), 2);
     }
 }
 
