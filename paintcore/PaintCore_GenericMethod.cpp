@@ -1,10 +1,13 @@
 #include "paintcore/PaintCore_GenericMethod.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "engine/FGE_Composite.h"
 #include "engine/FGE_CompositeBlendHelper.h"
 #include "engine/FGE_TileTypes.h"
 #include "foundation/LanguageManager.h"
+#include "paintcore/PaintCore_DabSpans.h"
 #include "paintcore/PaintCore_LowLevel.h"
 
 TCVPaintCoreGenericMethod::TCVPaintCoreGenericMethod(TCVPaintCoreLink* core) : Core(core)
@@ -73,6 +76,25 @@ void TCVPaintCoreGenericMethod::GenericDabRoutine(const TCVTipBuffer& mask, TCVP
     const uint8_t* selection = area.Selection;
     uint8_t* pixel = area.Pixels;
     const int32_t bpp = area.BytesPerPixel;
+    const int32_t width = area.Right - area.Left;
+    if (bpp == 4 && paint == PixelBlendTable[pfRGB][pfRGBA][bmBlend]) {
+        // The engine's own blend into 4-byte pixels: whole rows through the
+        // span routine, the coverage turned into weights first.
+        std::vector<int32_t> weights(static_cast<size_t>(width));
+        const uint8_t* colour = PaintColor;
+        for (int32_t row = area.Top; row < area.Bottom; ++row, pixel += static_cast<std::ptrdiff_t>(width) * 4) {
+            const uint8_t* m = mask.Pixels +
+                               static_cast<std::ptrdiff_t>(area.MaskY + row - area.Top) * mask.Width + area.MaskX;
+            for (int32_t i = 0; i < width; ++i) {
+                uint8_t coverage;
+                weights[static_cast<size_t>(i)] =
+                    SampleMaskAdvance(selection, m, coverage) ? opacity[coverage] : kSpanSkip;
+            }
+            PaintColorSpan32(colour, pixel, weights.data(), width);
+        }
+        EndBlend();
+        return;
+    }
     for (int32_t row = area.Top; row < area.Bottom; ++row) {
         const uint8_t* m = mask.Pixels + static_cast<std::ptrdiff_t>(area.MaskY + row - area.Top) * mask.Width +
                            area.MaskX;

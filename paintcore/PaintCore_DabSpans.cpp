@@ -1,0 +1,150 @@
+// This file is compiled once per instruction set by Highway's
+// foreach_target: the scalar part and the entry points exist once; the
+// vector part lives in a namespace per target.
+
+#ifndef CORVENNA_DAB_SPANS_ONCE
+#define CORVENNA_DAB_SPANS_ONCE
+
+#include "paintcore/PaintCore_DabSpans.h"
+
+#include "engine/FGE_CompositeBlendHelper.h"
+
+void ShiftMaskRowScalar(const uint8_t* row, const uint8_t* up, uint8_t* out, int32_t width,
+                        const TCVMaskShiftWeights& w)
+{
+    if (width <= 0)
+        return;
+    out[0] = static_cast<uint8_t>((w.Self * row[0] + (up ? w.Up * up[0] : 0)) >> 16);
+    if (up != nullptr) {
+        for (int32_t x = 1; x < width; ++x)
+            out[x] = static_cast<uint8_t>(
+                (w.Self * row[x] + w.Left * row[x - 1] + w.Up * up[x] + w.UpLeft * up[x - 1]) >> 16);
+    } else {
+        for (int32_t x = 1; x < width; ++x)
+            out[x] = static_cast<uint8_t>((w.Self * row[x] + w.Left * row[x - 1]) >> 16);
+    }
+}
+
+void PaintColorSpan32Scalar(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (weights[i] != kSpanSkip)
+            BlendOpaqueOntoRGBA(colour, pixels + 4 * i, weights[i]);
+}
+
+#endif  // CORVENNA_DAB_SPANS_ONCE
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "paintcore/PaintCore_DabSpans.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace pc_dabspans {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+void ShiftMaskRowVec(const uint8_t* row, const uint8_t* up, uint8_t* out, int32_t width,
+                     const TCVMaskShiftWeights& w)
+{
+    if (width <= 0)
+        return;
+    const hn::ScalableTag<uint32_t> d32;
+    const hn::RebindToSigned<decltype(d32)> di32;
+    const hn::Rebind<uint8_t, decltype(d32)> d8;
+    const size_t n = hn::Lanes(d32);
+    const auto self = hn::Set(d32, w.Self);
+    const auto left = hn::Set(d32, w.Left);
+    const auto upw = hn::Set(d32, w.Up);
+    const auto upLeft = hn::Set(d32, w.UpLeft);
+    out[0] = static_cast<uint8_t>((w.Self * row[0] + (up ? w.Up * up[0] : 0)) >> 16);
+    int32_t x = 1;
+    for (; x + static_cast<int32_t>(n) <= width; x += static_cast<int32_t>(n)) {
+        auto sum = hn::Mul(self, hn::PromoteTo(d32, hn::LoadU(d8, row + x)));
+        sum = hn::Add(hn::Mul(left, hn::PromoteTo(d32, hn::LoadU(d8, row + x - 1))), sum);
+        if (up != nullptr) {
+            sum = hn::Add(hn::Mul(upw, hn::PromoteTo(d32, hn::LoadU(d8, up + x))), sum);
+            sum = hn::Add(hn::Mul(upLeft, hn::PromoteTo(d32, hn::LoadU(d8, up + x - 1))), sum);
+        }
+        hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di32, hn::ShiftRight<16>(sum))), d8, out + x);
+    }
+    for (; x < width; ++x) {
+        uint32_t sum = w.Self * row[x] + w.Left * row[x - 1];
+        if (up != nullptr)
+            sum += w.Up * up[x] + w.UpLeft * up[x - 1];
+        out[x] = static_cast<uint8_t>(sum >> 16);
+    }
+}
+
+void PaintColorSpan32Vec(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count)
+{
+    const hn::ScalableTag<int32_t> di;
+    const hn::ScalableTag<uint32_t> du;
+    const int32_t n = static_cast<int32_t>(hn::Lanes(di));
+    const int32_t c0 = colour[0], c1 = colour[1], c2 = colour[2];
+    const auto packed = hn::Set(di, c0 | (c1 << 8) | (c2 << 16));
+    const auto opaque = hn::Set(di, static_cast<int32_t>(0xFF000000u));
+    const auto full = hn::Set(di, 255);
+    const auto zero = hn::Zero(di);
+    const auto byteMask = hn::Set(di, 0xFF);
+    const auto cb = hn::Set(di, c0), cg = hn::Set(di, c1), cr = hn::Set(di, c2);
+    auto lerp = [&](auto dch, auto cch, auto o) {
+        // ((c - d) o + 256 d) >> 8 = (c o + d (256 - o)) >> 8, never negative.
+        return hn::ShiftRight<8>(hn::Add(hn::Mul(hn::Sub(cch, dch), o), hn::ShiftLeft<8>(dch)));
+    };
+    int32_t i = 0;
+    for (; i + n <= count; i += n) {
+        uint8_t* p = pixels + 4 * static_cast<std::ptrdiff_t>(i);
+        const auto o = hn::LoadU(di, weights + i);
+        const auto isFull = hn::Eq(o, full);
+        if (hn::AllTrue(di, isFull)) {
+            // Full coverage at full opacity: the colour, opaque.
+            hn::StoreU(hn::BitCast(du, hn::Or(packed, opaque)), du, reinterpret_cast<uint32_t*>(p));
+            continue;
+        }
+        const auto px = hn::BitCast(di, hn::LoadU(du, reinterpret_cast<const uint32_t*>(p)));
+        const auto da = hn::BitCast(di, hn::ShiftRight<24>(hn::BitCast(du, px)));
+        const auto paint = hn::Gt(o, hn::Set(di, kSpanSkip));
+        const auto set = hn::And(paint, hn::Or(isFull, hn::Eq(da, zero)));
+        const auto blend = hn::AndNot(set, hn::And(paint, hn::Eq(da, full)));
+        const auto partial = hn::AndNot(hn::Or(set, blend), paint);
+        if (!hn::AllFalse(di, partial)) {
+            // Half-transparent pixels take a division: the scalar blend.
+            PaintColorSpan32Scalar(colour, p, weights + i, n);
+            continue;
+        }
+        const auto db = hn::And(px, byteMask);
+        const auto dg = hn::And(hn::ShiftRight<8>(px), byteMask);
+        const auto dr = hn::And(hn::ShiftRight<16>(px), byteMask);
+        const auto blended = hn::Or(hn::Or(lerp(db, cb, o), hn::ShiftLeft<8>(lerp(dg, cg, o))),
+                                    hn::Or(hn::ShiftLeft<16>(lerp(dr, cr, o)), opaque));
+        const auto laid = hn::Or(packed, hn::ShiftLeft<24>(o));
+        const auto result = hn::IfThenElse(set, laid, hn::IfThenElse(blend, blended, px));
+        hn::StoreU(hn::BitCast(du, result), du, reinterpret_cast<uint32_t*>(p));
+    }
+    if (i < count)
+        PaintColorSpan32Scalar(colour, pixels + 4 * static_cast<std::ptrdiff_t>(i), weights + i, count - i);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace pc_dabspans
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace pc_dabspans {
+HWY_EXPORT(ShiftMaskRowVec);
+HWY_EXPORT(PaintColorSpan32Vec);
+}  // namespace pc_dabspans
+
+void ShiftMaskRow(const uint8_t* row, const uint8_t* up, uint8_t* out, int32_t width, const TCVMaskShiftWeights& w)
+{
+    HWY_DYNAMIC_DISPATCH(pc_dabspans::ShiftMaskRowVec)(row, up, out, width, w);
+}
+
+void PaintColorSpan32(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count)
+{
+    HWY_DYNAMIC_DISPATCH(pc_dabspans::PaintColorSpan32Vec)(colour, pixels, weights, count);
+}
+
+#endif  // HWY_ONCE

@@ -1,0 +1,32 @@
+#pragma once
+// Row routines of the dab application: the sub-pixel shift of a mask row and
+// the paint colour laid into a row of 4-byte pixels. Each has a vector
+// version (chosen for the processor at run time) and the scalar one it must
+// match byte for byte.
+
+#include <cstdint>
+
+// The weights of a sub-pixel shift (16.16 values, none negative, summing to
+// about 1.0): the pixel itself, its left neighbour, the one above and the
+// one above left.
+struct TCVMaskShiftWeights {
+    uint32_t Self;
+    uint32_t Left;
+    uint32_t Up;
+    uint32_t UpLeft;
+};
+
+// out[x] = (Self row[x] + Left row[x-1] + Up up[x] + UpLeft up[x-1]) >> 16,
+// neighbours outside the row (x = 0, or up null) counting 0.
+void ShiftMaskRow(const uint8_t* row, const uint8_t* up, uint8_t* out, int32_t width, const TCVMaskShiftWeights& w);
+void ShiftMaskRowScalar(const uint8_t* row, const uint8_t* up, uint8_t* out, int32_t width,
+                        const TCVMaskShiftWeights& w);
+
+// A weight of kSpanSkip leaves the pixel untouched.
+inline constexpr int32_t kSpanSkip = -1;
+
+// The colour (3 bytes blue, green, red) painted into each 4-byte pixel with
+// its weight (0..255, or kSpanSkip), as the engine's colour-onto-pixel
+// blend does it.
+void PaintColorSpan32(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count);
+void PaintColorSpan32Scalar(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count);
