@@ -44,22 +44,20 @@ namespace pc_dabspans {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-void ShiftMaskRowVec(const uint8_t* row, const uint8_t* up, uint8_t* out, int32_t width,
-                     const TCVMaskShiftWeights& w)
+// Shifts columns x.. of the row in vectors of the tag's size; returns the
+// first column left over.
+template <class D32>
+HWY_INLINE int32_t ShiftColumns(D32 d32, const uint8_t* row, const uint8_t* up, uint8_t* out, int32_t x,
+                                int32_t width, const TCVMaskShiftWeights& w)
 {
-    if (width <= 0)
-        return;
-    const hn::ScalableTag<uint32_t> d32;
-    const hn::RebindToSigned<decltype(d32)> di32;
-    const hn::Rebind<uint8_t, decltype(d32)> d8;
-    const size_t n = hn::Lanes(d32);
+    const hn::RebindToSigned<D32> di32;
+    const hn::Rebind<uint8_t, D32> d8;
+    const int32_t n = static_cast<int32_t>(hn::Lanes(d32));
     const auto self = hn::Set(d32, w.Self);
     const auto left = hn::Set(d32, w.Left);
     const auto upw = hn::Set(d32, w.Up);
     const auto upLeft = hn::Set(d32, w.UpLeft);
-    out[0] = static_cast<uint8_t>((w.Self * row[0] + (up ? w.Up * up[0] : 0)) >> 16);
-    int32_t x = 1;
-    for (; x + static_cast<int32_t>(n) <= width; x += static_cast<int32_t>(n)) {
+    for (; x + n <= width; x += n) {
         auto sum = hn::Mul(self, hn::PromoteTo(d32, hn::LoadU(d8, row + x)));
         sum = hn::Add(hn::Mul(left, hn::PromoteTo(d32, hn::LoadU(d8, row + x - 1))), sum);
         if (up != nullptr) {
@@ -68,6 +66,17 @@ void ShiftMaskRowVec(const uint8_t* row, const uint8_t* up, uint8_t* out, int32_
         }
         hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di32, hn::ShiftRight<16>(sum))), d8, out + x);
     }
+    return x;
+}
+
+void ShiftMaskRowVec(const uint8_t* row, const uint8_t* up, uint8_t* out, int32_t width,
+                     const TCVMaskShiftWeights& w)
+{
+    if (width <= 0)
+        return;
+    out[0] = static_cast<uint8_t>((w.Self * row[0] + (up ? w.Up * up[0] : 0)) >> 16);
+    int32_t x = ShiftColumns(hn::ScalableTag<uint32_t>(), row, up, out, 1, width, w);
+    x = ShiftColumns(hn::CappedTag<uint32_t, 4>(), row, up, out, x, width, w);
     for (; x < width; ++x) {
         uint32_t sum = w.Self * row[x] + w.Left * row[x - 1];
         if (up != nullptr)
@@ -76,23 +85,26 @@ void ShiftMaskRowVec(const uint8_t* row, const uint8_t* up, uint8_t* out, int32_
     }
 }
 
-void PaintColorSpan32Vec(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count)
+// Paints pixels i.. in vectors of the tag's size; returns the first pixel
+// left over.
+template <class DI>
+HWY_INLINE int32_t PaintPixels(DI di, const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t i,
+                               int32_t count)
 {
-    const hn::ScalableTag<int32_t> di;
-    const hn::ScalableTag<uint32_t> du;
+    const hn::RebindToUnsigned<DI> du;
     const int32_t n = static_cast<int32_t>(hn::Lanes(di));
     const int32_t c0 = colour[0], c1 = colour[1], c2 = colour[2];
     const auto packed = hn::Set(di, c0 | (c1 << 8) | (c2 << 16));
     const auto opaque = hn::Set(di, static_cast<int32_t>(0xFF000000u));
     const auto full = hn::Set(di, 255);
     const auto zero = hn::Zero(di);
+    const auto skip = hn::Set(di, kSpanSkip);
     const auto byteMask = hn::Set(di, 0xFF);
     const auto cb = hn::Set(di, c0), cg = hn::Set(di, c1), cr = hn::Set(di, c2);
     auto lerp = [&](auto dch, auto cch, auto o) {
         // ((c - d) o + 256 d) >> 8 = (c o + d (256 - o)) >> 8, never negative.
         return hn::ShiftRight<8>(hn::Add(hn::Mul(hn::Sub(cch, dch), o), hn::ShiftLeft<8>(dch)));
     };
-    int32_t i = 0;
     for (; i + n <= count; i += n) {
         uint8_t* p = pixels + 4 * static_cast<std::ptrdiff_t>(i);
         const auto o = hn::LoadU(di, weights + i);
@@ -102,9 +114,11 @@ void PaintColorSpan32Vec(const uint8_t* colour, uint8_t* pixels, const int32_t* 
             hn::StoreU(hn::BitCast(du, hn::Or(packed, opaque)), du, reinterpret_cast<uint32_t*>(p));
             continue;
         }
+        const auto paint = hn::Gt(o, skip);
+        if (hn::AllFalse(di, paint))
+            continue;
         const auto px = hn::BitCast(di, hn::LoadU(du, reinterpret_cast<const uint32_t*>(p)));
         const auto da = hn::BitCast(di, hn::ShiftRight<24>(hn::BitCast(du, px)));
-        const auto paint = hn::Gt(o, hn::Set(di, kSpanSkip));
         const auto set = hn::And(paint, hn::Or(isFull, hn::Eq(da, zero)));
         const auto blend = hn::AndNot(set, hn::And(paint, hn::Eq(da, full)));
         const auto partial = hn::AndNot(hn::Or(set, blend), paint);
@@ -122,6 +136,13 @@ void PaintColorSpan32Vec(const uint8_t* colour, uint8_t* pixels, const int32_t* 
         const auto result = hn::IfThenElse(set, laid, hn::IfThenElse(blend, blended, px));
         hn::StoreU(hn::BitCast(du, result), du, reinterpret_cast<uint32_t*>(p));
     }
+    return i;
+}
+
+void PaintColorSpan32Vec(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count)
+{
+    int32_t i = PaintPixels(hn::ScalableTag<int32_t>(), colour, pixels, weights, 0, count);
+    i = PaintPixels(hn::CappedTag<int32_t, 4>(), colour, pixels, weights, i, count);
     if (i < count)
         PaintColorSpan32Scalar(colour, pixels + 4 * static_cast<std::ptrdiff_t>(i), weights + i, count - i);
 }
