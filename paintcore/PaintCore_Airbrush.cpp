@@ -142,10 +142,12 @@ void ShiftDabMask(TCVTipBuffer& mask, const TCVPaintCoreGenericCategory& categor
                                       static_cast<uint32_t>(FixedMul(fx, fy))};
     const int32_t w = mask.Width, h = mask.Height;
     std::vector<uint8_t> shifted(static_cast<size_t>(w) * h);
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* row = mask.Pixels + static_cast<size_t>(y) * w;
-        ShiftMaskRow(row, y > 0 ? row - w : nullptr, shifted.data() + static_cast<size_t>(y) * w, w, weights);
-    }
+    RunDabBands(w, h, [&](int32_t first, int32_t last) {
+        for (int32_t y = first; y < last; ++y) {
+            const uint8_t* row = mask.Pixels + static_cast<size_t>(y) * w;
+            ShiftMaskRow(row, y > 0 ? row - w : nullptr, shifted.data() + static_cast<size_t>(y) * w, w, weights);
+        }
+    });
     mask.Adopt(std::move(shifted), w, h);
 }
 

@@ -8,6 +8,24 @@
 #include "paintcore/PaintCore_DabSpans.h"
 
 #include "engine/FGE_CompositeBlendHelper.h"
+#include "engine/FGE_TileWorkers.h"
+
+#include <algorithm>
+
+void RunDabBands(int32_t width, int32_t rows, const std::function<void(int32_t, int32_t)>& band)
+{
+    if (rows <= 0)
+        return;
+    if (width < kDabBandWidth || rows <= kDabBandRows || TileWorkerCount() == 1) {
+        band(0, rows);
+        return;
+    }
+    const int32_t count = (rows + kDabBandRows - 1) / kDabBandRows;
+    RunTileJobs(count, [&](int32_t job) {
+        const int32_t first = job * kDabBandRows;
+        band(first, std::min(rows, first + kDabBandRows));
+    });
+}
 
 void ShiftMaskRowScalar(const uint8_t* row, const uint8_t* up, uint8_t* out, int32_t width,
                         const TCVMaskShiftWeights& w)
@@ -30,6 +48,16 @@ void PaintColorSpan32Scalar(const uint8_t* colour, uint8_t* pixels, const int32_
     for (int32_t i = 0; i < count; ++i)
         if (weights[i] != kSpanSkip)
             BlendOpaqueOntoRGBA(colour, pixels + 4 * i, weights[i]);
+}
+
+void PaintCoverageSpan32Scalar(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage,
+                               const int32_t* weightOf, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t weight = weightOf[coverage[i]];
+        if (weight != kSpanSkip)
+            BlendOpaqueOntoRGBA(colour, pixels + 4 * i, weight);
+    }
 }
 
 #endif  // CORVENNA_DAB_SPANS_ONCE
@@ -87,8 +115,38 @@ void ShiftMaskRowVec(const uint8_t* row, const uint8_t* up, uint8_t* out, int32_
 
 // Paints pixels i.. in vectors of the tag's size; returns the first pixel
 // left over.
-template <class DI>
-HWY_INLINE int32_t PaintPixels(DI di, const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t i,
+// The weights of pixels i.. : read from a row of weights, or looked up by
+// coverage byte.
+struct TRowWeights {
+    const int32_t* Weights;
+    template <class DI>
+    HWY_INLINE hn::Vec<DI> Load(DI di, int32_t i) const
+    {
+        return hn::LoadU(di, Weights + i);
+    }
+    void Scalar(const uint8_t* colour, uint8_t* p, int32_t i, int32_t n) const
+    {
+        PaintColorSpan32Scalar(colour, p, Weights + i, n);
+    }
+};
+
+struct TCoverageWeights {
+    const uint8_t* Coverage;
+    const int32_t* WeightOf;
+    template <class DI>
+    HWY_INLINE hn::Vec<DI> Load(DI di, int32_t i) const
+    {
+        const hn::Rebind<uint8_t, DI> d8;
+        return hn::GatherIndex(di, WeightOf, hn::PromoteTo(di, hn::LoadU(d8, Coverage + i)));
+    }
+    void Scalar(const uint8_t* colour, uint8_t* p, int32_t i, int32_t n) const
+    {
+        PaintCoverageSpan32Scalar(colour, p, Coverage + i, WeightOf, n);
+    }
+};
+
+template <class DI, class Weights>
+HWY_INLINE int32_t PaintPixels(DI di, const uint8_t* colour, uint8_t* pixels, const Weights& weights, int32_t i,
                                int32_t count)
 {
     const hn::RebindToUnsigned<DI> du;
@@ -107,7 +165,7 @@ HWY_INLINE int32_t PaintPixels(DI di, const uint8_t* colour, uint8_t* pixels, co
     };
     for (; i + n <= count; i += n) {
         uint8_t* p = pixels + 4 * static_cast<std::ptrdiff_t>(i);
-        const auto o = hn::LoadU(di, weights + i);
+        const auto o = weights.Load(di, i);
         const auto isFull = hn::Eq(o, full);
         if (hn::AllTrue(di, isFull)) {
             // Full coverage at full opacity: the colour, opaque.
@@ -124,7 +182,7 @@ HWY_INLINE int32_t PaintPixels(DI di, const uint8_t* colour, uint8_t* pixels, co
         const auto partial = hn::AndNot(hn::Or(set, blend), paint);
         if (!hn::AllFalse(di, partial)) {
             // Half-transparent pixels take a division: the scalar blend.
-            PaintColorSpan32Scalar(colour, p, weights + i, n);
+            weights.Scalar(colour, p, i, n);
             continue;
         }
         const auto db = hn::And(px, byteMask);
@@ -141,10 +199,22 @@ HWY_INLINE int32_t PaintPixels(DI di, const uint8_t* colour, uint8_t* pixels, co
 
 void PaintColorSpan32Vec(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count)
 {
-    int32_t i = PaintPixels(hn::ScalableTag<int32_t>(), colour, pixels, weights, 0, count);
-    i = PaintPixels(hn::CappedTag<int32_t, 4>(), colour, pixels, weights, i, count);
+    const TRowWeights row{weights};
+    int32_t i = PaintPixels(hn::ScalableTag<int32_t>(), colour, pixels, row, 0, count);
+    i = PaintPixels(hn::CappedTag<int32_t, 4>(), colour, pixels, row, i, count);
     if (i < count)
         PaintColorSpan32Scalar(colour, pixels + 4 * static_cast<std::ptrdiff_t>(i), weights + i, count - i);
+}
+
+void PaintCoverageSpan32Vec(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage, const int32_t* weightOf,
+                            int32_t count)
+{
+    const TCoverageWeights row{coverage, weightOf};
+    int32_t i = PaintPixels(hn::ScalableTag<int32_t>(), colour, pixels, row, 0, count);
+    i = PaintPixels(hn::CappedTag<int32_t, 4>(), colour, pixels, row, i, count);
+    if (i < count)
+        PaintCoverageSpan32Scalar(colour, pixels + 4 * static_cast<std::ptrdiff_t>(i), coverage + i, weightOf,
+                                  count - i);
 }
 
 }  // namespace HWY_NAMESPACE
@@ -156,6 +226,7 @@ HWY_AFTER_NAMESPACE();
 namespace pc_dabspans {
 HWY_EXPORT(ShiftMaskRowVec);
 HWY_EXPORT(PaintColorSpan32Vec);
+HWY_EXPORT(PaintCoverageSpan32Vec);
 }  // namespace pc_dabspans
 
 void ShiftMaskRow(const uint8_t* row, const uint8_t* up, uint8_t* out, int32_t width, const TCVMaskShiftWeights& w)
@@ -168,4 +239,12 @@ void PaintColorSpan32(const uint8_t* colour, uint8_t* pixels, const int32_t* wei
     HWY_DYNAMIC_DISPATCH(pc_dabspans::PaintColorSpan32Vec)(colour, pixels, weights, count);
 }
 
+#endif  // HWY_ONCE
+
+#if HWY_ONCE
+void PaintCoverageSpan32(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage, const int32_t* weightOf,
+                         int32_t count)
+{
+    HWY_DYNAMIC_DISPATCH(pc_dabspans::PaintCoverageSpan32Vec)(colour, pixels, coverage, weightOf, count);
+}
 #endif  // HWY_ONCE

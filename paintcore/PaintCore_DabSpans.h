@@ -5,6 +5,7 @@
 // match byte for byte.
 
 #include <cstdint>
+#include <functional>
 
 // The weights of a sub-pixel shift (16.16 values, none negative, summing to
 // about 1.0): the pixel itself, its left neighbour, the one above and the
@@ -30,3 +31,21 @@ inline constexpr int32_t kSpanSkip = -1;
 // blend does it.
 void PaintColorSpan32(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count);
 void PaintColorSpan32Scalar(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count);
+
+// The same with the weights looked up per pixel: weightOf[coverage[i]]
+// (256 entries; an entry kSpanSkip leaves the pixel untouched).
+void PaintCoverageSpan32(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage, const int32_t* weightOf,
+                         int32_t count);
+void PaintCoverageSpan32Scalar(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage,
+                               const int32_t* weightOf, int32_t count);
+
+// Dabs at least this wide (radius 64 and more) are painted in bands of rows
+// on the engine's worker pool.
+inline constexpr int32_t kDabBandWidth = 128;
+inline constexpr int32_t kDabBandRows = 32;
+
+// Calls band(first, last) for rows first..last - 1 covering 0..rows - 1 once
+// each: on the worker pool in bands of kDabBandRows when the dab is wide
+// enough and more than one band long, else in one call on this thread.
+// Bands touch only their own rows, so the pixels are those of one thread.
+void RunDabBands(int32_t width, int32_t rows, const std::function<void(int32_t, int32_t)>& band);

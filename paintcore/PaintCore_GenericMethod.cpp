@@ -80,18 +80,41 @@ void TCVPaintCoreGenericMethod::GenericDabRoutine(const TCVTipBuffer& mask, TCVP
     if (bpp == 4 && paint == PixelBlendTable[pfRGB][pfRGBA][bmBlend]) {
         // The engine's own blend into 4-byte pixels: whole rows through the
         // span routine, the coverage turned into weights first.
-        std::vector<int32_t> weights(static_cast<size_t>(width));
         const uint8_t* colour = PaintColor;
-        for (int32_t row = area.Top; row < area.Bottom; ++row, pixel += static_cast<std::ptrdiff_t>(width) * 4) {
-            const uint8_t* m = mask.Pixels +
-                               static_cast<std::ptrdiff_t>(area.MaskY + row - area.Top) * mask.Width + area.MaskX;
-            for (int32_t i = 0; i < width; ++i) {
-                uint8_t coverage;
-                weights[static_cast<size_t>(i)] =
-                    SampleMaskAdvance(selection, m, coverage) ? opacity[coverage] : kSpanSkip;
-            }
-            PaintColorSpan32(colour, pixel, weights.data(), width);
+        const bool selected = SelectionActive && selection != nullptr;
+        if (!selected) {
+            // Without a selection a pixel is touched when its mask value is
+            // not 0: the weights come straight from the mask.
+            int32_t weightOf[256];
+            weightOf[0] = kSpanSkip;
+            for (int i = 1; i < 256; ++i)
+                weightOf[i] = opacity[i];
+            RunDabBands(width, area.Bottom - area.Top, [&](int32_t first, int32_t last) {
+                uint8_t* row = pixel + static_cast<std::ptrdiff_t>(first) * width * 4;
+                for (int32_t y = first; y < last; ++y, row += static_cast<std::ptrdiff_t>(width) * 4)
+                    PaintCoverageSpan32(colour, row,
+                                        mask.Pixels + static_cast<std::ptrdiff_t>(area.MaskY + y) * mask.Width +
+                                            area.MaskX,
+                                        weightOf, width);
+            });
+            EndBlend();
+            return;
         }
+        RunDabBands(width, area.Bottom - area.Top, [&](int32_t first, int32_t last) {
+            std::vector<int32_t> weights(static_cast<size_t>(width));
+            const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(first) * width;
+            const uint8_t* bandSelection = selected ? selection + offset : selection;
+            uint8_t* row = pixel + offset * 4;
+            for (int32_t y = first; y < last; ++y, row += static_cast<std::ptrdiff_t>(width) * 4) {
+                const uint8_t* m = mask.Pixels + static_cast<std::ptrdiff_t>(area.MaskY + y) * mask.Width + area.MaskX;
+                for (int32_t i = 0; i < width; ++i) {
+                    uint8_t coverage;
+                    weights[static_cast<size_t>(i)] =
+                        SampleMaskAdvance(bandSelection, m, coverage) ? opacity[coverage] : kSpanSkip;
+                }
+                PaintColorSpan32(colour, row, weights.data(), width);
+            }
+        });
         EndBlend();
         return;
     }

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <tuple>
+#include <utility>
 #include <random>
 #include <vector>
 
 #include "PaintCoreFakeCore.h"
 #include "engine/FGE_Composite.h"
 #include "engine/FGE_CompositeBlendHelper.h"
+#include "engine/FGE_TileWorkers.h"
+#include "paintcore/PaintCore_Airbrush.h"
 #include "paintcore/PaintCore_DabSpans.h"
 #include "paintcore/PaintCore_FixedMath.h"
 #include "paintcore/PaintCore_LowLevel.h"
@@ -94,8 +99,27 @@ TEST(DabSpans, ColourSpanMatchesTheEnginesPixelBlend)
                 std::vector<uint8_t> scalar = pixels;
                 PaintColorSpan32Scalar(colour, scalar.data(), weights.data(), count);
                 ASSERT_EQ(expected, scalar);
+                std::vector<uint8_t> fromCoverage = pixels;
                 PaintColorSpan32(colour, pixels.data(), weights.data(), count);
                 ASSERT_EQ(expected, pixels);
+
+                // The same weights looked up by coverage byte.
+                std::vector<uint8_t> coverage(static_cast<size_t>(count));
+                int32_t weightOf[256];
+                for (int c = 0; c < 256; ++c)
+                    weightOf[c] = c == 0 ? kSpanSkip : c == 255 ? 255 : c == 254 ? kSpanSkip : c;
+                for (int32_t i = 0; i < count; ++i) {
+                    const int32_t w = weights[size_t(i)];
+                    coverage[size_t(i)] = uint8_t(w == kSpanSkip ? (i % 2 ? 0 : 254) : w == 0 ? 1 : w);
+                    weights[size_t(i)] = weightOf[coverage[size_t(i)]];
+                }
+                expected = fromCoverage;
+                PaintColorSpan32Scalar(colour, expected.data(), weights.data(), count);
+                std::vector<uint8_t> scalarCoverage = fromCoverage;
+                PaintCoverageSpan32Scalar(colour, scalarCoverage.data(), coverage.data(), weightOf, count);
+                ASSERT_EQ(expected, scalarCoverage);
+                PaintCoverageSpan32(colour, fromCoverage.data(), coverage.data(), weightOf, count);
+                ASSERT_EQ(expected, fromCoverage);
             }
         }
     }
@@ -113,7 +137,9 @@ TEST(DabSpans, DabRoutineThroughSpansPaintsWhatThePixelLoopPaints)
     FakePaintCore other;
     TCVPaintCoreGenericCategory category(&other);
     std::mt19937 random(7);
-    const int32_t mw = 41, mh = 23;
+    for (const auto& [mw, mh, workers] : {std::tuple{41, 23, 1}, std::tuple{300, 270, 1}, std::tuple{300, 270, 5}}) {
+    SCOPED_TRACE(::testing::Message() << mw << "x" << mh << " on " << workers);
+    SetTileWorkerCount(workers);
     std::vector<uint8_t> maskPixels(size_t(mw * mh));
     for (size_t i = 0; i < maskPixels.size(); ++i)
         maskPixels[i] = i % 9 < 4 ? 255 : i % 9 == 4 ? 0 : uint8_t(random());
@@ -128,14 +154,14 @@ TEST(DabSpans, DabRoutineThroughSpansPaintsWhatThePixelLoopPaints)
         TCVDabArea area;
         area.Left = 0;
         area.Top = 0;
-        area.Right = 37;
-        area.Bottom = 20;
+        area.Right = mw - 4;
+        area.Bottom = mh - 3;
         area.MaskX = 3;
         area.MaskY = 2;
         const int32_t w = area.Right - area.Left, h = area.Bottom - area.Top;
         std::vector<uint8_t> pixels(size_t(w * h * 4));
         for (size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = i % 4 == 3 ? (i % 40 == 3 ? 90 : 255) : uint8_t(random());
+            pixels[i] = i % 4 == 3 ? (i % 40 == 3 ? 90 : i % 36 == 7 ? 0 : 255) : uint8_t(random());
         std::vector<uint8_t> selection(size_t(w * h));
         for (auto& s : selection)
             s = uint8_t(random() % 3 == 0 ? 0 : random());
@@ -157,5 +183,56 @@ TEST(DabSpans, DabRoutineThroughSpansPaintsWhatThePixelLoopPaints)
         method.CallDabRoutine(mask, category, area);
         EXPECT_EQ(expected, pixels);
     }
+    }
+    SetTileWorkerCount(0);
     InitBlendRoutines({});
+}
+
+// Bands cover every row once, whatever the size of the dab and the pool.
+TEST(DabSpans, BandsCoverEveryRowOnce)
+{
+    for (int32_t workers : {1, 3, 0}) {
+        SetTileWorkerCount(workers);
+        for (const auto& [width, rows] : {std::pair{5, 5}, std::pair{127, 400}, std::pair{128, 32}, std::pair{128, 33},
+                                          std::pair{500, 500}, std::pair{500, 0}}) {
+            SCOPED_TRACE(::testing::Message() << workers << " " << width << "x" << rows);
+            std::vector<std::atomic<int>> seen(static_cast<size_t>(std::max(rows, 1)));
+            RunDabBands(width, rows, [&](int32_t first, int32_t last) {
+                for (int32_t y = first; y < last; ++y)
+                    seen[size_t(y)].fetch_add(1);
+            });
+            for (int32_t y = 0; y < rows; ++y)
+                ASSERT_EQ(seen[size_t(y)].load(), 1) << y;
+        }
+    }
+    SetTileWorkerCount(0);
+}
+
+// A wide mask shifted on the pool is the mask shifted row by row.
+TEST(DabSpans, AWideMaskShiftedInBandsMatchesTheScalarRows)
+{
+    FakePaintCore core;
+    core.Working.AntiAlias = 1;
+    TCVPaintCoreGenericCategory category(&core);
+    category.CurrentPoint.X = TFixed(10.3 * 65536.0);
+    category.CurrentPoint.Y = TFixed(7.8 * 65536.0);
+    const int32_t w = 301, h = 257;
+    std::vector<uint8_t> source(size_t(w * h));
+    std::mt19937 random(3);
+    for (auto& v : source)
+        v = uint8_t(random() % 3 == 0 ? 255 : random());
+    std::vector<uint8_t> expected(source.size());
+    const TCVMaskShiftWeights weights = WeightsFor(TFixed(0.3 * 65536.0) & 0xFFFF, TFixed(7.8 * 65536.0) & 0xFFFF);
+    for (int32_t y = 0; y < h; ++y)
+        ShiftMaskRowScalar(&source[size_t(y * w)], y > 0 ? &source[size_t((y - 1) * w)] : nullptr,
+                           &expected[size_t(y * w)], w, weights);
+    for (int32_t workers : {1, 4}) {
+        SetTileWorkerCount(workers);
+        TCVTipBuffer mask;
+        mask.View(source.data(), w, h);
+        ShiftDabMask(mask, category);
+        ASSERT_EQ(mask.Width, w);
+        EXPECT_EQ(expected, std::vector<uint8_t>(mask.Pixels, mask.Pixels + source.size())) << workers;
+    }
+    SetTileWorkerCount(0);
 }
