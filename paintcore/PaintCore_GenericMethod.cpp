@@ -1,6 +1,7 @@
 #include "paintcore/PaintCore_GenericMethod.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/FGE_Composite.h"
@@ -85,10 +86,14 @@ void TCVPaintCoreGenericMethod::GenericDabRoutine(const TCVTipBuffer& mask, TCVP
         if (!selected) {
             // Without a selection a pixel is touched when its mask value is
             // not 0: the weights come straight from the mask.
-            int32_t weightOf[256];
-            weightOf[0] = kSpanSkip;
-            for (int i = 1; i < 256; ++i)
-                weightOf[i] = opacity[i];
+            if (!WeightsValid || std::memcmp(WeightOpacity, opacity, sizeof(WeightOpacity)) != 0) {
+                std::memcpy(WeightOpacity, opacity, sizeof(WeightOpacity));
+                WeightOf[0] = kSpanSkip;
+                for (int i = 1; i < 256; ++i)
+                    WeightOf[i] = opacity[i];
+                WeightsValid = true;
+            }
+            const int32_t* weightOf = WeightOf;
             RunDabBands(width, area.Bottom - area.Top, [&](int32_t first, int32_t last) {
                 uint8_t* row = pixel + static_cast<std::ptrdiff_t>(first) * width * 4;
                 for (int32_t y = first; y < last; ++y, row += static_cast<std::ptrdiff_t>(width) * 4)

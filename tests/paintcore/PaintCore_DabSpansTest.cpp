@@ -137,17 +137,18 @@ TEST(DabSpans, DabRoutineThroughSpansPaintsWhatThePixelLoopPaints)
     FakePaintCore other;
     TCVPaintCoreGenericCategory category(&other);
     std::mt19937 random(7);
+    uint8_t opacity[256];
     for (const auto& [mw, mh, workers] : {std::tuple{41, 23, 1}, std::tuple{300, 270, 1}, std::tuple{300, 270, 5}}) {
     SCOPED_TRACE(::testing::Message() << mw << "x" << mh << " on " << workers);
     SetTileWorkerCount(workers);
+    // Each pass another opacity in the same row: no weights of an earlier dab stay.
+    for (int i = 0; i < 256; ++i)
+        opacity[i] = uint8_t((i * (150 + 20 * workers + mw / 10) + 127) / 255);
     std::vector<uint8_t> maskPixels(size_t(mw * mh));
     for (size_t i = 0; i < maskPixels.size(); ++i)
         maskPixels[i] = i % 9 < 4 ? 255 : i % 9 == 4 ? 0 : uint8_t(random());
     TCVTipBuffer mask;
     mask.View(maskPixels.data(), mw, mh);
-    uint8_t opacity[256];
-    for (int i = 0; i < 256; ++i)
-        opacity[i] = uint8_t((i * 200 + 127) / 255);
     const TFGEPixelBlendProc engine = PixelBlendTable[pfRGB][pfRGBA][bmBlend];
     for (bool withSelection : {false, true}) {
         SCOPED_TRACE(withSelection);
