@@ -20,10 +20,14 @@ void RunDabBands(int32_t width, int32_t rows, const std::function<void(int32_t, 
         band(0, rows);
         return;
     }
-    const int32_t count = (rows + kDabBandRows - 1) / kDabBandRows;
+    // One band a thread, and few threads: the pool wakes a helper per job,
+    // which costs about as much as a band's work on a busy machine.
+    const int32_t count = std::min({(rows + kDabBandRows - 1) / kDabBandRows, TileWorkerCount(), kDabMaxBands});
+    const int32_t size = (rows + count - 1) / count;
     RunTileJobs(count, [&](int32_t job) {
-        const int32_t first = job * kDabBandRows;
-        band(first, std::min(rows, first + kDabBandRows));
+        const int32_t first = job * size;
+        if (first < rows)
+            band(first, std::min(rows, first + size));
     });
 }
 
@@ -58,6 +62,14 @@ void PaintCoverageSpan32Scalar(const uint8_t* colour, uint8_t* pixels, const uin
         if (weight != kSpanSkip)
             BlendOpaqueOntoRGBA(colour, pixels + 4 * i, weight);
     }
+}
+
+void PaintProductSpan32Scalar(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage, int32_t opacity,
+                              int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (coverage[i] != 0)
+            BlendOpaqueOntoRGBA(colour, pixels + 4 * i, ProductWeight(coverage[i], opacity));
 }
 
 #endif  // CORVENNA_DAB_SPANS_ONCE
@@ -145,6 +157,25 @@ struct TCoverageWeights {
     }
 };
 
+struct TProductWeights {
+    const uint8_t* Coverage;
+    int32_t Opacity;
+    template <class DI>
+    HWY_INLINE hn::Vec<DI> Load(DI di, int32_t i) const
+    {
+        const hn::Rebind<uint8_t, DI> d8;
+        const auto c = hn::PromoteTo(di, hn::LoadU(d8, Coverage + i));
+        // (c o + 127) div 255 for values below 65535: (v + 1 + v / 256) / 256.
+        const auto v = hn::Add(hn::Mul(c, hn::Set(di, Opacity)), hn::Set(di, 127));
+        const auto w = hn::ShiftRight<8>(hn::Add(hn::Add(v, hn::Set(di, 1)), hn::ShiftRight<8>(v)));
+        return hn::IfThenElse(hn::Eq(c, hn::Zero(di)), hn::Set(di, kSpanSkip), w);
+    }
+    void Scalar(const uint8_t* colour, uint8_t* p, int32_t i, int32_t n) const
+    {
+        PaintProductSpan32Scalar(colour, p, Coverage + i, Opacity, n);
+    }
+};
+
 template <class DI, class Weights>
 HWY_INLINE int32_t PaintPixels(DI di, const uint8_t* colour, uint8_t* pixels, const Weights& weights, int32_t i,
                                int32_t count)
@@ -217,6 +248,17 @@ void PaintCoverageSpan32Vec(const uint8_t* colour, uint8_t* pixels, const uint8_
                                   count - i);
 }
 
+void PaintProductSpan32Vec(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage, int32_t opacity,
+                           int32_t count)
+{
+    const TProductWeights row{coverage, opacity};
+    int32_t i = PaintPixels(hn::ScalableTag<int32_t>(), colour, pixels, row, 0, count);
+    i = PaintPixels(hn::CappedTag<int32_t, 4>(), colour, pixels, row, i, count);
+    if (i < count)
+        PaintProductSpan32Scalar(colour, pixels + 4 * static_cast<std::ptrdiff_t>(i), coverage + i, opacity,
+                                 count - i);
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace pc_dabspans
 HWY_AFTER_NAMESPACE();
@@ -227,6 +269,7 @@ namespace pc_dabspans {
 HWY_EXPORT(ShiftMaskRowVec);
 HWY_EXPORT(PaintColorSpan32Vec);
 HWY_EXPORT(PaintCoverageSpan32Vec);
+HWY_EXPORT(PaintProductSpan32Vec);
 }  // namespace pc_dabspans
 
 void ShiftMaskRow(const uint8_t* row, const uint8_t* up, uint8_t* out, int32_t width, const TCVMaskShiftWeights& w)
@@ -246,5 +289,13 @@ void PaintCoverageSpan32(const uint8_t* colour, uint8_t* pixels, const uint8_t* 
                          int32_t count)
 {
     HWY_DYNAMIC_DISPATCH(pc_dabspans::PaintCoverageSpan32Vec)(colour, pixels, coverage, weightOf, count);
+}
+#endif  // HWY_ONCE
+
+#if HWY_ONCE
+void PaintProductSpan32(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage, int32_t opacity,
+                        int32_t count)
+{
+    HWY_DYNAMIC_DISPATCH(pc_dabspans::PaintProductSpan32Vec)(colour, pixels, coverage, opacity, count);
 }
 #endif  // HWY_ONCE

@@ -39,13 +39,26 @@ void PaintCoverageSpan32(const uint8_t* colour, uint8_t* pixels, const uint8_t* 
 void PaintCoverageSpan32Scalar(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage,
                                const int32_t* weightOf, int32_t count);
 
+// The weight of coverage c at opacity o as the multiply table holds it:
+// c o / 255 rounded (never an exact half).
+inline constexpr int32_t ProductWeight(int32_t c, int32_t o) { return (c * o + 127) / 255; }
+
+// The same with the weight of each pixel ProductWeight(coverage[i], opacity),
+// a coverage of 0 leaving the pixel untouched.
+void PaintProductSpan32(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage, int32_t opacity,
+                        int32_t count);
+void PaintProductSpan32Scalar(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage, int32_t opacity,
+                              int32_t count);
+
 // Dabs at least this wide (radius 64 and more) are painted in bands of rows
 // on the engine's worker pool.
 inline constexpr int32_t kDabBandWidth = 128;
 inline constexpr int32_t kDabBandRows = 32;
+inline constexpr int32_t kDabMaxBands = 4;
 
 // Calls band(first, last) for rows first..last - 1 covering 0..rows - 1 once
 // each: on the worker pool in bands of kDabBandRows when the dab is wide
-// enough and more than one band long, else in one call on this thread.
+// enough and more than kDabBandRows long (at most kDabMaxBands bands), else
+// in one call on this thread.
 // Bands touch only their own rows, so the pixels are those of one thread.
 void RunDabBands(int32_t width, int32_t rows, const std::function<void(int32_t, int32_t)>& band);

@@ -92,15 +92,24 @@ void TCVPaintCoreGenericMethod::GenericDabRoutine(const TCVTipBuffer& mask, TCVP
                 for (int i = 1; i < 256; ++i)
                     WeightOf[i] = opacity[i];
                 WeightsValid = true;
+                WeightProductOpacity = opacity[255];
+                for (int i = 0; i < 256; ++i)
+                    if (opacity[i] != ProductWeight(i, WeightProductOpacity))
+                        WeightProductOpacity = -1;
             }
             const int32_t* weightOf = WeightOf;
+            const int32_t product = WeightProductOpacity;
             RunDabBands(width, area.Bottom - area.Top, [&](int32_t first, int32_t last) {
                 uint8_t* row = pixel + static_cast<std::ptrdiff_t>(first) * width * 4;
-                for (int32_t y = first; y < last; ++y, row += static_cast<std::ptrdiff_t>(width) * 4)
-                    PaintCoverageSpan32(colour, row,
-                                        mask.Pixels + static_cast<std::ptrdiff_t>(area.MaskY + y) * mask.Width +
-                                            area.MaskX,
-                                        weightOf, width);
+                for (int32_t y = first; y < last; ++y, row += static_cast<std::ptrdiff_t>(width) * 4) {
+                    const uint8_t* coverage =
+                        mask.Pixels + static_cast<std::ptrdiff_t>(area.MaskY + y) * mask.Width + area.MaskX;
+                    // A row of the multiply table is computed, not looked up.
+                    if (product >= 0)
+                        PaintProductSpan32(colour, row, coverage, product, width);
+                    else
+                        PaintCoverageSpan32(colour, row, coverage, weightOf, width);
+                }
             });
             EndBlend();
             return;

@@ -149,6 +149,8 @@ private:
     uint8_t WeightOpacity[256] = {};
     int32_t WeightOf[256] = {};
     bool WeightsValid = false;
+    // The row is the multiply table's row of this opacity, or -1.
+    int32_t WeightProductOpacity = -1;
 };
 
 // Clears list and adds the captions of the method's submethods in order.

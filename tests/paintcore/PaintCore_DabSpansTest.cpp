@@ -15,6 +15,7 @@
 #include "paintcore/PaintCore_DabSpans.h"
 #include "paintcore/PaintCore_FixedMath.h"
 #include "paintcore/PaintCore_LowLevel.h"
+#include "paintcore/PaintCore_OpacityTables.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ TEST(DabSpans, MaskShiftMatchesTheScalarRoutine)
 // weights that skip, are full or lie between.
 TEST(DabSpans, ColourSpanMatchesTheEnginesPixelBlend)
 {
+    InitOpacityTables();
     const TFGEPixelBlendProc engine = PixelBlendTable[pfRGB][pfRGBA][bmBlend];
     const uint8_t colour[3] = {12, 200, 77};
     std::mt19937 random(58);
@@ -120,6 +122,19 @@ TEST(DabSpans, ColourSpanMatchesTheEnginesPixelBlend)
                 ASSERT_EQ(expected, scalarCoverage);
                 PaintCoverageSpan32(colour, fromCoverage.data(), coverage.data(), weightOf, count);
                 ASSERT_EQ(expected, fromCoverage);
+
+                // Weights computed as the multiply table's row of an opacity.
+                const int32_t op = int32_t(random() % 256);
+                for (int32_t i = 0; i < count; ++i)
+                    weights[size_t(i)] = coverage[size_t(i)] == 0 ? kSpanSkip
+                                                                  : GetProductRow(uint8_t(op))[coverage[size_t(i)]];
+                expected = pixels;
+                PaintColorSpan32Scalar(colour, expected.data(), weights.data(), count);
+                std::vector<uint8_t> product = pixels, productScalar = pixels;
+                PaintProductSpan32Scalar(colour, productScalar.data(), coverage.data(), op, count);
+                ASSERT_EQ(expected, productScalar);
+                PaintProductSpan32(colour, product.data(), coverage.data(), op, count);
+                ASSERT_EQ(expected, product);
             }
         }
     }
@@ -187,6 +202,15 @@ TEST(DabSpans, DabRoutineThroughSpansPaintsWhatThePixelLoopPaints)
     }
     SetTileWorkerCount(0);
     InitBlendRoutines({});
+}
+
+// The computed weight is the multiply table's entry everywhere.
+TEST(DabSpans, ProductWeightIsTheMultiplyTable)
+{
+    InitOpacityTables();
+    for (int o = 0; o < 256; ++o)
+        for (int c = 0; c < 256; ++c)
+            ASSERT_EQ(ProductWeight(c, o), GetProductRow(uint8_t(o))[c]) << o << " " << c;
 }
 
 // Bands cover every row once, whatever the size of the dab and the pool.
