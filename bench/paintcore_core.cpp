@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../tests/paintcore/PaintCoreStrokeFakes.h"
+#include "engine/FGE_TileWorkers.h"
 #include "paintcore/PaintCore.h"
 #include "paintcore/PaintCore_PointsHolder.h"
 
@@ -123,7 +124,7 @@ BENCHMARK(BM_CategoryStroke)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 // Circular cover dabs, anti-aliased, into a 32-bit layer inside one stroke
 // (the undo backup and the view refresh included), at the positions the
 // libmypaint reference uses. Args: size, submethod (0 flat, 1 soft).
-void BM_CircularCoverDab(benchmark::State& state)
+void CircularCoverDabs(benchmark::State& state)
 {
     Rig rig(1024, 1024);
     rig.settings.BrushType = 0;
@@ -145,9 +146,25 @@ void BM_CircularCoverDab(benchmark::State& state)
     state.SetLabel(state.range(1) ? "soft" : "flat");
     state.counters["dabs/s"] = benchmark::Counter(static_cast<double>(dabs), benchmark::Counter::kIsRate);
 }
+// On one thread: the paint core's own work only.
+void BM_CircularCoverDab(benchmark::State& state)
+{
+    SetTileWorkerCount(1);
+    CircularCoverDabs(state);
+    SetTileWorkerCount(0);
+}
+// Sizes 5, 10, 100, 400 and 500 are the radii 2.5, 5, 50, 200 and 250.
 BENCHMARK(BM_CircularCoverDab)
-    ->ArgsProduct({{5, 20, 100, 500}, {0, 1}})
+    ->ArgsProduct({{5, 10, 20, 100, 400, 500}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+
+// Large dabs with the engine's worker pool on every processor.
+void BM_CircularCoverDabAllCores(benchmark::State& state)
+{
+    SetTileWorkerCount(0);
+    CircularCoverDabs(state);
+}
+BENCHMARK(BM_CircularCoverDabAllCores)->ArgsProduct({{400, 500}, {0, 1}})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 #ifdef CORVENNA_BENCH_LIBMYPAINT
 // libmypaint's dab of the same radius (size / 2); hardness 1 for a flat
@@ -174,17 +191,17 @@ void BM_LibMyPaintCoverDab(benchmark::State& state)
     state.counters["dabs/s"] = benchmark::Counter(static_cast<double>(dabs), benchmark::Counter::kIsRate);
     mypaint_surface_unref(surface);
 }
-BENCHMARK(BM_LibMyPaintCoverDab)->ArgsProduct({{5, 20, 100, 500}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibMyPaintCoverDab)->ArgsProduct({{5, 10, 20, 100, 400, 500}, {0, 1}})->Unit(benchmark::kMicrosecond);
 #endif
 
-// A 2000-point stroke at size 100 queued to the points holder and painted
-// as the drawing thread hands the points over.
+// A 2000-point stroke, samples 1 pixel apart, queued to the points holder
+// and painted as the drawing thread hands the points over. Arg: size.
 void BM_QueuedStroke(benchmark::State& state)
 {
     Rig rig(2200, 400);
     rig.settings.BrushType = 0;
     rig.settings.Submethod = 1;
-    rig.settings.Size = 100;
+    rig.settings.Size = static_cast<uint16_t>(state.range(0));
     constexpr int kPoints = 2000;
     for (auto _ : state) {
         rig.core->BeginStroke(&rig.window, QStringLiteral("Pinselstrich"), 3, rig.settings);
@@ -204,6 +221,6 @@ void BM_QueuedStroke(benchmark::State& state)
     state.counters["points/s"] =
         benchmark::Counter(static_cast<double>(kPoints) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_QueuedStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QueuedStroke)->Arg(20)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -3,7 +3,8 @@
 // start (each start a fresh process in a fresh profile); opening and saving a
 // 4,000 x 4,000 document of 10 layers through the program's own file
 // commands; and the latency of a stroke, from the pointer event to the
-// refreshed view, at brush sizes 20 and 200.
+// repaint that shows its dab, at brush sizes 20 and 200 (median and 95th
+// percentile).
 //
 // The benchmarks that need the running program run inside it, once its
 // start-up has ended; the program then quits.
@@ -39,8 +40,11 @@
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <deque>
+#include <vector>
 #include <cstring>
 #include <functional>
 
@@ -244,46 +248,95 @@ void BM_OpenDocument4000x4000x10Layers(benchmark::State& state)
 }
 BENCHMARK(BM_OpenDocument4000x4000x10Layers)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// Collects what the view repainted.
+// One pointer sample of a stroke: when its event was sent and the view
+// point that only its dab (not an earlier one) covers.
+struct TSample {
+    std::chrono::steady_clock::time_point Sent;
+    QPoint Target;
+};
+
+// Times every sample from its event to the first repaint of the view that
+// covers its dab.
 class TPaintWatcher : public QObject
 {
 public:
-    QRegion Painted;
+    std::deque<TSample> Waiting;
+    std::vector<double> LatenciesMs;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
-            Painted += static_cast<QPaintEvent*>(event)->region();
+        if (event->type() != QEvent::Paint || Waiting.empty())
+            return false;
+        const QRegion& painted = static_cast<QPaintEvent*>(event)->region();
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = Waiting.begin(); it != Waiting.end();) {
+            if (painted.contains(it->Target)) {
+                LatenciesMs.push_back(std::chrono::duration<double, std::milli>(now - it->Sent).count());
+                it = Waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
         return false;
     }
 };
 
-// The latency of a stroke as the painter sees it: the pointer moves on at a
-// tablet's report rate (a sample every 5 ms, 3 pixels apart), and each
-// iteration times one sample, from the moment its event is sent until the
-// view has repainted the place it marks. The brush engine refreshes the view
-// at most every 66 ms while a stroke goes on, so that wait is part of the
-// figure.
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5));
+    return values[at];
+}
+
+// The latency of a stroke as the painter sees it: the pointer moves at a
+// tablet's report rate (a sample every 5 ms, 3 pixels apart, in strokes of
+// 200 samples), and every sample is timed from the moment its event is sent
+// until the view repaints the place that only that sample's dab covers.
+// With "dab_every_sample" the brush's spacing is narrowed so that every
+// sample lays a dab (the time through the engine); otherwise the factory
+// spacing stands and only the samples that lay a dab are shown by a repaint
+// of a dab of their own (a size-200 dab lands about every 16 samples), so
+// the figure includes the wait for the next dab. The view refresh is
+// throttled to one per 6.6 ms while a stroke goes on. Reports the median and
+// 95th percentile of all samples shown within 2 s.
 void BM_StrokeInputToScreen(benchmark::State& state)
 {
     const int32_t size = int32_t(state.range(0));
-    TPaintForm* window = MakeDocument(2000, 1500, 1);
-    if (window == nullptr || BrushPaletteFrame == nullptr) {
+    const bool everySample = state.range(1) != 0;
+    constexpr int32_t kStep = 3;
+    constexpr int kSamplesPerStroke = 200;
+    TPaintForm* window = MakeDocument(1600, 1200, 1);
+    TCVBrushSettings* brush = BrushLibrary != nullptr ? BrushLibrary->CurrentBrush() : nullptr;
+    if (window == nullptr || BrushPaletteFrame == nullptr || brush == nullptr) {
         state.SkipWithError("no document or brushes palette");
         return;
     }
     BrushPaletteFrame->SetBrushSize(size, true);
+    const uint8_t spacing = brush->Spacing;
+    const uint8_t minSpacing = brush->MinSpacing;
+    if (everySample) {
+        // Dabs at most 1.9 pixels apart (spacing percent x size x 0.005).
+        brush->Spacing = uint8_t(std::clamp(380 / size, 1, 255));
+        brush->MinSpacing = brush->Spacing;
+        BrushLibrary->ApplyBrush(0);
+    }
     TFGERotableImageViewer* view = window->FGE();
     if (!QTest::qWaitForWindowExposed(view)) {
         state.SkipWithError("the view is not on screen");
         return;
     }
+    // At 100 % every image pixel is a view pixel, so a dab 3 pixels on shows
+    // in view pixels no earlier dab covered.
+    view->SetScale(1.0f);
+    QCoreApplication::processEvents();
     TPaintWatcher watcher;
     view->installEventFilter(&watcher);
-    auto at = [view](int32_t x, int32_t y) {
+    const double ratio = view->DevicePixelRatio();
+    auto at = [view, ratio](int32_t x, int32_t y) {
         const QPoint control = view->ImageToControl(QPoint(x, y));
-        const double ratio = view->DevicePixelRatio();
         return QPoint(int32_t(control.x() / ratio), int32_t(control.y() / ratio));
     };
     auto settle = [] {
@@ -293,58 +346,74 @@ void BM_StrokeInputToScreen(benchmark::State& state)
                && waited.elapsed() < 10000)
             QTest::qWait(1);
     };
-    // Strokes across the picture, row after row.
-    int32_t x = 100;
-    int32_t y = 100;
-    auto beginStroke = [&] {
-        QTest::mouseMove(view, at(x, y));
-        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at(x, y));
-    };
-    // The next sample of the pointer; at the right edge the stroke ends and
-    // the next row begins.
-    auto nextSample = [&] {
-        x += 3;
-        if (x > 1900) {
-            QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(x, y));
-            settle();
-            x = 100;
-            y = y + 40 > 1400 ? 100 : y + 40;
-            beginStroke();
-        } else {
-            QTest::mouseMove(view, at(x, y));
-        }
-    };
-    beginStroke();
+    // The strokes run along rows of the visible part of the picture.
+    const QPoint topLeft = view->ControlToImage(QPoint(int32_t(ratio * 4), int32_t(ratio * 4)));
+    const QPoint bottomRight =
+        view->ControlToImage(QPoint(int32_t(ratio * (view->width() - 4)), int32_t(ratio * (view->height() - 4))));
+    const int32_t half = size / 2;
+    const int32_t firstX = std::max(0, topLeft.x()) + half + 2;
+    const int32_t lastX = std::min(1600, bottomRight.x()) - half - 2;
+    const int32_t firstY = std::max(0, topLeft.y()) + half + 2;
+    const int32_t lastY = std::min(1200, bottomRight.y()) - half - 2;
+    if (lastX - firstX < kStep * 10 || lastY < firstY) {
+        state.SkipWithError("the view is too small for the brush");
+        return;
+    }
+    int32_t y = firstY;
     int64_t unseen = 0;
     for (auto _ : state) {
-        watcher.Painted = QRegion();
-        const auto start = std::chrono::steady_clock::now();
-        nextSample();
-        const QPoint target = at(x, y);
-        auto lastSample = start;
-        bool shown = false;
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (watcher.Painted.contains(target)) {
-                shown = true;
-                break;
+        watcher.Waiting.clear();
+        int32_t x = firstX;
+        QTest::mouseMove(view, at(x, y));
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at(x, y));
+        auto next = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSamplesPerStroke; ++i) {
+            while (std::chrono::steady_clock::now() < next)
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            next += std::chrono::milliseconds(5);
+            x += kStep;
+            if (x > lastX) {
+                // Back along the next row: stay within the visible picture.
+                QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(x - kStep, y));
+                settle();
+                x = firstX;
+                y = y + 40 > lastY ? firstY : y + 40;
+                QTest::mouseMove(view, at(x, y));
+                QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at(x, y));
+                next = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+                continue;
             }
-            if (std::chrono::steady_clock::now() - lastSample >= std::chrono::milliseconds(5)) {
-                lastSample = std::chrono::steady_clock::now();
-                nextSample();
-            }
+            // The leading edge of this sample's dab: earlier dabs end at
+            // least a pixel to its left.
+            watcher.Waiting.push_back({std::chrono::steady_clock::now(), at(x + half - 2, y)});
+            QTest::mouseMove(view, at(x, y));
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (!shown)
-            ++unseen;
+        const auto end = std::chrono::steady_clock::now();
+        while (!watcher.Waiting.empty() && std::chrono::steady_clock::now() - end < std::chrono::seconds(2))
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(x, y));
+        settle();
+        unseen += int64_t(watcher.Waiting.size());
+        y = y + 40 > lastY ? firstY : y + 40;
+        state.SetIterationTime(Percentile(watcher.LatenciesMs, 0.5) / 1000.0);
     }
-    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(x, y));
-    settle();
     view->removeEventFilter(&watcher);
+    state.counters["median_ms"] = Percentile(watcher.LatenciesMs, 0.5);
+    state.counters["p95_ms"] = Percentile(watcher.LatenciesMs, 0.95);
+    state.counters["samples_shown"] = double(watcher.LatenciesMs.size());
     state.counters["samples_never_shown"] = double(unseen);
+    if (everySample) {
+        brush->Spacing = spacing;
+        brush->MinSpacing = minSpacing;
+        BrushLibrary->ApplyBrush(0);
+    }
     CloseDocument(window);
 }
-BENCHMARK(BM_StrokeInputToScreen)->Arg(20)->Arg(200)->ArgName("brush_size")->UseManualTime()->Iterations(200)
+BENCHMARK(BM_StrokeInputToScreen)
+    ->ArgsProduct({{20, 200}, {1, 0}})
+    ->ArgNames({"brush_size", "dab_every_sample"})
+    ->UseManualTime()
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "paintcore/PaintCore_Airbrush.h"
 
+#include "paintcore/PaintCore_DabSpans.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -134,26 +136,18 @@ void ShiftDabMask(TCVTipBuffer& mask, const TCVPaintCoreGenericCategory& categor
     const TFixed fy = category.CurrentPoint.Y & 0xFFFF;
     if (fx <= 0 && fy <= 0)
         return;
-    const int64_t c = FixedMul(fx, fy);
-    const int64_t d = FixedMul(0x10000 - fx, fy);
-    const int64_t e = FixedMul(fx, 0x10000 - fy);
-    const int64_t f = FixedMul(0x10000 - fx, 0x10000 - fy);
+    const TCVMaskShiftWeights weights{static_cast<uint32_t>(FixedMul(0x10000 - fx, 0x10000 - fy)),
+                                      static_cast<uint32_t>(FixedMul(fx, 0x10000 - fy)),
+                                      static_cast<uint32_t>(FixedMul(0x10000 - fx, fy)),
+                                      static_cast<uint32_t>(FixedMul(fx, fy))};
     const int32_t w = mask.Width, h = mask.Height;
     std::vector<uint8_t> shifted(static_cast<size_t>(w) * h);
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* row = mask.Pixels + static_cast<size_t>(y) * w;
-        const uint8_t* up = y > 0 ? row - w : nullptr;
-        uint8_t* out = shifted.data() + static_cast<size_t>(y) * w;
-        // Column 0 has no left neighbour.
-        out[0] = static_cast<uint8_t>((f * row[0] + (up ? d * up[0] : 0)) >> 16);
-        if (up != nullptr) {
-            for (int32_t x = 1; x < w; ++x)
-                out[x] = static_cast<uint8_t>((f * row[x] + e * row[x - 1] + d * up[x] + c * up[x - 1]) >> 16);
-        } else {
-            for (int32_t x = 1; x < w; ++x)
-                out[x] = static_cast<uint8_t>((f * row[x] + e * row[x - 1]) >> 16);
+    RunDabBands(w, h, [&](int32_t first, int32_t last) {
+        for (int32_t y = first; y < last; ++y) {
+            const uint8_t* row = mask.Pixels + static_cast<size_t>(y) * w;
+            ShiftMaskRow(row, y > 0 ? row - w : nullptr, shifted.data() + static_cast<size_t>(y) * w, w, weights);
         }
-    }
+    });
     mask.Adopt(std::move(shifted), w, h);
 }
 

@@ -1,10 +1,14 @@
 #include "paintcore/PaintCore_GenericMethod.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
+#include "engine/FGE_Composite.h"
 #include "engine/FGE_CompositeBlendHelper.h"
 #include "engine/FGE_TileTypes.h"
 #include "foundation/LanguageManager.h"
+#include "paintcore/PaintCore_DabSpans.h"
 #include "paintcore/PaintCore_LowLevel.h"
 
 TCVPaintCoreGenericMethod::TCVPaintCoreGenericMethod(TCVPaintCoreLink* core) : Core(core)
@@ -73,6 +77,61 @@ void TCVPaintCoreGenericMethod::GenericDabRoutine(const TCVTipBuffer& mask, TCVP
     const uint8_t* selection = area.Selection;
     uint8_t* pixel = area.Pixels;
     const int32_t bpp = area.BytesPerPixel;
+    const int32_t width = area.Right - area.Left;
+    if (bpp == 4 && paint == PixelBlendTable[pfRGB][pfRGBA][bmBlend]) {
+        // The engine's own blend into 4-byte pixels: whole rows through the
+        // span routine, the coverage turned into weights first.
+        const uint8_t* colour = PaintColor;
+        const bool selected = SelectionActive && selection != nullptr;
+        if (!selected) {
+            // Without a selection a pixel is touched when its mask value is
+            // not 0: the weights come straight from the mask.
+            if (!WeightsValid || std::memcmp(WeightOpacity, opacity, sizeof(WeightOpacity)) != 0) {
+                std::memcpy(WeightOpacity, opacity, sizeof(WeightOpacity));
+                WeightOf[0] = kSpanSkip;
+                for (int i = 1; i < 256; ++i)
+                    WeightOf[i] = opacity[i];
+                WeightsValid = true;
+                WeightProductOpacity = opacity[255];
+                for (int i = 0; i < 256; ++i)
+                    if (opacity[i] != ProductWeight(i, WeightProductOpacity))
+                        WeightProductOpacity = -1;
+            }
+            const int32_t* weightOf = WeightOf;
+            const int32_t product = WeightProductOpacity;
+            RunDabBands(width, area.Bottom - area.Top, [&](int32_t first, int32_t last) {
+                uint8_t* row = pixel + static_cast<std::ptrdiff_t>(first) * width * 4;
+                for (int32_t y = first; y < last; ++y, row += static_cast<std::ptrdiff_t>(width) * 4) {
+                    const uint8_t* coverage =
+                        mask.Pixels + static_cast<std::ptrdiff_t>(area.MaskY + y) * mask.Width + area.MaskX;
+                    // A row of the multiply table is computed, not looked up.
+                    if (product >= 0)
+                        PaintProductSpan32(colour, row, coverage, product, width);
+                    else
+                        PaintCoverageSpan32(colour, row, coverage, weightOf, width);
+                }
+            });
+            EndBlend();
+            return;
+        }
+        RunDabBands(width, area.Bottom - area.Top, [&](int32_t first, int32_t last) {
+            std::vector<int32_t> weights(static_cast<size_t>(width));
+            const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(first) * width;
+            const uint8_t* bandSelection = selected ? selection + offset : selection;
+            uint8_t* row = pixel + offset * 4;
+            for (int32_t y = first; y < last; ++y, row += static_cast<std::ptrdiff_t>(width) * 4) {
+                const uint8_t* m = mask.Pixels + static_cast<std::ptrdiff_t>(area.MaskY + y) * mask.Width + area.MaskX;
+                for (int32_t i = 0; i < width; ++i) {
+                    uint8_t coverage;
+                    weights[static_cast<size_t>(i)] =
+                        SampleMaskAdvance(bandSelection, m, coverage) ? opacity[coverage] : kSpanSkip;
+                }
+                PaintColorSpan32(colour, row, weights.data(), width);
+            }
+        });
+        EndBlend();
+        return;
+    }
     for (int32_t row = area.Top; row < area.Bottom; ++row) {
         const uint8_t* m = mask.Pixels + static_cast<std::ptrdiff_t>(area.MaskY + row - area.Top) * mask.Width +
                            area.MaskX;

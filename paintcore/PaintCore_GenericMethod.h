@@ -142,6 +142,15 @@ public:
     QString Caption;
     QString Key;
     uint8_t SelectionActive = 0;
+
+private:
+    // The span weight of every coverage for the opacity row last used by the
+    // plain colour routine (dabs of a stroke mostly share one row).
+    uint8_t WeightOpacity[256] = {};
+    int32_t WeightOf[256] = {};
+    bool WeightsValid = false;
+    // The row is the multiply table's row of this opacity, or -1.
+    int32_t WeightProductOpacity = -1;
 };
 
 // Clears list and adds the captions of the method's submethods in order.

@@ -1,7 +1,9 @@
 #pragma once
 // Throttled refresh of the document view while a stroke paints: the
 // rectangles that dabs change are collected and passed on at most once per
-// 66 units of the view time counter.
+// 66 units of the view time counter (6.6 ms: the counter counts tenths of a
+// millisecond). A rectangle held back is shown when the interval has passed
+// even when no later dab comes (a timer of the main thread's event loop).
 
 #include <functional>
 #include <memory>
@@ -25,7 +27,8 @@ void DoneViewUpdate();
 void ResetViewUpdate();
 // After every dab written back into the layer: refreshes the view with the
 // pending rectangle and the dab rectangle when the interval has passed,
-// otherwise merges the dab rectangle into the pending one.
+// otherwise merges the dab rectangle into the pending one and arms the
+// timer that shows it once the interval has passed.
 void UpdateViewForDab(const TFGERect& dab);
 // At every up point: refreshes what is still pending and empties it.
 void FlushDirtyRect();

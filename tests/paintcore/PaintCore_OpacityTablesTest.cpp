@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <chrono>
 #include <vector>
 
 #include "paintcore/PaintCore_OpacityTables.h"
@@ -125,6 +128,57 @@ TEST(ViewUpdate, ThrottlesRefreshesWithinAStroke)
     EXPECT_EQ((TFGERect{50, 50, 60, 60}), refreshed[2]);
     FlushDirtyRect();
     EXPECT_EQ(3u, refreshed.size());
+
+    DoneViewUpdate();
+    ViewUpdateHook = nullptr;
+}
+
+// A dab held back by the throttle reaches the view once the interval has
+// passed, with no later dab and no up point; not before.
+TEST(ViewUpdate, AHeldBackDabIsShownWhenTheIntervalHasPassed)
+{
+    int32_t now = 5000;
+    std::vector<TFGERect> refreshed;
+    ViewUpdateHook = [&](const TFGERect& r) { refreshed.push_back(r); };
+    InitViewUpdate(std::make_unique<ManualTimer>(&now));
+    auto pump = [&](std::size_t want) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (refreshed.size() < want && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    };
+
+    ResetViewUpdate();
+    UpdateViewForDab({10, 10, 20, 20});
+    ASSERT_EQ(1u, refreshed.size());
+    now += 20;
+    UpdateViewForDab({12, 10, 22, 20});
+    now += 20;
+    UpdateViewForDab({14, 10, 24, 20});
+    pump(2);
+    EXPECT_EQ(1u, refreshed.size());  // the counter has not reached the interval
+
+    now += kViewUpdateInterval - 40;
+    pump(2);
+    ASSERT_EQ(2u, refreshed.size());
+    EXPECT_EQ((TFGERect{12, 10, 24, 20}), refreshed[1]);
+    EXPECT_TRUE(PendingViewRect().Right <= PendingViewRect().Left);
+    // The flush restarted the interval: the next dab is held back again.
+    UpdateViewForDab({30, 30, 40, 40});
+    EXPECT_EQ(2u, refreshed.size());
+    now += kViewUpdateInterval;
+    pump(3);
+    ASSERT_EQ(3u, refreshed.size());
+    EXPECT_EQ((TFGERect{30, 30, 40, 40}), refreshed[2]);
+    FlushDirtyRect();
+    EXPECT_EQ(3u, refreshed.size());
+
+    // The up point empties what is pending: no refresh comes after it.
+    UpdateViewForDab({50, 50, 60, 60});
+    FlushDirtyRect();
+    ASSERT_EQ(4u, refreshed.size());
+    now += kViewUpdateInterval;
+    pump(5);
+    EXPECT_EQ(4u, refreshed.size());
 
     DoneViewUpdate();
     ViewUpdateHook = nullptr;

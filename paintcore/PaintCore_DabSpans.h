@@ -1,0 +1,64 @@
+#pragma once
+// Row routines of the dab application: the sub-pixel shift of a mask row and
+// the paint colour laid into a row of 4-byte pixels. Each has a vector
+// version (chosen for the processor at run time) and the scalar one it must
+// match byte for byte.
+
+#include <cstdint>
+#include <functional>
+
+// The weights of a sub-pixel shift (16.16 values, none negative, summing to
+// about 1.0): the pixel itself, its left neighbour, the one above and the
+// one above left.
+struct TCVMaskShiftWeights {
+    uint32_t Self;
+    uint32_t Left;
+    uint32_t Up;
+    uint32_t UpLeft;
+};
+
+// out[x] = (Self row[x] + Left row[x-1] + Up up[x] + UpLeft up[x-1]) >> 16,
+// neighbours outside the row (x = 0, or up null) counting 0.
+void ShiftMaskRow(const uint8_t* row, const uint8_t* up, uint8_t* out, int32_t width, const TCVMaskShiftWeights& w);
+void ShiftMaskRowScalar(const uint8_t* row, const uint8_t* up, uint8_t* out, int32_t width,
+                        const TCVMaskShiftWeights& w);
+
+// A weight of kSpanSkip leaves the pixel untouched.
+inline constexpr int32_t kSpanSkip = -1;
+
+// The colour (3 bytes blue, green, red) painted into each 4-byte pixel with
+// its weight (0..255, or kSpanSkip), as the engine's colour-onto-pixel
+// blend does it.
+void PaintColorSpan32(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count);
+void PaintColorSpan32Scalar(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count);
+
+// The same with the weights looked up per pixel: weightOf[coverage[i]]
+// (256 entries; an entry kSpanSkip leaves the pixel untouched).
+void PaintCoverageSpan32(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage, const int32_t* weightOf,
+                         int32_t count);
+void PaintCoverageSpan32Scalar(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage,
+                               const int32_t* weightOf, int32_t count);
+
+// The weight of coverage c at opacity o as the multiply table holds it:
+// c o / 255 rounded (never an exact half).
+inline constexpr int32_t ProductWeight(int32_t c, int32_t o) { return (c * o + 127) / 255; }
+
+// The same with the weight of each pixel ProductWeight(coverage[i], opacity),
+// a coverage of 0 leaving the pixel untouched.
+void PaintProductSpan32(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage, int32_t opacity,
+                        int32_t count);
+void PaintProductSpan32Scalar(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage, int32_t opacity,
+                              int32_t count);
+
+// Dabs at least this wide (radius 64 and more) are painted in bands of rows
+// on the engine's worker pool.
+inline constexpr int32_t kDabBandWidth = 128;
+inline constexpr int32_t kDabBandRows = 32;
+inline constexpr int32_t kDabMaxBands = 4;
+
+// Calls band(first, last) for rows first..last - 1 covering 0..rows - 1 once
+// each: on the worker pool in bands of kDabBandRows when the dab is wide
+// enough and more than kDabBandRows long (at most kDabMaxBands bands), else
+// in one call on this thread.
+// Bands touch only their own rows, so the pixels are those of one thread.
+void RunDabBands(int32_t width, int32_t rows, const std::function<void(int32_t, int32_t)>& band);

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <tuple>
+#include <utility>
+#include <random>
+#include <vector>
+
+#include "PaintCoreFakeCore.h"
+#include "engine/FGE_Composite.h"
+#include "engine/FGE_CompositeBlendHelper.h"
+#include "engine/FGE_TileWorkers.h"
+#include "paintcore/PaintCore_Airbrush.h"
+#include "paintcore/PaintCore_DabSpans.h"
+#include "paintcore/PaintCore_FixedMath.h"
+#include "paintcore/PaintCore_LowLevel.h"
+#include "paintcore/PaintCore_OpacityTables.h"
+
+namespace {
+
+TCVMaskShiftWeights WeightsFor(TFixed fx, TFixed fy)
+{
+    return {static_cast<uint32_t>(FixedMul(0x10000 - fx, 0x10000 - fy)),
+            static_cast<uint32_t>(FixedMul(fx, 0x10000 - fy)), static_cast<uint32_t>(FixedMul(0x10000 - fx, fy)),
+            static_cast<uint32_t>(FixedMul(fx, fy))};
+}
+
+}  // namespace
+
+// The vector shift matches the scalar one at every width around the vector
+// lengths, every kind of fraction, with and without a row above.
+TEST(DabSpans, MaskShiftMatchesTheScalarRoutine)
+{
+    const TFixed fractions[][2] = {{0x8000, 0},      {0, 0x8000},      {0x4000, 0xC000}, {1, 0xFFFF},
+                                   {0xFFFF, 0xFFFF}, {0x1234, 0x9876}, {0xFFFF, 1}};
+    std::mt19937 random(85);
+    for (int32_t width : {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 250, 501}) {
+        std::vector<uint8_t> up(static_cast<size_t>(width)), row(static_cast<size_t>(width));
+        for (int32_t x = 0; x < width; ++x) {
+            // Runs of full coverage between random values.
+            row[size_t(x)] = (x / 5) % 3 == 0 ? 255 : uint8_t(random());
+            up[size_t(x)] = (x / 7) % 2 == 0 ? 255 : uint8_t(random());
+        }
+        for (const auto& f : fractions) {
+            const TCVMaskShiftWeights w = WeightsFor(f[0], f[1]);
+            for (bool withUp : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << width << " " << f[0] << "," << f[1] << " " << withUp);
+                std::vector<uint8_t> expected(size_t(width), 0xAB), actual(size_t(width), 0xCD);
+                ShiftMaskRowScalar(row.data(), withUp ? up.data() : nullptr, expected.data(), width, w);
+                ShiftMaskRow(row.data(), withUp ? up.data() : nullptr, actual.data(), width, w);
+                ASSERT_EQ(expected, actual);
+            }
+        }
+    }
+    // Half a pixel to the right: half of each value and half of its left neighbour's.
+    const uint8_t row[3] = {200, 100, 0};
+    uint8_t out[3];
+    ShiftMaskRow(row, nullptr, out, 3, WeightsFor(0x8000, 0));
+    EXPECT_EQ(out[0], 100);
+    EXPECT_EQ(out[1], 150);
+    EXPECT_EQ(out[2], 50);
+}
+
+// The vector colour span paints what the engine's colour-onto-pixel blend
+// paints pixel by pixel, over opaque, clear and half-transparent pixels and
+// weights that skip, are full or lie between.
+TEST(DabSpans, ColourSpanMatchesTheEnginesPixelBlend)
+{
+    InitOpacityTables();
+    const TFGEPixelBlendProc engine = PixelBlendTable[pfRGB][pfRGBA][bmBlend];
+    const uint8_t colour[3] = {12, 200, 77};
+    std::mt19937 random(58);
+    enum { opaque, clear, mixed, opaqueWithOneHalf };
+    enum { full, skip, varied, fullWithSkips };
+    for (int32_t count : {0, 1, 3, 7, 8, 9, 16, 17, 31, 33, 100}) {
+        for (int alphas : {opaque, clear, mixed, opaqueWithOneHalf}) {
+            for (int weightKind : {full, skip, varied, fullWithSkips}) {
+                SCOPED_TRACE(::testing::Message() << count << " " << alphas << " " << weightKind);
+                std::vector<uint8_t> pixels(size_t(count) * 4);
+                std::vector<int32_t> weights(static_cast<size_t>(count));
+                for (int32_t i = 0; i < count; ++i) {
+                    uint8_t* p = &pixels[size_t(i) * 4];
+                    for (int k = 0; k < 3; ++k)
+                        p[k] = uint8_t(random());
+                    const int pick = int(random() % 4);
+                    p[3] = alphas == opaque ? 255
+                         : alphas == clear  ? 0
+                         : alphas == mixed  ? (pick == 0 ? 0 : pick == 1 ? 255 : uint8_t(random()))
+                                            : (i == count / 2 ? 128 : 255);
+                    const int32_t v = int32_t(random() % 258) - 1;  // -1..256
+                    weights[size_t(i)] = weightKind == full ? 255
+                                       : weightKind == skip ? kSpanSkip
+                                       : weightKind == varied ? (v > 255 ? 255 : v)
+                                                              : (i % 5 == 2 ? kSpanSkip : 255);
+                }
+                std::vector<uint8_t> expected = pixels;
+                for (int32_t i = 0; i < count; ++i)
+                    if (weights[size_t(i)] != kSpanSkip)
+                        engine(colour, &expected[size_t(i) * 4], uint8_t(weights[size_t(i)]));
+                std::vector<uint8_t> scalar = pixels;
+                PaintColorSpan32Scalar(colour, scalar.data(), weights.data(), count);
+                ASSERT_EQ(expected, scalar);
+                std::vector<uint8_t> fromCoverage = pixels;
+                PaintColorSpan32(colour, pixels.data(), weights.data(), count);
+                ASSERT_EQ(expected, pixels);
+
+                // The same weights looked up by coverage byte.
+                std::vector<uint8_t> coverage(static_cast<size_t>(count));
+                int32_t weightOf[256];
+                for (int c = 0; c < 256; ++c)
+                    weightOf[c] = c == 0 ? kSpanSkip : c == 255 ? 255 : c == 254 ? kSpanSkip : c;
+                for (int32_t i = 0; i < count; ++i) {
+                    const int32_t w = weights[size_t(i)];
+                    coverage[size_t(i)] = uint8_t(w == kSpanSkip ? (i % 2 ? 0 : 254) : w == 0 ? 1 : w);
+                    weights[size_t(i)] = weightOf[coverage[size_t(i)]];
+                }
+                expected = fromCoverage;
+                PaintColorSpan32Scalar(colour, expected.data(), weights.data(), count);
+                std::vector<uint8_t> scalarCoverage = fromCoverage;
+                PaintCoverageSpan32Scalar(colour, scalarCoverage.data(), coverage.data(), weightOf, count);
+                ASSERT_EQ(expected, scalarCoverage);
+                PaintCoverageSpan32(colour, fromCoverage.data(), coverage.data(), weightOf, count);
+                ASSERT_EQ(expected, fromCoverage);
+
+                // Weights computed as the multiply table's row of an opacity.
+                const int32_t op = int32_t(random() % 256);
+                for (int32_t i = 0; i < count; ++i)
+                    weights[size_t(i)] = coverage[size_t(i)] == 0 ? kSpanSkip
+                                                                  : GetProductRow(uint8_t(op))[coverage[size_t(i)]];
+                expected = pixels;
+                PaintColorSpan32Scalar(colour, expected.data(), weights.data(), count);
+                std::vector<uint8_t> product = pixels, productScalar = pixels;
+                PaintProductSpan32Scalar(colour, productScalar.data(), coverage.data(), op, count);
+                ASSERT_EQ(expected, productScalar);
+                PaintProductSpan32(colour, product.data(), coverage.data(), op, count);
+                ASSERT_EQ(expected, product);
+            }
+        }
+    }
+}
+
+// The plain colour routine through the span path paints what the
+// per-pixel loop paints, with the area's mask offset and a selection.
+TEST(DabSpans, DabRoutineThroughSpansPaintsWhatThePixelLoopPaints)
+{
+    InitBlendRoutines();
+    SelectBlendRoutines(false);
+    FakePaintCore core;
+    TCVPaintCoreGenericMethod method(&core);
+    method.Register();
+    FakePaintCore other;
+    TCVPaintCoreGenericCategory category(&other);
+    std::mt19937 random(7);
+    uint8_t opacity[256];
+    for (const auto& [mw, mh, workers] : {std::tuple{41, 23, 1}, std::tuple{300, 270, 1}, std::tuple{300, 270, 5}}) {
+    SCOPED_TRACE(::testing::Message() << mw << "x" << mh << " on " << workers);
+    SetTileWorkerCount(workers);
+    // Each pass another opacity in the same row: no weights of an earlier dab stay.
+    for (int i = 0; i < 256; ++i)
+        opacity[i] = uint8_t((i * (150 + 20 * workers + mw / 10) + 127) / 255);
+    std::vector<uint8_t> maskPixels(size_t(mw * mh));
+    for (size_t i = 0; i < maskPixels.size(); ++i)
+        maskPixels[i] = i % 9 < 4 ? 255 : i % 9 == 4 ? 0 : uint8_t(random());
+    TCVTipBuffer mask;
+    mask.View(maskPixels.data(), mw, mh);
+    const TFGEPixelBlendProc engine = PixelBlendTable[pfRGB][pfRGBA][bmBlend];
+    for (bool withSelection : {false, true}) {
+        SCOPED_TRACE(withSelection);
+        TCVDabArea area;
+        area.Left = 0;
+        area.Top = 0;
+        area.Right = mw - 4;
+        area.Bottom = mh - 3;
+        area.MaskX = 3;
+        area.MaskY = 2;
+        const int32_t w = area.Right - area.Left, h = area.Bottom - area.Top;
+        std::vector<uint8_t> pixels(size_t(w * h * 4));
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = i % 4 == 3 ? (i % 40 == 3 ? 90 : i % 36 == 7 ? 0 : 255) : uint8_t(random());
+        std::vector<uint8_t> selection(size_t(w * h));
+        for (auto& s : selection)
+            s = uint8_t(random() % 3 == 0 ? 0 : random());
+        std::vector<uint8_t> expected = pixels;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint8_t m = maskPixels[size_t((y + area.MaskY) * mw + x + area.MaskX)];
+                const uint8_t s = withSelection ? selection[size_t(y * w + x)] : 255;
+                if (m == 0 || s == 0)
+                    continue;
+                const uint8_t c = withSelection ? Div255Table[m * s] : m;
+                engine(core.DabColor, &expected[size_t((y * w + x) * 4)], opacity[c]);
+            }
+        area.Pixels = pixels.data();
+        area.BytesPerPixel = 4;
+        area.OpacityRow = opacity;
+        area.Selection = withSelection ? selection.data() : nullptr;
+        method.SelectionActive = withSelection ? 1 : 0;
+        method.CallDabRoutine(mask, category, area);
+        EXPECT_EQ(expected, pixels);
+    }
+    }
+    SetTileWorkerCount(0);
+    InitBlendRoutines({});
+}
+
+// The computed weight is the multiply table's entry everywhere.
+TEST(DabSpans, ProductWeightIsTheMultiplyTable)
+{
+    InitOpacityTables();
+    for (int o = 0; o < 256; ++o)
+        for (int c = 0; c < 256; ++c)
+            ASSERT_EQ(ProductWeight(c, o), GetProductRow(uint8_t(o))[c]) << o << " " << c;
+}
+
+// Bands cover every row once, whatever the size of the dab and the pool.
+TEST(DabSpans, BandsCoverEveryRowOnce)
+{
+    for (int32_t workers : {1, 3, 0}) {
+        SetTileWorkerCount(workers);
+        for (const auto& [width, rows] : {std::pair{5, 5}, std::pair{127, 400}, std::pair{128, 32}, std::pair{128, 33},
+                                          std::pair{500, 500}, std::pair{500, 0}}) {
+            SCOPED_TRACE(::testing::Message() << workers << " " << width << "x" << rows);
+            std::vector<std::atomic<int>> seen(static_cast<size_t>(std::max(rows, 1)));
+            RunDabBands(width, rows, [&](int32_t first, int32_t last) {
+                for (int32_t y = first; y < last; ++y)
+                    seen[size_t(y)].fetch_add(1);
+            });
+            for (int32_t y = 0; y < rows; ++y)
+                ASSERT_EQ(seen[size_t(y)].load(), 1) << y;
+        }
+    }
+    SetTileWorkerCount(0);
+}
+
+// A wide mask shifted on the pool is the mask shifted row by row.
+TEST(DabSpans, AWideMaskShiftedInBandsMatchesTheScalarRows)
+{
+    FakePaintCore core;
+    core.Working.AntiAlias = 1;
+    TCVPaintCoreGenericCategory category(&core);
+    category.CurrentPoint.X = TFixed(10.3 * 65536.0);
+    category.CurrentPoint.Y = TFixed(7.8 * 65536.0);
+    const int32_t w = 301, h = 257;
+    std::vector<uint8_t> source(size_t(w * h));
+    std::mt19937 random(3);
+    for (auto& v : source)
+        v = uint8_t(random() % 3 == 0 ? 255 : random());
+    std::vector<uint8_t> expected(source.size());
+    const TCVMaskShiftWeights weights = WeightsFor(TFixed(0.3 * 65536.0) & 0xFFFF, TFixed(7.8 * 65536.0) & 0xFFFF);
+    for (int32_t y = 0; y < h; ++y)
+        ShiftMaskRowScalar(&source[size_t(y * w)], y > 0 ? &source[size_t((y - 1) * w)] : nullptr,
+                           &expected[size_t(y * w)], w, weights);
+    for (int32_t workers : {1, 4}) {
+        SetTileWorkerCount(workers);
+        TCVTipBuffer mask;
+        mask.View(source.data(), w, h);
+        ShiftDabMask(mask, category);
+        ASSERT_EQ(mask.Width, w);
+        EXPECT_EQ(expected, std::vector<uint8_t>(mask.Pixels, mask.Pixels + source.size())) << workers;
+    }
+    SetTileWorkerCount(0);
+}
