@@ -35,6 +35,28 @@ inline uint32_t Element(const uint8_t* p)
     std::memcpy(Dest, Source, Bytes);
 }
 
+// A copy of a packet's bytes: short ones (most literals of painted rows are a
+// few pixels) in two overlapping moves, neither reading nor writing past
+// either end.
+inline void CopyPacket(uint8_t* Dest, const uint8_t* Source, size_t Bytes)
+{
+    if (Bytes > 32) {
+        CopyBytes(Dest, Source, Bytes);
+    } else if (Bytes >= 16) {
+        std::memcpy(Dest, Source, 16);
+        std::memcpy(Dest + Bytes - 16, Source + Bytes - 16, 16);
+    } else if (Bytes >= 8) {
+        std::memcpy(Dest, Source, 8);
+        std::memcpy(Dest + Bytes - 8, Source + Bytes - 8, 8);
+    } else if (Bytes >= 4) {
+        std::memcpy(Dest, Source, 4);
+        std::memcpy(Dest + Bytes - 4, Source + Bytes - 4, 4);
+    } else {
+        for (size_t i = 0; i < Bytes; ++i)
+            Dest[i] = Source[i];
+    }
+}
+
 template <int E>
 void DecodeRowOf(const uint8_t*& Source, uint8_t* Dest, int64_t Count, int64_t SourceSize)
 {
@@ -64,7 +86,7 @@ void DecodeRowOf(const uint8_t*& Source, uint8_t* Dest, int64_t Count, int64_t S
             const size_t bytes = static_cast<size_t>(n) * E;
             if (static_cast<size_t>(end - s) < bytes)
                 throw ECVDCodecError(std::string("row packets end early"));
-            CopyBytes(d, s, bytes);
+            CopyPacket(d, s, bytes);
             s += bytes;
         }
         written += n;
@@ -161,35 +183,28 @@ inline int64_t DistanceToSetBit(const std::vector<uint64_t>& Bits, int64_t k, in
 template <int E>
 int64_t EncodeRowOf(const uint8_t* Source, uint8_t* Dest, int64_t Count)
 {
-    thread_local std::vector<uint64_t> repeats;
-    MarkRepeats<E>(Source, Count, repeats);
+    thread_local std::vector<uint64_t> repeatBits;
+    MarkRepeats<E>(Source, Count, repeatBits);
     uint8_t* d = Dest;
     int64_t pos = 0;
     while (pos < Count) {
         const int64_t r = Count - pos;
-        const uint8_t* p = Source + pos * E;
-        if (r == 1) {
-            *d++ = 0;
-            std::memcpy(d, p, E);
-            d += E;
-            break;
-        }
-        if ((repeats[static_cast<size_t>(pos >> 6)] >> (pos & 63)) & 1) {
-            // Pairs (pos, pos + 1) ... are equal: a run, at most 128 long.
-            const int64_t run = 1 + SetBitsFrom(repeats, pos, 127);
-            *d++ = static_cast<uint8_t>(run - 1 + 128);
-            std::memcpy(d, p, E);
-            d += E;
-            pos += run;
-            continue;
-        }
-        // The first repeat at pair k > pos ends the literal before element k.
-        const int64_t literal = std::min(DistanceToSetBit(repeats, pos + 1, 128) + 1, std::min<int64_t>(r - 1, 128));
-        *d++ = static_cast<uint8_t>(literal - 1);
-        const size_t bytes = static_cast<size_t>(literal) * E;
-        CopyBytes(d, p, bytes);
+        // Both packets are measured and one is chosen without a branch: in
+        // painted rows short runs and short literals alternate at random.
+        // A run: the pairs (pos, pos + 1) ... that are equal, at most 128
+        // elements. A literal: up to the first repeat at a pair k > pos
+        // (element k starts the next run), at most 128 elements, and one
+        // element at the end of the row.
+        const int64_t repeats = SetBitsFrom(repeatBits, pos, 127);
+        const int64_t literal =
+            std::max<int64_t>(1, std::min(DistanceToSetBit(repeatBits, pos + 1, 128) + 1, std::min<int64_t>(r - 1, 128)));
+        const bool run = repeats > 0;
+        const int64_t elements = run ? repeats + 1 : literal;
+        *d++ = static_cast<uint8_t>(run ? repeats + 128 : literal - 1);
+        const size_t bytes = static_cast<size_t>(run ? 1 : literal) * E;
+        CopyPacket(d, Source + pos * E, bytes);
         d += bytes;
-        pos += literal;
+        pos += elements;
     }
     return d - Dest;
 }
