@@ -510,6 +510,24 @@ void DrawBlockToBuffer(TTileManager* tiles, const TFGERect& s, uint8_t* d, std::
 
 }  // namespace
 
+bool BitmapDrawsNothingToBuffer(TFGEBitmap* source, const TFGERect& SourceRect, TFGERowRoutine routine)
+{
+    if (!source || source->IsEmpty() || !source->TileManager() || !routine)
+        return true;
+    const TFGERect s = Intersect(SourceRect, source->GetBoundsRect());
+    if (IsEmptyRect(s))
+        return true;
+    TTileManager* tiles = source->TileManager();
+    if (!(tiles->HasFillPixel && tiles->BytesPerPixel == 4 && tiles->FillPixel[3] == 0 &&
+          ClearSourceLeavesDest(routine)))
+        return false;
+    for (int32_t y = s.Top; y < s.Bottom; y = (y | kTileMask) + 1)
+        for (int32_t x = s.Left; x < s.Right; x = (x | kTileMask) + 1)
+            if (!TileManagerReadsFillPixel(tiles, (y >> kTileShift) * tiles->Columns + (x >> kTileShift)))
+                return false;
+    return true;
+}
+
 void DrawBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGEDrawToBufferRecord& record)
 {
     fge_core::ScratchScope scope;

@@ -80,6 +80,39 @@ bool IsReducedLevel(const TTileManager* manager)
     return manager->FillRoutine == DownsampleFromFull || manager->FillRoutine == Downsample;
 }
 
+// True when the colour tile at (column, row) of a level of a colour pyramid
+// holds no content yet and is known to come out transparent black: no
+// visible layer paints colour anywhere in its part of the document. Such a
+// tile is left out of the reduction above it, which starts from zero, so
+// that empty parts of the document need no level 0 tile at all.
+bool EmptyAndNeedsNoFill(TTileManager* m, int32_t column, int32_t row)
+{
+    if (m->BytesPerPixel != 4 || column < 0 || row < 0 || column >= m->Columns || row >= m->Rows)
+        return false;
+    const pTile existing = TileManagerExistingTile(m, row * m->Columns + column);
+    if (existing && existing->Valid.load())
+        return false;
+    int32_t halvings = 0;
+    TTileManager* level0 = m;
+    while (IsReducedLevel(level0)) {
+        level0 = static_cast<TTileManager*>(level0->UserData);
+        ++halvings;
+    }
+    if (level0->FillRoutine != RenderTileColor && level0->FillRoutine != RenderTileShaded)
+        return false;
+    auto* document = static_cast<TFGEDocument*>(level0->UserData);
+    const int64_t span = int64_t(kTileSize) << halvings;
+    const int64_t left = column * span, top = row * span;
+    if (left >= level0->Width || top >= level0->Height)
+        return false;
+    const TFGERect rect{int32_t(left), int32_t(top), int32_t(std::min<int64_t>(left + span, level0->Width)),
+                        int32_t(std::min<int64_t>(top + span, level0->Height))};
+    for (TFGECustomLayer* layer : document->Layers()->Items())
+        if (layer->Visible() && !layer->PaintsNoColourIn(rect))
+            return false;
+    return true;
+}
+
 // Fills the tiles of the lower levels under a tile of a reduced level that
 // are not filled yet, on the tile workers, level by level from level 0 up:
 // each tile is filled on the thread that locks it (level 0 composited from
@@ -106,6 +139,8 @@ void PrepareTilesUnder(TTileManager* below, int32_t c, int32_t r)
         pending.clear();
         for (int32_t row = r0; row < r1; ++row)
             for (int32_t column = c0; column < c1; ++column) {
+                if (EmptyAndNeedsNoFill(m, column, row))
+                    continue;
                 pTile t = TileManagerGetTile(m, row * m->Columns + column, false, false);
                 if (!t->Valid)
                     pending.push_back(t);
@@ -132,6 +167,8 @@ void DownsampleTile(TTileManager* manager, TTile* tile, TTileManager* source, TR
     std::memset(tile->Data, 0, tile->Size);
     for (int dy = 0; dy < 2; ++dy)
         for (int dx = 0; dx < 2; ++dx) {
+            if (EmptyAndNeedsNoFill(source, 2 * c + dx, 2 * r + dy))
+                continue;  // a quarter of zeros
             pTile s = TileManagerTileAtCell(source, 2 * c + dx, 2 * r + dy, true, false);
             if (!s)
                 continue;  // outside the grid

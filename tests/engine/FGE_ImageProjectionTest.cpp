@@ -6,6 +6,8 @@
 #include "engine/FGE_Impasto.h"
 #include "engine/FGE_TileWorkers.h"
 
+#include "support/TileCounts.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -322,4 +324,59 @@ TEST(LevelPyramid, WorkerThreadsGiveTheSameTiles)
             EXPECT_TRUE(serial[i] == parallel[i]) << "level " << serial.size() - 1 - i;
     }
     CurrentImpasto = nullptr;
+}
+
+// A zoomed-out view of a sparse document makes level 0 tiles only where some
+// layer has colour: the reduced levels come out as they do from a fully
+// composited level 0, in colour and in shaded mode, with a layer placed off
+// the origin, a hidden layer and a layer at opacity 0 painted elsewhere.
+TEST(LevelPyramid, ReducedLevelsOfEmptyAreasNeedNoLevelZero)
+{
+    for (const uint8_t mode : {uint8_t(1), uint8_t(0)}) {
+        SCOPED_TRACE(testing::Message() << "render mode " << int(mode));
+        TFGEDocument doc(1000, 700, 72);
+        auto* wide = doc.Layers()->Add<TFGEBitmapLayer>();
+        wide->Bitmap()->SetSize(1000, 700, pfRGBA);
+        wide->SetLocation({0, 0, 1000, 700});
+        wide->AllocateImpasto();
+        FillMapRect(wide->Bitmap(), 300, 200, 330, 260, 0x80336699u);
+        auto* placed = doc.Layers()->Add<TFGEBitmapLayer>();
+        placed->Bitmap()->SetSize(200, 150, pfRGBA);
+        placed->SetLocation({613, 411, 813, 561});
+        FillMapRect(placed->Bitmap(), 10, 20, 60, 90, 0xFFCC2200u);
+        auto* hidden = doc.Layers()->Add<TFGEBitmapLayer>();
+        hidden->Bitmap()->SetSize(1000, 700, pfRGBA);
+        hidden->SetLocation({0, 0, 1000, 700});
+        FillMapRect(hidden->Bitmap(), 0, 0, 1000, 100, 0xFF00FF00u);
+        hidden->SetVisible(false);
+        auto* clear = doc.Layers()->Add<TFGEBitmapLayer>();
+        clear->Bitmap()->SetSize(1000, 700, pfRGBA);
+        clear->SetLocation({0, 0, 1000, 700});
+        FillMapRect(clear->Bitmap(), 0, 600, 1000, 700, 0xFF0000FFu);
+        clear->Bitmap()->SetMasterAlpha(0);
+
+        TFGEImpasto model;
+        CurrentImpasto.store(&model);
+        TFGEImageProjection sparse(&doc, pfRGBA), dense(&doc, pfRGBA);
+        sparse.SetRenderMode(mode);
+        dense.SetRenderMode(mode);
+        ReadAll(dense.GetFullTiles());
+        bool reduced = false;
+        for (const float scale : {0.125f, 0.5f, 0.25f}) {
+            TTileManager* a = sparse.GetTilesForScale(scale, reduced);
+            TTileManager* b = dense.GetTilesForScale(scale, reduced);
+            ASSERT_TRUE(reduced);
+            std::vector<uint32_t> pa(size_t(a->Width) * a->Height), pb(pa.size());
+            TileManagerReadRect(a, 0, 0, a->Width - 1, a->Height - 1, pa.data(), a->Width * 4);
+            TileManagerReadRect(b, 0, 0, b->Width - 1, b->Height - 1, pb.data(), b->Width * 4);
+            ASSERT_EQ(pa, pb) << "scale " << scale;
+        }
+        CurrentImpasto.store(nullptr);
+        // Level 0 tiles only under the written tiles of the layers: columns
+        // 4..5, rows 3..4 for the spot of the wide layer, and columns 9..10,
+        // rows 6..8 for the two written tiles of the placed layer (its rows
+        // 0..127 at 431..558 of the document).
+        EXPECT_EQ(TilesHoldingData(sparse.GetFullTiles()), 4 + 6);
+        EXPECT_EQ(TilesHoldingData(dense.GetFullTiles()), 16 * 11);
+    }
 }
