@@ -23,9 +23,14 @@ namespace {
 template <int E>
 inline uint32_t Element(const uint8_t* p)
 {
-    uint32_t v = 0;
-    std::memcpy(&v, p, E);
-    return v;
+    if constexpr (E == 3) {
+        // Built from its bytes: a three-byte copy would go through memory.
+        return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+    } else {
+        uint32_t v = 0;
+        std::memcpy(&v, p, E);
+        return v;
+    }
 }
 
 // Packet bytes: at most 512, but left to the library's copy, which beats
@@ -76,6 +81,13 @@ void DecodeRowOf(const uint8_t*& Source, uint8_t* Dest, int64_t Count, int64_t S
                 throw ECVDCodecError(std::string("row packets end early"));
             if constexpr (E == 1) {
                 std::memset(d, *s, static_cast<size_t>(n));
+            } else if constexpr (E == 3) {
+                const uint8_t b0 = s[0], b1 = s[1], b2 = s[2];
+                for (int64_t i = 0; i < n; ++i) {
+                    d[3 * i] = b0;
+                    d[3 * i + 1] = b1;
+                    d[3 * i + 2] = b2;
+                }
             } else {
                 const uint32_t v = Element<E>(s);
                 for (int64_t i = 0; i < n; ++i)
