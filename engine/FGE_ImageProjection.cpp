@@ -401,6 +401,32 @@ TTileManager* TFGEImageProjection::GetTilesForScale(float scale, bool& reduced)
     return PyramidGetLevel(FPyramid, level, reduced);
 }
 
+void TFGEImageProjection::PrepareTiles(TTileManager* level, const TFGERect& Pixels)
+{
+    if (!level || InTileJob())
+        return;
+    const int32_t c0 = std::max(Pixels.Left, 0) >> kTileShift, r0 = std::max(Pixels.Top, 0) >> kTileShift;
+    const int32_t c1 = std::min(level->Columns, ((std::min(Pixels.Right, level->Width) - 1) >> kTileShift) + 1);
+    const int32_t r1 = std::min(level->Rows, ((std::min(Pixels.Bottom, level->Height) - 1) >> kTileShift) + 1);
+    std::vector<pTile> pending;
+    for (int32_t r = r0; r < r1; ++r)
+        for (int32_t c = c0; c < c1; ++c) {
+            const pTile existing = TileManagerExistingTile(level, r * level->Columns + c);
+            if (existing && existing->Valid.load())
+                continue;
+            pending.push_back(TileManagerGetTile(level, r * level->Columns + c, false, false));
+        }
+    if (pending.size() < 2)
+        return;
+    // Each tile is filled on the thread that locks it: level 0 composited
+    // from the layers, a reduced tile from the levels below it.
+    RunTileJobs(int32_t(pending.size()), [&pending](int32_t i) {
+        pTile t = pending[size_t(i)];
+        TileLock(t);
+        TileUnlock(t, false);
+    });
+}
+
 TTileManager* TFGEImageProjection::GetFullTiles()
 {
     bool reduced = false;

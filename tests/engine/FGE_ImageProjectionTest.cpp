@@ -380,3 +380,42 @@ TEST(LevelPyramid, ReducedLevelsOfEmptyAreasNeedNoLevelZero)
         EXPECT_EQ(TilesHoldingData(dense.GetFullTiles()), 16 * 11);
     }
 }
+
+// The tiles a view is about to draw are made on the tile workers: exactly the
+// tiles under the level rectangle that hold no content yet, each once.
+TEST(LevelPyramid, PreparedTilesAreMadeOnTheTileWorkers)
+{
+    TFGEDocument doc(1000, 700, 72);
+    AddLayer(doc, 1000, 700, 0x80405060u);
+    TFGEImageProjection projection(&doc, pfRGBA);
+    projection.SetRenderMode(1);
+    TTileManager* level0 = projection.GetFullTiles();
+    ReadAll(level0);  // every tile made ...
+    TileManagerInvalidateRect(level0, 70, 70, 300 - 70, 200 - 70);  // ... and some of them stale again
+    static std::atomic<int> fills, outsideJobs;
+    fills = 0;
+    outsideJobs = 0;
+    struct Recorder {
+        TTileFillRoutine inner;
+        void* data;
+        static void Fill(TTileManager* m, TTile* t, void* self)
+        {
+            ++fills;
+            if (!InTileJob())
+                ++outsideJobs;
+            auto* r = static_cast<Recorder*>(self);
+            r->inner(m, t, r->data);
+        }
+    } recorder{level0->FillRoutine, level0->UserData};
+    TileManagerSetFillRoutine(level0, Recorder::Fill, &recorder);
+    const int32_t saved = TileWorkerCount();
+    SetTileWorkerCount(4);
+    // Columns 1..4, rows 1..3: twelve tiles, of which the stale ones are made.
+    TFGEImageProjection::PrepareTiles(level0, {65, 70, 300, 200});
+    SetTileWorkerCount(saved);
+    EXPECT_EQ(fills.load(), 4 * 3);
+    EXPECT_EQ(outsideJobs.load(), 0);
+    TFGEImageProjection::PrepareTiles(level0, {0, 0, 1000, 700});  // all ready now
+    EXPECT_EQ(fills.load(), 4 * 3);
+    TileManagerSetFillRoutine(level0, recorder.inner, recorder.data);
+}
