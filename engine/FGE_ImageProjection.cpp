@@ -52,24 +52,23 @@ void AverageRow(const uint8_t* s0, const uint8_t* s1, uint8_t* d, int32_t count)
             d[k] = uint8_t((s0[k] + s0[k + Bpp] + s1[k] + s1[k + Bpp] + 2) >> 2);
 }
 
-// Straight BGRA to premultiplied: each colour channel weighted by alpha + 1.
+// Straight BGRA to premultiplied: each colour channel weighted by alpha + 1;
+// four opaque pixels average plainly (rounded). Without a branch per pixel:
+// the weighted sum of four transparent pixels is below 1024 and so gives 0,
+// and (A + 2) >> 2 is 255 for four opaque ones.
 void PremultiplyRow(const uint8_t* s0, const uint8_t* s1, uint8_t* d, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i, s0 += 8, s1 += 8, d += 4) {
         const uint32_t a0 = s0[3], a1 = s0[7], a2 = s1[3], a3 = s1[7];
         const uint32_t A = a0 + a1 + a2 + a3;
-        if (A == 0) {
-            std::memset(d, 0, 4);
-        } else if (A == 4 * 255) {
-            for (int k = 0; k < 3; ++k)
-                d[k] = uint8_t((s0[k] + s0[k + 4] + s1[k] + s1[k + 4] + 2) >> 2);
-            d[3] = 255;
-        } else {
-            for (int k = 0; k < 3; ++k)
-                d[k] = uint8_t(((a0 + 1) * s0[k] + (a1 + 1) * s0[k + 4] + (a2 + 1) * s1[k] + (a3 + 1) * s1[k + 4]) >>
-                               10);
-            d[3] = uint8_t((A + 2) >> 2);
+        const bool opaque = A == 4 * 255;
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t plain = (s0[k] + s0[k + 4] + s1[k] + s1[k + 4] + 2) >> 2;
+            const uint32_t weighted =
+                ((a0 + 1) * s0[k] + (a1 + 1) * s0[k + 4] + (a2 + 1) * s1[k] + (a3 + 1) * s1[k + 4]) >> 10;
+            d[k] = uint8_t(opaque ? plain : weighted);
         }
+        d[3] = uint8_t((A + 2) >> 2);
     }
 }
 

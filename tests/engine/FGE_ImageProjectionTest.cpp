@@ -419,3 +419,59 @@ TEST(LevelPyramid, PreparedTilesAreMadeOnTheTileWorkers)
     EXPECT_EQ(fills.load(), 4 * 3);
     TileManagerSetFillRoutine(level0, recorder.inner, recorder.data);
 }
+
+// Level 1 of a colour pyramid: every 2 x 2 block premultiplied by alpha + 1,
+// or averaged plainly (rounded) when all four pixels are opaque, over blocks
+// mixing transparent, opaque and partly covered pixels.
+TEST(LevelPyramid, FirstReductionPremultipliesEveryBlock)
+{
+    TFGEDocument doc(256, 130, 72);
+    auto* layer = AddLayer(doc, 256, 130, 0);
+    std::vector<uint32_t> pixels(256 * 130);
+    uint32_t seed = 17;
+    for (auto& p : pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t kind = (seed >> 28) % 4;
+        const uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : kind == 2 ? (seed >> 8) & 255 : 255;
+        p = (seed & 0xFFFFFF) | (alpha << 24);
+    }
+    // Whole opaque and whole transparent blocks too.
+    for (int x = 0; x < 256; ++x)
+        for (int y = 0; y < 4; ++y)
+            pixels[size_t(y) * 256 + x] = (pixels[size_t(y) * 256 + x] & 0xFFFFFF) | (y < 2 ? 0xFF000000u : 0u);
+    TileManagerWriteRect(layer->Bitmap()->TileManager(), 0, 0, 255, 129, pixels.data(), 256 * 4);
+    TFGEImageProjection projection(&doc, pfRGBA);
+    projection.SetRenderMode(1);
+    bool reduced = false;
+    TTileManager* level1 = projection.GetTilesForScale(0.5f, reduced);
+    ASSERT_TRUE(reduced);
+    std::vector<uint32_t> got(size_t(128) * 65);
+    TileManagerReadRect(level1, 0, 0, 127, 64, got.data(), 128 * 4);
+    for (int y = 0; y < 65; ++y)
+        for (int x = 0; x < 128; ++x) {
+            // Composited into a cleared tile, a transparent pixel is 0.
+            const auto at = [&](int px, int py) {
+                const uint32_t p = pixels[size_t(py) * 256 + px];
+                return p >> 24 ? p : 0u;
+            };
+            const uint32_t q[4] = {at(2 * x, 2 * y), at(2 * x + 1, 2 * y), at(2 * x, 2 * y + 1), at(2 * x + 1, 2 * y + 1)};
+            uint32_t A = 0;
+            for (uint32_t p : q)
+                A += p >> 24;
+            uint32_t expect = ((A + 2) >> 2) << 24;
+            for (int k = 0; k < 3; ++k) {
+                uint32_t v = 0;
+                if (A == 1020) {
+                    for (uint32_t p : q)
+                        v += (p >> (8 * k)) & 255;
+                    v = (v + 2) >> 2;
+                } else if (A > 0) {
+                    for (uint32_t p : q)
+                        v += ((p >> 24) + 1) * ((p >> (8 * k)) & 255);
+                    v >>= 10;
+                }
+                expect |= v << (8 * k);
+            }
+            ASSERT_EQ(got[size_t(y) * 128 + x], expect) << x << "," << y;
+        }
+}
