@@ -2,8 +2,10 @@
 // 128, with opaque, random and transparent source alpha, over 64 x 64,
 // 512 x 512 and 4096 x 4096 pixels; beside them pixman compositing the same pixels with its
 // counterpart operators, and a plain read-modify-write loop as the memory
-// ceiling. Destinations are opaque (a layer composited onto the backdrop),
-// so repeated runs keep their alpha.
+// ceiling. Destinations are opaque (a layer composited onto the backdrop);
+// 4-byte destinations are also transparent (the first layer composited into
+// a cleared tile) and half transparent, restored from a kept copy a few rows
+// at a time before they are composited onto, for ours and pixman alike.
 //
 // Each of our 4-byte-onto-4-byte modes that pixman also has reports
 // "x_pixman", its speed as a multiple of pixman's on the same case, and a
@@ -30,6 +32,7 @@
 namespace {
 
 const char* const kAlphaNames[] = {"opaque", "random", "transparent"};
+const char* const kDestNames[] = {"opaque", "transparent", "half"};
 
 struct AlignedFree {
     void operator()(uint8_t* p) const { std::free(p); }
@@ -73,8 +76,9 @@ const uint8_t* SourcePixels(int bytes, int alphaKind, int side)
     return slot.get();
 }
 
-// An opaque destination (alpha or relief weight 255) of random colours.
-Pixels DestinationPixels(int bytes, int side, int alphaByte)
+// A destination of random colours: opaque (alpha or relief weight 255),
+// transparent (alpha 0) or half transparent (alpha 1..254 at random).
+Pixels DestinationPixels(int bytes, int side, int alphaByte, int destKind = 0)
 {
     const size_t count = size_t(side) * side;
     Pixels p = Allocate(count * bytes);
@@ -83,13 +87,17 @@ Pixels DestinationPixels(int bytes, int side, int alphaByte)
         p[i] = static_cast<uint8_t>(NextRandom(state));
     if (alphaByte >= 0)
         for (size_t i = 0; i < count; ++i)
-            p[i * bytes + alphaByte] = 255;
+            p[i * bytes + alphaByte] = destKind == 0 ? 255 : destKind == 1 ? 0 : uint8_t(1 + p[i * bytes + alphaByte] % 254);
     return p;
 }
 
-// Mpx/s of the runs so far, keyed by operator, opacity, alpha kind and size;
-// every run is kept with its iteration count.
-using Key = std::tuple<std::string, int, int, int>;
+// Rows composited between two restores of a destination that is not opaque:
+// about 32 KB, so that the restored rows are still in the cache.
+int RestoreRows(int side) { return std::max(1, 8192 / side); }
+
+// Mpx/s of the runs so far, keyed by operator, opacity, alpha kind, size and
+// destination kind; every run is kept with its iteration count.
+using Key = std::tuple<std::string, int, int, int, int>;
 struct Sample {
     int64_t iterations;
     double mpx;
@@ -150,15 +158,16 @@ struct Summary {
     {
         if (Ratios().empty())
             return;
-        std::printf("\nSpeed as a multiple of pixman (4 bytes onto 4 bytes, opaque destination; medians of %zu "
+        std::printf("\nSpeed as a multiple of pixman (4 bytes onto 4 bytes; medians of %zu "
                     "repetition(s))\n",
                     Repetitions(Ratios().begin()->second.ours));
-        std::printf("%-14s %4s %-12s %5s %12s %12s %8s\n", "operator", "O", "source", "size", "ours Mpx/s",
-                    "pixman Mpx/s", "ratio");
+        std::printf("%-14s %4s %-12s %5s %-12s %12s %12s %8s\n", "operator", "O", "source", "size", "destination",
+                    "ours Mpx/s", "pixman Mpx/s", "ratio");
         for (const auto& [key, r] : Ratios()) {
             const double ours = Median(r.ours), pixman = Median(r.pixman);
-            std::printf("%-14s %4d %-12s %5d %12.1f %12.1f %8.2f\n", std::get<0>(key).c_str(), std::get<1>(key),
-                        kAlphaNames[std::get<2>(key)], std::get<3>(key), ours, pixman, ours / pixman);
+            std::printf("%-14s %4d %-12s %5d %-12s %12.1f %12.1f %8.2f\n", std::get<0>(key).c_str(),
+                        std::get<1>(key), kAlphaNames[std::get<2>(key)], std::get<3>(key),
+                        kDestNames[std::get<4>(key)], ours, pixman, ours / pixman);
         }
     }
 } summary;
@@ -194,21 +203,34 @@ const std::map<int, std::string>& PixmanNames()
 void BM_Span(benchmark::State& state, int s, int d, int mode)
 {
     const int opacity = int(state.range(0)), alphaKind = int(state.range(1)), side = int(state.range(2));
+    const int destKind = int(state.range(3));
     const int sb = FormatBytesPerPixel(s), db = DestBytes(s, d);
     const uint8_t* src = SourcePixels(sb, alphaKind, side);
-    Pixels dst = DestinationPixels(db, side, s == pfRelief ? 2 : AlphaByteOf(d));
+    Pixels dst = DestinationPixels(db, side, s == pfRelief ? 2 : AlphaByteOf(d), destKind);
+    Pixels kept = DestinationPixels(db, side, s == pfRelief ? 2 : AlphaByteOf(d), destKind);
     const TFGESpanBlendProc span = SpanBlendTable[s][d][mode];
     const size_t pixels = size_t(side) * side;
+    const int step = RestoreRows(side);
+    const size_t rowBytes = size_t(side) * db;
     // Whole rows, as layers are composited.
     const double mpx = RunTimed(state, pixels, [&] {
-        for (int y = 0; y < side; ++y)
-            span(src + size_t(y) * side * sb, dst.get() + size_t(y) * side * db, side, uint8_t(opacity));
+        if (destKind == 0) {
+            for (int y = 0; y < side; ++y)
+                span(src + size_t(y) * side * sb, dst.get() + size_t(y) * rowBytes, side, uint8_t(opacity));
+        } else {
+            for (int y0 = 0; y0 < side; y0 += step) {
+                const int rows = std::min(step, side - y0);
+                std::memcpy(dst.get() + size_t(y0) * rowBytes, kept.get() + size_t(y0) * rowBytes, rows * rowBytes);
+                for (int y = y0; y < y0 + rows; ++y)
+                    span(src + size_t(y) * side * sb, dst.get() + size_t(y) * rowBytes, side, uint8_t(opacity));
+            }
+        }
         benchmark::ClobberMemory();
     });
     if (s == pfRGBA && d == pfRGBA) {
         const auto name = PixmanNames().find(mode);
         if (name != PixmanNames().end()) {
-            const Key key{name->second, opacity, alphaKind, side};
+            const Key key{name->second, opacity, alphaKind, side, destKind};
             const auto p = PixmanResults().find(key);
             if (p != PixmanResults().end() && !p->second.empty()) {
                 // Against pixman's latest repetition; the summary pairs the
@@ -225,6 +247,7 @@ void BM_Span(benchmark::State& state, int s, int d, int mode)
 void BM_Pixman(benchmark::State& state, pixman_op_t op, std::string name)
 {
     const int opacity = int(state.range(0)), alphaKind = int(state.range(1)), side = int(state.range(2));
+    const int destKind = int(state.range(3));
     const size_t pixels = size_t(side) * side;
     // The same pixels, premultiplied as pixman keeps them.
     const uint8_t* straight = SourcePixels(4, alphaKind, side);
@@ -236,7 +259,17 @@ void BM_Pixman(benchmark::State& state, pixman_op_t op, std::string name)
             q[k] = uint8_t((p[k] * p[3] + 127) / 255);
         q[3] = p[3];
     }
-    Pixels dst = DestinationPixels(4, side, 3);
+    Pixels dst = DestinationPixels(4, side, 3, destKind);
+    // pixman keeps destinations premultiplied too.
+    Pixels kept = DestinationPixels(4, side, 3, destKind);
+    for (size_t i = 0; i < pixels; ++i) {
+        uint8_t* q = kept.get() + 4 * i;
+        for (int k = 0; k < 3; ++k)
+            q[k] = uint8_t((q[k] * q[3] + 127) / 255);
+    }
+    std::memcpy(dst.get(), kept.get(), pixels * 4);
+    const int step = RestoreRows(side);
+    const size_t rowBytes = size_t(side) * 4;
     pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side,
                                                       reinterpret_cast<uint32_t*>(src.get()), side * 4);
     pixman_image_t* dest = pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side,
@@ -248,10 +281,18 @@ void BM_Pixman(benchmark::State& state, pixman_op_t op, std::string name)
         mask = pixman_image_create_solid_fill(&c);
     }
     const double mpx = RunTimed(state, pixels, [&] {
-        pixman_image_composite32(op, source, mask, dest, 0, 0, 0, 0, 0, 0, side, side);
+        if (destKind == 0) {
+            pixman_image_composite32(op, source, mask, dest, 0, 0, 0, 0, 0, 0, side, side);
+        } else {
+            for (int y0 = 0; y0 < side; y0 += step) {
+                const int rows = std::min(step, side - y0);
+                std::memcpy(dst.get() + size_t(y0) * rowBytes, kept.get() + size_t(y0) * rowBytes, rows * rowBytes);
+                pixman_image_composite32(op, source, mask, dest, 0, y0, 0, 0, 0, y0, side, rows);
+            }
+        }
         benchmark::ClobberMemory();
     });
-    PixmanResults()[{name, opacity, alphaKind, side}].push_back({int64_t(state.iterations()), mpx});
+    PixmanResults()[{name, opacity, alphaKind, side, destKind}].push_back({int64_t(state.iterations()), mpx});
     if (mask)
         pixman_image_unref(mask);
     pixman_image_unref(source);
@@ -275,13 +316,22 @@ void BM_ReadModifyWrite(benchmark::State& state)
     });
 }
 
-void Configure(benchmark::internal::Benchmark* b)
+// Registers a benchmark twice: the small sizes, and 4096 x 4096 with a
+// longer minimum time so that each repetition runs a few dozen iterations.
+// 4-byte destinations (allDests) are also transparent and half transparent.
+template <typename... Args>
+void Register(const std::string& name, bool allDests, Args&&... args)
 {
-    b->ArgNames({"O", "alpha", "size"})
-        ->ArgsProduct({{255, 128}, {0, 1, 2}, {64, 512, 4096}})
-        ->UseRealTime()
-        ->MinTime(0.05)
-        ->Unit(benchmark::kMicrosecond);
+    const std::vector<int64_t> dests = allDests ? std::vector<int64_t>{0, 1, 2} : std::vector<int64_t>{0};
+    for (const bool large : {false, true}) {
+        auto* b = benchmark::RegisterBenchmark(name.c_str(), args...);
+        b->ArgNames({"O", "alpha", "size", "dest"})
+            ->ArgsProduct({{255, 128}, {0, 1, 2}, large ? std::vector<int64_t>{4096} : std::vector<int64_t>{64, 512},
+                           dests})
+            ->UseRealTime()
+            ->MinTime(large ? 0.5 : 0.05)
+            ->Unit(benchmark::kMicrosecond);
+    }
 }
 
 const char* FormatName(int f)
@@ -311,16 +361,15 @@ const char* const kModeNames[] = {
         {PIXMAN_OP_HSL_LUMINOSITY, "HSL_LUMINOSITY"}};
     // pixman first, so that our runs can report their ratio to it.
     for (const auto& [op, name] : ops)
-        Configure(benchmark::RegisterBenchmark((std::string("pixman/") + name).c_str(), BM_Pixman, op,
-                                               std::string(name)));
-    Configure(benchmark::RegisterBenchmark("ceiling/read_modify_write", BM_ReadModifyWrite));
+        Register(std::string("pixman/") + name, true, BM_Pixman, op, std::string(name));
+    Register("ceiling/read_modify_write", false, BM_ReadModifyWrite);
     for (int s = 1; s < kPixelFormatCount; ++s)
         for (int d = 1; d < kPixelFormatCount; ++d)
             for (int m = 0; m < kBlendModeCount; ++m)
                 if (SpanBlendTable[s][d][m] != CompositeNothingSpan) {
                     const std::string name =
                         std::string("span/") + FormatName(s) + "->" + FormatName(d) + "/" + kModeNames[m];
-                    Configure(benchmark::RegisterBenchmark(name.c_str(), BM_Span, s, d, m));
+                    Register(name, s == pfRGBA && d == pfRGBA, BM_Span, s, d, m);
                 }
     return true;
 }();

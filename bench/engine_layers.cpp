@@ -33,10 +33,26 @@ void Fill(TFGEBitmap* b, uint32_t seed)
     }
 }
 
+// Relief of varied normals and weights over the whole bitmap.
+void PaintRelief(TFGEBitmap* b, int seed)
+{
+    const int w = b->Width(), h = b->Height();
+    std::vector<uint8_t> row(size_t(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = row.data() + size_t(x) * 3;
+            p[0] = uint8_t(96 + (x * 3 + seed) % 64);
+            p[1] = uint8_t(96 + (y * 5 + x) % 64);
+            p[2] = uint8_t(64 + (x + y + seed) % 192);
+        }
+        TileManagerWriteRect(b->TileManager(), 0, y, w - 1, y, row.data(), w * 3);
+    }
+}
+
 // A 1024 x 1024 document of `layers` half-transparent layers, with relief
-// unless told otherwise; with `transformed`, the top layer is turned by 30
-// degrees.
-std::unique_ptr<TFGEDocument> MakeDocument(int layers, bool transformed, bool relief = true)
+// unless told otherwise (relief 2: painted over every layer, 1: made but never
+// painted); with `transformed`, the top layer is turned by 30 degrees.
+std::unique_ptr<TFGEDocument> MakeDocument(int layers, bool transformed, int relief = 1)
 {
     auto doc = std::make_unique<TFGEDocument>(1024, 1024, 72);
     for (int i = 0; i < layers; ++i) {
@@ -45,6 +61,8 @@ std::unique_ptr<TFGEDocument> MakeDocument(int layers, bool transformed, bool re
         Fill(layer->Bitmap(), uint32_t(i * 13));
         if (relief)
             layer->AllocateImpasto();
+        if (relief == 2)
+            PaintRelief(layer->ReliefBitmap(), i * 17);
         layer->SetLocation({0, 0, 1024, 1024});
     }
     if (transformed) {
@@ -82,11 +100,11 @@ BENCHMARK(BM_DocumentTilePaint)->ArgNames({"layers", "transformed"})->Args({1, 0
     ->Args({1, 1})->Args({5, 1})->Args({20, 1});
 
 // A display tile of the projection composited anew from a 5-layer document,
-// the way a view gets it: with relief (relief buffer, layers' relief and the
-// shading) and without.
+// the way a view gets it: without relief, with relief made but never painted,
+// and with painted relief (relief buffer, layers' relief and the shading).
 void BM_ProjectionTile(benchmark::State& state)
 {
-    const bool relief = state.range(0) != 0;
+    const int relief = int(state.range(0));
     const auto doc = MakeDocument(5, false, relief);
     TFGEImpasto model;
     CurrentImpasto.store(&model);
@@ -104,7 +122,7 @@ void BM_ProjectionTile(benchmark::State& state)
     CurrentImpasto.store(nullptr);
     state.counters["tiles/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ProjectionTile)->ArgName("relief")->Arg(0)->Arg(1);
+BENCHMARK(BM_ProjectionTile)->ArgName("none0_unpainted1_painted2")->Arg(0)->Arg(1)->Arg(2);
 
 // DrawBitmapRect into a 1024 x 1024 back buffer at a scale (per mille).
 void BM_DrawBitmapRect(benchmark::State& state)

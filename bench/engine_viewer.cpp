@@ -1,22 +1,49 @@
 // Rendering a 1920 x 1080 view of a 5-layer 8000 x 6000 document at several
 // zooms, with the display pyramid cold (made anew) or warm (tiles cached),
-// and turned by 30 degrees.
+// and turned by 30 degrees; and a cold view of a dense 4-layer 4096 x 4096
+// document on one thread and on all processors.
 
 #include "bench/BenchApplication.h"
 #include "bench/SparseDocument.h"
 #include "engine/FGE_BitmapLayer.h"
 #include "engine/FGE_Document.h"
+#include "engine/FGE_TileTypes.h"
+#include "engine/FGE_TileWorkers.h"
 #include "engine/viewer/FGE_ImageViewer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
 TFGEDocument& Document()
 {
     static std::unique_ptr<TFGEDocument> doc = MakeSparseDocument();
+    return *doc;
+}
+
+// A dense document: four 4096 x 4096 layers painted all over, half
+// transparent in places, so that every display tile composites four layers.
+TFGEDocument& DenseDocument()
+{
+    static std::unique_ptr<TFGEDocument> doc = [] {
+        auto d = std::make_unique<TFGEDocument>(4096, 4096, 300);
+        std::vector<uint32_t> row(4096);
+        for (int i = 0; i < 4; ++i) {
+            auto* layer = d->Layers()->Add<TFGEBitmapLayer>();
+            layer->Bitmap()->SetSize(4096, 4096, pfRGBA);
+            layer->SetLocation({0, 0, 4096, 4096});
+            for (int y = 0; y < 4096; ++y) {
+                for (int x = 0; x < 4096; ++x)
+                    row[size_t(x)] = (uint32_t(96 + (x + y + 40 * i) % 160) << 24) |
+                                     (uint32_t(x * (i + 1)) & 0xFF) << 16 | (uint32_t(y) & 0xFF) << 8 | uint32_t(x ^ y) & 0xFF;
+                TileManagerWriteRect(layer->Bitmap()->TileManager(), 0, y, 4095, y, row.data(), 4096 * 4);
+            }
+        }
+        return d;
+    }();
     return *doc;
 }
 
@@ -51,6 +78,34 @@ void Render(benchmark::State& state, bool cold, int rotation)
     }
     state.counters["scale"] = scale;
 }
+
+// A cold view of the dense document on one thread (threads 1) and on all
+// processors (threads 0): the ratio is what the tile workers give.
+void BM_ViewColdDense(benchmark::State& state)
+{
+    const float scale = float(state.range(0)) / 10000.0f;
+    const int32_t saved = TileWorkerCount();
+    SetTileWorkerCount(int32_t(state.range(1)));
+    QApplication& app = BenchApplication();
+    (void)app;
+    TFGERotableImageViewer viewer;
+    viewer.SetBarSize(-1);
+    viewer.resize(1920, 1080);
+    viewer.SetDocument(&DenseDocument());
+    viewer.SetScale(scale);
+    ViewerCenterImage(&viewer);
+    for (auto _ : state) {
+        state.PauseTiming();
+        viewer.SetDocument(&DenseDocument());  // a new, empty projection
+        state.ResumeTiming();
+        viewer.Repaint();
+        benchmark::DoNotOptimize(viewer.BackBuffer()->Pixels()[0]);
+    }
+    SetTileWorkerCount(saved);
+    state.counters["scale"] = scale;
+}
+BENCHMARK(BM_ViewColdDense)->ArgNames({"scale", "threads"})->ArgsProduct({{625, 10000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_ViewWarm(benchmark::State& state) { Render(state, false, 0); }
 void BM_ViewCold(benchmark::State& state) { Render(state, true, 0); }

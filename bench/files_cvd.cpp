@@ -1,5 +1,5 @@
 // Layered document files: the row codec on 4,000-pixel BGRA rows (flat,
-// photo-like noise, alternating pixels), and saving and loading a 4,000 x
+// photo-like noise, alternating pixels, painted), and saving and loading a 4,000 x
 // 3,000 document with 10 BGRA layers and 2 relief layers beside writing and
 // reading the same pixel bytes raw (the ratio is what the format costs).
 #include <benchmark/benchmark.h>
@@ -43,7 +43,12 @@ std::vector<uint8_t> MakeRow(int kind)
             p[3] = 255;
             break;
         }
-        default: p[0] = p[1] = p[2] = (x & 1) ? 255 : 0, p[3] = 255; break;
+        case 2: p[0] = p[1] = p[2] = (x & 1) ? 255 : 0, p[3] = 255; break;
+        default:
+            // Painted: one channel in steps of 8 pixels, one with fine noise,
+            // so that short runs and short literals alternate.
+            p[0] = uint8_t(x / 8), p[1] = 40, p[2] = uint8_t(random() % 5), p[3] = 200;
+            break;
         }
     }
     return row;
@@ -61,7 +66,7 @@ void BM_EncodeRow(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(row.size()));
 }
-BENCHMARK(BM_EncodeRow)->Arg(0)->Arg(1)->Arg(2)->ArgNames({"flat0_noise1_alternating2"});
+BENCHMARK(BM_EncodeRow)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->ArgNames({"flat0_noise1_alternating2_painted3"});
 
 void BM_DecodeRow(benchmark::State& state)
 {
@@ -78,7 +83,7 @@ void BM_DecodeRow(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(row.size()));
 }
-BENCHMARK(BM_DecodeRow)->Arg(0)->Arg(1)->Arg(2)->ArgNames({"flat0_noise1_alternating2"});
+BENCHMARK(BM_DecodeRow)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->ArgNames({"flat0_noise1_alternating2_painted3"});
 
 struct TLargeDocument {
     TCVDDocument Doc{kDocWidth, kDocHeight, 300};

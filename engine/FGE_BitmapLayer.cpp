@@ -99,6 +99,23 @@ void TFGEBitmapLayer::Paint(TFGEBuffer* ColorBuffer, TFGEBuffer* ReliefBuffer, c
         PaintPlain(ColorBuffer, ReliefBuffer, TileRect);
 }
 
+bool TFGEBitmapLayer::PaintsNoColourIn(const TFGERect& TileRect)
+{
+    // A turned or scaled layer is not looked into.
+    if (FTransformed)
+        return false;
+    if (FBitmap->MasterAlpha() == 0)
+        return true;
+    const TFGERect L{RoundCoord(FLocation.Left), RoundCoord(FLocation.Top), RoundCoord(FLocation.Right),
+                     RoundCoord(FLocation.Bottom)};
+    const TFGERect I = fge_core::Intersect(L, TileRect);
+    if (fge_core::IsEmptyRect(I))
+        return true;
+    return BitmapDrawsNothingToBuffer(
+        FBitmap.get(), {I.Left - L.Left, I.Top - L.Top, I.Right - L.Left, I.Bottom - L.Top},
+        SpanBlendTable[FBitmap->Format() % kPixelFormatCount][pfRGBA][FBitmap->BlendMode()]);
+}
+
 void TFGEBitmapLayer::PaintPlain(TFGEBuffer* ColorBuffer, TFGEBuffer* ReliefBuffer, const TFGERect& TileRect)
 {
     if (FBitmap->MasterAlpha() == 0)

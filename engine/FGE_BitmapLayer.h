@@ -17,6 +17,7 @@ public:
     TFGELayerClass LayerClass() const override { return &TFGEBitmapLayer::Create; }
 
     void Paint(TFGEBuffer* ColorBuffer, TFGEBuffer* ReliefBuffer, const TFGERect& TileRect) override;
+    bool PaintsNoColourIn(const TFGERect& TileRect) override;
     void GetSourceSize(int32_t& Width, int32_t& Height) const override;
     // Also moves the translation back to the location's top-left.
     void ResetTransformation() override;

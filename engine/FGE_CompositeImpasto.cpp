@@ -113,8 +113,11 @@ HWY_INLINE V16 K(uint16_t v) { return hn::Set(D16(), v); }
 // Lanes holding 0..255 narrowed to bytes.
 HWY_INLINE V8 Narrow(V16 v) { return hn::DemoteTo(D8(), hn::BitCast(hn::RebindToSigned<D16>(), v)); }
 
-// a div b for a < 2^16 and b >= 1, lane by lane (the single-precision
-// quotient truncates to the integer quotient in this range).
+// a div b for a < 2^16 and 1 <= b <= 2^9, lane by lane, without a division:
+// a + 1/2 lies at least 1/(2b) from a multiple of b, a relative distance of
+// at least 2^-17 from the quotient's integers, and the reciprocal estimate
+// refined by one Newton step is off by less than 2^-20, so truncating
+// (a + 1/2) / b gives the integer quotient.
 HWY_INLINE V16 IntDiv(V16 a, V16 b)
 {
     const D16 d16;
@@ -123,8 +126,11 @@ HWY_INLINE V16 IntDiv(V16 a, V16 b)
     const hn::Rebind<int32_t, decltype(dh)> di32;
     const hn::Rebind<float, decltype(dh)> df;
     const auto half = [&](hn::Vec<decltype(dh)> x, hn::Vec<decltype(dh)> y) {
-        const auto q = hn::Div(hn::ConvertTo(df, hn::BitCast(di32, hn::PromoteTo(d32, x))),
-                               hn::ConvertTo(df, hn::BitCast(di32, hn::PromoteTo(d32, y))));
+        const auto yf = hn::ConvertTo(df, hn::BitCast(di32, hn::PromoteTo(d32, y)));
+        auto r = hn::ApproximateReciprocal(yf);
+        r = hn::Mul(r, hn::NegMulAdd(yf, r, hn::Set(df, 2.0f)));
+        const auto xf = hn::ConvertTo(df, hn::BitCast(di32, hn::PromoteTo(d32, x)));
+        const auto q = hn::Mul(hn::Add(xf, hn::Set(df, 0.5f)), r);
         return hn::DemoteTo(dh, hn::ConvertTo(di32, q));
     };
     return hn::Combine(d16, half(hn::UpperHalf(dh, a), hn::UpperHalf(dh, b)),

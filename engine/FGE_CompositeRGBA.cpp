@@ -260,6 +260,20 @@ HWY_INLINE VI IntDiv(VI a, VI b)
     return hn::ConvertTo(DI(), hn::Div(hn::ConvertTo(df, a), hn::ConvertTo(df, b)));
 }
 
+// a div b for 0 <= a < 2^16 and 1 <= b <= 2^9, without a division: a + 1/2
+// lies at least 1/(2b) from a multiple of b, a relative distance of at least
+// 2^-17 from the quotient's integers, and the reciprocal estimate refined by
+// one Newton step is off by less than 2^-20, so truncating (a + 1/2) / b
+// gives the integer quotient.
+HWY_INLINE VI SmallQuotient(VI a, VI b)
+{
+    const DF df;
+    const hn::Vec<DF> bf = hn::ConvertTo(df, b);
+    hn::Vec<DF> r = hn::ApproximateReciprocal(bf);
+    r = hn::Mul(r, hn::NegMulAdd(bf, r, hn::Set(df, 2.0f)));
+    return hn::ConvertTo(DI(), hn::Mul(hn::Add(hn::ConvertTo(df, a), hn::Set(df, 0.5f)), r));
+}
+
 // 255 - q, or 0 when q is above 255.
 HWY_INLINE VI InvertedOrZero(VI q) { return hn::IfThenZeroElse(hn::Gt(q, K(255)), hn::Sub(K(255), q)); }
 
@@ -533,15 +547,21 @@ void BlendSpanImpl(const void* source, void* dest, std::ptrdiff_t count, uint8_t
         const VI e = Full ? sa : hn::ShiftRight<8>(hn::Mul(sa, o));
         const VI da = Channel(dv, 24);
         const auto opaque = hn::Eq(da, k255);
+        const auto empty = hn::Eq(da, hn::Zero(di));
+        // An empty destination pixel takes the source colour with alpha e
+        // (with a full source at full opacity, the source pixel itself).
+        const VI taken = hn::Or(hn::And(sv, K(0xFFFFFF)), hn::ShiftLeft<24>(e));
         VI r;
         if (hn::AllTrue(di, opaque)) {
             r = hn::Or(LerpColours(sv, dv, e), K(int32_t(0xFF000000u)));
+        } else if (hn::AllTrue(di, empty)) {
+            r = taken;
         } else {
             const VI den = hn::Max(hn::Add(hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, e), da)), e), K(1));
-            const VI w = hn::IfThenElse(opaque, e, IntDiv(hn::ShiftLeft<8>(e), den));
+            const VI w = hn::IfThenElse(opaque, e, SmallQuotient(hn::ShiftLeft<8>(e), den));
             const VI na = hn::And(hn::Add(da, hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, da), e))), k255);
             r = hn::Or(LerpColours(sv, dv, w), hn::ShiftLeft<24>(na));
-            r = hn::IfThenElse(hn::Eq(da, hn::Zero(di)), hn::Or(hn::And(sv, K(0xFFFFFF)), hn::ShiftLeft<24>(e)), r);
+            r = hn::IfThenElse(empty, taken, r);
         }
         if constexpr (Full)
             r = hn::IfThenElse(fullSource, sv, r);

@@ -458,6 +458,43 @@ bool ClearSourceLeavesDest(TFGERowRoutine routine)
     return found && !raw;
 }
 
+// True for the default relief routine onto relief: a source pixel of weight
+// 0 leaves a destination pixel of some weight as it is, and gives one of
+// weight 0 its normal only at full opacity.
+bool IsReliefBlend(TFGERowRoutine routine)
+{
+    return routine == SpanBlendTable[pfRelief][pfRelief][bmBlend] ||
+           routine == ScalarSpanBlendTable[pfRelief][pfRelief][bmBlend];
+}
+
+// What the default relief routine does with a block of never-written relief
+// of weight 0 and normal (nx, ny): empty destination pixels take the normal
+// at full opacity; nothing changes otherwise.
+void LayFlatRelief(uint8_t* d, std::ptrdiff_t destStride, int32_t w, int32_t h, uint8_t nx, uint8_t ny,
+                   uint8_t opacity)
+{
+    if (opacity != 255 || w <= 0)
+        return;
+    // Rows that hold nothing but empty pixels of that normal (a relief buffer
+    // as it starts) are found by one comparison and stay as they are.
+    const std::size_t rowBytes = std::size_t(w) * 3;
+    uint8_t* flat = Scratch(kSourceBlock, rowBytes);
+    for (std::size_t i = 0; i < rowBytes; i += 3) {
+        flat[i] = nx;
+        flat[i + 1] = ny;
+        flat[i + 2] = 0;
+    }
+    for (int32_t j = 0; j < h; ++j, d += destStride) {
+        if (std::memcmp(d, flat, rowBytes) == 0)
+            continue;
+        for (uint8_t* p = d; p < d + rowBytes; p += 3)
+            if (p[2] == 0) {
+                p[0] = nx;
+                p[1] = ny;
+            }
+    }
+}
+
 // Reads the source rectangle s into a block and runs the routine over its
 // rows into the buffer from d on.
 void DrawBlockToBuffer(TTileManager* tiles, const TFGERect& s, uint8_t* d, std::ptrdiff_t destStride,
@@ -472,6 +509,24 @@ void DrawBlockToBuffer(TTileManager* tiles, const TFGERect& s, uint8_t* d, std::
 }
 
 }  // namespace
+
+bool BitmapDrawsNothingToBuffer(TFGEBitmap* source, const TFGERect& SourceRect, TFGERowRoutine routine)
+{
+    if (!source || source->IsEmpty() || !source->TileManager() || !routine)
+        return true;
+    const TFGERect s = Intersect(SourceRect, source->GetBoundsRect());
+    if (IsEmptyRect(s))
+        return true;
+    TTileManager* tiles = source->TileManager();
+    if (!(tiles->HasFillPixel && tiles->BytesPerPixel == 4 && tiles->FillPixel[3] == 0 &&
+          ClearSourceLeavesDest(routine)))
+        return false;
+    for (int32_t y = s.Top; y < s.Bottom; y = (y | kTileMask) + 1)
+        for (int32_t x = s.Left; x < s.Right; x = (x | kTileMask) + 1)
+            if (!TileManagerReadsFillPixel(tiles, (y >> kTileShift) * tiles->Columns + (x >> kTileShift)))
+                return false;
+    return true;
+}
 
 void DrawBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGEDrawToBufferRecord& record)
 {
@@ -495,7 +550,11 @@ void DrawBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGEDrawToBu
     // transparent source, they are skipped tile by tile.
     const bool skipEmpty = tiles->HasFillPixel && tiles->BytesPerPixel == 4 && tiles->FillPixel[3] == 0 &&
                            ClearSourceLeavesDest(record.RowRoutine);
-    if (!skipEmpty) {
+    // Never-painted relief of weight 0 is not read either: its effect on the
+    // buffer is laid down directly.
+    const bool flatRelief = tiles->HasFillPixel && tiles->BytesPerPixel == 3 && dest->BytesPerPixel() == 3 &&
+                            tiles->FillPixel[2] == 0 && IsReliefBlend(record.RowRoutine);
+    if (!skipEmpty && !flatRelief) {
         DrawBlockToBuffer(tiles, s, dest->PixelAddress(inBuffer.Left, inBuffer.Top),
                           destStride, record.RowRoutine, opacity);
         return;
@@ -504,9 +563,12 @@ void DrawBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGEDrawToBu
         const int32_t y2 = std::min(s.Bottom, (y | kTileMask) + 1);
         for (int32_t x = s.Left; x < s.Right; x = (x | kTileMask) + 1) {
             const int32_t x2 = std::min(s.Right, (x | kTileMask) + 1);
-            if (TileManagerReadsFillPixel(tiles, (y >> kTileShift) * tiles->Columns + (x >> kTileShift)))
-                continue;
             uint8_t* d = dest->PixelAddress(x + dx, y + dy);
+            if (TileManagerReadsFillPixel(tiles, (y >> kTileShift) * tiles->Columns + (x >> kTileShift))) {
+                if (flatRelief)
+                    LayFlatRelief(d, destStride, x2 - x, y2 - y, tiles->FillPixel[0], tiles->FillPixel[1], opacity);
+                continue;
+            }
             DrawBlockToBuffer(tiles, {x, y, x2, y2}, d, destStride, record.RowRoutine, opacity);
         }
     }

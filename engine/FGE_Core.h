@@ -50,6 +50,11 @@ void DrawMapBlock(TFGEBitmap* dest, TFGEBitmap* source, const TFGEDrawRecord& re
 void DrawMapToBackBuffer(TFGEBackBuffer* dest, TFGEBackBuffer* source, const TFGEDrawRecord& record);
 // An unscaled copy into a composing buffer.
 void DrawBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGEDrawToBufferRecord& record);
+// True when DrawBitmapToBuffer of SourceRect of a 4-byte bitmap under the
+// routine is known to change nothing without reading a pixel: the rectangle
+// lies outside the bitmap, or only in tiles never written whose fill pixel is
+// transparent, under a routine that leaves the destination alone there.
+bool BitmapDrawsNothingToBuffer(TFGEBitmap* source, const TFGERect& SourceRect, TFGERowRoutine routine);
 
 // Copy pixel `index` of a row of 1-, 3- or 4-byte pixels to dest.
 void CopyPixel1(const void* row, int32_t index, void* dest);

@@ -52,24 +52,23 @@ void AverageRow(const uint8_t* s0, const uint8_t* s1, uint8_t* d, int32_t count)
             d[k] = uint8_t((s0[k] + s0[k + Bpp] + s1[k] + s1[k + Bpp] + 2) >> 2);
 }
 
-// Straight BGRA to premultiplied: each colour channel weighted by alpha + 1.
+// Straight BGRA to premultiplied: each colour channel weighted by alpha + 1;
+// four opaque pixels average plainly (rounded). Without a branch per pixel:
+// the weighted sum of four transparent pixels is below 1024 and so gives 0,
+// and (A + 2) >> 2 is 255 for four opaque ones.
 void PremultiplyRow(const uint8_t* s0, const uint8_t* s1, uint8_t* d, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i, s0 += 8, s1 += 8, d += 4) {
         const uint32_t a0 = s0[3], a1 = s0[7], a2 = s1[3], a3 = s1[7];
         const uint32_t A = a0 + a1 + a2 + a3;
-        if (A == 0) {
-            std::memset(d, 0, 4);
-        } else if (A == 4 * 255) {
-            for (int k = 0; k < 3; ++k)
-                d[k] = uint8_t((s0[k] + s0[k + 4] + s1[k] + s1[k + 4] + 2) >> 2);
-            d[3] = 255;
-        } else {
-            for (int k = 0; k < 3; ++k)
-                d[k] = uint8_t(((a0 + 1) * s0[k] + (a1 + 1) * s0[k + 4] + (a2 + 1) * s1[k] + (a3 + 1) * s1[k + 4]) >>
-                               10);
-            d[3] = uint8_t((A + 2) >> 2);
+        const bool opaque = A == 4 * 255;
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t plain = (s0[k] + s0[k + 4] + s1[k] + s1[k + 4] + 2) >> 2;
+            const uint32_t weighted =
+                ((a0 + 1) * s0[k] + (a1 + 1) * s0[k + 4] + (a2 + 1) * s1[k] + (a3 + 1) * s1[k + 4]) >> 10;
+            d[k] = uint8_t(opaque ? plain : weighted);
         }
+        d[3] = uint8_t((A + 2) >> 2);
     }
 }
 
@@ -78,6 +77,39 @@ using TRowReducer = void (*)(const uint8_t* s0, const uint8_t* s1, uint8_t* d, i
 bool IsReducedLevel(const TTileManager* manager)
 {
     return manager->FillRoutine == DownsampleFromFull || manager->FillRoutine == Downsample;
+}
+
+// True when the colour tile at (column, row) of a level of a colour pyramid
+// holds no content yet and is known to come out transparent black: no
+// visible layer paints colour anywhere in its part of the document. Such a
+// tile is left out of the reduction above it, which starts from zero, so
+// that empty parts of the document need no level 0 tile at all.
+bool EmptyAndNeedsNoFill(TTileManager* m, int32_t column, int32_t row)
+{
+    if (m->BytesPerPixel != 4 || column < 0 || row < 0 || column >= m->Columns || row >= m->Rows)
+        return false;
+    const pTile existing = TileManagerExistingTile(m, row * m->Columns + column);
+    if (existing && existing->Valid.load())
+        return false;
+    int32_t halvings = 0;
+    TTileManager* level0 = m;
+    while (IsReducedLevel(level0)) {
+        level0 = static_cast<TTileManager*>(level0->UserData);
+        ++halvings;
+    }
+    if (level0->FillRoutine != RenderTileColor && level0->FillRoutine != RenderTileShaded)
+        return false;
+    auto* document = static_cast<TFGEDocument*>(level0->UserData);
+    const int64_t span = int64_t(kTileSize) << halvings;
+    const int64_t left = column * span, top = row * span;
+    if (left >= level0->Width || top >= level0->Height)
+        return false;
+    const TFGERect rect{int32_t(left), int32_t(top), int32_t(std::min<int64_t>(left + span, level0->Width)),
+                        int32_t(std::min<int64_t>(top + span, level0->Height))};
+    for (TFGECustomLayer* layer : document->Layers()->Items())
+        if (layer->Visible() && !layer->PaintsNoColourIn(rect))
+            return false;
+    return true;
 }
 
 // Fills the tiles of the lower levels under a tile of a reduced level that
@@ -106,6 +138,8 @@ void PrepareTilesUnder(TTileManager* below, int32_t c, int32_t r)
         pending.clear();
         for (int32_t row = r0; row < r1; ++row)
             for (int32_t column = c0; column < c1; ++column) {
+                if (EmptyAndNeedsNoFill(m, column, row))
+                    continue;
                 pTile t = TileManagerGetTile(m, row * m->Columns + column, false, false);
                 if (!t->Valid)
                     pending.push_back(t);
@@ -132,6 +166,8 @@ void DownsampleTile(TTileManager* manager, TTile* tile, TTileManager* source, TR
     std::memset(tile->Data, 0, tile->Size);
     for (int dy = 0; dy < 2; ++dy)
         for (int dx = 0; dx < 2; ++dx) {
+            if (EmptyAndNeedsNoFill(source, 2 * c + dx, 2 * r + dy))
+                continue;  // a quarter of zeros
             pTile s = TileManagerTileAtCell(source, 2 * c + dx, 2 * r + dy, true, false);
             if (!s)
                 continue;  // outside the grid
@@ -362,6 +398,32 @@ TTileManager* TFGEImageProjection::GetTilesForScale(float scale, bool& reduced)
         level = PyramidLevelForScale(uint32_t(std::max(FDocument->Width(), 0)),
                                      uint32_t(std::max(FDocument->Height(), 0)), scale);
     return PyramidGetLevel(FPyramid, level, reduced);
+}
+
+void TFGEImageProjection::PrepareTiles(TTileManager* level, const TFGERect& Pixels)
+{
+    if (!level || InTileJob())
+        return;
+    const int32_t c0 = std::max(Pixels.Left, 0) >> kTileShift, r0 = std::max(Pixels.Top, 0) >> kTileShift;
+    const int32_t c1 = std::min(level->Columns, ((std::min(Pixels.Right, level->Width) - 1) >> kTileShift) + 1);
+    const int32_t r1 = std::min(level->Rows, ((std::min(Pixels.Bottom, level->Height) - 1) >> kTileShift) + 1);
+    std::vector<pTile> pending;
+    for (int32_t r = r0; r < r1; ++r)
+        for (int32_t c = c0; c < c1; ++c) {
+            const pTile existing = TileManagerExistingTile(level, r * level->Columns + c);
+            if (existing && existing->Valid.load())
+                continue;
+            pending.push_back(TileManagerGetTile(level, r * level->Columns + c, false, false));
+        }
+    if (pending.size() < 2)
+        return;
+    // Each tile is filled on the thread that locks it: level 0 composited
+    // from the layers, a reduced tile from the levels below it.
+    RunTileJobs(int32_t(pending.size()), [&pending](int32_t i) {
+        pTile t = pending[size_t(i)];
+        TileLock(t);
+        TileUnlock(t, false);
+    });
 }
 
 TTileManager* TFGEImageProjection::GetFullTiles()

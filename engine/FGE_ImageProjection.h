@@ -84,6 +84,10 @@ public:
     // when levels are used); null for a document without pixels.
     TTileManager* GetTilesForScale(float scale, bool& reduced);
     TTileManager* GetFullTiles();
+    // Fills the tiles of a level of this projection under Pixels (level pixels,
+    // right and bottom exclusive) that hold no content yet, on the tile
+    // workers, so that drawing them afterwards finds them ready.
+    static void PrepareTiles(TTileManager* level, const TFGERect& Pixels);
     // Marks the pyramid's tiles under the image rectangle stale.
     void InvalidateRect(const TFGERect& rect);
     void BindRenderer();

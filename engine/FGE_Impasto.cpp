@@ -1,6 +1,7 @@
 #include "engine/FGE_Impasto.h"
 
 #include <cmath>
+#include <cstring>
 
 TFGEImpasto::TFGEImpasto() { RebuildTables(); }
 
@@ -27,6 +28,19 @@ void TFGEImpasto::RebuildTables()
     }
     for (int b = 0; b < 256; ++b)
         FNormal[b] = (static_cast<float>(b) - 127.5f) * (1.0f / 127.5f);
+    for (int n = 0; n < 65536; ++n)
+        FRows[n] = static_cast<uint8_t>(ShadingRow(uint8_t(n), uint8_t(n >> 8)));
+    FRowsLight[0] = FLight[0];
+    FRowsLight[1] = FLight[1];
+    FRowsDot = EngineLightDot;
+}
+
+const uint8_t* TFGEImpasto::ShadingRows() const
+{
+    // Compared bit for bit, so that a NaN light matches itself.
+    if (FRowsDot != EngineLightDot || std::memcmp(FRowsLight, FLight, sizeof FRowsLight) != 0)
+        return nullptr;
+    return FRows;
 }
 
 float TFGEImpasto::GetLight(int index) const { return index >= 0 && index < 3 ? FLight[index] : 0.0f; }
@@ -69,6 +83,31 @@ void ShadePixelsByRelief(uint8_t* Colour, int32_t BytesPerPixel, const uint8_t* 
                          const TFGEImpasto& Model)
 {
     const bool withAlpha = BytesPerPixel == 4;
+    if (const uint8_t* rows = Model.ShadingRows()) {
+        const auto& table = Model.ShadingTable();
+        uint8_t* c = Colour;
+        const uint8_t* n = Relief;
+        if (withAlpha) {
+            for (int64_t i = 0; i < Count; ++i, c += 4, n += 3) {
+                // Pixels of alpha 0 keep their colour: row lookups without a
+                // branch, the old bytes chosen back.
+                const uint8_t* t = table[rows[n[0] | (n[1] << 8)]];
+                const bool keep = c[3] == 0;
+                const uint8_t c0 = t[c[0]], c1 = t[c[1]], c2 = t[c[2]];
+                c[0] = keep ? c[0] : c0;
+                c[1] = keep ? c[1] : c1;
+                c[2] = keep ? c[2] : c2;
+            }
+        } else {
+            for (int64_t i = 0; i < Count; ++i, c += BytesPerPixel, n += 3) {
+                const uint8_t* t = table[rows[n[0] | (n[1] << 8)]];
+                c[0] = t[c[0]];
+                c[1] = t[c[1]];
+                c[2] = t[c[2]];
+            }
+        }
+        return;
+    }
     // Neighbouring pixels mostly share their normal (flat or untouched
     // relief), so the row of the last normal is kept.
     int32_t lastNormal = -1;

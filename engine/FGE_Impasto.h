@@ -47,6 +47,11 @@ public:
     // A colour value shaded by a row from ShadingRow.
     uint8_t Shade(int32_t row, uint8_t value) const { return FShading[row][value]; }
 
+    // The shading rows of all normals (index normalX | normalY << 8) as
+    // ShadingRow gives them, or null while the light or the light-dot routine
+    // differs from what they were made with (inside an update bracket).
+    const uint8_t* ShadingRows() const;
+
     // Whether views apply the shading.
     bool Enabled = true;
 
@@ -56,6 +61,10 @@ private:
     int32_t FUpdateCount = 0;
     uint8_t FShading[kShadingRows][256];
     float FNormal[256];
+    // ShadingRow of every normal, and the light and routine it was made with.
+    uint8_t FRows[65536];
+    float FRowsLight[2] = {0.0f, 0.0f};
+    TEngineLightDotProc FRowsDot = nullptr;
 };
 
 // Shades Count colour pixels of BytesPerPixel bytes (3, or 4 where pixels of

@@ -131,6 +131,8 @@ void TFGECustomLayer::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X,
 
 void TFGECustomLayer::Paint(TFGEBuffer*, TFGEBuffer*, const TFGERect&) {}
 
+bool TFGECustomLayer::PaintsNoColourIn(const TFGERect&) { return false; }
+
 void TFGECustomLayer::SetCollection(TFGELayerCollection* collection)
 {
     if (collection == FCollection)

@@ -129,6 +129,9 @@ public:
     // Paints the layer's part of a display tile: TileRect in document pixels,
     // pixel (0, 0) of each buffer at its top-left; either buffer may be absent.
     virtual void Paint(TFGEBuffer* ColorBuffer, TFGEBuffer* ReliefBuffer, const TFGERect& TileRect);
+    // True when Paint is known to leave the colour buffer of TileRect as it
+    // is (false when it may change it), found without compositing.
+    virtual bool PaintsNoColourIn(const TFGERect& TileRect);
     // Moves the layer within its collection, clamped to the list.
     virtual void SetIndex(int32_t NewIndex);
 

@@ -560,6 +560,21 @@ void TFGECustomImage::RenderImageRect(const TFGERect& Rect)
     record.ClipRect = Rect;
     record.SourceRect = level->GetBoundsRect();
     record.RowRoutine = SpanBlendTable[level->Format()][pfRGBA][reduced ? bmBlendPreMult : bmBlend];
+    // The level pixels the clip shows, a pixel wider on each side; their
+    // tiles are made on all processors before the drawing reads them.
+    const TFGERect& D = record.DestRect;
+    const TFGERect C = IntersectRect(Rect, D);
+    if (!IsEmpty(C) && D.Right > D.Left && D.Bottom > D.Top) {
+        const auto sourceOf = [](int64_t v, int64_t from, int64_t to, int64_t size) {
+            return int32_t(std::clamp<int64_t>((v - from) * size / (to - from), 0, size));
+        };
+        const int64_t w = tiles->Width, h = tiles->Height;
+        TFGEImageProjection::PrepareTiles(
+            tiles, {std::max(sourceOf(C.Left, D.Left, D.Right, w) - 1, 0),
+                    std::max(sourceOf(C.Top, D.Top, D.Bottom, h) - 1, 0),
+                    std::min<int32_t>(sourceOf(C.Right, D.Left, D.Right, w) + 2, int32_t(w)),
+                    std::min<int32_t>(sourceOf(C.Bottom, D.Top, D.Bottom, h) + 2, int32_t(h))});
+    }
     DrawBitmapRect(FBackBuffer.get(), level.get(), record);
 }
 

@@ -350,6 +350,50 @@ TEST(FGECompositeSpans, MatchScalarOnEveryInstructionSet)
     InitCompositeTables();
 }
 
+TEST(FGECompositeSpans, DefaultModeOnEveryAlphaPairAndInstructionSet)
+{
+    // Every (source alpha, destination alpha) pair of the default mode, of
+    // premultiplied sources and of relief onto relief, at full, partial and tiny opacity: once with
+    // the destination alpha constant along the span (whole vectors of empty,
+    // opaque or partly covered pixels) and once changing from pixel to pixel.
+    std::vector<uint32_t> src(65536), dst(65536);
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        SCOPED_TRACE(hwy::TargetName(target));
+        hwy::SetSupportedTargetsForTest(target);
+        InitCompositeTables();
+        for (int m : {int(bmBlend), int(bmBlendPreMult)})
+            for (const bool along : {true, false})
+                for (uint8_t o : {255, 128, 1}) {
+                    for (int i = 0; i < 65536; ++i) {
+                        const int da = along ? i >> 8 : i & 255, sa = along ? i & 255 : i >> 8;
+                        const int cs = (i * 7) & 255;
+                        src[i] = Pack(m == bmBlendPreMult ? cs * sa / 255 : cs, 255 - cs, (i >> 3) & 255, sa);
+                        dst[i] = Pack((i * 13) & 255, i & 255, 255 - ((i * 5) & 255), da);
+                    }
+                    std::vector<uint32_t> expect = dst, got = dst;
+                    ScalarSpanBlendTable[pfRGBA][pfRGBA][m](src.data(), expect.data(), 65536, o);
+                    SpanBlendTable[pfRGBA][pfRGBA][m](src.data(), got.data(), 65536, o);
+                    ASSERT_EQ(FirstDifference(got, expect), -1) << "mode " << m << " along " << along << " O " << int(o);
+                }
+        // Relief onto relief, every (source weight, destination weight) pair.
+        std::vector<uint8_t> rs(65536 * 3), rd(65536 * 3);
+        for (const bool along : {true, false})
+            for (uint8_t o : {255, 128, 1}) {
+                for (int i = 0; i < 65536; ++i) {
+                    const int da = along ? i >> 8 : i & 255, sa = along ? i & 255 : i >> 8;
+                    rs[3 * i] = uint8_t(i * 7), rs[3 * i + 1] = uint8_t(255 - i), rs[3 * i + 2] = uint8_t(sa);
+                    rd[3 * i] = uint8_t(i * 13), rd[3 * i + 1] = uint8_t(i >> 3), rd[3 * i + 2] = uint8_t(da);
+                }
+                std::vector<uint8_t> expect = rd, got = rd;
+                ScalarSpanBlendTable[pfRelief][pfRelief][bmBlend](rs.data(), expect.data(), 65536, o);
+                SpanBlendTable[pfRelief][pfRelief][bmBlend](rs.data(), got.data(), 65536, o);
+                ASSERT_EQ(FirstDifference(got, expect), -1) << "relief along " << along << " O " << int(o);
+            }
+    }
+    hwy::SetSupportedTargetsForTest(0);
+    InitCompositeTables();
+}
+
 TEST(FGECompositeSpans, ExhaustiveChannelPairs)
 {
     // Every (Cb, Cs) pair of every separable mode at a partial and an opaque

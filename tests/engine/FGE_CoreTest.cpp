@@ -369,6 +369,58 @@ TEST(MapDrawing, SparseSourceDrawsLikeEveryRowAndStaysSparse)
     }
 }
 
+// Never-painted relief (weight 0, the flat normal) is not read: drawing it
+// gives the pixels the relief routine gives over every source row, also where
+// the buffer holds empty pixels of other normals (which take the flat normal
+// at full opacity only), and makes no tile resident.
+TEST(MapDrawing, NeverPaintedReliefDrawsLikeEveryRowAndStaysSparse)
+{
+    for (const uint8_t alpha : {255, 120}) {
+        for (const bool routineOfScalar : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "alpha " << int(alpha) << " scalar " << routineOfScalar);
+            TFGEBitmap source;
+            source.SetFillPixel(0x008080);
+            source.SetSize(200, 150, pfRelief);
+            source.SetMasterAlpha(alpha);
+            FillMapRect(&source, 70, 40, 140, 100, 0x30C0A0);  // weight 160 over four tiles
+            const int before = TilesHoldingData(source.TileManager());
+
+            // The destination: weighted relief, empty flat relief and empty
+            // relief of other normals, side by side.
+            auto makeDest = [] {
+                auto d = std::make_unique<TFGEBuffer>();
+                d->SetSize(100, 90, 3);
+                uint8_t* p = d->Data();
+                for (int i = 0; i < 100 * 90; ++i, p += 3) {
+                    const int kind = (i / 7) % 3;
+                    p[0] = kind == 1 ? 0x80 : uint8_t(i * 5);
+                    p[1] = kind == 1 ? 0x80 : uint8_t(i * 3);
+                    p[2] = kind == 0 ? uint8_t(1 + i % 255) : 0;
+                }
+                return d;
+            };
+            const TFGERowRoutine routine = (routineOfScalar ? ScalarSpanBlendTable : SpanBlendTable)[pfRelief][pfRelief][bmBlend];
+            TFGEDrawToBufferRecord record;
+            record.DestX = 3;
+            record.DestY = 5;
+            record.SourceRect = {37, 21, 200, 150};
+            record.DestClipRect = {0, 0, 100, 90};
+            record.RowRoutine = routine;
+            auto drawn = makeDest();
+            DrawBitmapToBuffer(drawn.get(), &source, record);
+            EXPECT_EQ(TilesHoldingData(source.TileManager()), before);
+
+            auto expected = makeDest();
+            const int w = 97, h = 85;
+            std::vector<uint8_t> rows(size_t(w) * h * 3);
+            TileManagerReadRect(source.TileManager(), 37, 21, 37 + w - 1, 21 + h - 1, rows.data(), w * 3);
+            for (int j = 0; j < h; ++j)
+                routine(&rows[size_t(j) * w * 3], expected->PixelAddress(3, 5 + j), w, alpha);
+            ASSERT_EQ(std::memcmp(drawn->Data(), expected->Data(), 100 * 90 * 3), 0);
+        }
+    }
+}
+
 #include "engine/FGE_CoreInternal.h"
 
 namespace {

@@ -6,6 +6,8 @@
 #include "engine/FGE_Impasto.h"
 #include "engine/FGE_TileWorkers.h"
 
+#include "support/TileCounts.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -322,4 +324,154 @@ TEST(LevelPyramid, WorkerThreadsGiveTheSameTiles)
             EXPECT_TRUE(serial[i] == parallel[i]) << "level " << serial.size() - 1 - i;
     }
     CurrentImpasto = nullptr;
+}
+
+// A zoomed-out view of a sparse document makes level 0 tiles only where some
+// layer has colour: the reduced levels come out as they do from a fully
+// composited level 0, in colour and in shaded mode, with a layer placed off
+// the origin, a hidden layer and a layer at opacity 0 painted elsewhere.
+TEST(LevelPyramid, ReducedLevelsOfEmptyAreasNeedNoLevelZero)
+{
+    for (const uint8_t mode : {uint8_t(1), uint8_t(0)}) {
+        SCOPED_TRACE(testing::Message() << "render mode " << int(mode));
+        TFGEDocument doc(1000, 700, 72);
+        auto* wide = doc.Layers()->Add<TFGEBitmapLayer>();
+        wide->Bitmap()->SetSize(1000, 700, pfRGBA);
+        wide->SetLocation({0, 0, 1000, 700});
+        wide->AllocateImpasto();
+        FillMapRect(wide->Bitmap(), 300, 200, 330, 260, 0x80336699u);
+        auto* placed = doc.Layers()->Add<TFGEBitmapLayer>();
+        placed->Bitmap()->SetSize(200, 150, pfRGBA);
+        placed->SetLocation({613, 411, 813, 561});
+        FillMapRect(placed->Bitmap(), 10, 20, 60, 90, 0xFFCC2200u);
+        auto* hidden = doc.Layers()->Add<TFGEBitmapLayer>();
+        hidden->Bitmap()->SetSize(1000, 700, pfRGBA);
+        hidden->SetLocation({0, 0, 1000, 700});
+        FillMapRect(hidden->Bitmap(), 0, 0, 1000, 100, 0xFF00FF00u);
+        hidden->SetVisible(false);
+        auto* clear = doc.Layers()->Add<TFGEBitmapLayer>();
+        clear->Bitmap()->SetSize(1000, 700, pfRGBA);
+        clear->SetLocation({0, 0, 1000, 700});
+        FillMapRect(clear->Bitmap(), 0, 600, 1000, 700, 0xFF0000FFu);
+        clear->Bitmap()->SetMasterAlpha(0);
+
+        TFGEImpasto model;
+        CurrentImpasto.store(&model);
+        TFGEImageProjection sparse(&doc, pfRGBA), dense(&doc, pfRGBA);
+        sparse.SetRenderMode(mode);
+        dense.SetRenderMode(mode);
+        ReadAll(dense.GetFullTiles());
+        bool reduced = false;
+        for (const float scale : {0.125f, 0.5f, 0.25f}) {
+            TTileManager* a = sparse.GetTilesForScale(scale, reduced);
+            TTileManager* b = dense.GetTilesForScale(scale, reduced);
+            ASSERT_TRUE(reduced);
+            std::vector<uint32_t> pa(size_t(a->Width) * a->Height), pb(pa.size());
+            TileManagerReadRect(a, 0, 0, a->Width - 1, a->Height - 1, pa.data(), a->Width * 4);
+            TileManagerReadRect(b, 0, 0, b->Width - 1, b->Height - 1, pb.data(), b->Width * 4);
+            ASSERT_EQ(pa, pb) << "scale " << scale;
+        }
+        CurrentImpasto.store(nullptr);
+        // Level 0 tiles only under the written tiles of the layers: columns
+        // 4..5, rows 3..4 for the spot of the wide layer, and columns 9..10,
+        // rows 6..8 for the two written tiles of the placed layer (its rows
+        // 0..127 at 431..558 of the document).
+        EXPECT_EQ(TilesHoldingData(sparse.GetFullTiles()), 4 + 6);
+        EXPECT_EQ(TilesHoldingData(dense.GetFullTiles()), 16 * 11);
+    }
+}
+
+// The tiles a view is about to draw are made on the tile workers: exactly the
+// tiles under the level rectangle that hold no content yet, each once.
+TEST(LevelPyramid, PreparedTilesAreMadeOnTheTileWorkers)
+{
+    TFGEDocument doc(1000, 700, 72);
+    AddLayer(doc, 1000, 700, 0x80405060u);
+    TFGEImageProjection projection(&doc, pfRGBA);
+    projection.SetRenderMode(1);
+    TTileManager* level0 = projection.GetFullTiles();
+    ReadAll(level0);  // every tile made ...
+    TileManagerInvalidateRect(level0, 70, 70, 300 - 70, 200 - 70);  // ... and some of them stale again
+    static std::atomic<int> fills, outsideJobs;
+    fills = 0;
+    outsideJobs = 0;
+    struct Recorder {
+        TTileFillRoutine inner;
+        void* data;
+        static void Fill(TTileManager* m, TTile* t, void* self)
+        {
+            ++fills;
+            if (!InTileJob())
+                ++outsideJobs;
+            auto* r = static_cast<Recorder*>(self);
+            r->inner(m, t, r->data);
+        }
+    } recorder{level0->FillRoutine, level0->UserData};
+    TileManagerSetFillRoutine(level0, Recorder::Fill, &recorder);
+    const int32_t saved = TileWorkerCount();
+    SetTileWorkerCount(4);
+    // Columns 1..4, rows 1..3: twelve tiles, of which the stale ones are made.
+    TFGEImageProjection::PrepareTiles(level0, {65, 70, 300, 200});
+    SetTileWorkerCount(saved);
+    EXPECT_EQ(fills.load(), 4 * 3);
+    EXPECT_EQ(outsideJobs.load(), 0);
+    TFGEImageProjection::PrepareTiles(level0, {0, 0, 1000, 700});  // all ready now
+    EXPECT_EQ(fills.load(), 4 * 3);
+    TileManagerSetFillRoutine(level0, recorder.inner, recorder.data);
+}
+
+// Level 1 of a colour pyramid: every 2 x 2 block premultiplied by alpha + 1,
+// or averaged plainly (rounded) when all four pixels are opaque, over blocks
+// mixing transparent, opaque and partly covered pixels.
+TEST(LevelPyramid, FirstReductionPremultipliesEveryBlock)
+{
+    TFGEDocument doc(256, 130, 72);
+    auto* layer = AddLayer(doc, 256, 130, 0);
+    std::vector<uint32_t> pixels(256 * 130);
+    uint32_t seed = 17;
+    for (auto& p : pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t kind = (seed >> 28) % 4;
+        const uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : kind == 2 ? (seed >> 8) & 255 : 255;
+        p = (seed & 0xFFFFFF) | (alpha << 24);
+    }
+    // Whole opaque and whole transparent blocks too.
+    for (int x = 0; x < 256; ++x)
+        for (int y = 0; y < 4; ++y)
+            pixels[size_t(y) * 256 + x] = (pixels[size_t(y) * 256 + x] & 0xFFFFFF) | (y < 2 ? 0xFF000000u : 0u);
+    TileManagerWriteRect(layer->Bitmap()->TileManager(), 0, 0, 255, 129, pixels.data(), 256 * 4);
+    TFGEImageProjection projection(&doc, pfRGBA);
+    projection.SetRenderMode(1);
+    bool reduced = false;
+    TTileManager* level1 = projection.GetTilesForScale(0.5f, reduced);
+    ASSERT_TRUE(reduced);
+    std::vector<uint32_t> got(size_t(128) * 65);
+    TileManagerReadRect(level1, 0, 0, 127, 64, got.data(), 128 * 4);
+    for (int y = 0; y < 65; ++y)
+        for (int x = 0; x < 128; ++x) {
+            // Composited into a cleared tile, a transparent pixel is 0.
+            const auto at = [&](int px, int py) {
+                const uint32_t p = pixels[size_t(py) * 256 + px];
+                return p >> 24 ? p : 0u;
+            };
+            const uint32_t q[4] = {at(2 * x, 2 * y), at(2 * x + 1, 2 * y), at(2 * x, 2 * y + 1), at(2 * x + 1, 2 * y + 1)};
+            uint32_t A = 0;
+            for (uint32_t p : q)
+                A += p >> 24;
+            uint32_t expect = ((A + 2) >> 2) << 24;
+            for (int k = 0; k < 3; ++k) {
+                uint32_t v = 0;
+                if (A == 1020) {
+                    for (uint32_t p : q)
+                        v += (p >> (8 * k)) & 255;
+                    v = (v + 2) >> 2;
+                } else if (A > 0) {
+                    for (uint32_t p : q)
+                        v += ((p >> 24) + 1) * ((p >> (8 * k)) & 255);
+                    v >>= 10;
+                }
+                expect |= v << (8 * k);
+            }
+            ASSERT_EQ(got[size_t(y) * 128 + x], expect) << x << "," << y;
+        }
 }

@@ -75,3 +75,55 @@ TEST(FGEImpasto, UpdateBracketAndCoefficients)
     EXPECT_EQ(std::memcmp(fresh.ShadingTable(), model.ShadingTable(), sizeof before), 0);
     EXPECT_FLOAT_EQ(model.GetCoefficient(3), 5.0f);
 }
+
+namespace {
+
+float DoubledDot(const TFGEFloatPair& a, const TFGEFloatPair& b) { return 2.0f * (a.x * b.x + a.y * b.y); }
+
+}  // namespace
+
+// Shading a span gives each pixel the shading row of its own normal under the
+// light of the moment: with the rows made for the light, after the light
+// changed inside an update bracket, and under another light-dot routine;
+// colour pixels of alpha 0 keep their bytes.
+TEST(FGEImpasto, ShadedSpansFollowEachPixelsNormal)
+{
+    std::vector<uint8_t> relief(3 * 3000), colour3(3 * 3000), colour4(4 * 3000);
+    uint32_t seed = 5;
+    auto next = [&seed] { return uint8_t((seed = seed * 1103515245u + 12345u) >> 16); };
+    for (auto& b : relief)
+        b = next();
+    for (auto& b : colour3)
+        b = next();
+    for (size_t i = 0; i < colour4.size(); ++i)
+        colour4[i] = i % 4 == 3 && next() % 3 == 0 ? 0 : next();
+    const auto check = [&](const TFGEImpasto& model) {
+        for (const int bpp : {3, 4}) {
+            SCOPED_TRACE(testing::Message() << "bytes " << bpp);
+            std::vector<uint8_t> got = bpp == 3 ? colour3 : colour4, expect = got;
+            ShadePixelsByRelief(got.data(), bpp, relief.data(), 3000, model);
+            for (int i = 0; i < 3000; ++i) {
+                uint8_t* c = expect.data() + size_t(i) * bpp;
+                if (bpp == 4 && c[3] == 0)
+                    continue;
+                const int32_t row = model.ShadingRow(relief[size_t(i) * 3], relief[size_t(i) * 3 + 1]);
+                for (int k = 0; k < 3; ++k)
+                    c[k] = model.Shade(row, c[k]);
+            }
+            ASSERT_EQ(got, expect);
+        }
+    };
+    TFGEImpasto model;
+    check(model);
+    model.SetLight(0, 0.7f);
+    model.SetLight(1, -0.2f);
+    check(model);
+    model.BeginUpdate();
+    model.SetLight(0, -0.9f);
+    check(model);
+    model.EndUpdate();
+    const TEngineLightDotProc saved = EngineLightDot;
+    EngineLightDot = DoubledDot;
+    check(model);
+    EngineLightDot = saved;
+}

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -37,6 +40,45 @@ Bytes Ascending(int n)
     return b;
 }
 
+// The packet choice written out step by step, one element compared with
+// another at a time: what files written by earlier versions contain.
+Bytes ReferenceEncode(int e, const Bytes& source)
+{
+    const int64_t count = int64_t(source.size()) / e;
+    const auto same = [&](int64_t a, int64_t b) {
+        return std::memcmp(source.data() + a * e, source.data() + b * e, size_t(e)) == 0;
+    };
+    Bytes out;
+    int64_t pos = 0, r = count;
+    while (r > 0) {
+        int64_t literal = 1;
+        if (r > 1) {
+            literal = r - 1;
+            for (int64_t i = 1; i < r; ++i)
+                if (same(pos + i, pos + i - 1)) {
+                    literal = i - 1;
+                    break;
+                }
+        }
+        int64_t run = 1;
+        while (run < r && run < 128 && same(pos + run, pos))
+            ++run;
+        literal = std::min<int64_t>(literal, 128);
+        if (literal > 0) {
+            out.push_back(uint8_t(literal - 1));
+            out.insert(out.end(), source.begin() + pos * e, source.begin() + (pos + literal) * e);
+            pos += literal;
+            r -= literal;
+        } else {
+            out.push_back(uint8_t(run - 1 + 128));
+            out.insert(out.end(), source.begin() + pos * e, source.begin() + (pos + 1) * e);
+            pos += run;
+            r -= run;
+        }
+    }
+    return out;
+}
+
 TEST(CVDCodecTest, EncoderPicksThePacketsOfTheFormat)
 {
     const uint8_t A = 'A', B = 'B', C = 'C', D = 'D';
@@ -69,6 +111,45 @@ TEST(CVDCodecTest, EncoderPicksThePacketsOfTheFormat)
                         int64_t(c.packets.size()));
         EXPECT_EQ(decoded, c.source);
         EXPECT_EQ(source, c.packets.data() + c.packets.size());
+    }
+}
+
+// Rows of every element width mixing runs of all lengths (across the 128
+// cap), literals of all lengths, equal neighbours that differ only in one
+// byte, and rows of one and two elements: the packets are the reference's
+// byte for byte and decode back.
+TEST(CVDCodecTest, EncoderMatchesTheReferenceOnMixedRows)
+{
+    std::mt19937 random(11);
+    for (const int bits : {8, 16, 24, 32}) {
+        const int e = (bits + 1) / 8;
+        for (int trial = 0; trial < 300; ++trial) {
+            SCOPED_TRACE(testing::Message() << "bits " << bits << " trial " << trial);
+            const int count = trial < 20 ? 1 + trial % 3 : 1 + int(random() % 700);
+            Bytes source;
+            Bytes element(size_t(e), 0);
+            while (int(source.size()) < count * e) {
+                const int kind = int(random() % 4);
+                const int length = kind == 0 ? 1 + int(random() % 300) : 1 + int(random() % 12);
+                for (int i = 0; i < length; ++i) {
+                    if (i == 0 || kind == 1) {
+                        for (auto& b : element)
+                            b = uint8_t(random() % 3);  // few values: chance repeats
+                    } else if (kind == 2) {
+                        element[size_t(random() % e)] ^= 1;  // one byte apart
+                    }
+                    source.insert(source.end(), element.begin(), element.end());
+                }
+            }
+            source.resize(size_t(count) * e);
+            const Bytes packets = Encode(bits, source);
+            ASSERT_EQ(packets, ReferenceEncode(e, source));
+            TCVDRLEDecoder codec(bits);
+            Bytes decoded(source.size());
+            const uint8_t* p = packets.data();
+            codec.DecodeRow(p, decoded.data(), count, int64_t(packets.size()));
+            ASSERT_EQ(decoded, source);
+        }
     }
 }
 
