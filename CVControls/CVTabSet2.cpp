@@ -464,10 +464,15 @@ void TCVTabSet2::TabSelectionChanged(TCVTab2* tab)
 
 const TCVTabFont& TCVTabSet2::MeasuringFont() const
 {
-    const double w0 = TextWidth(m_Font.Font, MeasuringText);
-    if (TextWidth(m_ModifiedFont.Font, MeasuringText) >= w0)
+    // Tabs are as wide as their caption in this font, so it has to be the
+    // widest: a bold selected caption would not fit a tab measured in the
+    // plain font.
+    const double plain = TextWidth(m_Font.Font, MeasuringText);
+    const double modified = TextWidth(m_ModifiedFont.Font, MeasuringText);
+    const double selected = TextWidth(m_SelectedFont.Font, MeasuringText);
+    if (modified >= plain && modified >= selected)
         return m_ModifiedFont;
-    if (TextWidth(m_SelectedFont.Font, MeasuringText) >= w0)
+    if (selected >= plain)
         return m_SelectedFont;
     return m_Font;
 }
@@ -603,13 +608,7 @@ void TCVTabSet2::DrawTab(QPainter& painter, const TCVTab2& tab, const QRect& r)
     }
     painter.restore();
 
-    const QFontMetricsF metrics(font.Font);
-    const int32_t captionWidth = int32_t(std::ceil(metrics.horizontalAdvance(tab.Caption())));
-    // The image and the caption are centred together, so that a tab laid out
-    // for both shows its whole caption. A caption wider than its tab starts
-    // after the left flank instead of before the tab, so that the ellipsis
-    // cuts it inside the tab.
-    int32_t x = std::max(left + (tab.Width() - captionWidth - TabImageWidth(tab)) / 2, left + e);
+    int32_t x = CaptionLeft(tab, r);
     if (m_Images != nullptr && tab.ImageIndex() != -1) {
         const QSize size = m_Images->ImageSize;
         if (tab.ImageIndex() >= 0 && size_t(tab.ImageIndex()) < m_Images->Images.size())
@@ -621,8 +620,30 @@ void TCVTabSet2::DrawTab(QPainter& painter, const TCVTab2& tab, const QRect& r)
         return;
     painter.setFont(font.Font);
     painter.setPen(Opaque(font.Color));
-    const QString text = metrics.elidedText(tab.Caption(), Qt::ElideRight, textRect.width());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ShownCaption(tab));
+}
+
+int32_t TCVTabSet2::CaptionLeft(const TCVTab2& tab, const QRect& r) const
+{
+    const QFontMetricsF metrics(CaptionFont(tab).Font);
+    const int32_t captionWidth = int32_t(std::ceil(metrics.horizontalAdvance(tab.Caption())));
+    // The image and the caption are centred together, so that a tab laid out
+    // for both shows its whole caption. A caption wider than its tab starts
+    // after the left flank instead of before the tab, so that the ellipsis
+    // cuts it inside the tab.
+    return std::max(r.left() + (r.width() - captionWidth - TabImageWidth(tab)) / 2, r.left() + m_EdgeWidth);
+}
+
+QString TCVTabSet2::ShownCaption(const TCVTab2& tab) const
+{
+    const QRect r = GetTabRect(&tab);
+    int32_t x = CaptionLeft(tab, r);
+    if (m_Images != nullptr && tab.ImageIndex() != -1)
+        x += m_Images->ImageSize.width() + 4;
+    const int32_t width = r.left() + r.width() - m_EdgeWidth - (m_CloseTab ? 10 : 0) - x;
+    if (width <= 0)
+        return {};
+    return QFontMetricsF(CaptionFont(tab).Font).elidedText(tab.Caption(), Qt::ElideRight, width);
 }
 
 TCVTab2* TCVTabSet2::TabAtPos(const QPoint& p) const

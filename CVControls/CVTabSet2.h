@@ -242,6 +242,9 @@ public:
     // The font whose "WOWOWOWOWOWOWOW" is widest of the three, the modified
     // font winning ties, then the selected one.
     const TCVTabFont& MeasuringFont() const;
+    // The caption as the tab shows it: cut with an ellipsis where the tab is
+    // too narrow for it.
+    QString ShownCaption(const TCVTab2& tab) const;
     // Hit tests; nullptr when no tab is there.
     TCVTab2* TabAtPos(const QPoint& position) const;
     QRect CloseRect(const TCVTab2* tab) const;
@@ -282,6 +285,7 @@ private:
     void DrawTab(QPainter& painter, const TCVTab2& tab, const QRect& rect);
     const TCVTabFont& CaptionFont(const TCVTab2& tab) const;
     int32_t TabImageWidth(const TCVTab2& tab) const;
+    int32_t CaptionLeft(const TCVTab2& tab, const QRect& rect) const;
     template <typename T>
     void Store(T& field, const T& value);
 

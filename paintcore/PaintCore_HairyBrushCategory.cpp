@@ -42,6 +42,34 @@ void ReadLayerPixel(TCVLayer* layer, int32_t x, int32_t y, uint8_t* pixel)
     TileUnlock(tile, false);
 }
 
+// Replaces the tip's coverage by where the bristles lay paint: every pixel of
+// a bristle's own mask, at its offset from the centre, whose opacity at the
+// bristle's strength is above 0. The soft base mask alone fades below the
+// outline's threshold at about half the brush's width, while the bristles
+// paint out to its rim; the tip keeps its size for spacing and margins.
+void StampBristleFootprint(const TCVPaintCoreBristleSet& bristles, TCVBrushTip& tip)
+{
+    if (bristles.empty() || !tip.HasPixels())
+        return;
+    std::fill(tip.Pixels.begin(), tip.Pixels.end(), uint8_t(0));
+    const int32_t cx = tip.Width / 2, cy = tip.Height / 2;
+    for (const TCVPaintCoreBristleItem& bristle : bristles) {
+        const TCVBrushTip& own = bristle.Tip;
+        if (!own.HasPixels())
+            continue;
+        const int32_t left = cx + bristle.OffsetX - own.Width / 2;
+        const int32_t top = cy + bristle.OffsetY - own.Height / 2;
+        const int32_t x0 = std::max(0, -left), x1 = std::min(own.Width, tip.Width - left);
+        for (int32_t y = std::max(0, -top); y < std::min(own.Height, tip.Height - top); ++y) {
+            const uint8_t* from = own.Pixels.data() + size_t(y) * size_t(own.Width);
+            uint8_t* to = tip.Pixels.data() + size_t(top + y) * size_t(tip.Width) + size_t(left);
+            for (int32_t x = x0; x < x1; ++x)
+                if (((bristle.Strength * from[x]) >> 8) != 0)
+                    to[x] = 255;
+        }
+    }
+}
+
 }  // namespace
 
 void TCVPaintCoreHairyBrushCategory::RegisterCaption()
@@ -58,8 +86,11 @@ bool TCVPaintCoreHairyBrushCategory::BuildBaseTip(const TCVBrushSettings& settin
         TCVPaintCoreBristleSet set;
         BuildBristleSet(set, settings.Size, settings.Profile, settings.Angle, settings.AngleRatio,
                         settings.BristleProfile, settings.BristleClumpiness, bristleTip, settings.Feature * 20 + 100);
+        BuildBrushMask(tip, 0, settings.Size, settings.Profile, settings.Angle, settings.AngleRatio, 0, 1);
+        StampBristleFootprint(set, tip);
         std::lock_guard lock(BristlesLock);
         Bristles = std::move(set);
+        return true;
     }
     BuildBrushMask(tip, 0, settings.Size, settings.Profile, settings.Angle, settings.AngleRatio, 0, 1);
     return true;

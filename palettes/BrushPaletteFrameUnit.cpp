@@ -643,6 +643,28 @@ void TBrushPaletteFrame::RebuildBrushLists()
     Unlock();
 }
 
+namespace {
+
+// The category and variant names share the row under the two pickers (6 to
+// 194, 4 apart), the category name left of 96 and the variant name from 100
+// while both fit there. A longer name takes room from the other label's
+// free space, so that both show whole as long as together they fit the row.
+void FitNameLabels(QLabel* type, QLabel* variant)
+{
+    constexpr int32_t left = 6, right = 194, gap = 4, typeWidth = 90;
+    const int32_t row = right - left - gap;
+    const int32_t typeNeed = type->sizeHint().width(), variantNeed = variant->sizeHint().width();
+    int32_t width;
+    if (typeNeed + variantNeed <= row)
+        width = std::clamp(typeWidth, typeNeed, row - variantNeed);
+    else
+        width = int32_t(int64_t(row) * typeNeed / std::max(1, typeNeed + variantNeed));
+    type->setGeometry(left, type->y(), width, type->height());
+    variant->setGeometry(left + width + gap, variant->y(), right - (left + width + gap), variant->height());
+}
+
+} // namespace
+
 void TBrushPaletteFrame::ShowCategory()
 {
     Lock();
@@ -652,6 +674,7 @@ void TBrushPaletteFrame::ShowCategory()
         BrushTypeSelector->SetActiveItem(i);
         BrushTypeSelector->SyncChildButton();
         BrushTypeNameLab->setText(TCVBrushLibrary::GetCategoryDisplayName(BrushLibrary->GetCategoryName(i)));
+        FitNameLabels(BrushTypeNameLab, BrushVariantNameLab);
         QStringList variants;
         if (const TCVBrushTypeItem* category = BrushLibrary->GetCategory(i))
             for (const auto& variant : category->Variants)
@@ -672,6 +695,7 @@ void TBrushPaletteFrame::ShowVariant()
     BrushVariantSelector->SyncChildButton();
     BrushVariantNameLab->setText(TCVBrushLibrary::GetVariantDisplayName(
         BrushLibrary->GetVariantName(BrushLibrary->CategoryIndex(), BrushLibrary->GetActiveVariantIndex())));
+    FitNameLabels(BrushTypeNameLab, BrushVariantNameLab);
     if (m_Lock == 0) {
         LoadFromBrushSettings();
         BrushLibrary->ApplyBrush(0);

@@ -172,7 +172,7 @@ TEST_F(TabSetTest, MeasuringFontIsTheWidestWithModifiedThenSelectedWinningTies)
         {"all equal", normal, normal, 2},
         {"modified narrow, selected equal", normal, small, 1},
         {"both narrow", small, small, 0},
-        {"selected wide, modified equal", large, normal, 2},
+        {"selected wide, modified equal", large, normal, 1},
         {"selected wide, modified narrow", large, small, 1},
     };
     for (const Case& c : cases) {
@@ -182,6 +182,37 @@ TEST_F(TabSetTest, MeasuringFontIsTheWidestWithModifiedThenSelectedWinningTies)
         const TCVTabFont* expected[] = {&m_Tabs->Font(), &m_Tabs->SelectedFont(), &m_Tabs->ModifiedFont()};
         EXPECT_EQ(&m_Tabs->MeasuringFont(), expected[c.expected]);
     }
+}
+
+// With the strip's own fonts (the selected caption bold) every caption is
+// shown whole, selected or not, with and without the close cross and images.
+TEST_F(TabSetTest, CaptionsShowWholeInEveryState)
+{
+    TCVPresetImageList images;
+    images.ImageSize = QSize(12, 10);
+    images.Images.assign(1, QImage(12, 10, QImage::Format_ARGB32));
+    m_Tabs->resize(2000, 30);
+    m_Tabs->SetTabHeight(15);
+    const QStringList captions {QStringLiteral("Farbfelder"), QStringLiteral("Werkzeugeigenschaften"),
+                                QStringLiteral("Ebenen"), QStringLiteral("WWWWWWWW")};
+    for (const QString& caption : captions)
+        m_Tabs->AddTab(caption, 0, 0);
+    for (const bool closeTab : {false, true})
+        for (const bool withImages : {false, true})
+            for (int selected = 0; selected < captions.size(); ++selected) {
+                SCOPED_TRACE(testing::Message() << "close " << closeTab << " images " << withImages << " selected "
+                                                << selected);
+                m_Tabs->SetCloseTab(closeTab);
+                m_Tabs->SetImages(withImages ? &images : nullptr);
+                m_Tabs->SetTabIndex(selected);
+                m_Tabs->LayoutTabs();
+                for (int i = 0; i < captions.size(); ++i)
+                    EXPECT_EQ(m_Tabs->ShownCaption(*m_Tabs->Tabs().GetItem(i)).toStdString(), captions[i].toStdString()) << i;
+            }
+    // A tab held narrower than its caption still cuts it.
+    m_Tabs->SetMaxTabWidth(40);
+    m_Tabs->LayoutTabs();
+    EXPECT_NE(m_Tabs->ShownCaption(*m_Tabs->Tabs().GetItem(1)), captions[1]);
 }
 
 TEST_F(TabSetTest, TabIndexFiresChangedBeforeAndSelectedAfterAndChecksItsRange)

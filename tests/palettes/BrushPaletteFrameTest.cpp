@@ -559,3 +559,27 @@ TEST_F(BrushPalette, EveryPickerOpensItsMenuFromItsPopup)
 }
 
 } // namespace
+
+// The names under the two pickers show whole: a long variant name takes the
+// room the short category name leaves, and the other way round.
+TEST_F(BrushPalette, TheCategoryAndVariantNamesShowWhole)
+{
+    AddVariant(QStringLiteral("!Bleistifte!"), QStringLiteral("Weicher Bleistift"));
+    AddVariant(QStringLiteral("!Radierer!"), QStringLiteral("Hart"));
+    MakeFrame();
+    const auto whole = [](const QLabel* label) { return label->width() >= label->sizeHint().width(); };
+    struct Case { int32_t category, variant; QString name; };
+    for (const Case& c : {Case {0, 2, QStringLiteral("Weicher Bleistift")}, Case {0, 0, QStringLiteral("Bleistift")},
+                          Case {1, 1, QStringLiteral("Hart")}}) {
+        SCOPED_TRACE(c.name.toStdString());
+        Library->SetSelection(c.category, c.variant);
+        ASSERT_EQ(Frame->BrushVariantNameLab->text(), c.name);
+        EXPECT_TRUE(whole(Frame->BrushVariantNameLab)) << Frame->BrushVariantNameLab->width() << " < "
+                                                       << Frame->BrushVariantNameLab->sizeHint().width();
+        EXPECT_TRUE(whole(Frame->BrushTypeNameLab));
+        // Side by side inside the row under the pickers.
+        EXPECT_GE(Frame->BrushTypeNameLab->x(), 6);
+        EXPECT_LE(Frame->BrushTypeNameLab->geometry().right(), Frame->BrushVariantNameLab->x() - 4);
+        EXPECT_LE(Frame->BrushVariantNameLab->geometry().right(), 193);
+    }
+}

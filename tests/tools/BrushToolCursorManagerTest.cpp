@@ -2,6 +2,7 @@
 
 #include "foundation/CVSecretStore.h"
 #include "foundation/PreferencesManager.h"
+#include "paintcore/PaintCoreStrokeFixture.h"
 #include "tools/BrushToolCursorManager.h"
 
 #include <QImage>
@@ -134,4 +135,40 @@ TEST(BrushToolCursorManager, NothingIsDrawnUntilTheTipIsBuiltAndAZoomRebuildsIt)
     EXPECT_EQ(s.Outline.OutlinePoints().size(), 6u); // 3 x 2
     EXPECT_TRUE(s.Outline.MovedTo(1, 1));
     EXPECT_FALSE(s.Outline.MovedTo(1, 1));
+}
+
+// The outline of a bristle brush spans what a stroke of it paints: the
+// soft mask alone would give an outline of half the brush's width.
+TEST(BrushToolCursorManager, BristleBrushOutlineSpansItsStroke)
+{
+    PaintCoreStrokeRig rig;
+    rig.SetUpRig();
+    // Black on white, so that even the faintest bristle mark shows.
+    rig.MakeLayer(260, 220, PackARGB(255, 255, 255, 255));
+    rig.colors.Color = {0, 0, 0};
+    rig.Brush(6);
+    rig.settings.Size = 150;
+    rig.settings.Resaturation = 0;
+    rig.settings.Bleed = 0;
+    rig.settings.BristleSize = 10;
+    rig.settings.Spacing = 10;
+    // A short horizontal stroke: its painted height is the brush's width.
+    rig.Stroke({{100, 110}, {130, 110}, {160, 110}});
+    const TFGERect painted = rig.PaintedBounds(rig.Pixels(), PackARGB(255, 255, 255, 255));
+    ASSERT_LT(painted.Top, painted.Bottom);
+    const int32_t strokeWidth = painted.Bottom - painted.Top;
+    EXPECT_GE(strokeWidth, 130);
+
+    OutlineSetup s;
+    s.Window.View->SetScale(1.0f);
+    const std::shared_ptr<const TCVBrushTip> tip = rig.core->SharedTip().Acquire();
+    ASSERT_TRUE(tip != nullptr && tip->Ready);
+    s.Tip = *tip;
+    s.Outline.Show(&s.Window, 150, 150);
+    ASSERT_FALSE(s.Outline.OutlinePoints().empty());
+    const QRect outline = Bounds(s.Outline.OutlinePoints());
+    EXPECT_NEAR(outline.height(), strokeWidth, 4);
+    EXPECT_NEAR(outline.width(), strokeWidth, 4);
+    s.Outline.Hide(&s.Window);
+    rig.TearDownRig();
 }
