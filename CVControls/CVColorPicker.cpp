@@ -218,10 +218,11 @@ void TCVCustomColorPicker::FireChange()
         OnColorPickerChange(this);
 }
 
-const QImage& TCVCustomColorPicker::Picture()
+const QImage& TCVCustomColorPicker::Picture(qreal ratio)
 {
-    if (!m_PictureValid)
-        Render();
+    const qreal r = m_Style == psBox && ratio > 1.0 && ratio <= 8.0 ? ratio : 1.0;
+    if (!m_PictureValid || m_Buffer.devicePixelRatio() != r)
+        Render(r);
     return m_Buffer;
 }
 
@@ -276,10 +277,13 @@ QPoint TCVCustomColorPicker::MarkerCentre(double s, double v) const
                   int32_t(std::trunc((cy - by) * v + by + v * ((ay - cy) * s))));
 }
 
-void TCVCustomColorPicker::Render()
+void TCVCustomColorPicker::Render(qreal ratio)
 {
-    if (m_Buffer.size() != size()) {
-        m_Buffer = QImage(size(), QImage::Format_RGB32);
+    const QSize pixels(int32_t(std::ceil(width() * ratio)), int32_t(std::ceil(height() * ratio)));
+    if (m_Buffer.size() != pixels || m_Buffer.devicePixelRatio() != ratio) {
+        m_Buffer = QImage(pixels, QImage::Format_RGB32);
+        m_Buffer.setDevicePixelRatio(ratio);
+        m_FullRedraw = true;
         m_Buffer.fill(ClassColorToQColor(m_BackgroundColor));
         if (!m_Buffer.isNull()) {
             const QRgb p = m_Buffer.pixel(0, 0);
@@ -352,12 +356,16 @@ void TCVCustomColorPicker::RenderTriangleSquare(double s, double v, bool withMar
 
 void TCVCustomColorPicker::RenderBox()
 {
+    // In device pixels: lines are as wide as one logical pixel holds, the
+    // gradients get every device pixel.
+    const qreal ratio = m_Buffer.devicePixelRatio();
+    const int32_t L = std::max(1, int32_t(std::lround(ratio)));
     const int32_t W = m_Buffer.width();
     const int32_t Hb = m_Buffer.height();
-    const int32_t g = m_Gap;
-    const int32_t w = m_StripWidth;
-    const int32_t a = W - g - w - 2;
-    const int32_t h = Hb - 2;
+    const int32_t g = int32_t(std::lround(m_Gap * ratio));
+    const int32_t w = int32_t(std::lround(m_StripWidth * ratio));
+    const int32_t a = W - g - w - 2 * L;
+    const int32_t h = Hb - 2 * L;
     if (a < 2 || h < 1)
         return;
 
@@ -365,61 +373,91 @@ void TCVCustomColorPicker::RenderBox()
     const TPickerRGB frame {0x80, 0x80, 0x80};
     const TPickerRGB face = UnpackClassColor(clBtnFace);
     auto frameRect = [&](int32_t left, int32_t right) {
-        for (int32_t x = left; x <= right; ++x) {
-            PutPixel(x, 0, frame);
-            PutPixel(x, Hb - 1, frame);
-        }
-        for (int32_t y = 0; y < Hb; ++y) {
-            PutPixel(left, y, frame);
-            PutPixel(right, y, frame);
+        for (int32_t i = 0; i < L; ++i) {
+            for (int32_t x = left; x <= right + L - 1; ++x) {
+                PutPixel(x, i, frame);
+                PutPixel(x, Hb - 1 - i, frame);
+            }
+            for (int32_t y = 0; y < Hb; ++y) {
+                PutPixel(left + i, y, frame);
+                PutPixel(right + i, y, frame);
+            }
         }
     };
     frameRect(0, a);
-    frameRect(a + g - 1, W - 1);
+    frameRect(a + g - L, W - L);
     for (int32_t y = 0; y < Hb; ++y)
-        for (int32_t x = a + 1; x <= a + g - 2; ++x)
+        for (int32_t x = a + L; x <= a + g - L - 1; ++x)
             PutPixel(x, y, face);
 
     // The square and the strip, row by row.
     std::vector<float> saturation(static_cast<size_t>(a));
-    for (int32_t i = 1; i < a; ++i)
+    for (int32_t i = L; i < a; ++i)
         saturation[size_t(i)] = Fraction(Nearest(double(i) / a * 100.0));
-    for (int32_t r = 1; r <= Hb - 2; ++r) {
+    for (int32_t r = L; r <= Hb - 1 - L; ++r) {
         auto* out = reinterpret_cast<QRgb*>(m_Buffer.scanLine(r));
         const float value = Fraction(100 - Nearest(double(r) / h * 100.0));
-        for (int32_t i = 1; i < a; ++i) {
+        for (int32_t i = L; i < a; ++i) {
             const TPickerRGB c = Mix(PickerHSVToRGB(float(m_HSV.H), saturation[size_t(i)], value), m_Bg, m_Alpha);
             out[i] = qRgb(c.R, c.G, c.B);
         }
         const TPickerRGB hue = Mix(PickerHSVToRGB(float(360 - Nearest(double(r) / h * 360.0)), 1.0f, 1.0f), m_Bg,
                                    m_Alpha);
-        for (int32_t x = a + g; x <= W - 2; ++x)
+        for (int32_t x = a + g; x <= W - 1 - L; ++x)
             out[x] = qRgb(hue.R, hue.G, hue.B);
     }
 
-    // The markers: 9 x 9 glyphs, fuchsia transparent.
-    auto drawGlyph = [&](const QString& name, int32_t left, int32_t top) {
+    // The markers: 9 x 9 glyphs (fuchsia transparent) centred on a pixel. On a
+    // high-density picture the glyph's ring is drawn at device resolution: the
+    // pixels whose centres lie between 2.5 and 4.6 logical pixels from the
+    // marker's centre, which is the glyph's own shape.
+    auto drawGlyph = [&](const QString& name, int32_t column, int32_t row) {
         const QImage glyph = LoadControlGlyph(name).toImage().convertToFormat(QImage::Format_RGB32);
-        for (int32_t y = 0; y < glyph.height(); ++y) {
-            const auto* in = reinterpret_cast<const QRgb*>(glyph.constScanLine(y));
-            for (int32_t x = 0; x < glyph.width(); ++x)
-                if ((in[x] & 0xFFFFFFu) != 0xFF00FFu)
-                    PutPixel(left + x, top + y, {uint8_t(qRed(in[x])), uint8_t(qGreen(in[x])), uint8_t(qBlue(in[x]))});
+        if (L == 1 && ratio == 1.0) {
+            for (int32_t y = 0; y < glyph.height(); ++y) {
+                const auto* in = reinterpret_cast<const QRgb*>(glyph.constScanLine(y));
+                for (int32_t x = 0; x < glyph.width(); ++x)
+                    if ((in[x] & 0xFFFFFFu) != 0xFF00FFu)
+                        PutPixel(column - 4 + x, row - 4 + y,
+                                 {uint8_t(qRed(in[x])), uint8_t(qGreen(in[x])), uint8_t(qBlue(in[x]))});
+            }
+            return;
         }
+        QRgb ink = 0;
+        bool found = false;
+        for (int32_t y = 0; y < glyph.height() && !found; ++y)
+            for (int32_t x = 0; x < glyph.width() && !found; ++x) {
+                const QRgb p = glyph.pixel(x, y);
+                if ((p & 0xFFFFFFu) != 0xFF00FFu) {
+                    ink = p;
+                    found = true;
+                }
+            }
+        if (!found)
+            return;
+        const TPickerRGB c {uint8_t(qRed(ink)), uint8_t(qGreen(ink)), uint8_t(qBlue(ink))};
+        const double cx = column + ratio / 2.0;
+        const double cy = row + ratio / 2.0;
+        const int32_t reach = int32_t(std::ceil(5.0 * ratio));
+        for (int32_t y = int32_t(cy) - reach; y <= int32_t(cy) + reach; ++y)
+            for (int32_t x = int32_t(cx) - reach; x <= int32_t(cx) + reach; ++x) {
+                const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / ratio;
+                if (d > 2.5 && d <= 4.6)
+                    PutPixel(x, y, c);
+            }
     };
     const TPickerRGB current = UnpackClassColor(m_Color);
     const bool black = PickerLuminance(current.R, current.G, current.B) > 127.0f;
-    drawGlyph(black ? QStringLiteral("MARKERBLACK") : QStringLiteral("MARKERWHITE"), Nearest(a * m_HSV.S / 100.0) - 4,
-              Nearest(h * (100 - m_HSV.V) / 100.0) - 4);
-    drawGlyph(QStringLiteral("MARKERBLACK"), a + g + w / 2 - 4, Nearest(h * (360 - m_HSV.H) / 360.0) - 4);
+    drawGlyph(black ? QStringLiteral("MARKERBLACK") : QStringLiteral("MARKERWHITE"), Nearest(a * m_HSV.S / 100.0),
+              Nearest(h * (100 - m_HSV.V) / 100.0));
+    drawGlyph(QStringLiteral("MARKERBLACK"), a + g + w / 2, Nearest(h * (360 - m_HSV.H) / 360.0));
 }
 
 void TCVCustomColorPicker::paintEvent(QPaintEvent*)
 {
-    if (!m_PictureValid)
-        Render();
+    const QImage& picture = Picture(devicePixelRatioF());
     QPainter painter(this);
-    painter.drawImage(0, 0, m_Buffer);
+    painter.drawImage(0, 0, picture);
 }
 
 // --- mouse -------------------------------------------------------------------

@@ -79,8 +79,10 @@ public:
     QPoint CornerB() const { return m_B; }
     QPoint CornerC() const { return m_C; }
 
-    // The rendered picture (rendered first when it is out of date).
-    const QImage& Picture();
+    // The rendered picture (rendered first when it is out of date), at the given
+    // device pixel ratio: the box style holds that many pixels per logical pixel,
+    // the triangle style stays at one.
+    const QImage& Picture(qreal ratio = 1.0);
 
     std::function<void(QObject* sender)> OnColorPickerChange;
     TCVColorPickerMouseMoveEvent OnColorPickerMouseMove;
@@ -109,7 +111,7 @@ private:
     void DeriveColor();
     void FireChange();
 
-    void Render();
+    void Render(qreal ratio);
     void RenderTriangleFull();
     // The 9 x 9 square around a saturation/value marker position; with a marker colour its ring.
     void RenderTriangleSquare(double s, double v, bool withMarker, const TPickerRGB& marker);
