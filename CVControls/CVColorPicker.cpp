@@ -220,7 +220,7 @@ void TCVCustomColorPicker::FireChange()
 
 const QImage& TCVCustomColorPicker::Picture(qreal ratio)
 {
-    const qreal r = m_Style == psBox && ratio > 1.0 && ratio <= 8.0 ? ratio : 1.0;
+    const qreal r = ratio > 1.0 && ratio <= 8.0 ? ratio : 1.0;
     if (!m_PictureValid || m_Buffer.devicePixelRatio() != r)
         Render(r);
     return m_Buffer;
@@ -236,24 +236,53 @@ void TCVCustomColorPicker::PutPixel(int32_t column, int32_t row, const TPickerRG
     reinterpret_cast<QRgb*>(m_Buffer.scanLine(row))[column] = qRgb(out.R, out.G, out.B);
 }
 
-TPickerRGB TCVCustomColorPicker::RingOverBg(int32_t x, int32_t y) const
+QRgb TCVCustomColorPicker::RingAt(double column, double row) const
+{
+    const auto at = [this](int32_t c, int32_t r) -> QRgb {
+        if (c < 0 || r < 0 || c >= m_Ring.width() || r >= m_Ring.height())
+            return 0;
+        return reinterpret_cast<const QRgb*>(m_Ring.constScanLine(r))[c];
+    };
+    const double fc = std::floor(column), fr = std::floor(row);
+    const int32_t c = int32_t(fc), r = int32_t(fr);
+    const double wx = column - fc, wy = row - fr;
+    if (wx == 0.0 && wy == 0.0)
+        return at(c, r);
+    // Between pixels (a high-density picture): weighted with premultiplied colours.
+    double sum[4] = {0, 0, 0, 0};
+    const QRgb p[4] = {at(c, r), at(c + 1, r), at(c, r + 1), at(c + 1, r + 1)};
+    const double w[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
+    for (int32_t i = 0; i < 4; ++i) {
+        const double a = qAlpha(p[i]) * w[i];
+        sum[0] += qRed(p[i]) * a;
+        sum[1] += qGreen(p[i]) * a;
+        sum[2] += qBlue(p[i]) * a;
+        sum[3] += a;
+    }
+    if (sum[3] <= 0.0)
+        return 0;
+    const auto channel = [&](double v) { return std::clamp(int(std::lround(v / sum[3])), 0, 255); };
+    return qRgba(channel(sum[0]), channel(sum[1]), channel(sum[2]), std::clamp(int(std::lround(sum[3])), 0, 255));
+}
+
+TPickerRGB TCVCustomColorPicker::RingOverBg(double x, double y) const
 {
     const int32_t q = m_OuterRadius;
-    const int32_t column = q + x;
-    const int32_t row = q - y;
-    if (column < 0 || row < 0 || column >= m_Ring.width() || row >= m_Ring.height())
+    const double column = q + x;
+    const double row = q - y;
+    if (column <= -1.0 || row <= -1.0 || column >= m_Ring.width() || row >= m_Ring.height())
         return m_Bg;
-    const QRgb p = reinterpret_cast<const QRgb*>(m_Ring.constScanLine(row))[column];
+    const QRgb p = RingAt(column, row);
     return Mix({uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p))}, m_Bg, uint8_t(qAlpha(p)));
 }
 
-TPickerRGB TCVCustomColorPicker::TrianglePixel(int32_t x, int32_t y) const
+TPickerRGB TCVCustomColorPicker::TrianglePixel(double x, double y) const
 {
     const int32_t q = m_OuterRadius;
     const int32_t s = m_InnerRadius;
-    const int32_t d2 = x * x + y * y;
-    if (d2 > s * s)
-        return d2 <= q * q ? RingOverBg(x, y) : m_Bg;
+    const double d2 = x * x + y * y;
+    if (d2 > double(s) * s)
+        return d2 <= double(q) * q ? RingOverBg(x, y) : m_Bg;
     const double t = Cross(x - m_B.x(), y - m_B.y(), m_A.x() - m_C.x(), m_A.y() - m_C.y()) /
                      Cross(m_C.x() - m_B.x(), m_C.y() - m_B.y(), m_A.x() - m_C.x(), m_A.y() - m_C.y());
     if (!(t > 0.0 && t <= 1.0))
@@ -262,11 +291,11 @@ TPickerRGB TCVCustomColorPicker::TrianglePixel(int32_t x, int32_t y) const
     if (!(u >= 0.0 && u <= 1.0))
         return m_Bg;
     const TPickerRGB colour = PickerHSVToRGB(float(m_HSV.H), float(u), float(t));
-    const int32_t column = q + x;
-    const int32_t row = q - y;
+    const double column = q + x;
+    const double row = q - y;
     uint8_t alpha = 0;
-    if (column >= 0 && row >= 0 && column < m_Ring.width() && row < m_Ring.height())
-        alpha = uint8_t(qAlpha(reinterpret_cast<const QRgb*>(m_Ring.constScanLine(row))[column]));
+    if (column > -1.0 && row > -1.0 && column < m_Ring.width() && row < m_Ring.height())
+        alpha = uint8_t(qAlpha(RingAt(column, row)));
     return Mix(colour, m_Bg, alpha);
 }
 
@@ -307,51 +336,67 @@ void TCVCustomColorPicker::Render(qreal ratio)
     m_PictureValid = true;
 }
 
+// Device pixels and picker points (y upward, in logical pixels): a pixel's
+// centre maps to the point; on a picture of ratio 1 every pixel is one point.
+void TCVCustomColorPicker::PointOfPixel(int32_t column, int32_t row, double& x, double& y) const
+{
+    const double ratio = m_Buffer.devicePixelRatio();
+    const int32_t q = m_OuterRadius;
+    x = (column + 0.5) / ratio - 0.5 - q;
+    y = q - 1 - ((row + 0.5) / ratio - 0.5);
+}
+
 void TCVCustomColorPicker::RenderTriangleFull()
 {
     const int32_t q = m_OuterRadius;
-    std::vector<TPickerRGB> line(static_cast<size_t>(2 * q + 1));
-    TPickerRGB last = m_Bg;
-    for (int32_t y = q; y >= -q; --y) {
-        const int32_t v = int32_t(std::floor(std::sqrt(double(std::abs(q * q - y * y)))));
-        for (int32_t x = -v; x <= v; ++x)
-            line[size_t(x + v)] = last = TrianglePixel(x, y);
-        const int32_t row = q - 1 - y;
-        if (row < 0 || row >= m_Buffer.height())
+    for (int32_t row = 0; row < m_Buffer.height(); ++row) {
+        double x = 0.0, y = 0.0;
+        PointOfPixel(0, row, x, y);
+        if (y > q || y < -q)
             continue;
+        const double v = std::sqrt(std::abs(double(q) * q - y * y));
         auto* out = reinterpret_cast<QRgb*>(m_Buffer.scanLine(row));
-        const int32_t first = std::max(0, q - v);
-        const int32_t end = std::min(m_Buffer.width(), q + v + 1);
-        for (int32_t column = first; column < end; ++column) {
-            const TPickerRGB c = Mix(line[size_t(column - q + v)], m_Bg, m_Alpha);
+        for (int32_t column = 0; column < m_Buffer.width(); ++column) {
+            PointOfPixel(column, row, x, y);
+            if (std::abs(x) > v)
+                continue;
+            const TPickerRGB c = Mix(TrianglePixel(x, y), m_Bg, m_Alpha);
             out[column] = qRgb(c.R, c.G, c.B);
         }
     }
 
-    // The hue marker on the ring; its colour follows the last pixel computed above.
+    // The hue marker on the ring, coloured for the ring's lowest point.
     const double r = (q - m_InnerRadius - 1) * 0.5 + m_InnerRadius;
     const double angle = m_HSV.H * std::numbers::pi / 180.0;
     const QPoint m(int32_t(std::trunc(std::sin(angle) * r + 0.5)), int32_t(std::trunc(std::cos(angle) * r + 0.5)));
-    const TPickerRGB marker = MarkerColorFor(last);
-    for (int32_t dy = -4; dy <= 4; ++dy)
-        for (int32_t dx = -4; dx <= 4; ++dx) {
-            const int32_t d2 = dx * dx + dy * dy;
-            const int32_t x = m.x() + dx, y = m.y() + dy;
-            PutPixel(q + x, q - 1 - y, d2 >= 6 && d2 <= 20 ? marker : RingOverBg(x, y));
+    RenderMarkerSquare(m, true, MarkerColorFor(TrianglePixel(0, -q)), false);
+}
+
+void TCVCustomColorPicker::RenderMarkerSquare(const QPoint& m, bool withMarker, const TPickerRGB& marker,
+                                              bool triangle)
+{
+    // The 9 x 9 logical pixels around the marker point m; its ring is where
+    // the squared distance runs from 6 to 20.
+    const double ratio = m_Buffer.devicePixelRatio();
+    const int32_t q = m_OuterRadius;
+    const int32_t left = int32_t(std::floor((q + m.x() - 4) * ratio));
+    const int32_t right = int32_t(std::ceil((q + m.x() + 5) * ratio));
+    const int32_t top = int32_t(std::floor((q - 1 - m.y() - 4) * ratio));
+    const int32_t bottom = int32_t(std::ceil((q - 1 - m.y() + 5) * ratio));
+    for (int32_t row = top; row < bottom; ++row)
+        for (int32_t column = left; column < right; ++column) {
+            double x = 0.0, y = 0.0;
+            PointOfPixel(column, row, x, y);
+            const double dx = x - m.x(), dy = y - m.y();
+            const double d2 = dx * dx + dy * dy;
+            const bool ring = withMarker && d2 >= 6.0 && d2 <= 20.0;
+            PutPixel(column, row, ring ? marker : triangle ? TrianglePixel(x, y) : RingOverBg(x, y));
         }
 }
 
 void TCVCustomColorPicker::RenderTriangleSquare(double s, double v, bool withMarker, const TPickerRGB& marker)
 {
-    const int32_t q = m_OuterRadius;
-    const QPoint m = MarkerCentre(s, v);
-    for (int32_t dy = -4; dy <= 4; ++dy)
-        for (int32_t dx = -4; dx <= 4; ++dx) {
-            const int32_t d2 = dx * dx + dy * dy;
-            const int32_t x = m.x() + dx, y = m.y() + dy;
-            const bool ring = withMarker && d2 >= 6 && d2 <= 20;
-            PutPixel(q + x, q - 1 - y, ring ? marker : TrianglePixel(x, y));
-        }
+    RenderMarkerSquare(MarkerCentre(s, v), withMarker, marker, true);
 }
 
 void TCVCustomColorPicker::RenderBox()

@@ -282,6 +282,29 @@ TEST_F(ColorPickerTest, BoxStyleMapsTheSquareAndTheStrip)
     EXPECT_EQ(PixelAt(picture, 0, 10), qRgb(0x7F, 0x7F, 0x7F) & 0xFFFFFFu); // the frame
 }
 
+TEST_F(ColorPickerTest, TriangleIsRenderedAtTheDevicePixelRatio)
+{
+    m_Picker->SetColor(TClassColor(0x3050F0));
+    const QImage single = m_Picker->Picture(1.0).copy();
+    const QImage dense = m_Picker->Picture(2.0).copy();
+    ASSERT_EQ(dense.size(), 2 * single.size());
+    EXPECT_EQ(dense.devicePixelRatio(), 2.0);
+    // Across the triangle the colours change between neighbouring device
+    // pixels, not in pairs as a picture drawn at 1x and scaled up would.
+    const int q = m_Picker->OuterRadius(), s = m_Picker->InnerRadius();
+    int split = 0;
+    for (int x = 2 * (q - s / 2); x < 2 * (q + s / 2); x += 2)
+        split += PixelAt(dense, x, 2 * q) != PixelAt(dense, x + 1, 2 * q);
+    EXPECT_GT(split, s / 2);
+    // The picture keeps its place: the centre and the ring's bottom edge match the 1x picture.
+    const QRgb centre1 = PixelAt(single, q, q - 1), centre2 = PixelAt(dense, 2 * q, 2 * q - 2);
+    EXPECT_LE(std::abs(qRed(centre1) - qRed(centre2)) + std::abs(qGreen(centre1) - qGreen(centre2))
+                  + std::abs(qBlue(centre1) - qBlue(centre2)),
+              12);
+    EXPECT_EQ(PixelAt(dense, 2 * q, 4 * q + 6), PixelAt(single, q, 2 * q + 3)) << "background below the ring";
+    EXPECT_EQ(m_Picker->Picture(1.0), single);
+}
+
 TEST_F(ColorPickerTest, BoxStyleIsRenderedAtTheDevicePixelRatio)
 {
     m_Picker->SetStyle(psBox);
