@@ -218,10 +218,11 @@ void TCVCustomColorPicker::FireChange()
         OnColorPickerChange(this);
 }
 
-const QImage& TCVCustomColorPicker::Picture()
+const QImage& TCVCustomColorPicker::Picture(qreal ratio)
 {
-    if (!m_PictureValid)
-        Render();
+    const qreal r = ratio > 1.0 && ratio <= 8.0 ? ratio : 1.0;
+    if (!m_PictureValid || m_Buffer.devicePixelRatio() != r)
+        Render(r);
     return m_Buffer;
 }
 
@@ -235,24 +236,53 @@ void TCVCustomColorPicker::PutPixel(int32_t column, int32_t row, const TPickerRG
     reinterpret_cast<QRgb*>(m_Buffer.scanLine(row))[column] = qRgb(out.R, out.G, out.B);
 }
 
-TPickerRGB TCVCustomColorPicker::RingOverBg(int32_t x, int32_t y) const
+QRgb TCVCustomColorPicker::RingAt(double column, double row) const
+{
+    const auto at = [this](int32_t c, int32_t r) -> QRgb {
+        if (c < 0 || r < 0 || c >= m_Ring.width() || r >= m_Ring.height())
+            return 0;
+        return reinterpret_cast<const QRgb*>(m_Ring.constScanLine(r))[c];
+    };
+    const double fc = std::floor(column), fr = std::floor(row);
+    const int32_t c = int32_t(fc), r = int32_t(fr);
+    const double wx = column - fc, wy = row - fr;
+    if (wx == 0.0 && wy == 0.0)
+        return at(c, r);
+    // Between pixels (a high-density picture): weighted with premultiplied colours.
+    double sum[4] = {0, 0, 0, 0};
+    const QRgb p[4] = {at(c, r), at(c + 1, r), at(c, r + 1), at(c + 1, r + 1)};
+    const double w[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
+    for (int32_t i = 0; i < 4; ++i) {
+        const double a = qAlpha(p[i]) * w[i];
+        sum[0] += qRed(p[i]) * a;
+        sum[1] += qGreen(p[i]) * a;
+        sum[2] += qBlue(p[i]) * a;
+        sum[3] += a;
+    }
+    if (sum[3] <= 0.0)
+        return 0;
+    const auto channel = [&](double v) { return std::clamp(int(std::lround(v / sum[3])), 0, 255); };
+    return qRgba(channel(sum[0]), channel(sum[1]), channel(sum[2]), std::clamp(int(std::lround(sum[3])), 0, 255));
+}
+
+TPickerRGB TCVCustomColorPicker::RingOverBg(double x, double y) const
 {
     const int32_t q = m_OuterRadius;
-    const int32_t column = q + x;
-    const int32_t row = q - y;
-    if (column < 0 || row < 0 || column >= m_Ring.width() || row >= m_Ring.height())
+    const double column = q + x;
+    const double row = q - y;
+    if (column <= -1.0 || row <= -1.0 || column >= m_Ring.width() || row >= m_Ring.height())
         return m_Bg;
-    const QRgb p = reinterpret_cast<const QRgb*>(m_Ring.constScanLine(row))[column];
+    const QRgb p = RingAt(column, row);
     return Mix({uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p))}, m_Bg, uint8_t(qAlpha(p)));
 }
 
-TPickerRGB TCVCustomColorPicker::TrianglePixel(int32_t x, int32_t y) const
+TPickerRGB TCVCustomColorPicker::TrianglePixel(double x, double y) const
 {
     const int32_t q = m_OuterRadius;
     const int32_t s = m_InnerRadius;
-    const int32_t d2 = x * x + y * y;
-    if (d2 > s * s)
-        return d2 <= q * q ? RingOverBg(x, y) : m_Bg;
+    const double d2 = x * x + y * y;
+    if (d2 > double(s) * s)
+        return d2 <= double(q) * q ? RingOverBg(x, y) : m_Bg;
     const double t = Cross(x - m_B.x(), y - m_B.y(), m_A.x() - m_C.x(), m_A.y() - m_C.y()) /
                      Cross(m_C.x() - m_B.x(), m_C.y() - m_B.y(), m_A.x() - m_C.x(), m_A.y() - m_C.y());
     if (!(t > 0.0 && t <= 1.0))
@@ -261,11 +291,11 @@ TPickerRGB TCVCustomColorPicker::TrianglePixel(int32_t x, int32_t y) const
     if (!(u >= 0.0 && u <= 1.0))
         return m_Bg;
     const TPickerRGB colour = PickerHSVToRGB(float(m_HSV.H), float(u), float(t));
-    const int32_t column = q + x;
-    const int32_t row = q - y;
+    const double column = q + x;
+    const double row = q - y;
     uint8_t alpha = 0;
-    if (column >= 0 && row >= 0 && column < m_Ring.width() && row < m_Ring.height())
-        alpha = uint8_t(qAlpha(reinterpret_cast<const QRgb*>(m_Ring.constScanLine(row))[column]));
+    if (column > -1.0 && row > -1.0 && column < m_Ring.width() && row < m_Ring.height())
+        alpha = uint8_t(qAlpha(RingAt(column, row)));
     return Mix(colour, m_Bg, alpha);
 }
 
@@ -276,10 +306,13 @@ QPoint TCVCustomColorPicker::MarkerCentre(double s, double v) const
                   int32_t(std::trunc((cy - by) * v + by + v * ((ay - cy) * s))));
 }
 
-void TCVCustomColorPicker::Render()
+void TCVCustomColorPicker::Render(qreal ratio)
 {
-    if (m_Buffer.size() != size()) {
-        m_Buffer = QImage(size(), QImage::Format_RGB32);
+    const QSize pixels(int32_t(std::ceil(width() * ratio)), int32_t(std::ceil(height() * ratio)));
+    if (m_Buffer.size() != pixels || m_Buffer.devicePixelRatio() != ratio) {
+        m_Buffer = QImage(pixels, QImage::Format_RGB32);
+        m_Buffer.setDevicePixelRatio(ratio);
+        m_FullRedraw = true;
         m_Buffer.fill(ClassColorToQColor(m_BackgroundColor));
         if (!m_Buffer.isNull()) {
             const QRgb p = m_Buffer.pixel(0, 0);
@@ -303,61 +336,81 @@ void TCVCustomColorPicker::Render()
     m_PictureValid = true;
 }
 
+// Device pixels and picker points (y upward, in logical pixels): a pixel's
+// centre maps to the point; on a picture of ratio 1 every pixel is one point.
+void TCVCustomColorPicker::PointOfPixel(int32_t column, int32_t row, double& x, double& y) const
+{
+    const double ratio = m_Buffer.devicePixelRatio();
+    const int32_t q = m_OuterRadius;
+    x = (column + 0.5) / ratio - 0.5 - q;
+    y = q - 1 - ((row + 0.5) / ratio - 0.5);
+}
+
 void TCVCustomColorPicker::RenderTriangleFull()
 {
     const int32_t q = m_OuterRadius;
-    std::vector<TPickerRGB> line(static_cast<size_t>(2 * q + 1));
-    TPickerRGB last = m_Bg;
-    for (int32_t y = q; y >= -q; --y) {
-        const int32_t v = int32_t(std::floor(std::sqrt(double(std::abs(q * q - y * y)))));
-        for (int32_t x = -v; x <= v; ++x)
-            line[size_t(x + v)] = last = TrianglePixel(x, y);
-        const int32_t row = q - 1 - y;
-        if (row < 0 || row >= m_Buffer.height())
+    for (int32_t row = 0; row < m_Buffer.height(); ++row) {
+        double x = 0.0, y = 0.0;
+        PointOfPixel(0, row, x, y);
+        if (y > q || y < -q)
             continue;
+        const double v = std::sqrt(std::abs(double(q) * q - y * y));
         auto* out = reinterpret_cast<QRgb*>(m_Buffer.scanLine(row));
-        const int32_t first = std::max(0, q - v);
-        const int32_t end = std::min(m_Buffer.width(), q + v + 1);
-        for (int32_t column = first; column < end; ++column) {
-            const TPickerRGB c = Mix(line[size_t(column - q + v)], m_Bg, m_Alpha);
+        for (int32_t column = 0; column < m_Buffer.width(); ++column) {
+            PointOfPixel(column, row, x, y);
+            if (std::abs(x) > v)
+                continue;
+            const TPickerRGB c = Mix(TrianglePixel(x, y), m_Bg, m_Alpha);
             out[column] = qRgb(c.R, c.G, c.B);
         }
     }
 
-    // The hue marker on the ring; its colour follows the last pixel computed above.
+    // The hue marker on the ring, coloured for the ring's lowest point.
     const double r = (q - m_InnerRadius - 1) * 0.5 + m_InnerRadius;
     const double angle = m_HSV.H * std::numbers::pi / 180.0;
     const QPoint m(int32_t(std::trunc(std::sin(angle) * r + 0.5)), int32_t(std::trunc(std::cos(angle) * r + 0.5)));
-    const TPickerRGB marker = MarkerColorFor(last);
-    for (int32_t dy = -4; dy <= 4; ++dy)
-        for (int32_t dx = -4; dx <= 4; ++dx) {
-            const int32_t d2 = dx * dx + dy * dy;
-            const int32_t x = m.x() + dx, y = m.y() + dy;
-            PutPixel(q + x, q - 1 - y, d2 >= 6 && d2 <= 20 ? marker : RingOverBg(x, y));
+    RenderMarkerSquare(m, true, MarkerColorFor(TrianglePixel(0, -q)), false);
+}
+
+void TCVCustomColorPicker::RenderMarkerSquare(const QPoint& m, bool withMarker, const TPickerRGB& marker,
+                                              bool triangle)
+{
+    // The 9 x 9 logical pixels around the marker point m; its ring is where
+    // the squared distance runs from 6 to 20.
+    const double ratio = m_Buffer.devicePixelRatio();
+    const int32_t q = m_OuterRadius;
+    const int32_t left = int32_t(std::floor((q + m.x() - 4) * ratio));
+    const int32_t right = int32_t(std::ceil((q + m.x() + 5) * ratio));
+    const int32_t top = int32_t(std::floor((q - 1 - m.y() - 4) * ratio));
+    const int32_t bottom = int32_t(std::ceil((q - 1 - m.y() + 5) * ratio));
+    for (int32_t row = top; row < bottom; ++row)
+        for (int32_t column = left; column < right; ++column) {
+            double x = 0.0, y = 0.0;
+            PointOfPixel(column, row, x, y);
+            const double dx = x - m.x(), dy = y - m.y();
+            const double d2 = dx * dx + dy * dy;
+            const bool ring = withMarker && d2 >= 6.0 && d2 <= 20.0;
+            PutPixel(column, row, ring ? marker : triangle ? TrianglePixel(x, y) : RingOverBg(x, y));
         }
 }
 
 void TCVCustomColorPicker::RenderTriangleSquare(double s, double v, bool withMarker, const TPickerRGB& marker)
 {
-    const int32_t q = m_OuterRadius;
-    const QPoint m = MarkerCentre(s, v);
-    for (int32_t dy = -4; dy <= 4; ++dy)
-        for (int32_t dx = -4; dx <= 4; ++dx) {
-            const int32_t d2 = dx * dx + dy * dy;
-            const int32_t x = m.x() + dx, y = m.y() + dy;
-            const bool ring = withMarker && d2 >= 6 && d2 <= 20;
-            PutPixel(q + x, q - 1 - y, ring ? marker : TrianglePixel(x, y));
-        }
+    RenderMarkerSquare(MarkerCentre(s, v), withMarker, marker, true);
 }
 
 void TCVCustomColorPicker::RenderBox()
 {
+    // In device pixels: lines are as wide as one logical pixel holds, the
+    // gradients get every device pixel.
+    const qreal ratio = m_Buffer.devicePixelRatio();
+    const int32_t L = std::max(1, int32_t(std::lround(ratio)));
     const int32_t W = m_Buffer.width();
     const int32_t Hb = m_Buffer.height();
-    const int32_t g = m_Gap;
-    const int32_t w = m_StripWidth;
-    const int32_t a = W - g - w - 2;
-    const int32_t h = Hb - 2;
+    const int32_t g = int32_t(std::lround(m_Gap * ratio));
+    const int32_t w = int32_t(std::lround(m_StripWidth * ratio));
+    const int32_t a = W - g - w - 2 * L;
+    const int32_t h = Hb - 2 * L;
     if (a < 2 || h < 1)
         return;
 
@@ -365,61 +418,91 @@ void TCVCustomColorPicker::RenderBox()
     const TPickerRGB frame {0x80, 0x80, 0x80};
     const TPickerRGB face = UnpackClassColor(clBtnFace);
     auto frameRect = [&](int32_t left, int32_t right) {
-        for (int32_t x = left; x <= right; ++x) {
-            PutPixel(x, 0, frame);
-            PutPixel(x, Hb - 1, frame);
-        }
-        for (int32_t y = 0; y < Hb; ++y) {
-            PutPixel(left, y, frame);
-            PutPixel(right, y, frame);
+        for (int32_t i = 0; i < L; ++i) {
+            for (int32_t x = left; x <= right + L - 1; ++x) {
+                PutPixel(x, i, frame);
+                PutPixel(x, Hb - 1 - i, frame);
+            }
+            for (int32_t y = 0; y < Hb; ++y) {
+                PutPixel(left + i, y, frame);
+                PutPixel(right + i, y, frame);
+            }
         }
     };
     frameRect(0, a);
-    frameRect(a + g - 1, W - 1);
+    frameRect(a + g - L, W - L);
     for (int32_t y = 0; y < Hb; ++y)
-        for (int32_t x = a + 1; x <= a + g - 2; ++x)
+        for (int32_t x = a + L; x <= a + g - L - 1; ++x)
             PutPixel(x, y, face);
 
     // The square and the strip, row by row.
     std::vector<float> saturation(static_cast<size_t>(a));
-    for (int32_t i = 1; i < a; ++i)
+    for (int32_t i = L; i < a; ++i)
         saturation[size_t(i)] = Fraction(Nearest(double(i) / a * 100.0));
-    for (int32_t r = 1; r <= Hb - 2; ++r) {
+    for (int32_t r = L; r <= Hb - 1 - L; ++r) {
         auto* out = reinterpret_cast<QRgb*>(m_Buffer.scanLine(r));
         const float value = Fraction(100 - Nearest(double(r) / h * 100.0));
-        for (int32_t i = 1; i < a; ++i) {
+        for (int32_t i = L; i < a; ++i) {
             const TPickerRGB c = Mix(PickerHSVToRGB(float(m_HSV.H), saturation[size_t(i)], value), m_Bg, m_Alpha);
             out[i] = qRgb(c.R, c.G, c.B);
         }
         const TPickerRGB hue = Mix(PickerHSVToRGB(float(360 - Nearest(double(r) / h * 360.0)), 1.0f, 1.0f), m_Bg,
                                    m_Alpha);
-        for (int32_t x = a + g; x <= W - 2; ++x)
+        for (int32_t x = a + g; x <= W - 1 - L; ++x)
             out[x] = qRgb(hue.R, hue.G, hue.B);
     }
 
-    // The markers: 9 x 9 glyphs, fuchsia transparent.
-    auto drawGlyph = [&](const QString& name, int32_t left, int32_t top) {
+    // The markers: 9 x 9 glyphs (fuchsia transparent) centred on a pixel. On a
+    // high-density picture the glyph's ring is drawn at device resolution: the
+    // pixels whose centres lie between 2.5 and 4.6 logical pixels from the
+    // marker's centre, which is the glyph's own shape.
+    auto drawGlyph = [&](const QString& name, int32_t column, int32_t row) {
         const QImage glyph = LoadControlGlyph(name).toImage().convertToFormat(QImage::Format_RGB32);
-        for (int32_t y = 0; y < glyph.height(); ++y) {
-            const auto* in = reinterpret_cast<const QRgb*>(glyph.constScanLine(y));
-            for (int32_t x = 0; x < glyph.width(); ++x)
-                if ((in[x] & 0xFFFFFFu) != 0xFF00FFu)
-                    PutPixel(left + x, top + y, {uint8_t(qRed(in[x])), uint8_t(qGreen(in[x])), uint8_t(qBlue(in[x]))});
+        if (L == 1 && ratio == 1.0) {
+            for (int32_t y = 0; y < glyph.height(); ++y) {
+                const auto* in = reinterpret_cast<const QRgb*>(glyph.constScanLine(y));
+                for (int32_t x = 0; x < glyph.width(); ++x)
+                    if ((in[x] & 0xFFFFFFu) != 0xFF00FFu)
+                        PutPixel(column - 4 + x, row - 4 + y,
+                                 {uint8_t(qRed(in[x])), uint8_t(qGreen(in[x])), uint8_t(qBlue(in[x]))});
+            }
+            return;
         }
+        QRgb ink = 0;
+        bool found = false;
+        for (int32_t y = 0; y < glyph.height() && !found; ++y)
+            for (int32_t x = 0; x < glyph.width() && !found; ++x) {
+                const QRgb p = glyph.pixel(x, y);
+                if ((p & 0xFFFFFFu) != 0xFF00FFu) {
+                    ink = p;
+                    found = true;
+                }
+            }
+        if (!found)
+            return;
+        const TPickerRGB c {uint8_t(qRed(ink)), uint8_t(qGreen(ink)), uint8_t(qBlue(ink))};
+        const double cx = column + ratio / 2.0;
+        const double cy = row + ratio / 2.0;
+        const int32_t reach = int32_t(std::ceil(5.0 * ratio));
+        for (int32_t y = int32_t(cy) - reach; y <= int32_t(cy) + reach; ++y)
+            for (int32_t x = int32_t(cx) - reach; x <= int32_t(cx) + reach; ++x) {
+                const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / ratio;
+                if (d > 2.5 && d <= 4.6)
+                    PutPixel(x, y, c);
+            }
     };
     const TPickerRGB current = UnpackClassColor(m_Color);
     const bool black = PickerLuminance(current.R, current.G, current.B) > 127.0f;
-    drawGlyph(black ? QStringLiteral("MARKERBLACK") : QStringLiteral("MARKERWHITE"), Nearest(a * m_HSV.S / 100.0) - 4,
-              Nearest(h * (100 - m_HSV.V) / 100.0) - 4);
-    drawGlyph(QStringLiteral("MARKERBLACK"), a + g + w / 2 - 4, Nearest(h * (360 - m_HSV.H) / 360.0) - 4);
+    drawGlyph(black ? QStringLiteral("MARKERBLACK") : QStringLiteral("MARKERWHITE"), Nearest(a * m_HSV.S / 100.0),
+              Nearest(h * (100 - m_HSV.V) / 100.0));
+    drawGlyph(QStringLiteral("MARKERBLACK"), a + g + w / 2, Nearest(h * (360 - m_HSV.H) / 360.0));
 }
 
 void TCVCustomColorPicker::paintEvent(QPaintEvent*)
 {
-    if (!m_PictureValid)
-        Render();
+    const QImage& picture = Picture(devicePixelRatioF());
     QPainter painter(this);
-    painter.drawImage(0, 0, m_Buffer);
+    painter.drawImage(0, 0, picture);
 }
 
 // --- mouse -------------------------------------------------------------------

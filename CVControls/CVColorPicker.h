@@ -79,8 +79,9 @@ public:
     QPoint CornerB() const { return m_B; }
     QPoint CornerC() const { return m_C; }
 
-    // The rendered picture (rendered first when it is out of date).
-    const QImage& Picture();
+    // The rendered picture (rendered first when it is out of date), at the given
+    // device pixel ratio (that many pixels per logical pixel).
+    const QImage& Picture(qreal ratio = 1.0);
 
     std::function<void(QObject* sender)> OnColorPickerChange;
     TCVColorPickerMouseMoveEvent OnColorPickerMouseMove;
@@ -109,14 +110,19 @@ private:
     void DeriveColor();
     void FireChange();
 
-    void Render();
+    void Render(qreal ratio);
     void RenderTriangleFull();
     // The 9 x 9 square around a saturation/value marker position; with a marker colour its ring.
     void RenderTriangleSquare(double s, double v, bool withMarker, const TPickerRGB& marker);
     void RenderBox();
     // The triangle colour, the ring or the background at one picker point, before the final mixing.
-    TPickerRGB TrianglePixel(int32_t x, int32_t y) const;
-    TPickerRGB RingOverBg(int32_t x, int32_t y) const;
+    TPickerRGB TrianglePixel(double x, double y) const;
+    TPickerRGB RingOverBg(double x, double y) const;
+    // The ring image at a fractional position (between pixels on a high-density picture).
+    QRgb RingAt(double column, double row) const;
+    void PointOfPixel(int32_t column, int32_t row, double& x, double& y) const;
+    // The 9 x 9 square around marker point m (triangle or ring below), with the marker's ring.
+    void RenderMarkerSquare(const QPoint& m, bool withMarker, const TPickerRGB& marker, bool triangle);
     void PutPixel(int32_t column, int32_t row, const TPickerRGB& c);
     QPoint MarkerCentre(double s, double v) const;
 

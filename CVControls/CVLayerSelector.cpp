@@ -139,7 +139,7 @@ void TCVCustomLayerSelector::SelectListItem(TCVSelectorItem* item, bool value)
 void TCVCustomLayerSelector::BuildThumbnails()
 {
     BeginUpdate();
-    BeginThumbnails();
+    BeginThumbnails(devicePixelRatioF());
     const int32_t size = m_ThumbnailSize;
     int32_t count = 0;
     if (OnListViewMeasureItem)

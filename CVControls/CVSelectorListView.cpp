@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -382,6 +383,15 @@ void TCVSelectorBase::PlaceParts()
     UpdateGauge();
 }
 
+QImage SelectorPreviewImage(int32_t size, qreal ratio)
+{
+    const qreal r = ratio > 1.0 && ratio <= 8.0 ? ratio : 1.0;
+    const int32_t side = std::max(1, int32_t(std::ceil(size * r)));
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(r);
+    return image;
+}
+
 void TCVSelectorBase::SetThumbnailSize(int32_t size)
 {
     m_ThumbnailSize = size;
@@ -389,11 +399,12 @@ void TCVSelectorBase::SetThumbnailSize(int32_t size)
     m_ListView->SetRowHeight(size);
 }
 
-void TCVSelectorBase::BeginThumbnails()
+void TCVSelectorBase::BeginThumbnails(qreal ratio)
 {
     m_Thumbnails.clear();
-    if (m_PreviewBitmap.width() != m_ThumbnailSize || m_PreviewBitmap.height() != m_ThumbnailSize)
-        m_PreviewBitmap = QImage(m_ThumbnailSize, m_ThumbnailSize, QImage::Format_ARGB32);
+    const QImage sized = SelectorPreviewImage(m_ThumbnailSize, ratio);
+    if (m_PreviewBitmap.size() != sized.size() || m_PreviewBitmap.devicePixelRatio() != sized.devicePixelRatio())
+        m_PreviewBitmap = sized;
 }
 
 void TCVSelectorBase::UpdateGauge()

@@ -31,6 +31,9 @@ void SetSelectorItemImageIndex(TCVSelectorItem* item, int32_t index);
 
 // The thumbnail side of a preview size 0, 1, 2 (26, 34, 42; 34 for others).
 int32_t SelectorThumbnailSize(int32_t previewSize);
+// A preview bitmap of size x size logical pixels holding size x ratio device
+// pixels per side, so a thumbnail stays sharp on a high-density screen.
+QImage SelectorPreviewImage(int32_t size, qreal ratio);
 
 // The caption as it fits into 159 - thumbnail size pixels: whole when its
 // upper-case form fits, else the shortest prefix of at least two characters
@@ -145,8 +148,9 @@ protected:
 
     // Takes a new thumbnail size: the thumbnails are dropped, the rows resized.
     void SetThumbnailSize(int32_t size);
-    // Starts a thumbnail rebuild: the list emptied, the preview bitmap sized.
-    void BeginThumbnails();
+    // Starts a thumbnail rebuild: the list emptied, the preview bitmap sized
+    // (at the given device pixel ratio).
+    void BeginThumbnails(qreal ratio = 1.0);
     void UpdateGauge();
     // Whether a row may be drawn: never while the update counter is raised,
     // else as the owner's permission handler (asked starting true) leaves it.

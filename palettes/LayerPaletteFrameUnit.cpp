@@ -58,7 +58,9 @@ void BuildLayerThumbnail(int32_t documentWidth, int32_t documentHeight, TCVLayer
     if (bitmap != nullptr && bitmap->Format() == pfRGBA) {
         static const uint32_t schemes[3][2] = {
             {0xFFCCCCCCu, 0xFFFFFFFFu}, {0xFF666666u, 0xFF999999u}, {0xFF000000u, 0xFF666666u}};
-        const int32_t bit = std::clamp(checkerboard.SquareSize, 0, 3);
+        // The squares keep their size on screen: one step more per doubling of the pixel density.
+        const int32_t bit = std::clamp(checkerboard.SquareSize, 0, 3)
+                            + std::max(0, int32_t(std::floor(std::log2(std::max(1.0, target.devicePixelRatio())))));
         const uint32_t* colours = schemes[std::clamp(checkerboard.Scheme, 0, 2)];
         for (int32_t y = 0; y < th; ++y) {
             uint32_t* row = buffer.ScanLine(y);
@@ -102,26 +104,38 @@ TThumbnailGeometry ThumbnailGeometry(int32_t documentWidth, int32_t documentHeig
 
 void PlaceThumbnailImage(TFGEBackBuffer& image, QImage& target)
 {
+    // Drawn in device pixels: on a high-density bitmap the frame lines are as
+    // many pixels wide as one logical pixel holds, the picture keeps every pixel.
+    const qreal ratio = target.devicePixelRatio();
+    const int32_t line = std::max(1, int32_t(std::lround(ratio)));
     const int32_t bw = target.width();
     const int32_t bh = target.height();
     const int32_t tw = image.Width();
     const int32_t th = image.Height();
     target = target.convertToFormat(QImage::Format_ARGB32);
+    target.setDevicePixelRatio(1.0);
     {
         QPainter painter(&target);
-        painter.setPen(QColor(0x80, 0x80, 0x80));
-        painter.setBrush(Qt::white);
-        painter.drawRect(0, 0, bw - 1, bh - 1);
+        painter.fillRect(0, 0, bw, bh, QColor(0x80, 0x80, 0x80));
+        painter.fillRect(line, line, bw - 2 * line, bh - 2 * line, Qt::white);
     }
     const int32_t ox = (bw - tw) / 2;
     const int32_t oy = (bh - th) / 2;
     const int32_t n = std::min(bw - ox, tw);
     for (int32_t y = 0; y < th && oy + y < bh; ++y)
         std::memcpy(target.scanLine(oy + y) + ptrdiff_t(ox) * 4, image.ScanLine(y), size_t(n) * 4);
-    QPainter painter(&target);
-    painter.setPen(Qt::black);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(ox, oy, tw, th);
+    {
+        // The black frame runs along the picture's left and top edge and just
+        // outside its right and bottom edge.
+        QPainter painter(&target);
+        const int32_t w = tw + 1;
+        const int32_t h = th + 1;
+        painter.fillRect(ox, oy, w, line, Qt::black);
+        painter.fillRect(ox, oy + h - line, w, line, Qt::black);
+        painter.fillRect(ox, oy, line, h, Qt::black);
+        painter.fillRect(ox + w - line, oy, line, h, Qt::black);
+    }
+    target.setDevicePixelRatio(ratio);
 }
 
 // ---- the frame ------------------------------------------------------------------

@@ -206,14 +206,18 @@ void DrawPreviewLetter(QImage& bitmap, QChar character, int32_t pixelsPerInch)
     QPainter painter(&bitmap);
     painter.setPen(Qt::black);
     painter.setBrush(Qt::white);
-    painter.drawRect(0, 0, bitmap.width() - 1, bitmap.height() - 1);
+    // In logical pixels: on a high-density bitmap the painter scales.
+    const QSizeF logical = bitmap.deviceIndependentSize();
+    const int32_t width = static_cast<int32_t>(logical.width());
+    const int32_t height = static_cast<int32_t>(logical.height());
+    painter.drawRect(0, 0, width - 1, height - 1);
     QFont font(QStringLiteral("Times New Roman"));
     const int32_t ppi = pixelsPerInch > 0 ? pixelsPerInch : 96;
     // Points become pixels at the screen's resolution, as the letter is shown there.
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(PreviewLetterPointSize(pixelsPerInch) * ppi / 72.0))));
     painter.setFont(font);
     const QFontMetrics metrics(font);
-    painter.drawText(bitmap.width() / 2 - 5, bitmap.height() / 2 - 11 + metrics.ascent(), QString(character));
+    painter.drawText(width / 2 - 5, height / 2 - 11 + metrics.ascent(), QString(character));
 }
 
 void DrawBitmapBlended(int32_t x, int32_t y, const QImage& source, QImage& target, uint8_t strength)

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -279,6 +280,72 @@ TEST_F(ColorPickerTest, BoxStyleMapsTheSquareAndTheStrip)
     const QImage picture = m_Picker->Picture();
     EXPECT_EQ(PixelAt(picture, a - 1, 1), qRgb(1, 247, 251) & 0xFFFFFFu);
     EXPECT_EQ(PixelAt(picture, 0, 10), qRgb(0x7F, 0x7F, 0x7F) & 0xFFFFFFu); // the frame
+}
+
+TEST_F(ColorPickerTest, TriangleIsRenderedAtTheDevicePixelRatio)
+{
+    m_Picker->SetColor(TClassColor(0x3050F0));
+    const QImage single = m_Picker->Picture(1.0).copy();
+    const QImage dense = m_Picker->Picture(2.0).copy();
+    ASSERT_EQ(dense.size(), 2 * single.size());
+    EXPECT_EQ(dense.devicePixelRatio(), 2.0);
+    // Across the triangle the colours change between neighbouring device
+    // pixels, not in pairs as a picture drawn at 1x and scaled up would.
+    const int q = m_Picker->OuterRadius(), s = m_Picker->InnerRadius();
+    int split = 0;
+    for (int x = 2 * (q - s / 2); x < 2 * (q + s / 2); x += 2)
+        split += PixelAt(dense, x, 2 * q) != PixelAt(dense, x + 1, 2 * q);
+    EXPECT_GT(split, s / 2);
+    // The picture keeps its place: the centre and the ring's bottom edge match the 1x picture.
+    const QRgb centre1 = PixelAt(single, q, q - 1), centre2 = PixelAt(dense, 2 * q, 2 * q - 2);
+    EXPECT_LE(std::abs(qRed(centre1) - qRed(centre2)) + std::abs(qGreen(centre1) - qGreen(centre2))
+                  + std::abs(qBlue(centre1) - qBlue(centre2)),
+              12);
+    EXPECT_EQ(PixelAt(dense, 2 * q, 4 * q + 6), PixelAt(single, q, 2 * q + 3)) << "background below the ring";
+    EXPECT_EQ(m_Picker->Picture(1.0), single);
+}
+
+TEST_F(ColorPickerTest, BoxStyleIsRenderedAtTheDevicePixelRatio)
+{
+    m_Picker->SetStyle(psBox);
+    m_Picker->SetColor(TClassColor(0x80E0E0)); // light: the square's marker is black
+    const int S = m_Picker->S(), V = m_Picker->V();
+    const int W = m_Picker->width(), Hb = m_Picker->height();
+    const QRgb black = qRgb(0, 0, 0) & 0xFFFFFFu;
+
+    // At a ratio of 1 the marker is the 9 x 9 glyph centred on (c, r).
+    const QImage single = m_Picker->Picture(1.0).copy();
+    ASSERT_EQ(single.size(), QSize(W, Hb));
+    const int a = W - 6 - 12 - 2, h = Hb - 2;
+    const int c = int(std::lround(a * S / 100.0)), r = int(std::lround(h * (100 - V) / 100.0));
+    EXPECT_EQ(PixelAt(single, c - 2, r - 4), black) << "the glyph's top row";
+    EXPECT_NE(PixelAt(single, c - 3, r - 4), black);
+    EXPECT_NE(PixelAt(single, c, r), black) << "the glyph's hole";
+
+    // At a ratio of 2: twice the pixels, shown at the same logical size.
+    const QImage dense = m_Picker->Picture(2.0).copy();
+    ASSERT_EQ(dense.size(), QSize(2 * W, 2 * Hb));
+    EXPECT_EQ(dense.devicePixelRatio(), 2.0);
+    EXPECT_EQ(PixelAt(dense, 1, 10), qRgb(0x7F, 0x7F, 0x7F) & 0xFFFFFFu) << "the frame, one logical pixel wide";
+    EXPECT_NE(PixelAt(dense, 2, 10), qRgb(0x7F, 0x7F, 0x7F) & 0xFFFFFFu);
+    // The hue strip changes between neighbouring device rows, not in pairs.
+    int split = 0;
+    for (int y = 4; y + 1 < 2 * h; y += 2)
+        split += PixelAt(dense, 2 * W - 6, y) != PixelAt(dense, 2 * W - 6, y + 1);
+    EXPECT_GT(split, h / 4);
+    // The marker's ring at device resolution: on the row just above its centre
+    // it is four device pixels thick, its edges exact to one device pixel.
+    const int cd = int(std::lround(2 * a * S / 100.0)) + 1, rd = int(std::lround(2 * h * (100 - V) / 100.0));
+    for (int dx = 5; dx <= 8; ++dx) {
+        EXPECT_EQ(PixelAt(dense, cd + dx, rd), black) << dx;
+        EXPECT_EQ(PixelAt(dense, cd - dx - 1, rd), black) << -dx;
+    }
+    EXPECT_NE(PixelAt(dense, cd + 4, rd), black);
+    EXPECT_NE(PixelAt(dense, cd + 9, rd), black);
+    EXPECT_NE(PixelAt(dense, cd - 5, rd), black);
+    EXPECT_NE(PixelAt(dense, cd - 10, rd), black);
+    // Back at a ratio of 1 the picture is what it was.
+    EXPECT_EQ(m_Picker->Picture(1.0), single);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/ModalDriver.h"
 
 #include "CVControls/CVLayerSelector.h"
+#include "CVControls/CVSelectorListView.h"
 #include "CVControls/CVSpinEditEx.h"
 #include "engine/CVLayers.h"
 #include "engine/FGE_Bitmap.h"
@@ -167,6 +168,35 @@ TEST(LayerPaletteThumbnail, LayerIsScaledCentredAndFramed)
     EXPECT_EQ(target.pixel(26, 15), qRgb(0xFF, 0xFF, 0xFF));
     EXPECT_EQ(layer->Bitmap()->BlendMode(), bmMultiply) << "restored";
     EXPECT_EQ(layer->Bitmap()->MasterAlpha(), 128u);
+}
+
+TEST(LayerPaletteThumbnail, HighDensityThumbnailKeepsDevicePixels)
+{
+    TPaletteFixture f(100, 50);
+    ASSERT_TRUE(AddBitmapLayer(&f.Context, "A", 49, 50, pfRGBA, 0, -1, 255, 0, bmBlend, false));
+    TCVLayer* layer = f.Layer(0);
+    layer->Bitmap()->FillRGBA(0xFFFF0000u);
+    // The selector's preview bitmap at a device pixel ratio of 2: 34 logical, 68 device pixels.
+    QImage target = SelectorPreviewImage(34, 2.0);
+    ASSERT_EQ(target.size(), QSize(68, 68));
+    EXPECT_EQ(target.devicePixelRatio(), 2.0);
+    EXPECT_EQ(SelectorPreviewImage(34, 1.0).size(), QSize(34, 34));
+    target.fill(Qt::blue);
+    BuildLayerThumbnail(100, 50, layer, target, TCVCheckerboard{0, 0});
+    ASSERT_EQ(target.size(), QSize(68, 68));
+    EXPECT_EQ(target.devicePixelRatio(), 2.0) << "still shown at its logical size";
+    // Scale 0.68: image 68 x 34 device pixels at (0, 17); lines one logical pixel (two device pixels) wide.
+    EXPECT_EQ(target.pixel(1, 1), qRgb(0x80, 0x80, 0x80)) << "border";
+    EXPECT_EQ(target.pixel(2, 2), qRgb(255, 255, 255)) << "white inside the border";
+    EXPECT_EQ(target.pixel(10, 17), qRgb(0, 0, 0)) << "frame";
+    EXPECT_EQ(target.pixel(10, 18), qRgb(0, 0, 0)) << "frame";
+    EXPECT_EQ(target.pixel(10, 19), qRgb(255, 0, 0)) << "the layer, right below the frame";
+    // The layer ends at device column 33 (49 x 0.68): a detail half a logical pixel wide.
+    EXPECT_EQ(target.pixel(32, 30), qRgb(255, 0, 0));
+    EXPECT_NE(target.pixel(33, 30), qRgb(255, 0, 0));
+    // The checkerboard squares stay one logical pixel: two device pixels.
+    EXPECT_EQ(target.pixel(40, 24), target.pixel(41, 24));
+    EXPECT_NE(target.pixel(41, 24), target.pixel(42, 24));
 }
 
 // Delete, up and down for the active layer: (background?, active, layout).

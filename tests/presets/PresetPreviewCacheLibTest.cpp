@@ -130,6 +130,28 @@ TEST(PreviewPictures, LetterSizeFollowsTheScreenResolution)
     EXPECT_GT(dark, 5);
 }
 
+TEST(PreviewPictures, LetterOnAHighDensityBitmapKeepsItsLogicalPlace)
+{
+    const auto darkPixels = [](const QImage& image) {
+        int dark = 0;
+        for (int y = 2; y < image.height() - 2; ++y)
+            for (int x = 2; x < image.width() - 2; ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    QImage single = Solid(32, 32, qRgb(0, 0, 255));
+    DrawPreviewLetter(single, QLatin1Char('T'), 96);
+    // 32 logical pixels at a device pixel ratio of 2.
+    QImage dense = Solid(64, 64, qRgb(0, 0, 255));
+    dense.setDevicePixelRatio(2.0);
+    DrawPreviewLetter(dense, QLatin1Char('T'), 96);
+    EXPECT_EQ(dense.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(dense.pixel(62, 62), qRgb(0, 0, 0)) << "the frame along the bitmap's edge";
+    EXPECT_EQ(dense.pixel(2, 2), qRgb(255, 255, 255));
+    // The same letter, drawn with four device pixels for each logical one.
+    EXPECT_GT(darkPixels(dense), 3 * darkPixels(single));
+}
+
 TEST(PreviewPictures, BlendedDrawingIsClippedAndOnlyFor24And32BitTargets)
 {
     QImage source(2, 2, QImage::Format_ARGB32);
