@@ -357,6 +357,11 @@ QString TCVGenericPresetLibrary::RemovedFactoryListFile() const
     return JoinPath(UserFolder(), QStringLiteral("Removed factory items.txt"));
 }
 
+bool TCVGenericPresetLibrary::IsFactoryFile(const QString& fileName) const
+{
+    return !PathBelow(FactoryFolder(), fileName).isEmpty();
+}
+
 QString TCVGenericPresetLibrary::OwnFilePath() const
 {
     return JoinPath(UserFolder(), m_Kind.UserFileName.isEmpty() ? m_Kind.ImportDefaultName : m_Kind.UserFileName);

@@ -240,6 +240,8 @@ public:
     QString UserFolder() const;
     QString DefaultFilePath() const;
     QString UserFilePath() const;
+    // Whether the file lies in the kind's factory folder, which is never changed.
+    bool IsFactoryFile(const QString& fileName) const;
     // <user folder>/Removed factory items.txt
     QString RemovedFactoryListFile() const;
 
