@@ -464,6 +464,15 @@ bool TCVGenericPresetLibrary::ReplaceItem(int32_t index, std::unique_ptr<TCVPres
 {
     if (item == nullptr || index < 0 || index >= GetCount())
         return false;
+    // A copy of the same stored item (an edited one) keeps what the file says
+    // about it.
+    const TCVPresetItem& old = *m_Items[static_cast<size_t>(index)];
+    if (item->FileName == old.FileName && item->Offset == old.Offset) {
+        if (item->StoredName.isEmpty())
+            item->StoredName = old.StoredName;
+        if (item->FactoryFile.isEmpty())
+            item->FactoryFile = old.FactoryFile;
+    }
     m_Items[static_cast<size_t>(index)] = std::move(item);
     return true;
 }

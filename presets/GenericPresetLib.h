@@ -230,6 +230,8 @@ public:
     TCVPresetItem* GetItem(int32_t index) const;
     // Puts the item in place of the one at the index (which is freed); the
     // library files are not touched. False outside the list or without an item.
+    // A replacement of the same file and offset keeps the item's stored name
+    // and factory file.
     bool ReplaceItem(int32_t index, std::unique_ptr<TCVPresetItem> item);
     // Nil when the active index is negative, else the item at the active
     // index clamped to the list.

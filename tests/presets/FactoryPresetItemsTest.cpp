@@ -186,6 +186,23 @@ TEST_F(FactoryPresetItemsTest, AFailedRenameHidesNothing)
     EXPECT_EQ(Names(library), (QStringList {"Canvas", "Rough"}));
 }
 
+TEST_F(FactoryPresetItemsTest, AnEditedCopyOfAFactoryItemIsStillTakenOutByItsStoredName)
+{
+    WriteBytes(Factory("Papers") + "/Default Papers.pap", PaperFileBytes({{"Canvas", 2, 2, {}}, {"Rough", 2, 2, {}}}));
+    TCVPaperLibrary library;
+    library.Reload();
+    // An editor hands back its copy of the item under the name it shows.
+    const TCVPresetItem& old = *library.GetItem(1);
+    auto copy = std::make_unique<TCVPaperItem>();
+    copy->Name = "Shown";
+    copy->FileName = old.FileName;
+    copy->Offset = old.Offset;
+    ASSERT_TRUE(library.ReplaceItem(1, std::move(copy)));
+    ASSERT_TRUE(library.DeleteItem(1));
+    library.Reload();
+    EXPECT_EQ(Names(library), QStringList {"Canvas"});
+}
+
 TEST_F(FactoryPresetItemsTest, TheListOfRemovedItemsKeepsOnlyWellFormedEntries)
 {
     const QString longest(254, QChar('n'));
