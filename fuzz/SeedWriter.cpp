@@ -284,6 +284,20 @@ void LibrarySeeds()
         cache.Save(cacheFile);
         Seed("presets_library_fuzz", QStringLiteral("preview.cache"), ReadAll(cacheFile));
     }
+    // The user's list of factory papers taken out of the library.
+    {
+        TCVPaperLibrary library;
+        const QString factory = library.FactoryFolder();
+        QDir().mkpath(factory + QStringLiteral("/Grains"));
+        for (const QString& file : {library.DefaultFilePath(), factory + QStringLiteral("/Grains/Fein.pap")}) {
+            AppendPaperToFile(file, QStringLiteral("Leinwand"), 16, 12, grain.data(), offset);
+            AppendPaperToFile(file, QStringLiteral("!Rau!"), 4, 3, grain.data(), offset);
+        }
+        library.Reload();
+        library.DeleteItem(3);
+        library.RenameItem(0, QStringLiteral("50 % Leinwand"));
+        Seed("presets_removedfactoryitems_fuzz", QStringLiteral("removed.txt"), ReadAll(library.RemovedFactoryListFile()));
+    }
 
     // Gradients.
     {

@@ -12,7 +12,9 @@
 #include "presets/PresetServices.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -42,7 +44,77 @@ QString NameOnly(const QString& path)
     return QFileInfo(path).fileName();
 }
 
+// The path below the folder, "" for a path outside it.
+QString PathBelow(const QString& folder, const QString& path)
+{
+    const QString base = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) + QLatin1Char('/');
+    const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return target.startsWith(base) && target.size() > base.size() ? target.mid(base.size()) : QString();
+}
+
+QByteArray EscapeListField(const QString& text)
+{
+    QByteArray out;
+    for (const char c : text.toUtf8()) {
+        switch (c) {
+        case '%': out += "%25"; break;
+        case '\t': out += "%09"; break;
+        case '\r': out += "%0D"; break;
+        case '\n': out += "%0A"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString UnescapeListField(const QByteArray& field)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(field));
+}
+
+bool IsCleanRelativePath(const QString& file)
+{
+    if (file.isEmpty() || file.startsWith(QLatin1Char('/')) || file.contains(QChar(0)) || QDir::cleanPath(file) != file)
+        return false;
+    const QStringList steps = file.split(QLatin1Char('/'));
+    return !steps.contains(QStringLiteral("..")) && !steps.contains(QStringLiteral("."));
+}
+
+// A list longer than any real one is cut at its last whole line.
+constexpr qint64 MaxRemovedListBytes = 4 * 1024 * 1024;
+
 } // namespace
+
+std::vector<TCVRemovedFactoryItem> ParseRemovedFactoryItems(const QByteArray& text)
+{
+    std::vector<TCVRemovedFactoryItem> items;
+    QSet<QString> seen;
+    for (QByteArray line : text.split('\n')) {
+        while (line.endsWith('\r'))
+            line.chop(1);
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 2)
+            continue;
+        TCVRemovedFactoryItem item {UnescapeListField(fields[0]), UnescapeListField(fields[1])};
+        if (!IsCleanRelativePath(item.File) || item.Name.isEmpty() || item.Name.size() > PresetNameMaxChars
+            || item.Name.contains(QChar(0)))
+            continue;
+        const QString key = item.File + QLatin1Char('\t') + item.Name;
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+QByteArray FormatRemovedFactoryItems(const std::vector<TCVRemovedFactoryItem>& items)
+{
+    QByteArray text;
+    for (const TCVRemovedFactoryItem& item : items)
+        text += EscapeListField(item.File) + '\t' + EscapeListField(item.Name) + '\n';
+    return text;
+}
 
 void SortFileListIgnoringCase(QStringList& files)
 {
@@ -280,6 +352,80 @@ QString TCVGenericPresetLibrary::UserFilePath() const
     return JoinPath(UserFolder(), m_Kind.UserFileName);
 }
 
+QString TCVGenericPresetLibrary::RemovedFactoryListFile() const
+{
+    return JoinPath(UserFolder(), QStringLiteral("Removed factory items.txt"));
+}
+
+bool TCVGenericPresetLibrary::IsFactoryFile(const QString& fileName) const
+{
+    return !PathBelow(FactoryFolder(), fileName).isEmpty();
+}
+
+QString TCVGenericPresetLibrary::OwnFilePath() const
+{
+    return JoinPath(UserFolder(), m_Kind.UserFileName.isEmpty() ? m_Kind.ImportDefaultName : m_Kind.UserFileName);
+}
+
+void TCVGenericPresetLibrary::LoadRemovedFactoryList()
+{
+    m_RemovedFactory.clear();
+    QFile file(RemovedFactoryListFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray text = file.read(MaxRemovedListBytes);
+    if (!file.atEnd())
+        text.truncate(text.lastIndexOf('\n') + 1);
+    m_RemovedFactory = ParseRemovedFactoryItems(text);
+}
+
+bool TCVGenericPresetLibrary::AddRemovedFactoryItem(const TCVRemovedFactoryItem& entry)
+{
+    if (std::find(m_RemovedFactory.begin(), m_RemovedFactory.end(), entry) != m_RemovedFactory.end())
+        return true;
+    if (!ForceFoldersChecked(UserFolder()))
+        return false;
+    std::vector<TCVRemovedFactoryItem> next = m_RemovedFactory;
+    next.push_back(entry);
+    if (!SaveFileWhole(RemovedFactoryListFile(), FormatRemovedFactoryItems(next)))
+        return false;
+    m_RemovedFactory = std::move(next);
+    return true;
+}
+
+bool TCVGenericPresetLibrary::FactoryItemRemoved(const QString& file, const QString& storedName) const
+{
+    const QString upper = UpperCaseUnits(storedName);
+    return std::any_of(m_RemovedFactory.begin(), m_RemovedFactory.end(), [&](const TCVRemovedFactoryItem& entry) {
+        return entry.File == file && UpperCaseUnits(entry.Name) == upper;
+    });
+}
+
+QString TCVGenericPresetLibrary::FactoryFileOf(const TCVPresetItem& item) const
+{
+    return !item.FactoryFile.isEmpty() ? item.FactoryFile : PathBelow(FactoryFolder(), item.FileName);
+}
+
+void TCVGenericPresetLibrary::LoadFactoryFile(const QString& fileName)
+{
+    const size_t first = m_Items.size();
+    LoadFromFile(fileName);
+    const QString relative = PathBelow(FactoryFolder(), fileName);
+    if (relative.isEmpty())
+        return;
+    for (size_t i = first; i < m_Items.size();) {
+        TCVPresetItem& item = *m_Items[i];
+        item.FactoryFile = relative;
+        if (!FactoryItemRemoved(relative, item.StoredName.isEmpty() ? item.Name : item.StoredName)) {
+            ++i;
+            continue;
+        }
+        m_Items.erase(m_Items.begin() + static_cast<std::ptrdiff_t>(i));
+        if (i < m_Previews.Images.size())
+            m_Previews.Images.erase(m_Previews.Images.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
 QString TCVGenericPresetLibrary::GetDisplayName(const QString& storedName)
 {
     if (storedName.size() >= 3 && storedName.startsWith(QLatin1Char('!')) && storedName.endsWith(QLatin1Char('!'))) {
@@ -318,6 +464,15 @@ bool TCVGenericPresetLibrary::ReplaceItem(int32_t index, std::unique_ptr<TCVPres
 {
     if (item == nullptr || index < 0 || index >= GetCount())
         return false;
+    // A copy of the same stored item (an edited one) keeps what the file says
+    // about it.
+    const TCVPresetItem& old = *m_Items[static_cast<size_t>(index)];
+    if (item->FileName == old.FileName && item->Offset == old.Offset) {
+        if (item->StoredName.isEmpty())
+            item->StoredName = old.StoredName;
+        if (item->FactoryFile.isEmpty())
+            item->FactoryFile = old.FactoryFile;
+    }
     m_Items[static_cast<size_t>(index)] = std::move(item);
     return true;
 }
@@ -457,9 +612,10 @@ void TCVGenericPresetLibrary::Reload()
     SetActiveIndexField(-1);
     Clear();
     m_Previews.Images.clear();
-    LoadFromFile(DefaultFilePath());
+    LoadRemovedFactoryList();
+    LoadFactoryFile(DefaultFilePath());
     for (const QString& file : ListKindFiles(FactoryFolder()))
-        LoadFromFile(file);
+        LoadFactoryFile(file);
     for (const QString& file : ListKindFiles(UserFolder()))
         LoadFromFile(file);
     if (OnChange)
@@ -494,6 +650,7 @@ bool TCVGenericPresetLibrary::LoadFromFile(const QString& fileName)
         QImage work = CreateWorkBitmap();
         for (int32_t i = 0; i < count; ++i) {
             std::unique_ptr<TCVPresetItem> item = ReadItemHead(stream);
+            item->StoredName = item->Name;
             item->Name = GetDisplayName(item->Name);
             item->FileName = fileName;
             if (stream.Position() > INT32_MAX)
@@ -536,6 +693,9 @@ bool TCVGenericPresetLibrary::RenameItem(int32_t index, const QString& newName)
         return false;
     }
     TCVPresetItem& item = *m_Items[static_cast<size_t>(index)];
+    const QString relative = FactoryFileOf(item);
+    if (!relative.isEmpty())
+        return RenameFactoryItem(item, relative, newName);
     try {
         QFile file(item.FileName);
         if (!file.open(QIODevice::ReadOnly))
@@ -569,6 +729,21 @@ bool TCVGenericPresetLibrary::DeleteItem(int32_t index)
         return false;
     index = std::clamp(index, 0, GetCount() - 1);
     const TCVPresetItem& item = *m_Items[static_cast<size_t>(index)];
+    const QString relative = FactoryFileOf(item);
+    if (!relative.isEmpty()) {
+        // The factory folder stays as installed: the item is listed as taken
+        // out, and the last one of the default file stays, as that file would.
+        if (relative == m_Kind.DefaultFileName
+            && std::count_if(m_Items.begin(), m_Items.end(), [&](const std::unique_ptr<TCVPresetItem>& other) {
+                   return FactoryFileOf(*other) == relative;
+               }) <= 1)
+            return false;
+        if (AddRemovedFactoryItem({relative, item.StoredName.isEmpty() ? item.Name : item.StoredName}))
+            return true;
+        m_LastError = QStringLiteral("cannot write the list of removed factory items");
+        PresetShowFileError(10001, NameOnly(RemovedFactoryListFile()));
+        return false;
+    }
     const QString fileName = item.FileName;
     try {
         QFile file(fileName);
@@ -631,6 +806,69 @@ bool TCVGenericPresetLibrary::DeleteItem(int32_t index)
     } catch (const std::exception& e) {
         m_LastError = QString::fromUtf8(e.what());
         PresetShowFileError(10001, NameOnly(fileName));
+        return false;
+    }
+}
+
+bool TCVGenericPresetLibrary::RenameFactoryItem(TCVPresetItem& item, const QString& relative, const QString& newName)
+{
+    QString reported = item.FileName;
+    try {
+        QFile file(item.FileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EFileError(std::string("cannot open the library file"));
+        QByteArray data = file.readAll();
+        file.close();
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        TCVPresetStream stream(buffer, item.FileName);
+        TCVPresetFileHeader header;
+        if (data.size() <= PresetFileHeaderSize || !ReadHeader(stream, header))
+            stream.Fail(QStringLiteral("not a library file of this kind"));
+        const int32_t count = CheckedCount(stream, header);
+        // The item's bytes: the one whose data begins at its offset.
+        int64_t start = -1;
+        int64_t end = -1;
+        for (int32_t i = 0; i < count && start < 0; ++i) {
+            const int64_t itemStart = stream.Position();
+            std::unique_ptr<TCVPresetItem> read = ReadItemHead(stream);
+            const int64_t dataStart = stream.Position();
+            stream.Skip(ItemDataSize(*read));
+            if (dataStart != item.Offset)
+                continue;
+            if (GetDisplayName(read->Name) != item.Name)
+                stream.Fail(QStringLiteral("the library file changed since it was loaded"));
+            start = itemStart;
+            end = stream.Position();
+        }
+        if (start < 0)
+            stream.Fail(QStringLiteral("the item is no longer in the file"));
+        QByteArray bytes = data.mid(start, end - start);
+        const int64_t field = static_cast<int64_t>(item.Offset) - m_Kind.NameFieldBack - start;
+        if (field < 0 || field + PresetNameFieldSize > bytes.size())
+            stream.Fail(QStringLiteral("the item's name field lies outside the item"));
+        bytes.replace(field, PresetNameFieldSize, MakePresetNameField(newName));
+
+        reported = OwnFilePath();
+        if (!ForceFoldersChecked(UserFolder()))
+            throw EFileError(std::string("cannot create the user's library folder"));
+        int32_t offset = 0;
+        const TPresetWholeItems whole = WholeItems(reported);
+        if (AppendPresetItemToFile(m_Kind, reported, bytes, static_cast<int32_t>(item.Offset - start), offset, &whole)
+            != TPresetAppendResult::Appended)
+            throw EFileError(std::string("the user's library file is not a library of this kind"));
+        reported = RemovedFactoryListFile();
+        if (!AddRemovedFactoryItem({relative, item.StoredName.isEmpty() ? item.Name : item.StoredName}))
+            throw EFileError(std::string("cannot write the list of removed factory items"));
+        item.Name = newName;
+        item.StoredName = newName;
+        item.FileName = OwnFilePath();
+        item.Offset = offset;
+        item.FactoryFile.clear();
+        return true;
+    } catch (const std::exception& e) {
+        m_LastError = QString::fromUtf8(e.what());
+        PresetShowFileError(10001, NameOnly(reported));
         return false;
     }
 }

@@ -135,6 +135,8 @@ struct TCVPresetItem
     QString Name;       // the display name
     QString FileName;   // the library file the item lives in
     int32_t Offset = 0; // file position of the item's data
+    QString StoredName; // the name as the file holds it (before translation)
+    QString FactoryFile; // an item of the factory folder: its file relative to that folder
 };
 
 // Items of 8-bit pixels (papers, captured tips): int32 height, int32 width,
@@ -166,6 +168,22 @@ std::unique_ptr<TItem> CreateGreyItem(const QString& name, int32_t width, int32_
 // cannot be opened; a read that fails because the file changed since it was
 // listed ends quietly, keeping what read has stored so far.
 void ReadPresetItemData(const TCVPresetItem* item, const std::function<void(TCVPresetStream& stream)>& read);
+
+// The user's list of factory items taken out of a kind's library (the factory
+// folder is never changed): one line an item, the factory file relative to the
+// kind's factory folder, a tab and the stored name, with "%", tab and line ends
+// written as %25, %09, %0D and %0A.
+struct TCVRemovedFactoryItem
+{
+    QString File;
+    QString Name;
+    bool operator==(const TCVRemovedFactoryItem&) const = default;
+};
+// Keeps the well-formed, distinct entries in file order: a relative file
+// without "." or ".." steps and a name of 1 to 254 units; anything else is
+// left out.
+std::vector<TCVRemovedFactoryItem> ParseRemovedFactoryItems(const QByteArray& text);
+QByteArray FormatRemovedFactoryItems(const std::vector<TCVRemovedFactoryItem>& items);
 
 // One preview per item, in item order, all of one size.
 struct TCVPresetImageList
@@ -212,6 +230,8 @@ public:
     TCVPresetItem* GetItem(int32_t index) const;
     // Puts the item in place of the one at the index (which is freed); the
     // library files are not touched. False outside the list or without an item.
+    // A replacement of the same file and offset keeps the item's stored name
+    // and factory file.
     bool ReplaceItem(int32_t index, std::unique_ptr<TCVPresetItem> item);
     // Nil when the active index is negative, else the item at the active
     // index clamped to the list.
@@ -222,6 +242,10 @@ public:
     QString UserFolder() const;
     QString DefaultFilePath() const;
     QString UserFilePath() const;
+    // Whether the file lies in the kind's factory folder, which is never changed.
+    bool IsFactoryFile(const QString& fileName) const;
+    // <user folder>/Removed factory items.txt
+    QString RemovedFactoryListFile() const;
 
     TCVPresetImageList& PreviewImages() { return m_Previews; }
     const TCVPresetImageList& PreviewImages() const { return m_Previews; }
@@ -270,6 +294,19 @@ protected:
 
 private:
     QStringList ListKindFiles(const QString& folder) const;
+    // Loads a factory file, marks its items as factory items and leaves out
+    // those the user took out of the library.
+    void LoadFactoryFile(const QString& fileName);
+    void LoadRemovedFactoryList();
+    bool AddRemovedFactoryItem(const TCVRemovedFactoryItem& entry);
+    bool FactoryItemRemoved(const QString& file, const QString& storedName) const;
+    // The factory file of an item relative to the factory folder, "" for an
+    // item of the user's.
+    QString FactoryFileOf(const TCVPresetItem& item) const;
+    // A factory item is renamed as a copy in the user's library file of the
+    // kind; the factory item is taken out of the library.
+    bool RenameFactoryItem(TCVPresetItem& item, const QString& relative, const QString& newName);
+    QString OwnFilePath() const;
     // The items of a library file of this kind that can be read whole, from
     // the first up to the first damaged one.
     TPresetWholeItems WholeItems(const QString& fileName);
@@ -281,4 +318,5 @@ private:
     int32_t m_ActiveIndex = -1;
     int32_t m_UpdateCount = 0;
     QString m_LastError;
+    std::vector<TCVRemovedFactoryItem> m_RemovedFactory;
 };

@@ -131,9 +131,10 @@ bool TCVImageStampLibrary::UnpackFile(const QString& fileName, QString& unpacked
     QFile source(fileName);
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    // Where the packed file's folder cannot be written, the unpacked form
-    // lives in the per-user cache, made once per version of the packed file.
-    const bool writable = QFileInfo(QFileInfo(fileName).path()).isWritable();
+    // Where the packed file's folder cannot be written, or is the factory
+    // folder, which stays as installed, the unpacked form lives in the
+    // per-user cache, made once per version of the packed file.
+    const bool writable = QFileInfo(QFileInfo(fileName).path()).isWritable() && !IsFactoryFile(fileName);
     QString target = fileName;
     if (!writable) {
         target = QDir(UnpackCacheFolder()).filePath(QFileInfo(fileName).fileName());

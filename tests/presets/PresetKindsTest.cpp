@@ -223,6 +223,28 @@ TEST_F(PresetKindsTest, PackedStampsAreUnpackedOnceInPlace)
     EXPECT_EQ(ReadBytes(file), wrong);
 }
 
+TEST_F(PresetKindsTest, PackedFactoryStampsAreUnpackedIntoTheUsersCache)
+{
+    TCVJpegPicture picture{8, 8, 3, {}};
+    for (int i = 0; i < 8 * 8; ++i)
+        picture.Pixels.insert(picture.Pixels.end(), {30, 60, 90});
+    const QByteArray jpeg = EncodeJpeg(picture, 100);
+    QByteArray packed = MakePresetFileHeader("IMP", 20, 1) + StampHead("Packed", 8, 8, 8, 8, 0);
+    packed += Int32Bytes(packed.size() + 4 + jpeg.size()) + jpeg + QByteArray(8 * 8, '\x20');
+    // The factory folder can be written (as in a build tree) and still stays as it is.
+    const QString file = Factory("Imagestamp") + "/Default Imagestamps.ims";
+    WriteBytes(file, packed);
+    TCVImageStampLibrary library;
+    library.Reload();
+    ASSERT_EQ(library.GetCount(), 1);
+    EXPECT_EQ(ReadBytes(file), packed);
+    const QString unpacked = User("Imagestamp") + " Cache/Default Imagestamps.ims";
+    EXPECT_EQ(library.GetItem(0)->FileName, unpacked);
+    EXPECT_EQ(ReadBytes(unpacked).size(), 8 + 530 + 8 * 8 * 4);
+    library.SetActiveIndex(0);
+    EXPECT_NEAR(library.GetSheetBuffer().Pixels[0], 30, 3);
+}
+
 TEST_F(PresetKindsTest, StampFromSelectionIsOneFrameOfRgba)
 {
     TCVImageStampLibrary library;
