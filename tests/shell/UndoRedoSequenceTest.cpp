@@ -663,7 +663,7 @@ uint32_t FirstSeed()
     return text != nullptr ? uint32_t(std::strtoul(text, nullptr, 10)) : 1;
 }
 
-TEST_F(UndoRedoSequenceTest, DISABLED_SeededSequencesComeBackExactlyAtEveryStep)
+TEST_F(UndoRedoSequenceTest, SeededSequencesComeBackExactlyAtEveryStep)
 {
     const int32_t count = SequenceCount();
     const uint32_t first = FirstSeed();
