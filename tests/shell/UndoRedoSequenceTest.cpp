@@ -722,6 +722,8 @@ TEST_F(UndoRedoSequenceTest, UndoingCropGivesTextLayersTheirPlaceAndPixels)
 TEST_F(UndoRedoSequenceTest, UndoingMergeDownTakesTheMergedReliefAway)
 {
     ExpectSequenceHolds({{opNewLayer, 1, 0, 0}, {opMoveUp, 1, 0, 0}, {opMergeDown, 2, 0, 0}});
+    // Into a text layer.
+    ExpectSequenceHolds({{opMoveToFront, 1000, 403, 130}, {opMergeDown, 1000, 926, 697}});
 }
 
 TEST_F(UndoRedoSequenceTest, RedoPutsNewLayersBackInTheirPlace)
@@ -785,6 +787,8 @@ TEST_F(UndoRedoSequenceTest, AGroupMemberKeepsItsColourLabelOnRedo)
                          {opProperties, 1000, 697, 417}});
     // And on undo of a step that records its group.
     ExpectSequenceHolds({{opMoveToFront, 8, 698, 188}, {opProperties, 2, 135, 890}, {opMoveToFront, 3, 419, 661}});
+    // And on undo of a new label for the group.
+    ExpectSequenceHolds({{opProperties, 9, 813, 931}, {opDuplicate, 8, 703, 580}, {opProperties, 5, 50, 727}});
 }
 
 TEST_F(UndoRedoSequenceTest, ACroppedTextLayerKeepsItsPixelsThroughCanvasSize)
