@@ -297,7 +297,12 @@ void RecordLayerKindPropertiesUndo(TCVDocumentWindowAccess* window, TCVLayer* la
 {
     RecordStep(window, caption, [&](TCVUndoRedoItem& step) {
         ActiveLayer(step, window);
-        KindProperties(step, layer, kUndoModeBoth);
+        // Opacity and blend mode leave a text layer's pixels as they are:
+        // its text is not drawn again over them (a layer merged into it).
+        if (layer && layer->Kind() == kLayerKindText)
+            WithMode<TCVUndoRedoTextLayerProperties>(step, kUndoModeBoth)->AddLayer(layer, 0);
+        else
+            KindProperties(step, layer, kUndoModeBoth);
     });
 }
 

@@ -723,7 +723,7 @@ TEST_F(UndoRedoSequenceTest, UndoingMergeDownTakesTheMergedReliefAway)
 {
     ExpectSequenceHolds({{opNewLayer, 1, 0, 0}, {opMoveUp, 1, 0, 0}, {opMergeDown, 2, 0, 0}});
     // Into a text layer.
-    ExpectSequenceHolds({{opMoveToFront, 1000, 403, 130}, {opMergeDown, 1000, 926, 697}});
+    ExpectSequenceHolds({{opMoveToFront, 1000, 403, 130}, {opMergeDown, 1000, 926, 697}, {opBlendMode, 1000, 13, 366}});
 }
 
 TEST_F(UndoRedoSequenceTest, RedoPutsNewLayersBackInTheirPlace)
