@@ -669,12 +669,14 @@ TEST_F(UndoRedoSequenceTest, SeededSequencesComeBackExactlyAtEveryStep)
     const uint32_t first = FirstSeed();
     const auto start = std::chrono::steady_clock::now();
     int32_t failures = 0;
+    int32_t walked = 0;
     const char* limit = std::getenv("CORVENNA_UNDO_MAX_FAILURES");
     const int32_t maxFailures = limit != nullptr ? std::atoi(limit) : 3;
     for (int32_t i = 0; i < count && failures < maxFailures; ++i) {
         const uint32_t seed = first + uint32_t(i);
         const std::vector<TOp> ops = GenerateOps(seed, 30);
         const std::string problem = Check(ops);
+        ++walked;
         if (problem.empty())
             continue;
         ++failures;
@@ -684,7 +686,7 @@ TEST_F(UndoRedoSequenceTest, SeededSequencesComeBackExactlyAtEveryStep)
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%d sequences from seed %u in %.1f s\n", count, first, seconds);
+    std::printf("%d sequences from seed %u walked, %d failed, in %.1f s\n", walked, first, failures, seconds);
 }
 
 // ---- the shortest sequences of faults the walk found ----------------------
