@@ -93,17 +93,16 @@ void KindProperties(TCVUndoRedoItem& item, TCVLayer* layer, uint8_t mode)
     }
 }
 
-// The colour bitmap and, for a bitmap layer, the relief bitmap. An empty
-// relief is recorded as empty: a command that gives the layer relief (a
-// merge with a layer that has some) has it taken away again on undo.
+// The colour bitmap and the relief bitmap. An empty relief is recorded as
+// empty: a command that gives the layer relief (a merge with a layer that
+// has some, into a bitmap or a text layer) has it taken away again on undo.
 void Pixels(TCVUndoRedoItem& item, TCVLayer* layer)
 {
     if (!layer || layer->Kind() == kLayerKindGroup)
         return;
     auto* data = item.Facet<TCVUndoRedoBitmapLayerData>();
     data->AddLayer(layer, kUndoColorBitmap);
-    if (layer->Kind() == kLayerKindBitmap)
-        data->AddLayer(layer, kUndoReliefBitmap);
+    data->AddLayer(layer, kUndoReliefBitmap);
 }
 
 void Pixels(TCVUndoRedoItem& item, TCVLayer* layer, uint8_t mode)
@@ -286,6 +285,11 @@ void RecordLayerPropertiesUndo(TCVDocumentWindowAccess* window, TCVLayer* layer,
     RecordStep(window, caption, [&](TCVUndoRedoItem& step) {
         ActiveLayer(step, window);
         GeneralProperties(step, layer, kUndoModeBoth);
+        // A group's new colour label goes to its members: their own labels
+        // are recorded with it and come back on undo.
+        if (TCVGroupLayer* group = AsGroupLayer(layer))
+            for (TCVLayer* member : group->Children())
+                GeneralProperties(step, member, kUndoModeBoth);
     });
 }
 
@@ -293,7 +297,12 @@ void RecordLayerKindPropertiesUndo(TCVDocumentWindowAccess* window, TCVLayer* la
 {
     RecordStep(window, caption, [&](TCVUndoRedoItem& step) {
         ActiveLayer(step, window);
-        KindProperties(step, layer, kUndoModeBoth);
+        // Opacity and blend mode leave a text layer's pixels as they are:
+        // its text is not drawn again over them (a layer merged into it).
+        if (layer && layer->Kind() == kLayerKindText)
+            WithMode<TCVUndoRedoTextLayerProperties>(step, kUndoModeBoth)->AddLayer(layer, 0);
+        else
+            KindProperties(step, layer, kUndoModeBoth);
     });
 }
 

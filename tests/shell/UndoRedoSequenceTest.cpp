@@ -663,18 +663,20 @@ uint32_t FirstSeed()
     return text != nullptr ? uint32_t(std::strtoul(text, nullptr, 10)) : 1;
 }
 
-TEST_F(UndoRedoSequenceTest, DISABLED_SeededSequencesComeBackExactlyAtEveryStep)
+TEST_F(UndoRedoSequenceTest, SeededSequencesComeBackExactlyAtEveryStep)
 {
     const int32_t count = SequenceCount();
     const uint32_t first = FirstSeed();
     const auto start = std::chrono::steady_clock::now();
     int32_t failures = 0;
+    int32_t walked = 0;
     const char* limit = std::getenv("CORVENNA_UNDO_MAX_FAILURES");
     const int32_t maxFailures = limit != nullptr ? std::atoi(limit) : 3;
     for (int32_t i = 0; i < count && failures < maxFailures; ++i) {
         const uint32_t seed = first + uint32_t(i);
         const std::vector<TOp> ops = GenerateOps(seed, 30);
         const std::string problem = Check(ops);
+        ++walked;
         if (problem.empty())
             continue;
         ++failures;
@@ -684,7 +686,7 @@ TEST_F(UndoRedoSequenceTest, DISABLED_SeededSequencesComeBackExactlyAtEveryStep)
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%d sequences from seed %u in %.1f s\n", count, first, seconds);
+    std::printf("%d sequences from seed %u walked, %d failed, in %.1f s\n", walked, first, failures, seconds);
 }
 
 // ---- the shortest sequences of faults the walk found ----------------------
@@ -722,6 +724,8 @@ TEST_F(UndoRedoSequenceTest, UndoingCropGivesTextLayersTheirPlaceAndPixels)
 TEST_F(UndoRedoSequenceTest, UndoingMergeDownTakesTheMergedReliefAway)
 {
     ExpectSequenceHolds({{opNewLayer, 1, 0, 0}, {opMoveUp, 1, 0, 0}, {opMergeDown, 2, 0, 0}});
+    // Into a text layer.
+    ExpectSequenceHolds({{opMoveToFront, 1000, 403, 130}, {opMergeDown, 1000, 926, 697}, {opBlendMode, 1000, 13, 366}});
 }
 
 TEST_F(UndoRedoSequenceTest, RedoPutsNewLayersBackInTheirPlace)
@@ -785,6 +789,8 @@ TEST_F(UndoRedoSequenceTest, AGroupMemberKeepsItsColourLabelOnRedo)
                          {opProperties, 1000, 697, 417}});
     // And on undo of a step that records its group.
     ExpectSequenceHolds({{opMoveToFront, 8, 698, 188}, {opProperties, 2, 135, 890}, {opMoveToFront, 3, 419, 661}});
+    // And on undo of a new label for the group.
+    ExpectSequenceHolds({{opProperties, 9, 813, 931}, {opDuplicate, 8, 703, 580}, {opProperties, 5, 50, 727}});
 }
 
 TEST_F(UndoRedoSequenceTest, ACroppedTextLayerKeepsItsPixelsThroughCanvasSize)
