@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <vector>
 
 #include <pthread.h>
 #include <sched.h>
@@ -40,12 +39,6 @@ private:
 // One synchronous call on the main thread. The drawing thread waits until the
 // call is done or cancelled; a cancelled call that the main thread has not
 // started yet is skipped when its queued event arrives.
-// The points of one hand-over; the main thread counts those it has handled.
-struct TCVPaintCoreDrawingThread::TBatch {
-    std::vector<TCVPaintCorePoint> Points;
-    std::atomic<std::size_t> Handled{0};
-};
-
 struct TCVPaintCoreDrawingThread::THandOver {
     std::mutex Mutex;
     std::condition_variable Wake;
@@ -149,13 +142,6 @@ void TCVPaintCoreDrawingThread::Idle()
                       [this] { return Terminated() || Holder->Points->Count() > 0; });
 }
 
-void TCVPaintCoreDrawingThread::WaitForMoveHandOver()
-{
-    std::unique_lock lock(IdleMutex);
-    IdleWake.wait_until(lock, NextMoveHandOver,
-                        [this] { return Terminated() || Holder->Abort.load() != 0; });
-}
-
 void TCVPaintCoreDrawingThread::Execute()
 {
     TCVPaintCorePointsHolder& holder = *Holder;
@@ -191,7 +177,7 @@ void TCVPaintCoreDrawingThread::Execute()
             continue;
         }
 
-        auto batch = std::make_shared<TBatch>();
+        TCVPaintCorePoint point;
         {
             std::unique_lock lock(list.LockObject());
             const TCVPaintCorePoint* first = list.GetFirst();
@@ -214,37 +200,23 @@ void TCVPaintCoreDrawingThread::Execute()
                     holder.DwellDone.store(1);
                 continue;
             }
-            if (first->Kind == pkMove && std::chrono::steady_clock::now() < NextMoveHandOver) {
-                // Moves go to the main thread at most once per view refresh
-                // interval; what arrives meanwhile joins the next batch.
-                lock.unlock();
-                WaitForMoveHandOver();
-                continue;
-            }
             Delivering.store(true);
-            if (first->Kind != pkMove) {
-                batch->Points.push_back(list.PopFirst());
-            } else {
-                // Every queued move at once, and the up point that ends them.
-                while (const TCVPaintCorePoint* next = list.GetFirst()) {
-                    if (next->Kind == pkDown)
-                        break;
-                    batch->Points.push_back(list.PopFirst());
-                    if (batch->Points.back().Kind == pkUp)
-                        break;
-                }
-            }
+            point = list.PopFirst();
         }
 
-        const TCVPaintCorePoint& head = batch->Points.front();
         bool delivered = true;
-        bool upHandled = false;
-        if (head.Kind == pkDown) {
+        switch (point.Kind) {
+        case pkMove:
+            delivered = HandOver([&holder, point]() mutable {
+                if (holder.OnMove)
+                    holder.OnMove(point);
+            });
+            break;
+        case pkDown:
             PollCount = 0;
             holder.Abort.store(0);
             holder.DwellDone.store(0);
-            delivered = HandOver([&holder, batch] {
-                TCVPaintCorePoint& point = batch->Points.front();
+            delivered = HandOver([&holder, point]() mutable {
                 if (holder.OnDown)
                     holder.OnDown(point);
                 uint8_t done = 0;
@@ -253,44 +225,17 @@ void TCVPaintCoreDrawingThread::Execute()
                 if (done)
                     holder.DwellDone.store(1);
             });
-        } else if (head.Kind == pkUp) {
-            delivered = HandOver([&holder, batch] {
+            break;
+        case pkUp:
+            delivered = HandOver([&holder, point]() mutable {
                 if (holder.OnUp)
-                    holder.OnUp(batch->Points.front());
+                    holder.OnUp(point);
             });
-            upHandled = true;
-        } else {
-            NextMoveHandOver = std::chrono::steady_clock::now() + kMoveHandOverInterval;
-            delivered = HandOver([&holder, batch] {
-                // An abort raised by a handler ends the batch; the points not
-                // handled go back to the queue, where the abort finds them.
-                for (TCVPaintCorePoint& point : batch->Points) {
-                    if (holder.Abort.load())
-                        break;
-                    try {
-                        if (point.Kind == pkUp) {
-                            if (holder.OnUp)
-                                holder.OnUp(point);
-                        } else if (holder.OnMove) {
-                            holder.OnMove(point);
-                        }
-                    } catch (...) {
-                        ReportThreadException("paint core drawing thread", std::current_exception());
-                    }
-                    batch->Handled.fetch_add(1, std::memory_order_release);
-                }
-            });
-            const std::size_t handled = batch->Handled.load(std::memory_order_acquire);
-            upHandled = handled == batch->Points.size() && batch->Points.back().Kind == pkUp;
-            if (delivered && handled < batch->Points.size()) {
-                std::lock_guard lock(list.LockObject());
-                for (std::size_t i = batch->Points.size(); i > handled; --i)
-                    list.PushFront(batch->Points[i - 1]);
-            }
-        }
-        if (upHandled) {
             holder.Abort.store(0);
             holder.DwellDone.store(0);
+            break;
+        default:
+            break;
         }
         Delivering.store(false);
         if (!delivered)

@@ -1,10 +1,8 @@
 #pragma once
 // The points holder turns pointer samples into stroke points and queues
-// them; its drawing thread takes them in order and hands them to the thread
+// them; its drawing thread takes them in order and hands each to the thread
 // that created the holder (the main thread), synchronously: the drawing
-// thread waits until the handlers there have returned. Moves go over in
-// batches, every queued move at once (with the up point that ends them), at
-// most once per view refresh interval; down and up points go at once.
+// thread waits until the handler there has returned.
 //
 // Before the first moves of a stroke are handed over, the thread asks the
 // dwell handler whether the stroke may start (the category waits for its tip
@@ -15,7 +13,6 @@
 // main thread has not started yet is cancelled and never runs.
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -25,17 +22,12 @@
 
 #include "paintcore/PaintCore_PointsList.h"
 #include "paintcore/PaintCore_TimeCounter.h"
-#include "paintcore/PaintCore_UpdateImageView.h"
 
 class QObject;
 class TCVPaintCorePointsHolder;
 
 // Polls beyond which a stroke is handed over without the dwell check's yes.
 inline constexpr uint32_t kMaxDwellPolls = 1000;
-// The shortest time between two hand-overs of moves: the view refresh
-// interval (its counter counts tenths of a millisecond), so that every batch
-// can show its dabs at once.
-inline constexpr std::chrono::microseconds kMoveHandOverInterval{kViewUpdateInterval * 100};
 
 class TCVPaintCoreDrawingThread {
 public:
@@ -58,7 +50,7 @@ public:
 
     // Set as the last act of the loop.
     std::atomic<uint8_t> Finished{0};
-    // Set from taking points off the list until their hand-over has returned.
+    // Set from taking a point off the list until its hand-over has returned.
     std::atomic<bool> Delivering{false};
     TCVPaintCorePointsHolder* Holder;
     // Dwell polls of the current stroke (drawing thread only).
@@ -67,7 +59,6 @@ public:
 private:
     friend class TCVPaintCorePointsHolder;
     struct THandOver;
-    struct TBatch;
 
     void Execute();
     // Runs work on the main thread and waits for it. False when the thread
@@ -75,11 +66,7 @@ private:
     bool HandOver(std::function<void()> work);
     // Waits up to 1 ms for a point or the end.
     void Idle();
-    // Waits until the next batch of moves may go, an abort or the end.
-    void WaitForMoveHandOver();
 
-    // Drawing thread only.
-    std::chrono::steady_clock::time_point NextMoveHandOver{};
     std::atomic<bool> TerminateFlag{false};
     std::mutex CallMutex;
     std::shared_ptr<THandOver> CurrentCall;

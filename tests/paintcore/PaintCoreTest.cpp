@@ -131,31 +131,6 @@ TEST_F(PaintCoreTest, TheDrawingThreadPaintsWhatTheHandlersPaint)
     }
 }
 
-// A long stroke of samples one pixel apart, queued faster than it paints,
-// goes to the main thread in batches and paints what the handlers paint
-// point by point.
-TEST_F(PaintCoreTest, ABatchedStrokePaintsWhatThePointsPaintOneByOne)
-{
-    std::vector<StrokePoint> path;
-    for (int i = 0; i < 160; ++i)
-        path.push_back({6 + i / 3, 10 + (i * 7) / 40, 0.4f + 0.6f * float(i % 17) / 16.0f});
-    for (uint8_t antiAlias : {0, 1}) {
-        SCOPED_TRACE(int(antiAlias));
-        Brush(kCircular);
-        settings.Size = 20;
-        settings.AntiAlias = antiAlias;
-        settings.SizeController = csPressure;
-        settings.Opacity = 90;
-        MakeLayer(96, 64);
-        Stroke(path);
-        const std::vector<uint8_t> direct = Pixels();
-        MakeLayer(96, 64);
-        ASSERT_TRUE(StrokeThroughHolder(path));
-        EXPECT_EQ(direct, Pixels());
-        EXPECT_NE(PaintedBounds(direct).Right, INT32_MIN);
-    }
-}
-
 TEST_F(PaintCoreTest, TipsRebuiltWhileAQueuedStrokePaintsAreTakenBetweenPoints)
 {
     presets.Sheet = {nullptr, 8, 8, 8, 8, 1};

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 
 #include <chrono>
-#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -163,57 +162,6 @@ TEST_F(PointsHolderTest, AbortEndsTheStrokeAtTheOldestQueuedPoint)
     EXPECT_EQ(log.back().Point.X, 7 << 16);
     EXPECT_EQ(log.back().Point.Y, 9 << 16);
     EXPECT_EQ(log.back().Point.Pressure, 32768);
-    EXPECT_TRUE(PumpUntil([&] { return holder.Abort.load() == 0; }));
-    EXPECT_EQ(holder.Points->Count(), 0);
-}
-
-// Moves queued while the main thread is busy go over in one hand-over: an
-// event posted by the first move's handler runs after the last move.
-TEST_F(PointsHolderTest, QueuedMovesGoToTheMainThreadInOneHandOver)
-{
-    TCVPaintCorePointsHolder holder(false);
-    Hook(holder);
-    auto move = holder.OnMove;
-    holder.OnMove = [&](TCVPaintCorePoint& p) {
-        move(p);
-        if (p.X == 2 << 16)
-            QMetaObject::invokeMethod(holder.Context(), [&] { log.push_back({'x', {}, true}); },
-                                      Qt::QueuedConnection);
-    };
-    holder.OnDown = [&](TCVPaintCorePoint& p) {
-        log.push_back({'d', p, true});
-        for (int i = 2; i <= 40; ++i)
-            holder.AddMove(i, 1, 0.5f);
-        holder.AddUp(40, 1, 0.5f);
-    };
-    holder.AddDown(1, 1, 0.5f);
-    ASSERT_TRUE(PumpUntil([&] { return HasUp() && log.back().Event == 'x'; }));
-    EXPECT_EQ(Events(), "dw" + std::string(39, 'm') + "ux");
-}
-
-// An abort raised by a move's handler ends the batch there: the stroke ends
-// at the oldest point not handled, as when the points went one at a time.
-TEST_F(PointsHolderTest, AnAbortRaisedWithinABatchEndsTheStrokeAtTheNextPoint)
-{
-    TCVPaintCorePointsHolder holder(false);
-    Hook(holder);
-    auto move = holder.OnMove;
-    holder.OnMove = [&](TCVPaintCorePoint& p) {
-        move(p);
-        if (p.X == 5 << 16)
-            holder.Abort.store(1);
-    };
-    holder.OnDown = [&](TCVPaintCorePoint& p) {
-        log.push_back({'d', p, true});
-        for (int i = 2; i <= 20; ++i)
-            holder.AddMove(i, 3, i / 20.0f);
-        holder.AddUp(20, 3, 1.0f);
-    };
-    holder.AddDown(1, 3, 0.5f);
-    ASSERT_TRUE(PumpUntil([&] { return HasUp(); }));
-    EXPECT_EQ(Events(), "dwmmmmau");
-    EXPECT_EQ(log.back().Point.X, 6 << 16);
-    EXPECT_EQ(log.back().Point.Pressure, std::lrint(6 / 20.0f * 65536.0));
     EXPECT_TRUE(PumpUntil([&] { return holder.Abort.load() == 0; }));
     EXPECT_EQ(holder.Points->Count(), 0);
 }
