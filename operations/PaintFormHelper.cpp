@@ -484,6 +484,25 @@ bool HasBackgroundLayer(const TCVDocumentContext* Form)
     return bottom && !IsGroup(bottom) && bottom->Bitmap()->Format() == pfRGB;
 }
 
+bool CanMoveLayerDown(const TCVDocumentContext* Form, int32_t Index)
+{
+    const TCVLayer* layer = GetLayer(Form, Index);
+    if (layer == nullptr)
+        return false;
+    const int32_t bottom = HasBackgroundLayer(Form) ? 1 : 0;
+    if (const auto* group = dynamic_cast<const TCVGroupLayer*>(layer); group && IsGroup(layer))
+        return group->LowestIndex() > bottom;
+    return Index > bottom || (layer->GroupFlags() & kGroupFlagChild) != 0;
+}
+
+bool CanMoveLayerUp(const TCVDocumentContext* Form, int32_t Index)
+{
+    const TCVLayer* layer = GetLayer(Form, Index);
+    if (layer == nullptr || Index >= GetLayerCount(Form) - 1)
+        return false;
+    return IsGroup(layer) || layer->Bitmap() == nullptr || layer->Bitmap()->Format() != pfRGB;
+}
+
 int32_t CountLayersOfKind(const TCVDocumentContext* Form, int32_t What)
 {
     const TFGELayerCollection* layers = LayersOf(Form);

@@ -133,6 +133,11 @@ TCVLayer* GetLayer(const TCVDocumentContext* Form, int32_t Index);
 int32_t GetLayerKind(const TCVDocumentContext* Form, int32_t Index);
 // The bottom layer is not a group and its bitmap has colour type 2.
 bool HasBackgroundLayer(const TCVDocumentContext* Form);
+// Whether the layer at Index may move down (to the back) or up (to the
+// front): the background stays at the bottom and nothing goes below it; a
+// group member may always leave its group downwards.
+bool CanMoveLayerDown(const TCVDocumentContext* Form, int32_t Index);
+bool CanMoveLayerUp(const TCVDocumentContext* Form, int32_t Index);
 // What: 0 bitmap layers, 1 text layers, 2 groups, 3 non-group layers inside
 // a group, 4 non-group layers outside any group.
 int32_t CountLayersOfKind(const TCVDocumentContext* Form, int32_t What);

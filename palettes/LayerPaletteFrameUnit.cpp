@@ -634,7 +634,6 @@ void TLayerPaletteFrame::RefreshControls()
     }
     if (layer->Kind() == kLayerKindText)
         Call(LayerPaletteServices.TextLayerActivated, layer);
-    const bool background = HasBackgroundLayer(context);
     const int32_t index = layer->Index();
     if (!group && layer->Bitmap()->Format() == pfRGB) {
         SetPropertyControlsEnabled(false);
@@ -657,12 +656,8 @@ void TLayerPaletteFrame::RefreshControls()
             m_TransLockedBox->setEnabled(!m_AllLockedBox->isChecked());
         }
         m_DeleteLayerBtn->setEnabled(deleteEnabled);
-        m_MoveLayerUpBtn->setEnabled(count != index + 1);
-        const int32_t bottom = background ? 1 : 0;
-        if (group)
-            m_MoveLayerDownBtn->setEnabled(static_cast<TCVGroupLayer*>(layer)->LowestIndex() > bottom);
-        else
-            m_MoveLayerDownBtn->setEnabled((layer->GroupFlags() & kGroupFlagChild) || index > bottom);
+        m_MoveLayerUpBtn->setEnabled(CanMoveLayerUp(context, index));
+        m_MoveLayerDownBtn->setEnabled(CanMoveLayerDown(context, index));
     }
     m_LayerSelector->EndUpdate();
 }
@@ -787,6 +782,9 @@ void TLayerPaletteFrame::MoveLayerUpBtnClick()
 {
     RunCommand([this] {
         const int32_t active = GetActiveLayerIndex(m_Document.Context);
+        // The Layer menu's rule: the background stays at the bottom.
+        if (!CanMoveLayerUp(m_Document.Context, active))
+            return;
         MoveLayerTo(TranslateText(QStringLiteral("Eine Ebene nach oben")), active, active + 1, 0);
     });
 }
@@ -795,6 +793,9 @@ void TLayerPaletteFrame::MoveLayerDownBtnClick()
 {
     RunCommand([this] {
         const int32_t active = GetActiveLayerIndex(m_Document.Context);
+        // The Layer menu's rule: the background stays at the bottom.
+        if (!CanMoveLayerDown(m_Document.Context, active))
+            return;
         MoveLayerTo(TranslateText(QStringLiteral("Eine Ebene nach unten")), active, active - 1, 0);
     });
 }
@@ -803,6 +804,9 @@ void TLayerPaletteFrame::MoveLayerToFront()
 {
     RunCommand([this] {
         const int32_t active = GetActiveLayerIndex(m_Document.Context);
+        // The Layer menu's rule: the background stays at the bottom.
+        if (!CanMoveLayerUp(m_Document.Context, active))
+            return;
         const bool group = GetLayerKind(m_Document.Context, active) == kLayerKindGroup;
         MoveLayerTo(TranslateText(group ? QStringLiteral("Ebenengruppe nach oben verschieben")
                                         : QStringLiteral("Ebene nach oben verschieben")),
@@ -814,6 +818,9 @@ void TLayerPaletteFrame::MoveLayerToBack()
 {
     RunCommand([this] {
         const int32_t active = GetActiveLayerIndex(m_Document.Context);
+        // The Layer menu's rule: the background stays at the bottom.
+        if (!CanMoveLayerDown(m_Document.Context, active))
+            return;
         const bool group = GetLayerKind(m_Document.Context, active) == kLayerKindGroup;
         MoveLayerTo(TranslateText(group ? QStringLiteral("Ebenengruppe nach unten verschieben")
                                         : QStringLiteral("Ebene nach unten verschieben")),

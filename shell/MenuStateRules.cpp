@@ -351,7 +351,6 @@ void MenuLayerClick(TMainForm* form, QObject* sender)
     const TCVLayer* layer = s.Layer;
     const int32_t index = GetActiveLayerIndex(s.Context);
     const int32_t count = s.LayerCount;
-    const int32_t backgroundPresent = HasBackgroundLayer(s.Context) ? 1 : 0;
     const bool background = s.Format == 2;
     Enable(form, "MenuDeleteLayer", !background && count > 1);
     Enable(form, "MenuLayerProperties", !background);
@@ -362,8 +361,8 @@ void MenuLayerClick(TMainForm* form, QObject* sender)
     Enable(form, "MenuTransform", transform);
     if (s.Kind == kLayerKindGroup) {
         const auto* group = static_cast<const TCVGroupLayer*>(layer);
-        const bool toBack = group->LowestIndex() > backgroundPresent;
-        const bool toFront = index < count - 1;
+        const bool toBack = CanMoveLayerDown(s.Context, index);
+        const bool toFront = CanMoveLayerUp(s.Context, index);
         const bool members = group->ChildCount() > 0;
         Enable(form, "MenuMoveLayerToBack", toBack);
         Enable(form, "MenuMoveLayerToFront", toFront);
@@ -374,9 +373,8 @@ void MenuLayerClick(TMainForm* form, QObject* sender)
         Caption(form, "MenuMergeDown", QStringLiteral("Ebenengruppe auf eine Ebene reduzieren"));
         Enable(form, "MenuMergeDown", CanMergeDown(s.Context, index));
     } else {
-        const bool inGroup = layer != nullptr && (layer->GroupFlags() & 1) != 0;
-        const bool toBack = index > backgroundPresent || inGroup;
-        const bool toFront = !background && index < count - 1;
+        const bool toBack = CanMoveLayerDown(s.Context, index);
+        const bool toFront = CanMoveLayerUp(s.Context, index);
         Enable(form, "MenuMoveLayerToBack", toBack);
         Enable(form, "MenuMoveLayerToFront", toFront);
         Enable(form, "MenuMoveLayerOneDown", toBack);

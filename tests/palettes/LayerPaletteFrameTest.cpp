@@ -238,6 +238,41 @@ TEST(LayerPaletteFrame, ButtonEnablingTable)
     }
 }
 
+// The move handlers also run from the Layer menu's items and their
+// shortcuts, which reach them whether the buttons are enabled or not: each
+// applies the rule itself, so the background stays at the bottom and nothing
+// goes below it.
+TEST(LayerPaletteFrame, MovesKeepTheBackgroundAtTheBottom)
+{
+    struct TCase {
+        const char* What;
+        int32_t Active;
+        void (TLayerPaletteFrame::*Move)();
+        QStringList After;
+    };
+    const TCase cases[] = {
+        {"up, background", 0, &TLayerPaletteFrame::MoveLayerUpBtnClick, {"Hintergrund", "A", "B"}},
+        {"to front, background", 0, &TLayerPaletteFrame::MoveLayerToFront, {"Hintergrund", "A", "B"}},
+        {"down, background", 0, &TLayerPaletteFrame::MoveLayerDownBtnClick, {"Hintergrund", "A", "B"}},
+        {"to back, background", 0, &TLayerPaletteFrame::MoveLayerToBack, {"Hintergrund", "A", "B"}},
+        {"down, lowest layer", 1, &TLayerPaletteFrame::MoveLayerDownBtnClick, {"Hintergrund", "A", "B"}},
+        {"up, lowest layer", 1, &TLayerPaletteFrame::MoveLayerUpBtnClick, {"Hintergrund", "B", "A"}},
+        {"to back, top layer", 2, &TLayerPaletteFrame::MoveLayerToBack, {"Hintergrund", "B", "A"}},
+    };
+    for (const TCase& c : cases) {
+        TPaletteFixture f;
+        ASSERT_TRUE(AddBackgroundLayer(&f.Context, "Hintergrund", 0xFFFFFF));
+        for (const char* name : {"A", "B"})
+            ASSERT_TRUE(AddBitmapLayer(&f.Context, name, 64, 48, pfRGBA, 0, -1, 255, 0, bmBlend, false));
+        SetActiveLayerIndex(&f.Context, c.Active);
+        f.Attach();
+        const int32_t steps = f.Steps();
+        (f.Frame.get()->*c.Move)();
+        EXPECT_EQ(Names(&f.Context), c.After) << c.What;
+        EXPECT_EQ(f.Steps(), steps + (c.After == QStringList{"Hintergrund", "A", "B"} ? 0 : 1)) << c.What;
+    }
+}
+
 TEST(LayerPaletteFrame, OneUndoStepPerOpacityBurst)
 {
     TPaletteFixture f;

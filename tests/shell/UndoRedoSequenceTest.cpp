@@ -818,4 +818,11 @@ TEST_F(UndoRedoSequenceTest, ALayerMovedIntoANewGroupStaysInItOnRedo)
                          {opBlendMode, 2, 442, 989}, {opMoveUp, 1000, 327, 978}});
 }
 
+// To Back with the background active lifted it into the group above; merging
+// that group then left the background out and deleted it on redo.
+TEST_F(UndoRedoSequenceTest, TheBackgroundStaysAtTheBottomThroughToBackAndAGroupMerge)
+{
+    ExpectSequenceHolds({{opMergeDown, 1, 0, 0}, {opMoveToBack, 5, 0, 0}, {opMergeDown, 8, 0, 0}});
+}
+
 }  // namespace
