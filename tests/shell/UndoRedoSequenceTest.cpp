@@ -818,11 +818,15 @@ TEST_F(UndoRedoSequenceTest, ALayerMovedIntoANewGroupStaysInItOnRedo)
                          {opBlendMode, 2, 442, 989}, {opMoveUp, 1000, 327, 978}});
 }
 
-// To Back with the background active lifted it into the group above; merging
-// that group then left the background out and deleted it on redo.
-TEST_F(UndoRedoSequenceTest, TheBackgroundStaysAtTheBottomThroughToBackAndAGroupMerge)
+// To Back or Move Up with the background active lifted it into the group
+// above; merging that group then left the background out and deleted it on
+// redo.
+TEST_F(UndoRedoSequenceTest, TheBackgroundStaysAtTheBottomThroughMovesAndAGroupMerge)
 {
     ExpectSequenceHolds({{opMergeDown, 1, 0, 0}, {opMoveToBack, 5, 0, 0}, {opMergeDown, 8, 0, 0}});
+    // Move Up with the background active, after an Image Size.
+    ExpectSequenceHolds({{opMoveToFront, 1, 496, 675}, {opDuplicate, 1000, 28, 446}, {opImageSize, 7, 988, 783},
+                         {opMoveUp, 1000, 164, 368}, {opMergeDown, 3, 212, 473}});
 }
 
 }  // namespace
