@@ -222,6 +222,19 @@ QByteArray MakePresetNameField(const QString& name)
     return field;
 }
 
+namespace {
+
+// The whole of a library file, for a change to one of its items.
+QByteArray ReadLibraryFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(std::string("cannot open the library file"));
+    return file.readAll();
+}
+
+} // namespace
+
 TPresetAppendResult AppendPresetItemToFile(const TCVPresetKind& kind, const QString& fileName, const QByteArray& item,
                                            int32_t dataStart, int32_t& dataOffset, const TPresetWholeItems* whole)
 {
@@ -697,11 +710,7 @@ bool TCVGenericPresetLibrary::RenameItem(int32_t index, const QString& newName)
     if (!relative.isEmpty())
         return RenameFactoryItem(item, relative, newName);
     try {
-        QFile file(item.FileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw EFileError(std::string("cannot open the library file"));
-        QByteArray data = file.readAll();
-        file.close();
+        QByteArray data = ReadLibraryFile(item.FileName);
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
         TCVPresetStream stream(buffer, item.FileName);
@@ -746,11 +755,7 @@ bool TCVGenericPresetLibrary::DeleteItem(int32_t index)
     }
     const QString fileName = item.FileName;
     try {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw EFileError(std::string("cannot open the library file"));
-        const QByteArray data = file.readAll();
-        file.close();
+        const QByteArray data = ReadLibraryFile(fileName);
         QByteArray copy = data;
         QBuffer buffer(&copy);
         buffer.open(QIODevice::ReadOnly);
@@ -814,11 +819,7 @@ bool TCVGenericPresetLibrary::RenameFactoryItem(TCVPresetItem& item, const QStri
 {
     QString reported = item.FileName;
     try {
-        QFile file(item.FileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw EFileError(std::string("cannot open the library file"));
-        QByteArray data = file.readAll();
-        file.close();
+        QByteArray data = ReadLibraryFile(item.FileName);
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
         TCVPresetStream stream(buffer, item.FileName);
