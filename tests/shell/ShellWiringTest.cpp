@@ -127,7 +127,10 @@ TEST_F(ShellWiringTest, TheMemoryGuardsAndTheBusyFlagsGoThroughTheMainWindow)
     TPaintForm* window = NewDocument(100, 50);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(AvailableMemoryHook);
-    EXPECT_EQ(AvailableMemoryHook(), m_Form->FGEMemoryManager()->GetAvailableBytes());
+    // The room left counts the swap disk's free space, which other programs
+    // change between two readings: equal within a margin.
+    EXPECT_NEAR(double(AvailableMemoryHook()), double(m_Form->FGEMemoryManager()->GetAvailableBytes()),
+                double(int64_t(64) << 20));
     EXPECT_EQ(EstimateMemoryForCommand(5, 0), 3 * 100 * 50);
     // The tools' busy flag is the session's.
     EXPECT_FALSE(ShellSeams.Session.IsToolOperationBusy());
