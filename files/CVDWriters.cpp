@@ -4,6 +4,7 @@
 #include "engine/FGE_BitmapDataAccess.h"
 #include "engine/FGE_Document.h"
 #include "engine/FGE_Impasto.h"
+#include "engine/FGE_TileWorkers.h"
 #include "files/CVDCodec.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
@@ -12,6 +13,7 @@
 #include "platform/Win1252Codec.h"
 
 #include <QFileInfo>
+#include <QThread>
 
 #include <zlib.h>
 
@@ -97,6 +99,71 @@ private:
 
 // --- blocks ---------------------------------------------------------------------
 
+namespace {
+
+// Rows are read and coded a band at a time: one band is a row of tiles, so
+// each tile is locked once per band rather than once per row.
+constexpr int32_t kBandRows = 64;
+// The bands coded ahead of the writer at most: a few per thread, and no more
+// than this many bytes of them, whatever the document's width.
+constexpr int32_t kBandsPerThread = 2;
+constexpr int64_t kBandWindowBytes = int64_t(96) << 20;
+
+// A buffer that keeps its memory between bands and never clears it.
+struct TBandBuffer {
+    std::unique_ptr<uint8_t[]> Data;
+    int64_t Capacity = 0;
+    int64_t Size = 0;
+    uint8_t* Reserve(int64_t bytes)
+    {
+        if (bytes > Capacity) {
+            Data.reset(new uint8_t[static_cast<size_t>(bytes)]);
+            Capacity = bytes;
+        }
+        return Data.get();
+    }
+};
+
+// One band's rows as they go into the file: for coded rows each row's coded
+// size followed by its bytes, for plain rows the rows themselves.
+struct TPixelBand {
+    TBandBuffer Pixels;
+    TBandBuffer Coded;
+    const TBandBuffer* Out = nullptr;
+};
+
+// The most a coded row can take: its size field and twice the plain row
+// (a literal packet's control byte for every 128 elements at most).
+int64_t CodedRowRoom(int64_t rowBytes) { return 4 + rowBytes * 2; }
+
+void PrepareBand(TPixelBand& band, TFGEBitmap* bitmap, int32_t top, int32_t rows, bool coded)
+{
+    const int32_t width = bitmap->Width();
+    const int64_t rowBytes = int64_t(width) * bitmap->BytesPerPixel();
+    uint8_t* pixels = band.Pixels.Reserve(rowBytes * rows);
+    band.Pixels.Size = rowBytes * rows;
+    TFGEBitmapDataAccess access(bitmap, 0);
+    access.ReadRect(0, top, width - 1, top + rows - 1, width, pixels);
+    if (!coded) {
+        band.Out = &band.Pixels;
+        return;
+    }
+    uint8_t* const start = band.Coded.Reserve(CodedRowRoom(rowBytes) * rows);
+    TCVDRLEDecoder codec(CodecBitsForFormat(bitmap->Format()));
+    uint8_t* out = start;
+    for (int32_t y = 0; y < rows; ++y) {
+        int64_t size = 0;
+        codec.EncodeRow(pixels + rowBytes * y, out + 4, size, width);
+        const uint32_t v = static_cast<uint32_t>(size);
+        out[0] = uint8_t(v), out[1] = uint8_t(v >> 8), out[2] = uint8_t(v >> 16), out[3] = uint8_t(v >> 24);
+        out += 4 + size;
+    }
+    band.Coded.Size = out - start;
+    band.Out = &band.Coded;
+}
+
+}  // namespace
+
 void WritePixelBlock(TCVDOutput& Stream, uint32_t BlockId, int32_t Index, const std::function<void()>& Progress,
                      bool Coded, TFGEBitmap* Bitmap)
 {
@@ -116,26 +183,29 @@ void WritePixelBlock(TCVDOutput& Stream, uint32_t BlockId, int32_t Index, const 
     if (size > 0) {
         if (size > int64_t(UINT32_MAX))
             throw EFileError(std::string("layer too large for the file format"), 10001);
-        std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
-        std::vector<uint8_t> coded;
-        std::unique_ptr<TCVDRLEDecoder> codec;
-        if (Coded) {
-            codec = std::make_unique<TCVDRLEDecoder>(CodecBitsForFormat(Bitmap->Format()));
-            coded.resize(static_cast<size_t>(rowBytes * 2));
-        }
-        TFGEBitmapDataAccess access(Bitmap, 0);
+        // Bands are read and coded on the tile workers, a window of them at a
+        // time, and written here in their order, so the bytes are the same as
+        // coding the rows one after another.
+        const int32_t bands = (height + kBandRows - 1) / kBandRows;
+        const int32_t threads = TileWorkerCount() > 0 ? TileWorkerCount() : std::max(1, QThread::idealThreadCount());
+        const int64_t bandBytes = (Coded ? rowBytes + CodedRowRoom(rowBytes) : rowBytes) * kBandRows;
+        const int32_t window = static_cast<int32_t>(
+            std::clamp<int64_t>(kBandWindowBytes / bandBytes, 1, int64_t(threads) * kBandsPerThread));
+        std::vector<TPixelBand> pending(static_cast<size_t>(std::min(window, bands)));
         TCVDRowProgress progress(Progress, height, 20);
-        for (int32_t y = 0; y < height; ++y) {
-            access.ReadRow(0, y, width, row.data());
-            if (Coded) {
-                int64_t outSize = 0;
-                codec->EncodeRow(row.data(), coded.data(), outSize, width);
-                Stream.I32(static_cast<int32_t>(outSize));
-                Stream.Write(coded.data(), outSize);
-            } else {
-                Stream.Write(row.data(), rowBytes);
+        for (int32_t first = 0; first < bands; first += window) {
+            const int32_t count = std::min(window, bands - first);
+            RunTileJobs(count, [&](int32_t i) {
+                const int32_t top = (first + i) * kBandRows;
+                PrepareBand(pending[size_t(i)], Bitmap, top, std::min(kBandRows, height - top), Coded);
+            });
+            for (int32_t i = 0; i < count; ++i) {
+                const TBandBuffer& out = *pending[size_t(i)].Out;
+                Stream.Write(out.Data.get(), out.Size);
+                const int32_t rows = std::min(kBandRows, height - (first + i) * kBandRows);
+                for (int32_t y = 0; y < rows; ++y)
+                    progress.Row();
             }
-            progress.Row();
         }
     }
     Stream.EndBlock(header, BlockId);

@@ -4,6 +4,8 @@
 #include "engine/FGE_BitmapDataAccess.h"
 #include "engine/FGE_Document.h"
 #include "engine/FGE_Impasto.h"
+#include "engine/FGE_TileWorkers.h"
+#include "files/CVDCodec.h"
 #include "foundation/AppEnvironment.h"
 #include "history/EventBrushDataExEvent.h"
 #include "history/EventMouseEvent.h"
@@ -103,6 +105,68 @@ std::vector<uint32_t> BlockIds(const QByteArray& file)
         bytes.Skip(bytes.U32());
     }
     return ids;
+}
+
+// Pixel blocks are read and coded a band of rows at a time on the tile
+// workers: whatever the number of workers, every pixel block holds the rows
+// coded one after another from the top, each after its coded size.
+TEST_F(CVDFilesTest, PixelBlocksHoldEveryRowCodedInOrderWhateverTheWorkers)
+{
+    TCVDDocument doc(150, 333, 72);
+    TCVDocumentContext* c = doc.Context();
+    ASSERT_TRUE(AddBackgroundLayer(c, QStringLiteral("Hintergrund"), 0x405060));
+    Paint(Layer(doc, 0)->Bitmap(), 1);
+    AddBitmapLayer(c, QStringLiteral("Farbe"), 150, 333, pfRGBA, 0, -1, 255, 0, bmBlend, false);
+    TCVLayer* colour = GetActiveLayer(c);
+    Paint(colour->Bitmap(), 2);
+    colour->AllocateImpasto();
+    Paint(colour->ReliefBitmap(), 3);
+    const std::vector<TFGEBitmap*> expectedMaps = {Layer(doc, 0)->Bitmap(), colour->Bitmap(),
+                                                   colour->ReliefBitmap()};
+    const std::vector<int32_t> layerIndex = {0, 1, 1};
+
+    const int32_t savedWorkers = TileWorkerCount();
+    std::vector<QByteArray> files;
+    for (const int32_t workers : {1, 2, 5}) {
+        SetTileWorkerCount(workers);
+        TCVDv5FileWriter writer(QString(), &doc);
+        files.push_back(SaveToBytes(writer));
+    }
+    SetTileWorkerCount(savedWorkers);
+    EXPECT_EQ(files[1], files[0]);
+    EXPECT_EQ(files[2], files[0]);
+
+    // The layer pixel blocks in order, each rebuilt row by row.
+    TCVDBytes bytes(files[0]);
+    bytes.Seek(24);
+    size_t map = 0;
+    while (bytes.Left() >= 8) {
+        const uint32_t id = bytes.U32();
+        const uint32_t size = bytes.U32();
+        const QByteArray payload = files[0].mid(qsizetype(bytes.Position()), qsizetype(size));
+        bytes.Skip(size);
+        if (id != 1008)
+            continue;
+        ASSERT_LT(map, expectedMaps.size());
+        TFGEBitmap* bitmap = expectedMaps[map];
+        const int32_t index = layerIndex[map++];
+        SCOPED_TRACE(map);
+        const Bytes pixels = ReadAll(bitmap);
+        const size_t rowBytes = size_t(bitmap->Width()) * bitmap->BytesPerPixel();
+        TCVDRLEDecoder codec(CodecBitsForFormat(bitmap->Format()));
+        TFileBytes expected;
+        expected.I32(index).U8(FormatToPixelCode(bitmap->Format())).U8(1).I32(int32_t(pixels.size())).U8(1);
+        std::vector<uint8_t> coded(rowBytes * 2);
+        for (int32_t y = 0; y < bitmap->Height(); ++y) {
+            int64_t codedSize = 0;
+            codec.EncodeRow(pixels.data() + rowBytes * size_t(y), coded.data(), codedSize, bitmap->Width());
+            expected.I32(int32_t(codedSize))
+                .Raw(QByteArray(reinterpret_cast<const char*>(coded.data()), qsizetype(codedSize)));
+        }
+        EXPECT_EQ(payload.size(), expected.Data.size());
+        EXPECT_TRUE(payload == expected.Data);
+    }
+    EXPECT_EQ(map, expectedMaps.size());
 }
 
 TEST_F(CVDFilesTest, CompatibilityFormHasTheOlderBlocksInPlaceOfTheComposite)
