@@ -6,6 +6,7 @@
 #include "engine/FGE_Core.h"
 #include "engine/FGE_Document.h"
 #include "engine/FGE_ImageProjection.h"
+#include "engine/FGE_Pagging.h"
 #include "operations/PaintFormHelper.h"
 
 #include <memory>
@@ -88,6 +89,13 @@ void RenderInto(TCVDocumentContext* viewer, Target* target, uint8_t targetFormat
     TTileManager* tiles = composite.Projection->GetFullTiles();
     if (!tiles)
         return;
+    // The composite's tiles are made on the tile workers before they are
+    // drawn, rather than one after another as the drawing reaches them, when
+    // they all stay in memory until then; otherwise the drawing makes them.
+    const uint64_t limit = PagingGetLimit();
+    const uint64_t bytes = uint64_t(tiles->Width) * uint64_t(tiles->Height) * uint64_t(tiles->BytesPerPixel);
+    if (limit == 0 || bytes <= limit / 4)
+        TFGEImageProjection::PrepareTiles(tiles, {0, 0, tiles->Width, tiles->Height});
     std::unique_ptr<TFGEBitmap> source(TFGEBitmap::CreateOnTiles(tiles));
     TFGEDrawRecord record;
     record.SourceRect = {0, 0, tiles->Width, tiles->Height};

@@ -3,7 +3,28 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+// How much is written between two hand-overs to the disk.
+constexpr qint64 kWriteBackStep = qint64(8) << 20;
+}
+
+qint64 TCVSaveFile::writeData(const char* data, qint64 len)
+{
+    const qint64 written = QSaveFile::writeData(data, len);
+    if (written > 0)
+        FWritten += written;
+    if (FWritten - FWrittenBack >= kWriteBackStep) {
+        // Starts the disk writing the bytes that reached the file, without
+        // waiting for it; errors show at the sync in Commit().
+        if (const int fd = handle(); fd >= 0)
+            ::sync_file_range(fd, FWrittenBack, 0, SYNC_FILE_RANGE_WRITE);
+        FWrittenBack = FWritten;
+    }
+    return written;
+}
 
 bool TCVSaveFile::Commit()
 {

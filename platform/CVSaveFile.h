@@ -21,6 +21,15 @@ public:
     // filled while the last buffer was written) and would put an empty or
     // cut file in place of the old one.
     bool commit() = delete;
+
+protected:
+    // Hands what was written so far to the disk every few megabytes, so that
+    // a large file is mostly on the disk when Commit() syncs it.
+    qint64 writeData(const char* data, qint64 len) override;
+
+private:
+    qint64 FWritten = 0;
+    qint64 FWrittenBack = 0;
 };
 
 // Saves the bytes whole through TCVSaveFile. On failure the old file is kept,
