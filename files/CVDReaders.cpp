@@ -4,11 +4,13 @@
 #include "engine/FGE_BitmapDataAccess.h"
 #include "engine/FGE_Document.h"
 #include "engine/FGE_Impasto.h"
+#include "engine/FGE_TileWorkers.h"
 #include "files/CVDCodec.h"
 #include "foundation/AppEnvironment.h"
 #include "history/StoredSelectionLib.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <zlib.h>
 
@@ -157,6 +159,75 @@ void ReadWholeRows(TRows&& Rows)
 
 // --- shared block routines ------------------------------------------------------------
 
+namespace {
+
+// Coded rows are decoded a band at a time on the tile workers: a band is a
+// row of tiles, so no two workers write the same tile. The coded bytes of a
+// window of bands are read here in file order first.
+constexpr int32_t kBandRows = 64;
+constexpr int32_t kBandsPerThread = 2;
+constexpr int64_t kBandWindowBytes = int64_t(96) << 20;
+
+struct TCodedBand {
+    std::vector<uint8_t> Coded;
+    std::vector<int64_t> Ends;  // where each packet's bytes end in Coded
+    std::vector<uint8_t> Raw;
+};
+
+void ReadCodedBands(TCVDInput& Stream, TFGEBitmap* Target, TCVDRowProgress& Progress, int64_t RowsPerPacket)
+{
+    const int32_t width = Target->Width();
+    const int32_t height = Target->Height();
+    const int64_t rowBytes = int64_t(width) * Target->BytesPerPixel();
+    const int32_t bits = CodecBitsForFormat(Target->Format());
+    const int32_t bands = (height + kBandRows - 1) / kBandRows;
+    const int32_t threads = TileWorkerCount() > 0 ? TileWorkerCount() : std::max(1, QThread::idealThreadCount());
+    const int32_t window = static_cast<int32_t>(
+        std::clamp<int64_t>(kBandWindowBytes / (rowBytes * 3 * kBandRows), 1, int64_t(threads) * kBandsPerThread));
+    std::vector<TCodedBand> pending(static_cast<size_t>(std::min(window, bands)));
+    for (int32_t first = 0; first < bands; first += window) {
+        const int32_t count = std::min(window, bands - first);
+        for (int32_t i = 0; i < count; ++i) {
+            TCodedBand& band = pending[size_t(i)];
+            band.Coded.clear();
+            band.Ends.clear();
+            const int32_t top = (first + i) * kBandRows;
+            for (int32_t y = top; y < std::min(top + kBandRows, height); y += int32_t(RowsPerPacket)) {
+                const int64_t rows = std::min<int64_t>(RowsPerPacket, height - y);
+                const int64_t coded = ReadCodedCount(Stream, rowBytes * rows);
+                if (coded > Stream.Left())
+                    BadSize("coded rows run past the block");
+                const size_t start = band.Coded.size();
+                band.Coded.resize(start + static_cast<size_t>(coded));
+                Stream.Read(band.Coded.data() + start, coded);
+                band.Ends.push_back(static_cast<int64_t>(band.Coded.size()));
+            }
+        }
+        RunTileJobs(count, [&](int32_t i) {
+            TCodedBand& band = pending[size_t(i)];
+            const int32_t top = (first + i) * kBandRows;
+            const int32_t rows = std::min(kBandRows, height - top);
+            band.Raw.resize(static_cast<size_t>(rowBytes * rows));
+            TCVDRLEDecoder codec(bits);
+            int64_t begin = 0;
+            for (size_t k = 0; k < band.Ends.size(); ++k) {
+                const int64_t packetRows = std::min<int64_t>(RowsPerPacket, rows - int64_t(k) * RowsPerPacket);
+                const uint8_t* source = band.Coded.data() + begin;
+                codec.DecodeRow(source, band.Raw.data() + int64_t(k) * RowsPerPacket * rowBytes,
+                                int64_t(width) * packetRows, band.Ends[k] - begin);
+                begin = band.Ends[k];
+            }
+            TFGEBitmapDataAccess access(Target, 0);
+            access.WriteRect(0, top, width - 1, top + rows - 1, width, band.Raw.data());
+        });
+        for (int32_t i = 0; i < count; ++i)
+            for (int32_t y = 0; y < std::min(kBandRows, height - (first + i) * kBandRows); ++y)
+                Progress.Row();
+    }
+}
+
+}  // namespace
+
 static void ReadPixelBlockRows(TCVDInput& Stream, TFGEBitmap* Target, uint8_t Compression,
                                const std::function<void()>& Progress, uint8_t RowsPerPacket)
 {
@@ -181,6 +252,10 @@ static void ReadPixelBlockRows(TCVDInput& Stream, TFGEBitmap* Target, uint8_t Co
     }
     if (RowsPerPacket == 0)
         BadSize("no rows per packet");
+    if (kBandRows % rowsPerPacket == 0 && height > rowsPerPacket) {
+        ReadCodedBands(Stream, Target, progress, rowsPerPacket);
+        return;
+    }
     TCVDRLEDecoder codec(CodecBitsForFormat(Target->Format()));
     const int64_t chunkRows = std::min<int64_t>(rowsPerPacket, height);
     std::vector<uint8_t> raw(static_cast<size_t>(rowBytes * chunkRows));

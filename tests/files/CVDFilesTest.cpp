@@ -110,7 +110,7 @@ std::vector<uint32_t> BlockIds(const QByteArray& file)
 // Pixel blocks are read and coded a band of rows at a time on the tile
 // workers: whatever the number of workers, every pixel block holds the rows
 // coded one after another from the top, each after its coded size.
-TEST_F(CVDFilesTest, PixelBlocksHoldEveryRowCodedInOrderWhateverTheWorkers)
+TEST_F(CVDFilesTest, PixelBlocksHoldEveryRowCodedInOrderAndReadBackWhateverTheWorkers)
 {
     TCVDDocument doc(150, 333, 72);
     TCVDocumentContext* c = doc.Context();
@@ -167,6 +167,20 @@ TEST_F(CVDFilesTest, PixelBlocksHoldEveryRowCodedInOrderWhateverTheWorkers)
         EXPECT_TRUE(payload == expected.Data);
     }
     EXPECT_EQ(map, expectedMaps.size());
+
+    // Read back a band at a time on the workers: the same pixels; cut inside
+    // the coloured layer's rows, nothing opens.
+    for (const int32_t workers : {1, 5}) {
+        SCOPED_TRACE(workers);
+        SetTileWorkerCount(workers);
+        TLoadResult loaded = LoadBytes(files[0]);
+        ASSERT_TRUE(loaded.Success);
+        EXPECT_EQ(ReadAll(Layer(*loaded.Document, 0)->Bitmap()), ReadAll(expectedMaps[0]));
+        EXPECT_EQ(ReadAll(Layer(*loaded.Document, 1)->Bitmap()), ReadAll(expectedMaps[1]));
+        EXPECT_EQ(ReadAll(Layer(*loaded.Document, 1)->ReliefBitmap()), ReadAll(expectedMaps[2]));
+        EXPECT_FALSE(LoadBytes(files[0].left(files[0].size() * 2 / 3)).Success);
+    }
+    SetTileWorkerCount(savedWorkers);
 }
 
 TEST_F(CVDFilesTest, CompatibilityFormHasTheOlderBlocksInPlaceOfTheComposite)
