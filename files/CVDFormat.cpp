@@ -1,8 +1,10 @@
 #include "files/CVDFormat.h"
 
+#include "engine/FGE_TileWorkers.h"
 #include "platform/Win1252Codec.h"
 
 #include <QIODevice>
+#include <QThread>
 
 #include <algorithm>
 #include <bit>
@@ -258,4 +260,13 @@ QByteArray MakeFileHeader(uint8_t Version, int32_t First, int32_t Second, int32_
     header.I32(Field16);
     header.U32(Field20);
     return header.Data();
+}
+
+int32_t CVDBandWindow(int64_t bandBytes)
+{
+    constexpr int64_t kBandsPerThread = 2;
+    constexpr int64_t kWindowBytes = int64_t(96) << 20;
+    const int64_t threads = TileWorkerCount() > 0 ? TileWorkerCount() : std::max(1, QThread::idealThreadCount());
+    return static_cast<int32_t>(std::clamp<int64_t>(kWindowBytes / std::max<int64_t>(bandBytes, 1), 1,
+                                                    threads * kBandsPerThread));
 }

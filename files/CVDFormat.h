@@ -207,6 +207,15 @@ private:
     QIODevice* FDevice;
 };
 
+// Pixel rows are read or coded a band at a time on the tile workers, and the
+// bands go to or come from the file in their order. A band is a row of tiles,
+// so no two workers touch the same tile.
+inline constexpr int32_t kCVDBandRows = 64;
+// The bands worked on at once: a few per thread, and no more than about
+// 96 MiB of them whatever the document's width (bandBytes: what one band
+// needs in memory).
+int32_t CVDBandWindow(int64_t bandBytes);
+
 // Calls a progress routine once every (rows div parts) rows.
 class TCVDRowProgress {
 public:

@@ -10,7 +10,6 @@
 #include "history/StoredSelectionLib.h"
 
 #include <QFile>
-#include <QThread>
 
 #include <zlib.h>
 
@@ -161,12 +160,8 @@ void ReadWholeRows(TRows&& Rows)
 
 namespace {
 
-// Coded rows are decoded a band at a time on the tile workers: a band is a
-// row of tiles, so no two workers write the same tile. The coded bytes of a
-// window of bands are read here in file order first.
-constexpr int32_t kBandRows = 64;
-constexpr int32_t kBandsPerThread = 2;
-constexpr int64_t kBandWindowBytes = int64_t(96) << 20;
+// Coded rows are decoded a band at a time on the tile workers; the coded
+// bytes of a window of bands are read here in file order first.
 
 struct TCodedBand {
     std::vector<uint8_t> Coded;
@@ -180,10 +175,8 @@ void ReadCodedBands(TCVDInput& Stream, TFGEBitmap* Target, TCVDRowProgress& Prog
     const int32_t height = Target->Height();
     const int64_t rowBytes = int64_t(width) * Target->BytesPerPixel();
     const int32_t bits = CodecBitsForFormat(Target->Format());
-    const int32_t bands = (height + kBandRows - 1) / kBandRows;
-    const int32_t threads = TileWorkerCount() > 0 ? TileWorkerCount() : std::max(1, QThread::idealThreadCount());
-    const int32_t window = static_cast<int32_t>(
-        std::clamp<int64_t>(kBandWindowBytes / (rowBytes * 3 * kBandRows), 1, int64_t(threads) * kBandsPerThread));
+    const int32_t bands = (height + kCVDBandRows - 1) / kCVDBandRows;
+    const int32_t window = CVDBandWindow(rowBytes * 3 * kCVDBandRows);
     std::vector<TCodedBand> pending(static_cast<size_t>(std::min(window, bands)));
     for (int32_t first = 0; first < bands; first += window) {
         const int32_t count = std::min(window, bands - first);
@@ -191,8 +184,8 @@ void ReadCodedBands(TCVDInput& Stream, TFGEBitmap* Target, TCVDRowProgress& Prog
             TCodedBand& band = pending[size_t(i)];
             band.Coded.clear();
             band.Ends.clear();
-            const int32_t top = (first + i) * kBandRows;
-            for (int32_t y = top; y < std::min(top + kBandRows, height); y += int32_t(RowsPerPacket)) {
+            const int32_t top = (first + i) * kCVDBandRows;
+            for (int32_t y = top; y < std::min(top + kCVDBandRows, height); y += int32_t(RowsPerPacket)) {
                 const int64_t rows = std::min<int64_t>(RowsPerPacket, height - y);
                 const int64_t coded = ReadCodedCount(Stream, rowBytes * rows);
                 if (coded > Stream.Left())
@@ -205,8 +198,8 @@ void ReadCodedBands(TCVDInput& Stream, TFGEBitmap* Target, TCVDRowProgress& Prog
         }
         RunTileJobs(count, [&](int32_t i) {
             TCodedBand& band = pending[size_t(i)];
-            const int32_t top = (first + i) * kBandRows;
-            const int32_t rows = std::min(kBandRows, height - top);
+            const int32_t top = (first + i) * kCVDBandRows;
+            const int32_t rows = std::min(kCVDBandRows, height - top);
             band.Raw.resize(static_cast<size_t>(rowBytes * rows));
             TCVDRLEDecoder codec(bits);
             int64_t begin = 0;
@@ -221,7 +214,7 @@ void ReadCodedBands(TCVDInput& Stream, TFGEBitmap* Target, TCVDRowProgress& Prog
             access.WriteRect(0, top, width - 1, top + rows - 1, width, band.Raw.data());
         });
         for (int32_t i = 0; i < count; ++i)
-            for (int32_t y = 0; y < std::min(kBandRows, height - (first + i) * kBandRows); ++y)
+            for (int32_t y = 0; y < std::min(kCVDBandRows, height - (first + i) * kCVDBandRows); ++y)
                 Progress.Row();
     }
 }
@@ -252,7 +245,7 @@ static void ReadPixelBlockRows(TCVDInput& Stream, TFGEBitmap* Target, uint8_t Co
     }
     if (RowsPerPacket == 0)
         BadSize("no rows per packet");
-    if (kBandRows % rowsPerPacket == 0 && height > rowsPerPacket) {
+    if (kCVDBandRows % rowsPerPacket == 0 && height > rowsPerPacket) {
         ReadCodedBands(Stream, Target, progress, rowsPerPacket);
         return;
     }

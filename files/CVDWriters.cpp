@@ -13,7 +13,6 @@
 #include "platform/Win1252Codec.h"
 
 #include <QFileInfo>
-#include <QThread>
 
 #include <zlib.h>
 
@@ -101,13 +100,6 @@ private:
 
 namespace {
 
-// Rows are read and coded a band at a time: one band is a row of tiles, so
-// each tile is locked once per band rather than once per row.
-constexpr int32_t kBandRows = 64;
-// The bands coded ahead of the writer at most: a few per thread, and no more
-// than this many bytes of them, whatever the document's width.
-constexpr int32_t kBandsPerThread = 2;
-constexpr int64_t kBandWindowBytes = int64_t(96) << 20;
 
 // A buffer that keeps its memory between bands and never clears it.
 struct TBandBuffer {
@@ -186,23 +178,20 @@ void WritePixelBlock(TCVDOutput& Stream, uint32_t BlockId, int32_t Index, const 
         // Bands are read and coded on the tile workers, a window of them at a
         // time, and written here in their order, so the bytes are the same as
         // coding the rows one after another.
-        const int32_t bands = (height + kBandRows - 1) / kBandRows;
-        const int32_t threads = TileWorkerCount() > 0 ? TileWorkerCount() : std::max(1, QThread::idealThreadCount());
-        const int64_t bandBytes = (Coded ? rowBytes + CodedRowRoom(rowBytes) : rowBytes) * kBandRows;
-        const int32_t window = static_cast<int32_t>(
-            std::clamp<int64_t>(kBandWindowBytes / bandBytes, 1, int64_t(threads) * kBandsPerThread));
+        const int32_t bands = (height + kCVDBandRows - 1) / kCVDBandRows;
+        const int32_t window = CVDBandWindow((Coded ? rowBytes + CodedRowRoom(rowBytes) : rowBytes) * kCVDBandRows);
         std::vector<TPixelBand> pending(static_cast<size_t>(std::min(window, bands)));
         TCVDRowProgress progress(Progress, height, 20);
         for (int32_t first = 0; first < bands; first += window) {
             const int32_t count = std::min(window, bands - first);
             RunTileJobs(count, [&](int32_t i) {
-                const int32_t top = (first + i) * kBandRows;
-                PrepareBand(pending[size_t(i)], Bitmap, top, std::min(kBandRows, height - top), Coded);
+                const int32_t top = (first + i) * kCVDBandRows;
+                PrepareBand(pending[size_t(i)], Bitmap, top, std::min(kCVDBandRows, height - top), Coded);
             });
             for (int32_t i = 0; i < count; ++i) {
                 const TBandBuffer& out = *pending[size_t(i)].Out;
                 Stream.Write(out.Data.get(), out.Size);
-                const int32_t rows = std::min(kBandRows, height - (first + i) * kBandRows);
+                const int32_t rows = std::min(kCVDBandRows, height - (first + i) * kCVDBandRows);
                 for (int32_t y = 0; y < rows; ++y)
                     progress.Row();
             }
