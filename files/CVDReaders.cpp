@@ -162,7 +162,6 @@ namespace {
 
 // Coded rows are decoded a band at a time on the tile workers; the coded
 // bytes of a window of bands are read here in file order first.
-
 struct TCodedBand {
     std::vector<uint8_t> Coded;
     std::vector<int64_t> Ends;  // where each packet's bytes end in Coded

@@ -100,7 +100,6 @@ private:
 
 namespace {
 
-
 // A buffer that keeps its memory between bands and never clears it.
 struct TBandBuffer {
     std::unique_ptr<uint8_t[]> Data;
