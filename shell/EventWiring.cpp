@@ -643,8 +643,8 @@ void InstallEventWiring()
         if (holder == nullptr)
             return records;
         records.reserve(size_t(holder->Count()));
-        for (const TCVEventRecord& record : holder->Records())
-            records.push_back({record.Kind, record.Data});
+        for (const TCVEventRecordView& record : holder->Records())
+            records.push_back({record.Kind, record.ToRecord().Data});
         return records;
     };
     // The fill command names its gradient before its own event.
