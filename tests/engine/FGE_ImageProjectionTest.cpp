@@ -475,3 +475,56 @@ TEST(LevelPyramid, FirstReductionPremultipliesEveryBlock)
             ASSERT_EQ(got[size_t(y) * 128 + x], expect) << x << "," << y;
         }
 }
+
+// What a view shows through a session of zooming and painting: at every
+// scale, after changes made while zoomed out, zoomed in and across the
+// borders of the tiles of every level, the level the view reads holds the
+// pixels a projection made afresh holds, and the pixels this program has
+// always shown (their hash), in colour and in shaded mode.
+TEST(LevelPyramid, AViewShowsTheSamePixelsThroughZoomsAndChanges)
+{
+    struct Step {
+        float scale;
+        TFGERect change;  // painted on the first layer before the view reads
+    };
+    const Step steps[] = {
+        {0.2f, {0, 0, 0, 0}},        {0.2f, {300, 200, 301, 201}},  {0.2f, {127, 60, 131, 61}},
+        {1.0f, {0, 0, 0, 0}},        {1.0f, {500, 300, 650, 390}},  {0.125f, {640, 0, 641, 650}},
+        {0.5f, {63, 63, 65, 65}},    {0.5f, {0, 0, 900, 650}},     {0.07f, {255, 255, 257, 384}},
+        {0.25f, {10, 600, 890, 649}}, {1.0f, {700, 100, 701, 101}}, {0.5f, {128, 128, 256, 256}},
+    };
+    // By render mode: shaded, plain colour.
+    const uint32_t expected[2] = {1937593798u, 4212578506u};
+    for (const uint8_t mode : {uint8_t(1), uint8_t(0)}) {
+        SCOPED_TRACE(testing::Message() << "render mode " << int(mode));
+        const auto doc = SparseDocument();
+        auto* first = static_cast<TFGEBitmapLayer*>(doc->Layers()->GetItem(0));
+        TFGEImpasto model;
+        CurrentImpasto.store(&model);
+        TFGEImageProjection view(doc.get(), pfRGBA);
+        view.SetRenderMode(mode);
+        uint32_t hash = 2166136261u;
+        uint32_t colour = 0x40102030u;
+        for (const Step& step : steps) {
+            if (step.change.Right > step.change.Left) {
+                colour = colour * 1664525u + 1013904223u;
+                FillMapRect(first->Bitmap(), step.change.Left, step.change.Top, step.change.Right, step.change.Bottom,
+                            colour | 0x20000000u);
+                view.InvalidateRect(step.change);
+            }
+            bool reduced = false;
+            TTileManager* shown = view.GetTilesForScale(step.scale, reduced);
+            const std::vector<uint8_t> pixels = LevelPixels(shown);
+            TFGEImageProjection fresh(doc.get(), pfRGBA);
+            fresh.SetRenderMode(mode);
+            bool freshReduced = false;
+            EXPECT_TRUE(LevelPixels(fresh.GetTilesForScale(step.scale, freshReduced)) == pixels)
+                << "scale " << step.scale;
+            EXPECT_EQ(reduced, freshReduced);
+            for (uint8_t byte : pixels)
+                hash = (hash ^ byte) * 16777619u;
+        }
+        CurrentImpasto.store(nullptr);
+        EXPECT_EQ(hash, expected[mode]);
+    }
+}
