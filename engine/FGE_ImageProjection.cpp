@@ -524,6 +524,16 @@ void TFGEImageProjection::EnsurePyramid()
 
 TTileManager* TFGEImageProjection::GetTilesForScale(float scale, bool& reduced)
 {
+    TTileManager* shown = LevelForScale(scale, reduced);
+    // Level 1, when it is the level shown, is brought up to date here
+    // (higher levels bring it up to date as they are made).
+    if (reduced && shown == FPyramid->Levels[1])
+        PyramidRefreshLevel1(FPyramid);
+    return shown;
+}
+
+TTileManager* TFGEImageProjection::LevelForScale(float scale, bool& reduced)
+{
     reduced = false;
     if (!FPyramid)
         EnsurePyramid();
@@ -534,12 +544,8 @@ TTileManager* TFGEImageProjection::GetTilesForScale(float scale, bool& reduced)
         level = PyramidLevelForScale(uint32_t(std::max(FDocument->Width(), 0)),
                                      uint32_t(std::max(FDocument->Height(), 0)), scale);
     TTileManager* shown = PyramidGetLevel(FPyramid, level, reduced);
-    // A view at a reduced scale keeps no full-size picture; level 1, when it
-    // is the level shown, is brought up to date here (higher levels bring it
-    // up to date as they are made).
+    // A view at a reduced scale keeps no full-size picture.
     PyramidKeepLevel0(FPyramid, !reduced);
-    if (reduced && shown == FPyramid->Levels[1])
-        PyramidRefreshLevel1(FPyramid);
     return shown;
 }
 

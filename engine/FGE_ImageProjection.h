@@ -101,8 +101,12 @@ public:
     // Makes the pyramid, or makes it anew when the document's size changed.
     void EnsurePyramid();
     // The tiles to show at a display scale (a reduced level below scale 1
-    // when levels are used); null for a document without pixels.
+    // when levels are used), up to date to be drawn; null for a document
+    // without pixels.
     TTileManager* GetTilesForScale(float scale, bool& reduced);
+    // The same level, for its size and place only: parts of it may still
+    // wait to be made again.
+    TTileManager* LevelForScale(float scale, bool& reduced);
     TTileManager* GetFullTiles();
     // Fills the tiles of a level of this projection under Pixels (level pixels,
     // right and bottom exclusive) that hold no content yet, on the tile
