@@ -643,8 +643,9 @@ void InstallEventWiring()
         if (holder == nullptr)
             return records;
         records.reserve(size_t(holder->Count()));
+        // The bytes stay the holder's (no copy of a long list at a crash).
         for (const TCVEventRecordView& record : holder->Records())
-            records.push_back({record.Kind, record.ToRecord().Data});
+            records.push_back({record.Kind, record.Data});
         return records;
     };
     // The fill command names its gradient before its own event.
