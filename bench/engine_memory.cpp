@@ -5,11 +5,16 @@
 // saving and after reopening. The limit is CORVENNA_BENCH_LIMIT_MIB (512 by
 // default; 1024 for the figures of a 1 GiB limit). Beside it, 999 empty
 // layers on a 1,000 x 1,000 document with the layer palette's thumbnails:
-// empty layers hold no pixel memory.
+// empty layers hold no pixel memory. And a view zoomed out to 1/8 on a
+// document of one and a half times the limit, painted with strokes: the time
+// a stroke takes with the view kept up to date, and the tiles of the
+// full-size picture the view holds.
 #include <benchmark/benchmark.h>
 
 #include "engine/CVLayers.h"
 #include "engine/FGE_BitmapDataAccess.h"
+#include "engine/FGE_ImageProjection.h"
+#include "engine/FGE_TileWorkers.h"
 #include "engine/FGE_MemoryManager.h"
 #include "engine/FGE_TilesCache.h"
 #include "files/CVDReaders.h"
@@ -19,6 +24,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -160,5 +167,101 @@ void BM_EmptyLayers(benchmark::State& state)
     state.counters["rss_growth_MiB"] = peak - base;
 }
 BENCHMARK(BM_EmptyLayers)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// Tiles of a map that hold pixels, resident or swapped out.
+int32_t TilesWithData(TTileManager* m)
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < m->Rows * m->Columns; ++i)
+        if (pTile t = TileManagerExistingTile(m, i))
+            n += TileHoldsData(t);
+    return n;
+}
+
+// What a view showing the level draws of the level rectangle: its tiles are
+// made on the tile workers and read.
+void DrawLevel(TTileManager* level, const TFGERect& pixels)
+{
+    TFGEImageProjection::PrepareTiles(level, pixels);
+    const int32_t c0 = std::max(pixels.Left, 0) >> kTileShift, r0 = std::max(pixels.Top, 0) >> kTileShift;
+    const int32_t c1 = std::min(level->Columns, ((pixels.Right - 1) >> kTileShift) + 1);
+    const int32_t r1 = std::min(level->Rows, ((pixels.Bottom - 1) >> kTileShift) + 1);
+    for (int32_t r = r0; r < r1; ++r)
+        for (int32_t c = c0; c < c1; ++c) {
+            pTile t = TileManagerTileAtCell(level, c, r, true, false);
+            benchmark::DoNotOptimize(t->Data);
+            TileUnlock(t, false);
+        }
+}
+
+// Strokes of size 400 on the top layer of a document of 1.5 times the limit
+// (layers of 4096 x 4096, painted whole), each laid down as 20 dabs of 40 x
+// 400 pixels; after every dab the view at 1/8 is brought up to date as it
+// is redrawn. Counters: the milliseconds a stroke takes, the tiles of the
+// view's full-size picture (level 0) that hold pixels after the first
+// drawing and after the strokes, resident memory and swap.
+void BM_ZoomedOutStrokes(benchmark::State& state)
+{
+    const uint64_t limit = LimitBytes();
+    EnsureLimit();
+    const int64_t layerBytes = int64_t(kSide) * kSide * 4;
+    const int layers = int(3 * int64_t(limit) / (2 * layerBytes)) + 1;
+    constexpr int kStrokes = 40;
+    double strokeMs = 0;
+    int32_t levelZeroDrawn = 0, levelZeroAfter = 0;
+    double rss = 0;
+    int64_t swap = 0;
+    for (auto _ : state) {
+        TCVDDocument doc(kSide, kSide, 72);
+        TCVDocumentContext* c = doc.Context();
+        std::vector<uint32_t> row(kSide);
+        for (int i = 0; i < layers; ++i) {
+            AddBitmapLayer(c, QString(), kSide, kSide, pfRGBA, 0, -1, 255, 0, bmBlend, false);
+            TFGEBitmapDataAccess access(GetActiveLayer(c)->Bitmap(), 0);
+            for (int y = 0; y < kSide; ++y) {
+                for (int x = 0; x < kSide; ++x)
+                    row[size_t(x)] = uint32_t((x * 7 + y * 3 + i) | 0x40000000u);
+                access.WriteRow(0, y, kSide, row.data());
+            }
+        }
+        TFGEImageProjection view(doc.Document(), pfRGBA);
+        view.SetRenderMode(1);
+        bool reduced = false;
+        TTileManager* level = view.GetTilesForScale(0.125f, reduced);
+        DrawLevel(level, {0, 0, level->Width, level->Height});
+        levelZeroDrawn = TilesWithData(view.Pyramid()->Levels[0]);
+
+        TFGEBitmap* top = GetActiveLayer(c)->Bitmap();
+        std::vector<uint32_t> dab(40, 0xFF2050C0u);
+        const auto start = std::chrono::steady_clock::now();
+        for (int s = 0; s < kStrokes; ++s) {
+            const int32_t x0 = (s * 613) % (kSide - 1200), y0 = (s * 397) % (kSide - 400);
+            for (int d = 0; d < 20; ++d) {
+                const TFGERect rect{x0 + 40 * d, y0, x0 + 40 * d + 40, y0 + 400};
+                {
+                    TFGEBitmapDataAccess access(top, 0);
+                    for (int y = rect.Top; y < rect.Bottom; ++y)
+                        access.WriteRow(rect.Left, y, 40, dab.data());
+                }
+                view.InvalidateRect(rect);
+                level = view.GetTilesForScale(0.125f, reduced);
+                DrawLevel(level, {rect.Left >> 3, rect.Top >> 3, (rect.Right + 7) >> 3, (rect.Bottom + 7) >> 3});
+            }
+        }
+        strokeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                   kStrokes;
+        levelZeroAfter = TilesWithData(view.Pyramid()->Levels[0]);
+        rss = ResidentMiB();
+        swap = SwapBytesInUse.load();
+    }
+    state.counters["limit_MiB"] = double(limit >> 20);
+    state.counters["layers"] = layers;
+    state.counters["stroke_ms"] = strokeMs;
+    state.counters["level0_tiles_drawn"] = levelZeroDrawn;
+    state.counters["level0_tiles_after"] = levelZeroAfter;
+    state.counters["rss_MiB"] = rss;
+    state.counters["swap_MiB"] = double(swap) / 1048576.0;
+}
+BENCHMARK(BM_ZoomedOutStrokes)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Recorded events: pointer samples recorded while painting (capture, the
-// one-shot test and the record's block), and the event list of a document
+// one-shot test and the record's block), the memory the event list of a
+// document holds after a number of strokes, and the event list of a document
 // with a million records written into and read back from its block, plain
 // and zlib-compressed.
 
 #include "files/CVDReaders.h"
 #include "files/CVDWriters.h"
+#include "history/EventBrushDataExEvent.h"
 #include "history/EventHolder.h"
 #include "history/EventManager.h"
 #include "history/EventMouseEvent.h"
@@ -12,6 +14,8 @@
 #include <QBuffer>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 namespace {
 
@@ -46,6 +50,50 @@ void BM_RecordPointerStroke(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 1002);
 }
 BENCHMARK(BM_RecordPointerStroke);
+
+// The heap bytes in use, as the C library counts them (mapped blocks
+// included).
+int64_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return int64_t(info.uordblks + info.hblkhd);
+}
+
+// The event list after N strokes as the brush tool records them: its brush
+// record, then a press, 248 moves and a release. The counters give the heap
+// the list holds per pointer sample and in all, and the records it keeps.
+void BM_EventListAfterStrokes(benchmark::State& state)
+{
+    const int32_t strokes = int32_t(state.range(0));
+    constexpr int32_t kMoves = 248;
+    TCVBrushDataExEvent brush;
+    TCVMouseEvent pointer;
+    int64_t held = 0;
+    int32_t records = 0;
+    for (auto _ : state) {
+        TRecordingSetup setup;
+        malloc_trim(0);
+        const int64_t before = HeapInUse();
+        for (int32_t s = 0; s < strokes; ++s) {
+            setup.Holder.AddEvent(&brush);
+            pointer.Capture(4, s, s, 0.5f, 0, 0, 0);
+            setup.Holder.AddEvent(&pointer);
+            for (int32_t i = 1; i <= kMoves; ++i) {
+                pointer.Capture(0, s + i, s + i / 2, float(i) / kMoves, 0, 0, 0);
+                setup.Holder.AddEvent(&pointer);
+            }
+            pointer.Capture(3, s + kMoves, s, 0.0f, 0, 0, 0);
+            setup.Holder.AddEvent(&pointer);
+        }
+        held = HeapInUse() - before;
+        records = setup.Holder.Count();
+    }
+    const double samples = double(strokes) * (kMoves + 2);
+    state.counters["records"] = double(records);
+    state.counters["bytes/sample"] = double(held) / samples;
+    state.counters["MiB"] = double(held) / double(1 << 20);
+}
+BENCHMARK(BM_EventListAfterStrokes)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void FillMillion(TCVEventHolder& holder)
 {

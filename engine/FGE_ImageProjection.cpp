@@ -79,6 +79,22 @@ bool IsReducedLevel(const TTileManager* manager)
     return manager->FillRoutine == DownsampleFromFull || manager->FillRoutine == Downsample;
 }
 
+// The index of a level in its pyramid (0 when it is none of the reduced ones).
+int32_t LevelIndex(const TFGEPyramid* pyramid, const TTileManager* level)
+{
+    for (int32_t i = 1; i <= pyramid->TopLevel; ++i)
+        if (pyramid->Levels[i] == level)
+            return i;
+    return 0;
+}
+
+// The level a reduced level is made from; the pyramid is its fill data.
+TTileManager* LevelBelow(TTileManager* level)
+{
+    auto* pyramid = static_cast<TFGEPyramid*>(level->UserData);
+    return pyramid->Levels[std::max(LevelIndex(pyramid, level) - 1, 0)];
+}
+
 // True when the colour tile at (column, row) of a level of a colour pyramid
 // holds no content yet and is known to come out transparent black: no
 // visible layer paints colour anywhere in its part of the document. Such a
@@ -94,7 +110,7 @@ bool EmptyAndNeedsNoFill(TTileManager* m, int32_t column, int32_t row)
     int32_t halvings = 0;
     TTileManager* level0 = m;
     while (IsReducedLevel(level0)) {
-        level0 = static_cast<TTileManager*>(level0->UserData);
+        level0 = LevelBelow(level0);
         ++halvings;
     }
     if (level0->FillRoutine != RenderTileColor && level0->FillRoutine != RenderTileShaded)
@@ -116,22 +132,16 @@ bool EmptyAndNeedsNoFill(TTileManager* m, int32_t column, int32_t row)
 // are not filled yet, on the tile workers, level by level from level 0 up:
 // each tile is filled on the thread that locks it (level 0 composited from
 // the layers, the others reduced from the level below, which is then ready),
-// and the down-sampling of the tile itself finds its sources ready. `below`
-// is the level under the tile's own, the tile is at cell (c, r).
-void PrepareTilesUnder(TTileManager* below, int32_t c, int32_t r)
+// and the down-sampling of the tile itself finds its sources ready. The tile
+// is at cell (c, r) of `level`. While level 0 is not kept it is left out:
+// each tile of level 1 composites its four level-0 tiles on its own thread
+// and drops them, so that they are never all there at once.
+void PrepareTilesUnder(TFGEPyramid* pyramid, int32_t level, int32_t c, int32_t r)
 {
-    TTileManager* chain[kPyramidMaxLevels];
-    int32_t levels = 0;
-    for (TTileManager* m = below;; m = static_cast<TTileManager*>(m->UserData)) {
-        chain[levels++] = m;
-        if (!IsReducedLevel(m) || levels == kPyramidMaxLevels)
-            break;
-    }
     std::vector<pTile> pending;
-    // chain[levels - 1] is level 0, chain[0] the level just below the tile.
-    for (int32_t k = levels - 1; k >= 0; --k) {
-        TTileManager* m = chain[k];
-        const int32_t halvings = k + 1;
+    for (int32_t k = pyramid->KeepLevel0 ? 0 : 1; k < level; ++k) {
+        TTileManager* m = pyramid->Levels[k];
+        const int32_t halvings = level - k;
         const int32_t c0 = c << halvings, r0 = r << halvings;
         const int32_t c1 = std::min(m->Columns, (c + 1) << halvings);
         const int32_t r1 = std::min(m->Rows, (r + 1) << halvings);
@@ -154,43 +164,133 @@ void PrepareTilesUnder(TTileManager* below, int32_t c, int32_t r)
     }
 }
 
-void DownsampleTile(TTileManager* manager, TTile* tile, TTileManager* source, TRowReducer reduce)
+void RefreshLevel1Tile(TFGEPyramid* pyramid, int32_t index);
+
+// Reduces the quarter (dx, dy) of a tile at cell (c, r) of a reduced level
+// from its tile of the level below; the quarter holds zeros where nothing
+// lies below it. A level-1 tile reduced from level 0 that is not kept drops
+// its level-0 tile afterwards; a level-1 tile read for level 2 is first
+// brought up to date.
+void ReduceQuarter(TFGEPyramid* pyramid, int32_t level, TTile* tile, int32_t c, int32_t r, int32_t dx, int32_t dy,
+                   TRowReducer reduce)
 {
+    TTileManager* source = pyramid->Levels[level - 1];
     const int bpp = tile->BytesPerPixel;
     const std::ptrdiff_t dstride = std::ptrdiff_t(tile->Width) * bpp;
-    int32_t c = 0, r = 0;
-    TileManagerCellOfTile(manager, tile, c, r);
-    // Nothing to spread out inside a job: its tiles below are ready.
-    if (!InTileJob())
-        PrepareTilesUnder(source, c, r);
-    std::memset(tile->Data, 0, tile->Size);
-    for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 2; ++dx) {
-            if (EmptyAndNeedsNoFill(source, 2 * c + dx, 2 * r + dy))
-                continue;  // a quarter of zeros
-            pTile s = TileManagerTileAtCell(source, 2 * c + dx, 2 * r + dy, true, false);
-            if (!s)
-                continue;  // outside the grid
-            const std::ptrdiff_t sstride = std::ptrdiff_t(s->Width) * bpp;
-            const int32_t qx = 32 * dx, qy = 32 * dy;
-            const int32_t w = std::min<int32_t>(s->Width / 2, tile->Width - qx);
-            const int32_t h = std::min<int32_t>(s->Height / 2, tile->Height - qy);
-            for (int32_t y = 0; y < h; ++y) {
-                const uint8_t* s0 = s->Data + 2 * y * sstride;
-                reduce(s0, s0 + sstride, tile->Data + (qy + y) * dstride + std::ptrdiff_t(qx) * bpp, w);
-            }
-            TileUnlock(s, false);
-        }
+    const int32_t qx = 32 * dx, qy = 32 * dy;
+    const int32_t column = 2 * c + dx, row = 2 * r + dy;
+    if (qx >= tile->Width || qy >= tile->Height)
+        return;
+    const int32_t qw = std::min<int32_t>(32, tile->Width - qx), qh = std::min<int32_t>(32, tile->Height - qy);
+    for (int32_t y = 0; y < qh; ++y)
+        std::memset(tile->Data + (qy + y) * dstride + std::ptrdiff_t(qx) * bpp, 0, size_t(qw) * bpp);
+    if (column >= source->Columns || row >= source->Rows || EmptyAndNeedsNoFill(source, column, row))
+        return;  // a quarter of zeros
+    const int32_t index = row * source->Columns + column;
+    if (level == 2 && !pyramid->KeepLevel0)
+        RefreshLevel1Tile(pyramid, index);
+    pTile s = TileManagerGetTile(source, index, true, false);
+    const std::ptrdiff_t sstride = std::ptrdiff_t(s->Width) * bpp;
+    const int32_t w = std::min<int32_t>(s->Width / 2, qw);
+    const int32_t h = std::min<int32_t>(s->Height / 2, qh);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* s0 = s->Data + 2 * y * sstride;
+        reduce(s0, s0 + sstride, tile->Data + (qy + y) * dstride + std::ptrdiff_t(qx) * bpp, w);
+    }
+    TileUnlock(s, false);
+    if (level == 1 && !pyramid->KeepLevel0) {
+        pTile done = TileManagerExistingTile(source, index);
+        if (done && done->LockCount.load() == 0)
+            TileManagerInvalidateTile(source, index);
+    }
 }
 
-TRowReducer PlainReducer(int bpp)
+TRowReducer ReducerOf(int32_t level, int bpp)
 {
+    // Level 1 premultiplies colour, which then averages like any channel.
+    if (level == 1 && bpp == 4)
+        return PremultiplyRow;
     switch (bpp) {
     case 1: return AverageRow<1>;
     case 3: return AverageRow<3>;
     case 4: return AverageRow<4>;
     default: return nullptr;
     }
+}
+
+void DownsampleTile(TTileManager* manager, TTile* tile, TFGEPyramid* pyramid)
+{
+    const int32_t level = LevelIndex(pyramid, manager);
+    const TRowReducer reduce = ReducerOf(level, tile->BytesPerPixel);
+    if (level == 0 || !reduce)
+        return;
+    int32_t c = 0, r = 0;
+    TileManagerCellOfTile(manager, tile, c, r);
+    // Nothing to spread out inside a job: its tiles below are ready.
+    if (!InTileJob())
+        PrepareTilesUnder(pyramid, level, c, r);
+    std::memset(tile->Data, 0, tile->Size);
+    for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx)
+            ReduceQuarter(pyramid, level, tile, c, r, dx, dy, reduce);
+}
+
+// Makes the stale quarters of the level-1 tile at the index again.
+void RefreshLevel1Tile(TFGEPyramid* pyramid, int32_t index)
+{
+    uint8_t& stale = pyramid->StaleQuarters[size_t(index)];
+    if (stale == 0)
+        return;
+    const uint8_t quarters = stale;
+    stale = 0;
+    TTileManager* level1 = pyramid->Levels[1];
+    pTile existing = TileManagerExistingTile(level1, index);
+    if (!existing || !existing->Valid.load())
+        return;  // made whole when read
+    const TRowReducer reduce = ReducerOf(1, level1->BytesPerPixel);
+    pTile t = TileManagerGetTile(level1, index, true, true);
+    const int32_t c = index % level1->Columns, r = index / level1->Columns;
+    for (int32_t q = 0; q < 4; ++q)
+        if (quarters & (1 << q))
+            ReduceQuarter(pyramid, 1, t, c, r, q & 1, q >> 1, reduce);
+    TileUnlock(t, true);
+}
+
+// Marks the quarters of the level-1 tiles over level-0 pixels x..x2, y..y2
+// (inclusive) stale. A tile not made yet needs no mark; a tile stale in every
+// quarter is dropped instead, to be made whole when read.
+void MarkLevel1Stale(TFGEPyramid* pyramid, int32_t x, int32_t y, int32_t x2, int32_t y2)
+{
+    TTileManager* level0 = pyramid->Levels[0];
+    TTileManager* level1 = pyramid->Levels[1];
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    x2 = std::min(x2, level0->Width - 1);
+    y2 = std::min(y2, level0->Height - 1);
+    if (x > x2 || y > y2)
+        return;
+    const int32_t c0 = x >> kTileShift, c1 = x2 >> kTileShift, r0 = y >> kTileShift, r1 = y2 >> kTileShift;
+    for (int32_t r = r0 >> 1; r <= r1 >> 1 && r < level1->Rows; ++r)
+        for (int32_t c = c0 >> 1; c <= c1 >> 1 && c < level1->Columns; ++c) {
+            const int32_t index = r * level1->Columns + c;
+            const pTile tile = TileManagerExistingTile(level1, index);
+            if (!tile || !tile->Valid.load())
+                continue;
+            uint8_t& stale = pyramid->StaleQuarters[size_t(index)];
+            uint8_t whole = 0;
+            for (int32_t q = 0; q < 4; ++q) {
+                const int32_t column = 2 * c + (q & 1), row = 2 * r + (q >> 1);
+                if (column >= level0->Columns || row >= level0->Rows)
+                    continue;
+                whole |= uint8_t(1 << q);
+                if (column >= c0 && column <= c1 && row >= r0 && row <= r1)
+                    stale |= uint8_t(1 << q);
+            }
+            if (stale == whole) {
+                stale = 0;
+                TileManagerInvalidateTile(level1, index);
+            }
+        }
 }
 
 void ShadeByRelief(TFGEBuffer& colour, const TFGEBuffer& relief, const TFGEImpasto& model)
@@ -256,7 +356,9 @@ int32_t PyramidEnsureLevels(TFGEPyramid* pyramid, int32_t level)
         pyramid->TopLevel = i;
         TTileManager* m = TileManagerCreate(int32_t(wi), int32_t(hi), pyramid->BytesPerPixel);
         pyramid->Levels[i] = m;
-        TileManagerSetFillRoutine(m, i == 1 ? DownsampleFromFull : Downsample, pyramid->Levels[i - 1]);
+        TileManagerSetFillRoutine(m, i == 1 ? DownsampleFromFull : Downsample, pyramid);
+        if (i == 1)
+            pyramid->StaleQuarters.assign(size_t(m->Rows) * size_t(m->Columns), 0);
     }
     return pyramid->TopLevel;
 }
@@ -276,8 +378,12 @@ void PyramidInvalidateRect(TFGEPyramid* pyramid, int32_t x, int32_t y, int32_t w
     // lose the last pixel of a rectangle that starts on an odd coordinate.
     int32_t x2 = x + std::max(width, 1) - 1;
     int32_t y2 = y + std::max(height, 1) - 1;
+    const int32_t x0 = x, y0 = y, x02 = x2, y02 = y2;
     for (int32_t i = 0; i <= pyramid->TopLevel; ++i) {
-        TileManagerInvalidateRect(pyramid->Levels[i], x, y, x2 - x + 1, y2 - y + 1);
+        if (i == 1 && !pyramid->KeepLevel0)
+            MarkLevel1Stale(pyramid, x0, y0, x02, y02);
+        else
+            TileManagerInvalidateRect(pyramid->Levels[i], x, y, x2 - x + 1, y2 - y + 1);
         x >>= 1;
         y >>= 1;
         x2 >>= 1;
@@ -288,6 +394,42 @@ void PyramidInvalidateRect(TFGEPyramid* pyramid, int32_t x, int32_t y, int32_t w
 void PyramidSetRenderer(TFGEPyramid* pyramid, TTileFillRoutine routine, void* data)
 {
     TileManagerSetFillRoutine(pyramid->Levels[0], routine, data);
+}
+
+void PyramidKeepLevel0(TFGEPyramid* pyramid, bool keep)
+{
+    if (!pyramid || pyramid->KeepLevel0 == keep)
+        return;
+    pyramid->KeepLevel0 = keep;
+    TTileManager* level0 = pyramid->Levels[0];
+    if (!keep) {
+        TileManagerInvalidateRect(level0, 0, 0, level0->Width, level0->Height);
+        return;
+    }
+    TTileManager* level1 = pyramid->TopLevel >= 1 ? pyramid->Levels[1] : nullptr;
+    for (size_t i = 0; level1 && i < pyramid->StaleQuarters.size(); ++i)
+        if (pyramid->StaleQuarters[i] != 0) {
+            pyramid->StaleQuarters[i] = 0;
+            TileManagerInvalidateTile(level1, int32_t(i));
+        }
+}
+
+void PyramidRefreshLevel1(TFGEPyramid* pyramid)
+{
+    if (!pyramid || pyramid->TopLevel < 1)
+        return;
+    std::vector<int32_t> stale;
+    for (size_t i = 0; i < pyramid->StaleQuarters.size(); ++i)
+        if (pyramid->StaleQuarters[i] != 0)
+            stale.push_back(int32_t(i));
+    if (stale.empty())
+        return;
+    if (stale.size() == 1 || InTileJob()) {
+        for (int32_t index : stale)
+            RefreshLevel1Tile(pyramid, index);
+        return;
+    }
+    RunTileJobs(int32_t(stale.size()), [&](int32_t i) { RefreshLevel1Tile(pyramid, stale[size_t(i)]); });
 }
 
 // --- fill routines -----------------------------------------------------------
@@ -325,20 +467,14 @@ void RenderTileRelief(TTileManager* manager, TTile* tile, void* document)
     PaintLayers(static_cast<TFGEDocument*>(document), nullptr, &relief, TileRectOf(manager, tile));
 }
 
-void DownsampleFromFull(TTileManager* manager, TTile* tile, void* source)
+void DownsampleFromFull(TTileManager* manager, TTile* tile, void* pyramid)
 {
-    const int bpp = tile->BytesPerPixel;
-    TRowReducer reduce = bpp == 4 ? PremultiplyRow : PlainReducer(bpp);
-    if (reduce)
-        DownsampleTile(manager, tile, static_cast<TTileManager*>(source), reduce);
+    DownsampleTile(manager, tile, static_cast<TFGEPyramid*>(pyramid));
 }
 
-void Downsample(TTileManager* manager, TTile* tile, void* source)
+void Downsample(TTileManager* manager, TTile* tile, void* pyramid)
 {
-    // Premultiplied colour averages like any other channel.
-    TRowReducer reduce = PlainReducer(tile->BytesPerPixel);
-    if (reduce)
-        DownsampleTile(manager, tile, static_cast<TTileManager*>(source), reduce);
+    DownsampleTile(manager, tile, static_cast<TFGEPyramid*>(pyramid));
 }
 
 // --- TFGEImageProjection -----------------------------------------------------
@@ -388,6 +524,16 @@ void TFGEImageProjection::EnsurePyramid()
 
 TTileManager* TFGEImageProjection::GetTilesForScale(float scale, bool& reduced)
 {
+    TTileManager* shown = LevelForScale(scale, reduced);
+    // Level 1, when it is the level shown, is brought up to date here
+    // (higher levels bring it up to date as they are made).
+    if (reduced && shown == FPyramid->Levels[1])
+        PyramidRefreshLevel1(FPyramid);
+    return shown;
+}
+
+TTileManager* TFGEImageProjection::LevelForScale(float scale, bool& reduced)
+{
     reduced = false;
     if (!FPyramid)
         EnsurePyramid();
@@ -397,7 +543,10 @@ TTileManager* TFGEImageProjection::GetTilesForScale(float scale, bool& reduced)
     if (scale < 1.0f && FUseLevels && FDocument)
         level = PyramidLevelForScale(uint32_t(std::max(FDocument->Width(), 0)),
                                      uint32_t(std::max(FDocument->Height(), 0)), scale);
-    return PyramidGetLevel(FPyramid, level, reduced);
+    TTileManager* shown = PyramidGetLevel(FPyramid, level, reduced);
+    // A view at a reduced scale keeps no full-size picture.
+    PyramidKeepLevel0(FPyramid, !reduced);
+    return shown;
 }
 
 void TFGEImageProjection::PrepareTiles(TTileManager* level, const TFGERect& Pixels)

@@ -5,12 +5,19 @@
 // tiles of the level below, again only when read. Tiles stay valid until an
 // image rectangle is reported changed. Reduced levels of a colour pyramid hold
 // premultiplied BGRA.
+//
+// While a view shows a reduced level, level 0 is not kept: its tiles are
+// composited to be reduced into level 1 and dropped right after. A change
+// then marks only the quarters of the level-1 tiles it touches stale; they
+// are made again (from level 0 composited anew) when the view next asks for
+// its level or a tile above them is made, and the rest of those tiles stays.
 
 #include "engine/FGE_TileTypes.h"
 #include "engine/FGE_Types.h"
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class TFGEDocument;
 class TFGEImpasto;
@@ -24,6 +31,12 @@ struct TFGEPyramid {
     uint8_t BytesPerPixel = 0;
     TTileManager* Levels[kPyramidMaxLevels] = {};
     int32_t TopLevel = 0;  // the highest level built so far
+    // False while a reduced level is shown: level 0 is composited only to be
+    // reduced, and changes mark quarters of level 1 stale.
+    bool KeepLevel0 = true;
+    // Per level-1 tile, its stale quarters: bit dx + 2 * dy for the level-0
+    // tile (2 * column + dx, 2 * row + dy) below it.
+    std::vector<uint8_t> StaleQuarters;
 };
 
 // The lighting model the shaded renderer uses; each view makes its own model
@@ -45,6 +58,13 @@ TTileManager* PyramidGetLevel(TFGEPyramid* pyramid, int32_t level, bool& reduced
 // Marks the tiles under the rectangle stale on every level built so far.
 void PyramidInvalidateRect(TFGEPyramid* pyramid, int32_t x, int32_t y, int32_t width, int32_t height);
 void PyramidSetRenderer(TFGEPyramid* pyramid, TTileFillRoutine routine, void* data);
+// Keeps level 0 (true, for a view at full size) or composites it only to be
+// reduced (false, while a reduced level is shown). Giving it up drops the
+// tiles level 0 holds; keeping it again makes the stale level-1 tiles stale
+// whole.
+void PyramidKeepLevel0(TFGEPyramid* pyramid, bool keep);
+// Makes the stale quarters of level 1 again, on the tile workers.
+void PyramidRefreshLevel1(TFGEPyramid* pyramid);
 
 // Fill routines of level 0; the data is the TFGEDocument.
 // Shaded colour: the layers' colour, shaded by their relief under CurrentImpasto.
@@ -53,7 +73,7 @@ void RenderTileShaded(TTileManager* manager, TTile* tile, void* document);
 void RenderTileColor(TTileManager* manager, TTile* tile, void* document);
 // The layers' relief over the neutral relief pixel.
 void RenderTileRelief(TTileManager* manager, TTile* tile, void* document);
-// Fill routines of the reduced levels; the data is the level below.
+// Fill routines of the reduced levels; the data is the pyramid.
 void DownsampleFromFull(TTileManager* manager, TTile* tile, void* source);
 void Downsample(TTileManager* manager, TTile* tile, void* source);
 
@@ -81,14 +101,19 @@ public:
     // Makes the pyramid, or makes it anew when the document's size changed.
     void EnsurePyramid();
     // The tiles to show at a display scale (a reduced level below scale 1
-    // when levels are used); null for a document without pixels.
+    // when levels are used), up to date to be drawn; null for a document
+    // without pixels.
     TTileManager* GetTilesForScale(float scale, bool& reduced);
+    // The same level, for its size and place only: parts of it may still
+    // wait to be made again.
+    TTileManager* LevelForScale(float scale, bool& reduced);
     TTileManager* GetFullTiles();
     // Fills the tiles of a level of this projection under Pixels (level pixels,
     // right and bottom exclusive) that hold no content yet, on the tile
     // workers, so that drawing them afterwards finds them ready.
     static void PrepareTiles(TTileManager* level, const TFGERect& Pixels);
-    // Marks the pyramid's tiles under the image rectangle stale.
+    // Marks the pyramid's tiles under the image rectangle stale; they are
+    // made again when read (see the pyramid above for level 1).
     void InvalidateRect(const TFGERect& rect);
     void BindRenderer();
 

@@ -281,7 +281,7 @@ void ReadEventListBlock(TCVDInput& Stream, TCVEventHolder& Holder)
 {
     Holder.Clear();
     // Read aside and handed over only when the whole list was read.
-    std::vector<TCVEventRecord> Records;
+    TCVEventHolder Records;
     try {
         const uint8_t mode = Stream.U8();
         const int32_t count = Stream.I32();
@@ -315,14 +315,14 @@ void ReadEventListBlock(TCVDInput& Stream, TCVEventHolder& Holder)
                 read(record.Data.data() + done, chunk);
                 done += chunk;
             }
-            Records.push_back(std::move(record));
+            Records.AddRecord(record);
         }
     } catch (...) {
         Holder.Clear();
         throw;
     }
-    for (TCVEventRecord& record : Records)
-        Holder.AddRecord(std::move(record));
+    for (const TCVEventRecordView& record : Records.Records())
+        Holder.AddRecord(record);
 }
 
 // The head of a pixel or mask block; the rows follow.

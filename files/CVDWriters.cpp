@@ -202,7 +202,7 @@ void WritePixelBlock(TCVDOutput& Stream, uint32_t BlockId, int32_t Index, const 
 void WriteEventListBlock(TCVDOutput& Stream, uint32_t BlockId, const TCVEventHolder& Holder,
                          const std::function<void()>& Progress, bool Compressed)
 {
-    const std::vector<TCVEventRecord>& Records = Holder.Records();
+    const TCVEventHolder::TRecordRange Records = Holder.Records();
     const int64_t header = Stream.BeginBlock();
     Stream.U8(Compressed ? 2 : 0);
     Stream.I32(static_cast<int32_t>(Records.size()));
@@ -210,7 +210,7 @@ void WriteEventListBlock(TCVDOutput& Stream, uint32_t BlockId, const TCVEventHol
     std::unique_ptr<TZlibWriter> zip;
     if (Compressed)
         zip = std::make_unique<TZlibWriter>(Stream);
-    for (const TCVEventRecord& record : Records) {
+    for (const TCVEventRecordView& record : Records) {
         TCVDPayload head;
         head.U8(record.Kind);
         head.I32(static_cast<int32_t>(record.Data.size()));

@@ -64,6 +64,35 @@ struct TCVEventRecord
     friend bool operator==(const TCVEventRecord&, const TCVEventRecord&) = default;
 };
 
+// A record as a holder hands it out: its kind and its bytes, which stay the
+// holder's. Data does not own them (it copies them only when changed): the
+// view is good until the holder is cleared, assigned or freed. Keep a record
+// beyond that with ToRecord.
+struct TCVEventRecordView
+{
+    uint8_t Kind = 0;
+    QByteArray Data;
+
+    TCVEventRecordView() = default;
+    TCVEventRecordView(uint8_t kind, const uint8_t* data, uint32_t size)
+        : Kind(kind),
+          Data(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)))
+    {
+    }
+    // A view of bytes the caller keeps (a record, a block).
+    TCVEventRecordView(const TCVEventRecord& record) : Kind(record.Kind), Data(record.Data) {}
+    TCVEventRecordView(uint8_t kind, const QByteArray& data) : Kind(kind), Data(data) {}
+
+    uint32_t Size() const { return uint32_t(Data.size()); }
+    const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(Data.constData()); }
+    // A record with its own copy of the bytes.
+    TCVEventRecord ToRecord() const { return {Kind, QByteArray(Data.constData(), Data.size())}; }
+    friend bool operator==(const TCVEventRecordView& a, const TCVEventRecordView& b)
+    {
+        return a.Kind == b.Kind && a.Data == b.Data;
+    }
+};
+
 class TCVGenericEventObject
 {
 public:

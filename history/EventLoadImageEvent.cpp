@@ -157,11 +157,11 @@ int64_t TCVLoadImageEvent::EmbeddableSize(const QString& fileName)
     return info.st_size <= kLoadImageMaxEmbeddedSize ? int64_t(info.st_size) : 0;
 }
 
-bool TCVLoadImageEvent::EmbedFile(const TCVEventRecord& record, TCVEventRecord& result)
+bool TCVLoadImageEvent::EmbedFile(const TCVEventRecordView& record, TCVEventRecord& result)
 {
     if (record.Kind != ekLoadImage || record.Size() < Size)
         return false;
-    result = record;
+    result = record.ToRecord();
     TCVEventDataReader reader(reinterpret_cast<const uint8_t*>(result.Data.constData()), result.Size());
     const QString path = reader.ReadWideText(255);
     // Bytes a played file brought along stay as they are.

@@ -46,7 +46,7 @@ public:
     // Only a file the user opened in this program in this session is read
     // (NoteOpenedFile); a record that already carries a file keeps those
     // bytes. A path that came in with a received record is never read.
-    static bool EmbedFile(const TCVEventRecord& record, TCVEventRecord& result);
+    static bool EmbedFile(const TCVEventRecordView& record, TCVEventRecord& result);
     // The user opened this file with the program's open command: from now
     // on until the program ends its load records may embed it.
     static void NoteOpenedFile(const QString& fileName);

@@ -78,7 +78,7 @@ bool ValidateEventRecords(const TCVEventHolder& holder)
             objects.try_emplace(kind, std::move(object));
         }
     try {
-        for (const TCVEventRecord& record : holder.Records()) {
+        for (const TCVEventRecordView& record : holder.Records()) {
             const auto found = objects.find(record.Kind);
             if (record.Kind == 0 || found == objects.end() || record.Size() == 0)
                 continue;
@@ -164,7 +164,7 @@ void TCVEventPlayback::Run(const TCVEventPlaybackCallback& callback)
             const uint8_t kind = FHolder->GetRecord(i).Kind;
             {
                 TRecordingOff recordingOff;
-                const TCVEventRecord& record = FHolder->GetRecord(i);
+                const TCVEventRecordView record = FHolder->GetRecord(i);
                 TCVGenericEventObject* object = EventManager->Accessor().FindByKind(record.Kind);
                 EventManager->LastEvent = object;
                 if (record.Kind != 0 && object != nullptr && object->Kind() == record.Kind) {

@@ -179,11 +179,11 @@ uint32_t TCVPresetDataEvent::ContentKey(const TCVPresetContent& content)
     return key;
 }
 
-std::optional<TCVEventRecord> TCVPresetDataEvent::FromPresetInfo(const TCVEventRecord& record,
+std::optional<TCVEventRecord> TCVPresetDataEvent::FromPresetInfo(const TCVEventRecordView& record,
                                                                  std::array<uint32_t, 5>& lastKeys)
 {
     if (record.Kind != ekPresetInfo)
-        return record;
+        return record.ToRecord();
     TCVPresetInfoEvent info;
     info.ReadData(reinterpret_cast<const uint8_t*>(record.Data.constData()), record.Size());
     uint8_t kind = 0;

@@ -73,7 +73,7 @@ public:
     // is; a preset-info record becomes the preset-data record of its preset
     // when that preset's key differs from the last one written for its kind
     // (lastKeys[kind - 1] is then updated), else nothing is written.
-    static std::optional<TCVEventRecord> FromPresetInfo(const TCVEventRecord& record,
+    static std::optional<TCVEventRecord> FromPresetInfo(const TCVEventRecordView& record,
                                                         std::array<uint32_t, 5>& lastKeys);
 
 private:

@@ -232,8 +232,8 @@ QByteArray BuildEventFile(const TCVEventHolder& holder, const TCVEventFileOption
     out.append(reinterpret_cast<const char*>(protection.data()), kEventProtectionSize);
     ++blocks;
 
-    for (const TCVEventRecord& held : holder.Records()) {
-        std::optional<TCVEventRecord> record = held;
+    for (const TCVEventRecordView& held : holder.Records()) {
+        std::optional<TCVEventRecordView> record = held;
         if (held.Kind == ekPresetInfo && held.Size() != 0)
             record = TCVPresetDataEvent::FromPresetInfo(held, lastKeys);
         if (record && options.EmbedFiles && record->Kind == ekLoadImage && record->Size() != 0 &&
@@ -364,7 +364,7 @@ TCVEventFileResult ParseEventFile(const QByteArray& bytes, TCVEventHolder& holde
         }
     }
     // The blocks are shared, not copied.
-    for (const TCVEventRecord& record : read.Records())
+    for (const TCVEventRecordView& record : read.Records())
         holder.AddRecord(record);
     holder.SetProtection(protection, passwordHash);
     return TCVEventFileResult::Ok;

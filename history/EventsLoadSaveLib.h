@@ -67,7 +67,7 @@ struct TCVEventFileServices
     std::function<void()> ProgressStep;
     // A load-image record with the opened file's bytes after its own; the
     // record unchanged when the file cannot be embedded.
-    std::function<TCVEventRecord(const TCVEventRecord& record)> EmbedLoadImageFile;
+    std::function<TCVEventRecord(const TCVEventRecordView& record)> EmbedLoadImageFile;
 };
 
 extern TCVEventFileServices EventFileServices;

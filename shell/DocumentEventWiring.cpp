@@ -191,9 +191,9 @@ void InstallRecorders()
         event.CaptureRun(pluginIndex, profile);
         RecordEvent(&event);
     };
-    EventFileServices.EmbedLoadImageFile = [](const TCVEventRecord& record) {
+    EventFileServices.EmbedLoadImageFile = [](const TCVEventRecordView& record) {
         TCVEventRecord embedded;
-        return TCVLoadImageEvent::EmbedFile(record, embedded) ? embedded : record;
+        return TCVLoadImageEvent::EmbedFile(record, embedded) ? embedded : record.ToRecord();
     };
 }
 

@@ -643,7 +643,8 @@ void InstallEventWiring()
         if (holder == nullptr)
             return records;
         records.reserve(size_t(holder->Count()));
-        for (const TCVEventRecord& record : holder->Records())
+        // The bytes stay the holder's (no copy of a long list at a crash).
+        for (const TCVEventRecordView& record : holder->Records())
             records.push_back({record.Kind, record.Data});
         return records;
     };

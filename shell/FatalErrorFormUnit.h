@@ -42,7 +42,8 @@ struct TCVEventDumpRecord
 };
 
 // The recorded events of an event holder, in order; empty until event
-// recording is wired in.
+// recording is wired in. The records' bytes may be the holder's own: use them
+// before the holder changes.
 extern std::function<std::vector<TCVEventDumpRecord>(TCVEventHolder*)> EventHolderRecords;
 
 // Writes the "CED" event dump; false (nothing written) for no records.

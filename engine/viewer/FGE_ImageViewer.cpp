@@ -379,7 +379,7 @@ TTileManager* TFGECustomImage::ShownLevel(int32_t& Halvings, bool& Reduced)
     Reduced = false;
     if (!FProjection)
         return nullptr;
-    TTileManager* level = FProjection->GetTilesForScale(FScale, Reduced);
+    TTileManager* level = FProjection->LevelForScale(FScale, Reduced);
     if (const TFGEPyramid* pyramid = FProjection->Pyramid())
         for (int32_t i = 0; i < kPyramidMaxLevels; ++i)
             if (pyramid->Levels[i] == level)

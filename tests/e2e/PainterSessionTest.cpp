@@ -32,6 +32,8 @@
 #include "palettes/CVPaletteFrame.h"
 #include "tools/ToolManager.h"
 #include "shell/PaintFormUnit.h"
+#include "foundation/HashLib.h"
+#include "history/EventHolder.h"
 #include "history/UndoRedoManager.h"
 #include "shell/DebugLib.h"
 #include "shell/SessionManager.h"
@@ -568,8 +570,42 @@ private:
     TPaintForm* m_Second = nullptr;
     std::vector<TLayerLook> m_Painted;
     std::vector<uint8_t> m_PaintedComposite;
+    std::vector<TCVEventRecord> m_Recorded;
+    QByteArray m_SavedCvd;
     std::unique_ptr<QPointingDevice> m_Pen;
 };
+
+// The records of a window's event list, each with its own copy of the bytes.
+std::vector<TCVEventRecord> RecordsOf(TPaintForm* window)
+{
+    std::vector<TCVEventRecord> records;
+    const TCVEventHolder* holder = window->EventHolder();
+    for (int32_t i = 0; holder != nullptr && i < holder->Count(); ++i)
+        records.push_back({holder->GetRecord(i).Kind,
+                           QByteArray(holder->GetRecord(i).Data.constData(), holder->GetRecord(i).Data.size())});
+    return records;
+}
+
+// Kind, size and bytes of every record, hashed in order.
+uint32_t HashOfRecords(const std::vector<TCVEventRecord>& records)
+{
+    QByteArray all;
+    for (const TCVEventRecord& record : records) {
+        all.append(char(record.Kind));
+        const uint32_t size = uint32_t(record.Data.size());
+        all.append(reinterpret_cast<const char*>(&size), 4);
+        all.append(record.Data);
+    }
+    uint32_t hash = 0;
+    HashBuffer(all.constData(), all.size(), hash);
+    return hash;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QPoint PainterSession::ViewPoint(TPaintForm* window, QPoint image) const
 {
@@ -788,10 +824,17 @@ void PainterSession::SaveAsCVDAndPNG()
 {
     m_Painted = LayersOf(m_Window);
     m_PaintedComposite = CompositeOf(m_Window);
+    // What the session recorded: the new image, the brush of each stroke and
+    // its pointer samples (mouse and pen), undo and redo, the new layer and
+    // its mode and opacity. The bytes are those the program has always kept.
+    m_Recorded = RecordsOf(m_Window);
+    EXPECT_EQ(m_Recorded.size(), 49u);
+    EXPECT_EQ(HashOfRecords(m_Recorded), 325158230u);
     const QString cvd = File("painting.cvd");
     // The first CVD save notes once what the compatibility option does.
     WithModals({ChooseFile(cvd), PressOK}, [this] { Choose("MenuFile", "MenuSaveAs"); });
     EXPECT_TRUE(QFileInfo(cvd).isFile());
+    m_SavedCvd = FileBytes(cvd);
     EXPECT_GT(QFileInfo(cvd).size(), 0);
     EXPECT_EQ(m_Window->FileName(), cvd);
     EXPECT_EQ(IsDocumentModified(m_Window), 0);
@@ -846,6 +889,12 @@ void PainterSession::ReopenAndCompare()
     EXPECT_EQ(cvd->FileName(), File("painting.cvd"));
     ExpectPaintedLayers(cvd);
     EXPECT_TRUE(SamePixels(CompositeOf(cvd), m_PaintedComposite));
+    // The recorded events came back, and saving the reopened picture writes
+    // the very bytes of the first save.
+    EXPECT_TRUE(RecordsOf(cvd) == m_Recorded);
+    ASSERT_TRUE(QFile::remove(File("painting.cvd")));
+    WithModals({ChooseFile(File("painting.cvd")), PressOK}, [] { Choose("MenuFile", "MenuSaveAs"); });
+    EXPECT_TRUE(FileBytes(File("painting.cvd")) == m_SavedCvd) << "the second save wrote other bytes";
 
     WithModals({ChooseFile(File("painting.png"))}, [] { Choose("MenuFile", "MenuOpen"); });
     TPaintForm* png = GetActiveDocumentForm();

@@ -44,6 +44,15 @@ void ReadAll(TTileManager* m)
     TileManagerReadRect(m, 0, 0, m->Width - 1, m->Height - 1, buf.data(), std::ptrdiff_t(m->Width) * m->BytesPerPixel);
 }
 
+// Tiles of a map that were ever made (holding pixels or not).
+int TilesMade(TTileManager* m)
+{
+    int n = 0;
+    for (int32_t i = 0; i < m->Rows * m->Columns; ++i)
+        n += TileManagerExistingTile(m, i) != nullptr;
+    return n;
+}
+
 // Counts the fills of one level by standing in front of its fill routine.
 struct FillCounter {
     TTileFillRoutine inner = nullptr;
@@ -134,6 +143,11 @@ TEST(LevelPyramid, ReducedLevelsHoldPremultipliedAverages)
     EXPECT_EQ(ReadPixel(level2, 1, 0), 0x301C1C1Cu);  // (0x3F + 0x32 + 2) >> 2, alpha (64 + 128 + 2) >> 2
 }
 
+// A change makes again only what lies under it, once per level. While the
+// view is zoomed out level 0 is composited only to be reduced: the quarters
+// of level 1 above a change are reduced again in place (no level-1 fill),
+// unless the change covers a level-1 tile whole, and no level-0 tile is kept.
+// A view at full size keeps level 0 and makes the stale level-1 tiles whole.
 TEST(LevelPyramid, ChangingOnePixelRefillsOneTilePerLevel)
 {
     TFGEDocument doc(1024, 512, 72);
@@ -144,33 +158,58 @@ TEST(LevelPyramid, ChangingOnePixelRefillsOneTilePerLevel)
     TFGEPyramid* p = projection.Pyramid();
     ASSERT_EQ(p->TopLevel, 3);
     FillCounter counters[4];
-    for (int i = 0; i <= 3; ++i) {
+    for (int i = 0; i <= 3; ++i)
         counters[i].Attach(p->Levels[i]);
-        ReadAll(p->Levels[i]);
-    }
+    ReadAll(p->Levels[3]);
     EXPECT_EQ(counters[0].count, 16 * 8);
+    EXPECT_EQ(counters[1].count, 8 * 4);
     EXPECT_EQ(counters[3].count, 2);
+    EXPECT_EQ(TilesHoldingData(p->Levels[0]), 0);
 
-    auto refills = [&](const TFGERect& r) {
+    // The view asks for its level after each change and reads it.
+    auto refills = [&](const TFGERect& r, float scale) {
         for (auto& c : counters)
             c.count = 0;
+        SetPixel(layer, std::max(r.Left, 0), std::max(r.Top, 0), 0xFF000000u);
         projection.InvalidateRect(r);
+        projection.GetTilesForScale(scale, reduced);
         for (int i = 3; i >= 0; --i)  // the top level pulls the levels below
-            ReadAll(p->Levels[i]);
+            if (i == 0 ? !reduced : true)
+                ReadAll(p->Levels[i]);
         std::vector<int> out;
         for (auto& c : counters)
             out.push_back(c.count.load());
         return out;
     };
-    SetPixel(layer, 300, 200, 0xFF000000u);
-    EXPECT_EQ(refills({300, 200, 301, 201}), (std::vector<int>{1, 1, 1, 1}));
+    struct Case {
+        TFGERect change;
+        float scale;
+        std::vector<int> fills;  // by level 0..3
+    };
+    const Case cases[] = {
+        {{300, 200, 301, 201}, 0.125f, {1, 0, 1, 1}},
+        // Two pixels across a tile border of level 1 (127 | 128): a quarter
+        // of both level-1 tiles goes stale, not only of the first one.
+        {{127, 0, 129, 1}, 0.125f, {2, 0, 1, 1}},
+        // Outside the document nothing is touched; a rectangle partly outside is cut.
+        {{2000, 0, 2100, 10}, 0.125f, {0, 0, 0, 0}},
+        {{-50, -50, 1, 1}, 0.125f, {1, 0, 1, 1}},
+        // A whole level-1 tile is made anew from its four level-0 tiles.
+        {{128, 128, 256, 256}, 0.125f, {4, 1, 1, 1}},
+        // Zooming in makes level 0 whole, and then keeps it: every level
+        // reads what it needs once.
+        {{300, 200, 301, 201}, 1.0f, {16 * 8, 1, 1, 1}},
+        {{302, 200, 303, 201}, 1.0f, {1, 1, 1, 1}},
+        {{127, 0, 129, 1}, 1.0f, {2, 2, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(refills(c.change, c.scale), c.fills)
+            << "change at " << c.change.Left << ", " << c.change.Top << ", scale " << c.scale;
+        if (c.scale < 1.0f) {
+            EXPECT_EQ(TilesHoldingData(p->Levels[0]), 0);
+        }
+    }
     EXPECT_EQ(ReadPixel(p->Levels[0], 300, 200), 0xFF000000u);
-    // Two pixels across a tile border of level 1 (127 | 128): both level-1
-    // tiles go stale, not only the first one.
-    EXPECT_EQ(refills({127, 0, 129, 1}), (std::vector<int>{2, 2, 1, 1}));
-    // Outside the document nothing is touched; a rectangle partly outside is cut.
-    EXPECT_EQ(refills({2000, 0, 2100, 10}), (std::vector<int>{0, 0, 0, 0}));
-    EXPECT_EQ(refills({-50, -50, 1, 1}), (std::vector<int>{1, 1, 1, 1}));
 }
 
 TEST(LevelPyramid, ShadedTilesApplyTheCurrentLighting)
@@ -372,12 +411,15 @@ TEST(LevelPyramid, ReducedLevelsOfEmptyAreasNeedNoLevelZero)
             ASSERT_EQ(pa, pb) << "scale " << scale;
         }
         CurrentImpasto.store(nullptr);
-        // Level 0 tiles only under the written tiles of the layers: columns
-        // 4..5, rows 3..4 for the spot of the wide layer, and columns 9..10,
-        // rows 6..8 for the two written tiles of the placed layer (its rows
-        // 0..127 at 431..558 of the document).
-        EXPECT_EQ(TilesHoldingData(sparse.GetFullTiles()), 4 + 6);
-        EXPECT_EQ(TilesHoldingData(dense.GetFullTiles()), 16 * 11);
+        // Level 0 tiles made only under the written tiles of the layers:
+        // columns 4..5, rows 3..4 for the spot of the wide layer, and columns
+        // 9..10, rows 6..8 for the two written tiles of the placed layer (its
+        // rows 0..127 at 431..558 of the document). None of them is kept
+        // while the view is zoomed out.
+        EXPECT_EQ(TilesMade(sparse.Pyramid()->Levels[0]), 4 + 6);
+        EXPECT_EQ(TilesMade(dense.Pyramid()->Levels[0]), 16 * 11);
+        EXPECT_EQ(TilesHoldingData(sparse.Pyramid()->Levels[0]), 0);
+        EXPECT_EQ(TilesHoldingData(dense.Pyramid()->Levels[0]), 0);
     }
 }
 
@@ -474,4 +516,57 @@ TEST(LevelPyramid, FirstReductionPremultipliesEveryBlock)
             }
             ASSERT_EQ(got[size_t(y) * 128 + x], expect) << x << "," << y;
         }
+}
+
+// What a view shows through a session of zooming and painting: at every
+// scale, after changes made while zoomed out, zoomed in and across the
+// borders of the tiles of every level, the level the view reads holds the
+// pixels a projection made afresh holds, and the pixels this program has
+// always shown (their hash), in colour and in shaded mode.
+TEST(LevelPyramid, AViewShowsTheSamePixelsThroughZoomsAndChanges)
+{
+    struct Step {
+        float scale;
+        TFGERect change;  // painted on the first layer before the view reads
+    };
+    const Step steps[] = {
+        {0.2f, {0, 0, 0, 0}},        {0.2f, {300, 200, 301, 201}},  {0.2f, {127, 60, 131, 61}},
+        {1.0f, {0, 0, 0, 0}},        {1.0f, {500, 300, 650, 390}},  {0.125f, {640, 0, 641, 650}},
+        {0.5f, {63, 63, 65, 65}},    {0.5f, {0, 0, 900, 650}},     {0.07f, {255, 255, 257, 384}},
+        {0.25f, {10, 600, 890, 649}}, {1.0f, {700, 100, 701, 101}}, {0.5f, {128, 128, 256, 256}},
+    };
+    // By render mode: shaded, plain colour.
+    const uint32_t expected[2] = {1937593798u, 4212578506u};
+    for (const uint8_t mode : {uint8_t(1), uint8_t(0)}) {
+        SCOPED_TRACE(testing::Message() << "render mode " << int(mode));
+        const auto doc = SparseDocument();
+        auto* first = static_cast<TFGEBitmapLayer*>(doc->Layers()->GetItem(0));
+        TFGEImpasto model;
+        CurrentImpasto.store(&model);
+        TFGEImageProjection view(doc.get(), pfRGBA);
+        view.SetRenderMode(mode);
+        uint32_t hash = 2166136261u;
+        uint32_t colour = 0x40102030u;
+        for (const Step& step : steps) {
+            if (step.change.Right > step.change.Left) {
+                colour = colour * 1664525u + 1013904223u;
+                FillMapRect(first->Bitmap(), step.change.Left, step.change.Top, step.change.Right, step.change.Bottom,
+                            colour | 0x20000000u);
+                view.InvalidateRect(step.change);
+            }
+            bool reduced = false;
+            TTileManager* shown = view.GetTilesForScale(step.scale, reduced);
+            const std::vector<uint8_t> pixels = LevelPixels(shown);
+            TFGEImageProjection fresh(doc.get(), pfRGBA);
+            fresh.SetRenderMode(mode);
+            bool freshReduced = false;
+            EXPECT_TRUE(LevelPixels(fresh.GetTilesForScale(step.scale, freshReduced)) == pixels)
+                << "scale " << step.scale;
+            EXPECT_EQ(reduced, freshReduced);
+            for (uint8_t byte : pixels)
+                hash = (hash ^ byte) * 16777619u;
+        }
+        CurrentImpasto.store(nullptr);
+        EXPECT_EQ(hash, expected[mode]);
+    }
 }

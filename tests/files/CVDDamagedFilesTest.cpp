@@ -253,7 +253,7 @@ TEST(CVDDamagedFilesTest, EventListsAreKeptOrClearedWhole)
     blocks.push_back({1103, TFileBytes().U8(0).I32(2).U8(5).I32(2).U8('h').U8('i').U8(6).I32(0)});
     TLoadResult loaded = LoadBytes(Serialize(blocks));
     ASSERT_TRUE(loaded.Success);
-    EXPECT_EQ(loaded.Document->EventHolder()->Records(),
+    EXPECT_EQ(loaded.Document->EventHolder()->CopyRecords(),
               (std::vector<TCVEventRecord>{{5, QByteArray("hi")}, {6, QByteArray()}}));
 
     blocks.back() = {1103, TFileBytes().U8(2).I32(0)};

@@ -408,9 +408,9 @@ TEST_F(CVDFilesTest, LayeredDocumentComesBackAsItWasWritten)
 
         EXPECT_EQ(*back.PrintSettings(), *rich.Doc.PrintSettings());
         ASSERT_EQ(back.EventHolder()->Count(), 4);
-        EXPECT_EQ(back.EventHolder()->Records(), rich.Doc.EventHolder()->Records());
+        EXPECT_EQ(back.EventHolder()->CopyRecords(), rich.Doc.EventHolder()->CopyRecords());
         TCVBrushDataExEvent brushBack;
-        const TCVEventRecord& brushRecord = back.EventHolder()->GetRecord(1);
+        const TCVEventRecordView brushRecord = back.EventHolder()->GetRecord(1);
         ASSERT_EQ(brushRecord.Kind, ekBrushDataEx);
         brushBack.ReadData(reinterpret_cast<const uint8_t*>(brushRecord.Data.constData()), brushRecord.Size());
         EXPECT_EQ(brushBack.Brush.Size, 321);

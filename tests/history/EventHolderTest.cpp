@@ -4,6 +4,11 @@
 #include "history/EventMouseEvent.h"
 #include "history/EventPaperColorEvent.h"
 
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <stdexcept>
+
 using namespace event_test;
 
 namespace {
@@ -48,11 +53,135 @@ TEST_F(EventFixture, CapacityStepsAndGrowth)
     TCVEventHolder copy;
     copy.Assign(&Holder);
     EXPECT_EQ(copy.Capacity(), 199);
-    EXPECT_EQ(copy.Records(), Holder.Records());
+    EXPECT_EQ(copy.CopyRecords(), Holder.CopyRecords());
 
     Holder.Clear();
     EXPECT_EQ(Holder.Count(), 0);
     EXPECT_EQ(Holder.Capacity(), 100);
+}
+
+// An event whose fields cannot be written: it fails half-way through its block.
+class FailingEvent : public TCVGenericEventObject
+{
+public:
+    FailingEvent() : TCVGenericEventObject(ekMouse) {}
+    uint32_t DataSize() const override { return 16; }
+    void WriteData(uint8_t* block) const override
+    {
+        block[0] = 0xEE;
+        throw std::runtime_error("Stream write error");
+    }
+};
+
+// Seeded runs of what a session does to an event list: strokes of pointer
+// samples, settings and command records of every size (none, small, the
+// size that still shares a block, larger ones), records read from files,
+// failed recordings, copies and clearing. After every step the list answers
+// as a plain list of records with their own bytes does, and bytes handed out
+// earlier stay as they were however much the list grew since.
+TEST_F(EventFixture, TheListAnswersAsAPlainListOfRecords)
+{
+    const uint32_t sizes[] = {0, 1, 4, 5, 16, 93, 526, 1024, 1025, 4208, 70000};
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        const auto below = [&](uint32_t n) { return uint32_t(random() % n); };
+        std::vector<TCVEventRecord> expected;
+        int32_t capacity = TCVEventHolder::CapacityStep;
+        Holder.Clear();
+        // A view of the first record and the bytes it showed.
+        std::optional<TCVEventRecordView> early;
+        QByteArray earlyBytes;
+        TCVMouseEvent pointer;
+        FailingEvent failing;
+        const auto appended = [&](const TCVEventRecord& record) {
+            expected.push_back(record);
+            if (int32_t(expected.size()) >= capacity - 1)
+                capacity += TCVEventHolder::CapacityStep;
+            if (!early) {
+                early = Holder.GetRecord(0);
+                earlyBytes = QByteArray(early->Data.constData(), early->Data.size());
+            }
+        };
+        for (int32_t step = 0; step < 400; ++step) {
+            const uint32_t what = below(100);
+            if (what < 40) {
+                // A stroke: press, moves, release, each sample through the one-shot test.
+                const int32_t moves = int32_t(below(600));
+                pointer.Capture(4, int32_t(random()), int32_t(random()), 0.5f, uint8_t(below(3)), 0, 0);
+                Holder.AddEvent(&pointer);
+                appended(pointer.MakeRecord());
+                for (int32_t i = 0; i < moves; ++i) {
+                    pointer.Capture(0, int32_t(random()), int32_t(random()), float(below(1000)) / 1000.0f, 0,
+                                    uint8_t(below(8)), 0);
+                    Holder.AddEvent(&pointer);
+                    appended(pointer.MakeRecord());
+                }
+                pointer.Capture(3, 1, 2, 0.0f, 0, 0, 0);
+                Holder.AddEvent(&pointer);
+                appended(pointer.MakeRecord());
+            } else if (what < 80) {
+                // A record as a file brings it: any kind, any size.
+                const uint32_t size = below(4) == 0 ? below(3000) : sizes[below(std::size(sizes))];
+                QByteArray data(qsizetype(size), Qt::Uninitialized);
+                for (char& byte : data)
+                    byte = char(random());
+                const uint8_t kind = uint8_t(below(4) == 0 ? below(256) : ekMouse);
+                Holder.AddRecord({kind, data});
+                appended({kind, data});
+            } else if (what < 88) {
+                EXPECT_THROW(Holder.AddEvent(&failing), std::runtime_error);
+            } else if (what < 94) {
+                TCVEventHolder copy;
+                copy.Assign(&Holder);
+                ASSERT_EQ(copy.CopyRecords(), expected);
+                Holder.Clear();
+                EXPECT_EQ(Holder.Count(), 0);
+                Holder.Assign(&copy);
+                capacity = expected.empty() ? TCVEventHolder::CapacityStep : int32_t(expected.size());
+                early.reset();
+                if (!expected.empty()) {
+                    early = Holder.GetRecord(0);
+                    earlyBytes = QByteArray(early->Data.constData(), early->Data.size());
+                }
+            } else if (what < 97) {
+                Holder.Clear();
+                expected.clear();
+                capacity = TCVEventHolder::CapacityStep;
+                early.reset();
+            }
+            ASSERT_EQ(Holder.Count(), int32_t(expected.size())) << "seed " << seed << " step " << step;
+            ASSERT_EQ(Holder.Capacity(), capacity) << "seed " << seed << " step " << step;
+            if (expected.empty())
+                continue;
+            for (int probe = 0; probe < 8; ++probe) {
+                const int32_t i = int32_t(below(uint32_t(expected.size()) + 4)) - 2;
+                const size_t clamped = size_t(std::clamp(i, 0, int32_t(expected.size()) - 1));
+                ASSERT_TRUE(Holder.GetRecord(i) == TCVEventRecordView(expected[clamped]))
+                    << "seed " << seed << " step " << step << " index " << i;
+                EXPECT_EQ(Holder.GetRecord(i).Size(), expected[clamped].Size());
+            }
+            ASSERT_TRUE(early.has_value());
+            ASSERT_EQ(early->Data, earlyBytes) << "seed " << seed << " step " << step;
+        }
+        // The whole list, in order, as the writers walk it.
+        size_t at = 0;
+        for (const TCVEventRecordView& record : Holder.Records()) {
+            ASSERT_LT(at, expected.size());
+            EXPECT_TRUE(record == TCVEventRecordView(expected[at])) << "seed " << seed << " record " << at;
+            ++at;
+        }
+        EXPECT_EQ(at, expected.size());
+        EXPECT_EQ(Holder.Records().size(), expected.size());
+        EXPECT_EQ(Holder.CopyRecords(), expected);
+        const auto firstOf = [&](uint8_t kind) {
+            for (size_t i = 0; i < expected.size(); ++i)
+                if (expected[i].Kind == kind)
+                    return int32_t(i);
+            return -1;
+        };
+        for (uint8_t kind : {uint8_t(ekMouse), uint8_t(7), uint8_t(200)})
+            EXPECT_EQ(IndexOfEventKind(&Holder, kind), firstOf(kind)) << "seed " << seed;
+    }
 }
 
 TEST_F(EventFixture, RecordsAreZeroFilledBlocksOfTheClassSize)
@@ -65,8 +194,11 @@ TEST_F(EventFixture, RecordsAreZeroFilledBlocksOfTheClassSize)
     EXPECT_EQ(Holder.GetRecord(0).Data, QByteArray("\xFF\x00\x41\x00\x00", 5));
     EXPECT_EQ(Manager->LastEvent, &key);
     // Out-of-range indexes are clamped.
-    EXPECT_EQ(&Holder.GetRecord(5), &Holder.GetRecord(0));
-    EXPECT_EQ(&Holder.GetRecord(-1), &Holder.GetRecord(0));
+    Manager->RecordEvent(&key);
+    key.Key = 0x42;
+    Manager->RecordEvent(&key);
+    EXPECT_EQ(Holder.GetRecord(5).Data, QByteArray("\xFF\x00\x42\x00\x00", 5));
+    EXPECT_EQ(Holder.GetRecord(-1).Data, QByteArray("\xFF\x00\x41\x00\x00", 5));
     EXPECT_EQ(IndexOfEventKind(&Holder, ekKeyboard), 0);
     EXPECT_EQ(IndexOfEventKind(&Holder, ekLoadImage), -1);
     EXPECT_EQ(IndexOfEventKind(nullptr, ekKeyboard), -1);
@@ -168,7 +300,7 @@ TEST_F(EventFixture, PointerSamplesAreRecordedBetweenPressAndRelease)
     const int32_t xs[] = {2, 3, 4, 5};
     for (int32_t i = 0; i < 4; ++i) {
         TCVMouseEvent back;
-        const TCVEventRecord& record = Holder.GetRecord(i);
+        const TCVEventRecordView record = Holder.GetRecord(i);
         back.ReadData(reinterpret_cast<const uint8_t*>(record.Data.constData()), record.Size());
         EXPECT_EQ(back.Action, actions[i]);
         EXPECT_EQ(back.X, xs[i]);
@@ -248,7 +380,7 @@ TEST_F(EventFixture, KeyDirectionsRecordAndReplay)
     Manager->RecordEvent(&event);
 
     TCVKeyboardEvent replay;
-    for (const TCVEventRecord& record : Holder.Records()) {
+    for (const TCVEventRecordView& record : Holder.Records()) {
         replay.ReadData(reinterpret_cast<const uint8_t*>(record.Data.constData()), record.Size());
         replay.Execute();
     }

@@ -201,7 +201,7 @@ TEST_F(DocumentEventWiringTest, ARecordedSessionOfDocumentAndLayerCommandsPlaysI
     ASSERT_EQ(recorded.Height, 27);
     ASSERT_EQ(recorded.Layers.size(), 4u);
     std::vector<uint8_t> kinds;
-    for (const TCVEventRecord& record : original->EventHolder()->Records())
+    for (const TCVEventRecordView& record : original->EventHolder()->Records())
         kinds.push_back(record.Kind);
     EXPECT_EQ(kinds, (std::vector<uint8_t> {ekNewImage, ekFillLayerEx, ekNewLayer, ekFillLayerEx, ekLayerTask,
                                             ekLayerTask, ekCanvasSize, ekImageRotation, ekImageRotation, ekImageSize,
@@ -307,7 +307,7 @@ TEST_F(DocumentEventWiringTest, OnlyFiltersReplayAndOnlyWithTheRecordedMenusProf
     m_Colors.SetForegroundColor(TEngineColor(0x102030));
     PluginServices.RecordPluginRun(blur, 125);
     ASSERT_EQ(window->EventHolder()->Count(), 1);
-    const TCVEventRecord& record = window->EventHolder()->GetRecord(0);
+    const TCVEventRecordView record = window->EventHolder()->GetRecord(0);
     ASSERT_EQ(record.Kind, ekPlugInEx);
     TCVPlugInExEvent read;
     read.ReadData(reinterpret_cast<const uint8_t*>(record.Data.constData()), record.Size());

@@ -420,7 +420,7 @@ TEST_F(DocumentFilesTest, TheRecordedEventsTravelWithTheDocument)
     TCVPaperColorEvent paper;
     paper.Color = {1, 2, 3};
     events->AddRecord(paper.MakeRecord());
-    const std::vector<TCVEventRecord> written = events->Records();
+    const std::vector<TCVEventRecord> written = events->CopyRecords();
     SaveAs(m_Files + QStringLiteral("Ereignisse.cvd"));
     original->CloseDocument(true);
     QCoreApplication::processEvents();
@@ -428,7 +428,7 @@ TEST_F(DocumentFilesTest, TheRecordedEventsTravelWithTheDocument)
     TPaintForm* reopened = Open(m_Files + QStringLiteral("Ereignisse.cvd"));
     ASSERT_NE(reopened, nullptr);
     ASSERT_NE(reopened->EventHolder(), nullptr);
-    EXPECT_EQ(reopened->EventHolder()->Records(), written);
+    EXPECT_EQ(reopened->EventHolder()->CopyRecords(), written);
     EXPECT_EQ(reopened->EventHolder()->Protection(), epFree);
     ShellSeams.History = TShellHistorySeams {};
     FillLayerFormServices = TFillLayerFormServices {};
@@ -453,7 +453,7 @@ TEST_F(DocumentFilesTest, OnlyAFileOpenedHereTravelsInsideAnEventFile)
         TCVEventHolder read;
         EXPECT_TRUE(ReadEventFile(&read, eventFile));
         TCVLoadImageEvent event;
-        for (const TCVEventRecord& record : read.Records())
+        for (const TCVEventRecordView& record : read.Records())
             if (record.Kind == ekLoadImage)
                 event.ReadData(reinterpret_cast<const uint8_t*>(record.Data.constData()), record.Size());
         return std::make_pair(event.Path, event.Embedded);

@@ -253,7 +253,7 @@ TEST_F(EventCommandsTest, AStrokeSavedAndPlayedIntoANewDocumentGivesTheSamePixel
     ASSERT_NE(painted, LayerBytes(blank)) << "the stroke painted nothing";
     blank->CloseDocument(true);
     std::vector<uint8_t> kinds;
-    for (const TCVEventRecord& record : original->EventHolder()->Records())
+    for (const TCVEventRecordView& record : original->EventHolder()->Records())
         kinds.push_back(record.Kind);
     ASSERT_EQ(kinds, (std::vector<uint8_t> {ekNewImage, ekBrushDataEx, ekMouse, ekMouse, ekMouse, ekMouse, ekMouse,
                                             ekMouse, ekMouse, ekMouse}));

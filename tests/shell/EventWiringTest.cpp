@@ -133,7 +133,7 @@ TEST_F(EventWiringTest, APaintedStrokeIsRecordedAndPlaysBackThroughTheSameRoad)
 
     ASSERT_EQ(holder->Count(), 6);
     std::vector<uint8_t> kinds;
-    for (const TCVEventRecord& record : holder->Records())
+    for (const TCVEventRecordView& record : holder->Records())
         kinds.push_back(record.Kind);
     EXPECT_EQ(kinds, (std::vector<uint8_t> {ekPresetInfo, ekBrushDataEx, ekMouse, ekMouse, ekMouse, ekMouse}));
     TCVBrushDataExEvent brush;
@@ -147,7 +147,7 @@ TEST_F(EventWiringTest, APaintedStrokeIsRecordedAndPlaysBackThroughTheSameRoad)
     std::vector<QPoint> recorded;
     for (int32_t i = 0; i < 4; ++i) {
         TCVMouseEvent sample;
-        const TCVEventRecord& record = holder->GetRecord(i + 2);
+        const TCVEventRecordView record = holder->GetRecord(i + 2);
         sample.ReadData(reinterpret_cast<const uint8_t*>(record.Data.constData()), record.Size());
         EXPECT_EQ(sample.Action, actions[i]);
         EXPECT_EQ(sample.Modifiers, modifiers[i]);
@@ -158,7 +158,7 @@ TEST_F(EventWiringTest, APaintedStrokeIsRecordedAndPlaysBackThroughTheSameRoad)
     EXPECT_EQ(recorded, tool->Points);
 
     // Played back: the same samples reach the tool, and nothing is recorded.
-    const std::vector<TCVEventRecord> records = holder->Records();
+    const std::vector<TCVEventRecord> records = holder->CopyRecords();
     tool->Points.clear();
     tools.Log.clear();
     tools.Manager->SelectTool(tiHand);
@@ -178,7 +178,7 @@ TEST_F(EventWiringTest, APaintedStrokeIsRecordedAndPlaysBackThroughTheSameRoad)
     EventManager->Recording = true;
     EXPECT_EQ(tools.Manager->ActiveIndex(), tiBrush);
     EXPECT_EQ(tool->Points, recorded);
-    EXPECT_EQ(holder->Records(), records);
+    EXPECT_EQ(holder->CopyRecords(), records);
     EXPECT_EQ(m_Colors.Foreground().Red, 0x11);
     window->CloseDocument(true);
 }

@@ -161,7 +161,7 @@ TEST_F(SelectionEventWiringTest, PaletteTasksAreRecordedAndReplayedThroughThePal
     window->EventHolder()->Clear();
     Trigger("MenuSelectAll");
     ASSERT_EQ(window->EventHolder()->Count(), 1);
-    const TCVEventRecord& record = window->EventHolder()->GetRecord(0);
+    const TCVEventRecordView record = window->EventHolder()->GetRecord(0);
     ASSERT_EQ(record.Kind, ekSelectionTask);
     TCVSelectionTaskEvent read;
     read.ReadData(reinterpret_cast<const uint8_t*>(record.Data.constData()), record.Size());

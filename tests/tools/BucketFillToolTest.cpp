@@ -177,7 +177,7 @@ TEST(BucketFillTool, ARecordedFillReplaysWithItsColourByteIdentically)
     recorded.Tool.LiveOptions = {bfForegroundColor, 200, 3, 0};
     recorded.Click(40, 40);
     ASSERT_EQ(recorded.Holder.Count(), 1);
-    const TCVEventRecord options = recorded.Holder.GetRecord(0);
+    const TCVEventRecordView options = recorded.Holder.GetRecord(0);
     ASSERT_EQ(options.Kind, ekBucketFillTool);
     // Kind, opacity, tolerance, Continous, blue, green, red.
     EXPECT_EQ(options.Data.toHex(), QByteArray("01c80300ff0000"));

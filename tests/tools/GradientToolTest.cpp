@@ -157,7 +157,7 @@ TEST(GradientTool, ARecordedDragReplaysByteIdentically)
     Drag(recorded.Tool, &recorded.Window, 10, 70, 80, 20);
     ASSERT_EQ(recorded.Holder.Count(), 2);
     EXPECT_EQ(recorded.Holder.GetRecord(0).Kind, ekPresetInfo);
-    const TCVEventRecord options = recorded.Holder.GetRecord(1);
+    const TCVEventRecordView options = recorded.Holder.GetRecord(1);
     ASSERT_EQ(options.Kind, ekGradientToolEx);
     // Opacity, reverse, foreground and background blue, green, red.
     EXPECT_EQ(options.Data.toHex(), QByteArray("a001000000ffffff"));

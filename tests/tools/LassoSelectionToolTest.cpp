@@ -231,7 +231,7 @@ TEST(LassoSelectionTool, CursorsSettingsAndReplay)
         loaded.PlaybackOptions().CaptureToolOptions(options);
     };
     TCVLassoSelectionToolEvent event;
-    const TCVEventRecord record = holder.GetRecord(0);
+    const TCVEventRecordView record = holder.GetRecord(0);
     event.ReadData(reinterpret_cast<const uint8_t*>(record.Data.constData()), record.Size());
     event.Execute();
     FakeHost host;

@@ -155,7 +155,7 @@ TEST(MagicWandSelectionTool, ReplayUsesTheRecordedOptions)
         replay.Tool.PlaybackOptions().CaptureToolOptions(options);
     };
     TCVMagicWandSelectionToolEvent event;
-    const TCVEventRecord record = holder.GetRecord(0);
+    const TCVEventRecordView record = holder.GetRecord(0);
     event.ReadData(reinterpret_cast<const uint8_t*>(record.Data.constData()), record.Size());
     manager.Recording = false;
     event.Execute();

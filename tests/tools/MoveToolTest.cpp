@@ -290,7 +290,7 @@ TEST(MoveTool, ArrowKeysAreRecordedAndReplayKeyByKey)
     const int32_t recorded = holder.Count();
     manager.Recording = false;
     for (int32_t i = 0; i < recorded; ++i) {
-        const TCVEventRecord record = holder.GetRecord(i);
+        const TCVEventRecordView record = holder.GetRecord(i);
         std::unique_ptr<TCVGenericEventObject> event;
         if (record.Kind == 51)
             event = std::make_unique<TCVMoveToolEvent>();

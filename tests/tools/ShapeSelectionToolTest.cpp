@@ -328,7 +328,7 @@ TEST(ShapeSelectionTool, RecordedOptionsAndKeysReplayIntoThePlaybackOptions)
     ToolEventServices.ReplayShapeSelectionToolOptions = [&](const TCVShapeSelectionToolEvent& options) {
         replay.Tool.PlaybackOptions().CaptureToolOptions(options);
     };
-    const TCVEventRecord record = holder.GetRecord(0);
+    const TCVEventRecordView record = holder.GetRecord(0);
     TCVShapeSelectionToolEvent event;
     event.ReadData(reinterpret_cast<const uint8_t*>(record.Data.constData()), record.Size());
     manager.Recording = false;

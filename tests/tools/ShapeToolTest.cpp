@@ -191,7 +191,7 @@ TEST(ShapeTool, ARecordedCustomShapeReplaysByteIdentically)
     recorded.Host.Playback = false;
     recorded.Tool.RecordStrokeStart();
     ASSERT_EQ(recorded.Holder.Count(), 1);
-    const TCVEventRecord options = recorded.Holder.GetRecord(0);
+    const TCVEventRecordView options = recorded.Holder.GetRecord(0);
     ASSERT_EQ(options.Kind, ekShapeTool);
     EXPECT_EQ(options.Data.toHex(), QByteArray("050a01030003b4"));
 

@@ -448,6 +448,44 @@ TEST(ImageViewer, DocumentSetAfterTheRotationTurnsAboutItsCentre)
     }
 }
 
+// A painter zooms out and in while painting: after every change the view
+// shows what a view opened afresh on the same pixels shows, at full size, at
+// the scales of the first and second reduced levels, straight and turned.
+TEST(ImageViewer, ChangesShowAsAFreshViewShowsThemAtEveryZoom)
+{
+    struct Step {
+        float scale;
+        TFGERect change;
+    };
+    const Step steps[] = {
+        {0.4f, {40, 30, 60, 44}},    {0.4f, {127, 120, 131, 260}}, {0.2f, {500, 300, 501, 301}},
+        {1.0f, {600, 400, 700, 480}}, {0.4f, {0, 0, 1001, 757}},   {0.4f, {990, 700, 1001, 757}},
+        {0.2f, {256, 0, 384, 128}},  {1.0f, {3, 3, 4, 4}},         {0.4f, {60, 60, 70, 70}},
+    };
+    for (int rotation : {0, 30}) {
+        TurnedView live(400, 350, 1.0f, rotation, false);
+        std::vector<std::pair<TFGERect, uint32_t>> painted;
+        uint32_t colour = 0x9000A000u;
+        for (const Step& step : steps) {
+            colour = (colour * 1664525u + 1013904223u) | 0x40000000u;
+            painted.push_back({step.change, colour});
+            live.view.SetScale(step.scale);
+            live.view.Repaint();
+            FillMapRect(live.paint->Bitmap(), step.change.Left, step.change.Top, step.change.Right,
+                        step.change.Bottom, colour);
+            live.view.UpdateImageRect(step.change);
+            live.view.Repaint();
+            TurnedView fresh(400, 350, step.scale, rotation, false);
+            for (const auto& [rect, c] : painted)
+                FillMapRect(fresh.paint->Bitmap(), rect.Left, rect.Top, rect.Right, rect.Bottom, c);
+            fresh.view.Repaint();
+            QPoint at;
+            EXPECT_EQ(Mismatches(live.view, fresh.view, at), 0)
+                << "rotation " << rotation << ", scale " << step.scale << ", first at " << at.x() << "," << at.y();
+        }
+    }
+}
+
 namespace {
 
 // Opens the turned view's pixel and row routines to the test.
