@@ -186,7 +186,7 @@ TBrushPaletteFrame::~TBrushPaletteFrame()
 
 void TBrushPaletteFrame::CreateComponents()
 {
-    resize(200, 452);
+    resize(200, 475);
     BrushTypeSelector = new TCVResourceBtn(this);
     BrushTypeSelector->setObjectName(QStringLiteral("BrushTypeSelector"));
     BrushTypeSelector->setGeometry(6, 6, 90, 42);
@@ -209,27 +209,31 @@ void TBrushPaletteFrame::CreateComponents()
 
     BrushPreviewImage = new QLabel(this);
     BrushPreviewImage->setObjectName(QStringLiteral("BrushPreviewImage"));
-    BrushPreviewImage->setGeometry(6, 74, 66, 66);
+    // The tip preview with the category beside it; the method and the
+    // submethod each take a whole row under them, so that their longest
+    // names ("Weich Deckend", "Sättigung verringern") show whole, with
+    // their settings button at the row's end.
+    BrushPreviewImage->setGeometry(6, 74, 42, 42);
     BrushPreviewImage->setAlignment(Qt::AlignCenter);
     BrushPreviewImage->installEventFilter(this);
 
-    BrushCategoryBox = MakeCombo(this, QStringLiteral("BrushCategoryBox"), QRect(78, 74, 116, 21));
-    BrshMethodBox = MakeCombo(this, QStringLiteral("BrshMethodBox"), QRect(78, 97, 90, 21));
-    BrshSubmethodBox = MakeCombo(this, QStringLiteral("BrshSubmethodBox"), QRect(78, 120, 90, 21));
+    BrushCategoryBox = MakeCombo(this, QStringLiteral("BrushCategoryBox"), QRect(54, 84, 140, 21));
+    BrshMethodBox = MakeCombo(this, QStringLiteral("BrshMethodBox"), QRect(6, 120, 162, 21));
+    BrshSubmethodBox = MakeCombo(this, QStringLiteral("BrshSubmethodBox"), QRect(6, 143, 162, 21));
     BrshCloneSettingsBtn = new TCVSpeedButton(this);
     BrshCloneSettingsBtn->setObjectName(QStringLiteral("BrshCloneSettingsBtn"));
-    BrshCloneSettingsBtn->setGeometry(172, 97, 22, 21);
+    BrshCloneSettingsBtn->setGeometry(172, 120, 22, 21);
     BrshCloneSettingsBtn->setText(QStringLiteral("…"));
     BrshCloneSettingsBtn->setToolTip(QStringLiteral("Kloneinstellungen"));
     BrshPluginSettingsBtn = new TCVSpeedButton(this);
     BrshPluginSettingsBtn->setObjectName(QStringLiteral("BrshPluginSettingsBtn"));
-    BrshPluginSettingsBtn->setGeometry(172, 120, 22, 21);
+    BrshPluginSettingsBtn->setGeometry(172, 143, 22, 21);
     BrshPluginSettingsBtn->setText(QStringLiteral("…"));
     BrshPluginSettingsBtn->setToolTip(QStringLiteral("Plug-in-Einstellungen"));
 
     SettingsTabSet = new TCVTabSet2(this);
     SettingsTabSet->setObjectName(QStringLiteral("SettingsTabSet"));
-    SettingsTabSet->setGeometry(6, 146, 188, 22);
+    SettingsTabSet->setGeometry(6, 169, 188, 22);
     SettingsTabSet->SetCloseTab(false);
     SettingsTabSet->SetShowScroller(false);
     SettingsTabSet->SetEdgeWidth(4);
@@ -237,11 +241,11 @@ void TBrushPaletteFrame::CreateComponents()
         SettingsTabSet->AddTab(QString::fromUtf8(caption), -1, 0);
     SettingsFrame = new TCVCustomizeBevel(this);
     SettingsFrame->setObjectName(QStringLiteral("SettingsFrame"));
-    SettingsFrame->setGeometry(6, 168, 188, 278);
+    SettingsFrame->setGeometry(6, 191, 188, 278);
     SettingsFrame->SetCustomDraw(true);
     SettingsNotebook = new QStackedWidget(this);
     SettingsNotebook->setObjectName(QStringLiteral("SettingsNotebook"));
-    SettingsNotebook->setGeometry(7, 169, 186, 276);
+    SettingsNotebook->setGeometry(7, 192, 186, 276);
     std::array<QWidget*, 4> pages {};
     for (size_t i = 0; i < pages.size(); ++i) {
         pages[i] = new QWidget(SettingsNotebook);
