@@ -332,25 +332,26 @@ void TBrushPaletteFrame::CreateComponents()
 
     // The impasto page.
     page = pages[3];
-    BrshImpastoDrawToLab = MakeLab(page, QStringLiteral("BrshImpastoDrawToLab"), QStringLiteral("Malen mit:"), 6, 6);
-    BrshImpastoDrawToBox = MakeCombo(page, QStringLiteral("BrshImpastoDrawToBox"), QRect(84, 6, 96, 21));
+    // "Farbe und Tiefe" needs the row's whole width: its caption stands above it.
+    BrshImpastoDrawToLab = MakeLab(page, QStringLiteral("BrshImpastoDrawToLab"), QStringLiteral("Malen mit:"), 6, 2);
+    BrshImpastoDrawToBox = MakeCombo(page, QStringLiteral("BrshImpastoDrawToBox"), QRect(6, 22, 174, 21));
     for (const char* item : {"Farbe", "Tiefe", "Farbe und Tiefe"})
         BrshImpastoDrawToBox->addItem(QString::fromUtf8(item));
-    BrshImpastoMethodLab = MakeLab(page, QStringLiteral("BrshImpastoMethodLab"), QStringLiteral("Methode:"), 6, 32);
-    BrshImpastoMethodBox = MakeCombo(page, QStringLiteral("BrshImpastoMethodBox"), QRect(84, 32, 96, 21));
+    BrshImpastoMethodLab = MakeLab(page, QStringLiteral("BrshImpastoMethodLab"), QStringLiteral("Methode:"), 6, 52);
+    BrshImpastoMethodBox = MakeCombo(page, QStringLiteral("BrshImpastoMethodBox"), QRect(84, 52, 96, 21));
     for (const char* item : {"Einheitlich", "Spitze", "Papier"})
         BrshImpastoMethodBox->addItem(QString::fromUtf8(item));
-    BrshImpastoDepthLab = MakeLab(page, QStringLiteral("BrshImpastoDepthLab"), QStringLiteral("Tiefe:"), 6, 58);
-    BrshImpastoDepthEdit = MakeEdit(page, QStringLiteral("BrshImpastoDepthEdit"), 84, 58, 0, 100);
-    BrshImpastoSmoothLab = MakeLab(page, QStringLiteral("BrshImpastoSmoothLab"), QStringLiteral("Glättung:"), 6, 82);
-    BrshImpastoSmoothEdit = MakeEdit(page, QStringLiteral("BrshImpastoSmoothEdit"), 84, 82, 0, 100);
+    BrshImpastoDepthLab = MakeLab(page, QStringLiteral("BrshImpastoDepthLab"), QStringLiteral("Tiefe:"), 6, 78);
+    BrshImpastoDepthEdit = MakeEdit(page, QStringLiteral("BrshImpastoDepthEdit"), 84, 78, 0, 100);
+    BrshImpastoSmoothLab = MakeLab(page, QStringLiteral("BrshImpastoSmoothLab"), QStringLiteral("Glättung:"), 6, 102);
+    BrshImpastoSmoothEdit = MakeEdit(page, QStringLiteral("BrshImpastoSmoothEdit"), 84, 102, 0, 100);
     BrshImpastoInvertBox = new TCVInvertBox(page);
     BrshImpastoInvertBox->setObjectName(QStringLiteral("BrshImpastoInvertBox"));
     BrshImpastoInvertBox->SetCaption(QStringLiteral("Umkehren"));
     BrshImpastoInvertBox->SetAlignment(taRightJustify);
-    BrshImpastoInvertBox->setGeometry(84, 108, 96, 18);
+    BrshImpastoInvertBox->setGeometry(84, 128, 96, 18);
     ImpastoLightingPanel = new TBrushImpastoLightingPanel(page);
-    ImpastoLightingPanel->setGeometry(0, 130, 186, 124);
+    ImpastoLightingPanel->setGeometry(0, 150, 186, 124);
     ImpastoLightingPanel->ArrangeControls();
 }
 

@@ -6,7 +6,11 @@
 #include "CVControls/CVSpeedButton.h"
 #include "CVControls/CVTabSet2.h"
 #include "palettes/BrushPaletteFrameUnit.h"
+#include "palettes/CVPaletteFrame.h"
+#include "palettes/PaletteManagerUnit.h"
 #include "presets/ColorManager.h"
+
+
 
 #include <QComboBox>
 #include <QLabel>
@@ -101,6 +105,47 @@ TEST(BrushPaletteLayout, EveryCategoryMethodAndSubmethodNameShowsWholeAndTheButt
     EXPECT_EQ(frame.BrshCloneSettingsBtn->y(), methods->y());
     EXPECT_EQ(frame.BrshPluginSettingsBtn->y(), submethods->y());
     ColorManager->SetCloneColorMode(false);
+}
+
+// Every palette as the start-up builds it, each page of the tool options bar
+// and of the brushes palette included: captions show their whole text, and
+// each item of a combo box fits the box (the font box's list of installed
+// fonts aside).
+TEST(PaletteTexts, CaptionsAndComboItemsShowWholeInEveryPalette)
+{
+    QTemporaryDir home;
+    FactoryProgram program(home.filePath(QStringLiteral("profile")));
+    program.Start();
+    ASSERT_NE(PaletteManager, nullptr);
+    ASSERT_GE(PaletteManager->FrameCount(), 10);
+    QStringList cut;
+    int captions = 0, boxes = 0;
+    for (int32_t i = 0; i < PaletteManager->FrameCount(); ++i) {
+        TCVCustomPaletteFrame* frame = PaletteManager->GetFrame(i);
+        for (QWidget* w : frame->findChildren<QWidget*>()) {
+            // Pages not shown are hidden as a whole; their controls count.
+            if (w->isHidden() || w->width() <= 0)
+                continue;
+            const QString where = frame->objectName() + QLatin1Char('.') + w->objectName();
+            if (auto* label = qobject_cast<QLabel*>(w)) {
+                if (label->wordWrap() || label->text().isEmpty())
+                    continue;
+                ++captions;
+                if (label->sizeHint().width() > label->width())
+                    cut.append(QStringLiteral("%1 \"%2\"").arg(where, label->text()));
+            } else if (auto* box = qobject_cast<QComboBox*>(w)) {
+                if (box->objectName() == QLatin1String("TextFontBox"))
+                    continue;
+                ++boxes;
+                for (int k = 0; k < box->count(); ++k)
+                    if (box->fontMetrics().horizontalAdvance(box->itemText(k)) > TextRoom(*box))
+                        cut.append(QStringLiteral("%1 \"%2\"").arg(where, box->itemText(k)));
+            }
+        }
+    }
+    EXPECT_GE(captions, 50);
+    EXPECT_GE(boxes, 10);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
 }
 
 } // namespace
