@@ -101,6 +101,15 @@ TEST(BrushPaletteLayout, EveryCategoryMethodAndSubmethodNameShowsWholeAndTheButt
         for (const QWidget* other : neighbours)
             EXPECT_FALSE(button->geometry().intersects(other->geometry())) << other->objectName().toStdString();
     }
+    // Every settings page is reachable: each tab lies whole inside the width
+    // of its strip, which has no scroll buttons ("Relief" lay beyond it).
+    const TCVTab2List& tabs = frame.SettingsTabSet->Tabs();
+    ASSERT_EQ(tabs.Count(), 4);
+    for (int32_t t = 0; t < tabs.Count(); ++t) {
+        const QRect tab = frame.SettingsTabSet->GetTabRect(tabs.GetItem(t));
+        EXPECT_TRUE(tab.left() >= 0 && tab.right() < frame.SettingsTabSet->width())
+            << tabs.GetItem(t)->Caption().toStdString() << " ends at " << tab.right();
+    }
     // Each button on its box's row.
     EXPECT_EQ(frame.BrshCloneSettingsBtn->y(), methods->y());
     EXPECT_EQ(frame.BrshPluginSettingsBtn->y(), submethods->y());
