@@ -166,10 +166,10 @@ TEST_F(AppEnvironmentTest, TheDesktopSizeCountsDevicePixelsOnAScaledDesktop)
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     ASSERT_EQ(QGuiApplication::screens().size(), 1);
-    ASSERT_EQ(screen->devicePixelRatio(), 1.0) << "run this test unscaled";
+    const qreal ratio = screen->devicePixelRatio();
+    const QSize unscaled(qRound(screen->geometry().width() * ratio), qRound(screen->geometry().height() * ratio));
     Init({});
-    const QSize unscaled(AppEnvironment.DesktopWidth, AppEnvironment.DesktopHeight);
-    EXPECT_EQ(unscaled, screen->geometry().size());
+    EXPECT_EQ(QSize(AppEnvironment.DesktopWidth, AppEnvironment.DesktopHeight), unscaled);
     for (const char* factor : {"1", "2"}) {
         SCOPED_TRACE(factor);
         QProcess probe;
