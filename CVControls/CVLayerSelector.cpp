@@ -198,7 +198,7 @@ void TCVCustomLayerSelector::BuildRows()
             m_ListView->setEnabled(true);
             m_ListView->setUpdatesEnabled(true);
             if (m_ListView->count() > 0)
-                m_ListView->ScrollDownBy((m_ThumbnailSize + 1) * (count - 1 - activeIndex));
+                ScrollActiveRowIntoView((m_ThumbnailSize + 1) * (count - 1 - activeIndex));
         }
     }
     m_ListView->setUpdatesEnabled(true);

@@ -93,7 +93,7 @@ void TCVCustomSelectionSelector::BuildRows()
             }
             UpdateGauge();
             // The active row in view.
-            m_ListView->ScrollDownBy((m_ThumbnailSize + 1) * activeIndex);
+            ScrollActiveRowIntoView((m_ThumbnailSize + 1) * activeIndex);
             if (OnListViewUpdateActiveItem)
                 OnListViewUpdateActiveItem(this);
             m_ListView->setEnabled(true);

@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace {
@@ -372,6 +373,23 @@ void TCVSelectorBase::paintEvent(QPaintEvent*)
 void TCVSelectorBase::resizeEvent(QResizeEvent*)
 {
     PlaceParts();
+}
+
+void TCVSelectorBase::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The list has its real size now (its resize events come before this).
+    if (m_ScrollOnShow >= 0) {
+        const int32_t pixels = std::exchange(m_ScrollOnShow, -1);
+        m_ListView->verticalScrollBar()->setValue(0);
+        m_ListView->ScrollDownBy(pixels);
+    }
+}
+
+void TCVSelectorBase::ScrollActiveRowIntoView(int32_t pixels)
+{
+    m_ListView->ScrollDownBy(pixels);
+    m_ScrollOnShow = isVisible() ? -1 : pixels;
 }
 
 void TCVSelectorBase::PlaceParts()

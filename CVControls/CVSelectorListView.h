@@ -145,7 +145,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
+    // After a rebuild: scrolls the list down by the pixels that bring the
+    // active row into view. A list that is not on screen takes its real size
+    // only when it is shown, so the same scroll is made again then.
+    void ScrollActiveRowIntoView(int32_t pixels);
     // Takes a new thumbnail size: the thumbnails are dropped, the rows resized.
     void SetThumbnailSize(int32_t size);
     // Starts a thumbnail rebuild: the list emptied, the preview bitmap sized
@@ -168,6 +173,9 @@ protected:
     int32_t m_UpdateCount = 0;
 
 private:
+    // The scroll of the last rebuild made while the list was not on screen,
+    // or -1.
+    int32_t m_ScrollOnShow = -1;
     // The list view: the client area less one pixel on every side; the gauge
     // bar at the list's right edge.
     void PlaceParts();

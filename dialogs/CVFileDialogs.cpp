@@ -5,12 +5,48 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
 #include <QWidget>
+
+#include <algorithm>
 
 QString ExtractFileName(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
+
+namespace {
+
+// Qt sizes the detail view's size, type and date columns for short English
+// samples, which cut German types ("Verzeichnis") and dates: each of them
+// grows to what it shows whenever a folder has been read, and the name takes
+// the room left. The dialog opens large enough for the columns side by side,
+// inside the screen.
+void FitDetailColumns(QFileDialog& dialog)
+{
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (view == nullptr || model == nullptr)
+        return;
+    QHeaderView* header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view, header] {
+        for (int column = 1; column < header->count(); ++column) {
+            const int wanted = std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column), header->sectionSizeHint(column));
+            if (wanted > header->sectionSize(column))
+                header->resizeSection(column, wanted);
+        }
+    });
+    const QScreen* screen = dialog.parentWidget() != nullptr ? dialog.parentWidget()->screen() : dialog.screen();
+    const QSize room = screen != nullptr ? screen->availableGeometry().size() * 9 / 10 : QSize(800, 500);
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(820, 520)).boundedTo(room));
+}
+
+} // namespace
 
 TCVFileDialog::TCVFileDialog(QObject* owner, bool save) : QObject(owner), m_Save(save) {}
 
@@ -44,6 +80,7 @@ bool TCVFileDialog::Execute(QWidget* parent)
         dialog.setDefaultSuffix(m_DefaultExt);
     if (!m_FileName.isEmpty())
         dialog.selectFile(m_FileName);
+    FitDetailColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     m_Files = dialog.selectedFiles();

@@ -26,20 +26,20 @@ TDuplicateImageForm::TDuplicateImageForm(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("DuplicateImageForm"));
     setWindowTitle(QStringLiteral("Bild duplizieren"));
-    setFixedSize(380, 150);
+    setFixedSize(420, 150);
     Label1 = MakeLabel(this, "Label1", "Duplizieren:", 12, 14);
     Label2 = MakeLabel(this, "Label2", "", 100, 14);
     Label2->setTextFormat(Qt::PlainText);
     Label3 = MakeLabel(this, "Label3", "Als:", 12, 48);
     NameEdit = new QLineEdit(this);
     NameEdit->setObjectName(QStringLiteral("NameEdit"));
-    NameEdit->setGeometry(100, 44, 268, 24);
+    NameEdit->setGeometry(100, 44, 308, 24);
     FlattenCheckBox = new QCheckBox(QStringLiteral("Nur zusammengefügte Ebenen duplizieren"), this);
     FlattenCheckBox->setObjectName(QStringLiteral("FlattenCheckBox"));
-    FlattenCheckBox->setGeometry(100, 78, 268, 20);
-    OKBtn = MakeButton(this, "OKBtn", "OK", QRect(192, 112, 84, 28));
+    FlattenCheckBox->setGeometry(100, 78, 308, 20);
+    OKBtn = MakeButton(this, "OKBtn", "OK", QRect(232, 112, 84, 28));
     OKBtn->setDefault(true);
-    CancelBtn = MakeButton(this, "CancelBtn", "Abbrechen", QRect(284, 112, 84, 28));
+    CancelBtn = MakeButton(this, "CancelBtn", "Abbrechen", QRect(324, 112, 84, 28));
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     LoadDialogPosition(this, DialogSectionName);

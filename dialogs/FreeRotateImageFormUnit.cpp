@@ -82,20 +82,20 @@ TFreeRotateImageForm::TFreeRotateImageForm(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("FreeRotateImageForm"));
     setWindowTitle(QStringLiteral("Arbeitsfläche drehen"));
-    setFixedSize(300, 124);
+    setFixedSize(380, 124);
     Label1 = MakeLabel(this, "Label1", "Winkel:", 12, 18);
     AngleEdit = MakeSpinEdit(this, "AngleEdit", QRect(80, 14, 80, 26), -360, 360, 0);
     AngleEdit->SetValueFormat(vfFloat);
     CWBox = new QRadioButton(QStringLiteral("° im Uhrzeigersinn"), this);
     CWBox->setObjectName(QStringLiteral("CWBox"));
-    CWBox->setGeometry(170, 8, 126, 20);
+    CWBox->setGeometry(170, 8, 200, 20);
     CWBox->setChecked(true);
     CCWBox = new QRadioButton(QStringLiteral("° gegen den Uhrzeigersinn"), this);
     CCWBox->setObjectName(QStringLiteral("CCWBox"));
-    CCWBox->setGeometry(170, 32, 126, 20);
-    OKBtn = MakeButton(this, "OKBtn", "OK", QRect(116, 86, 84, 28));
+    CCWBox->setGeometry(170, 32, 200, 20);
+    OKBtn = MakeButton(this, "OKBtn", "OK", QRect(196, 86, 84, 28));
     OKBtn->setDefault(true);
-    CancelBtn = MakeButton(this, "CancelBtn", "Abbrechen", QRect(208, 86, 84, 28));
+    CancelBtn = MakeButton(this, "CancelBtn", "Abbrechen", QRect(288, 86, 84, 28));
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     LoadDialogPosition(this, DialogSectionName);

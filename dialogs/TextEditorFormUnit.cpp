@@ -78,7 +78,7 @@ TTextEditorForm::TTextEditorForm(QWidget* owner) : QDialog(owner)
     StyleBox->setGeometry(244, 8, 100, 22);
     Label2 = new QLabel(QStringLiteral("Größe:"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(352, 12, 40, 16);
+    Label2->setGeometry(348, 12, 44, 16);
     SizeEdit = new TCVSpinEditEx(this);
     SizeEdit->setObjectName(QStringLiteral("SizeEdit"));
     SizeEdit->SetMinValue(1);

@@ -60,9 +60,16 @@ void ReadScreen(int32_t& width, int32_t& height, int32_t& depth)
     QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary)
         return;
+    // The screens' resolution in device pixels, which is what the painter
+    // sets: on a scaled desktop (200 %) the program draws at that resolution
+    // while its coordinates count half as many pixels.
     QRect desktop;
-    for (QScreen* screen : QGuiApplication::screens())
-        desktop = desktop.united(screen->geometry());
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->geometry();
+        const qreal ratio = screen->devicePixelRatio();
+        desktop = desktop.united(QRect(QPoint(qRound(area.x() * ratio), qRound(area.y() * ratio)),
+                                       QSize(qRound(area.width() * ratio), qRound(area.height() * ratio))));
+    }
     width = desktop.width();
     height = desktop.height();
     depth = primary->depth();

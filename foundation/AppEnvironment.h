@@ -28,7 +28,7 @@ struct TAppEnvironment
     QString ProgramFileName;     // without its folder
     QString ProfileBaseFolder;   // with a trailing "/"; the profile folder is this + "Corvenna Studio/2.0"
     QString TempFolder;          // with a trailing "/"
-    int32_t DesktopWidth = 0;    // all monitors together
+    int32_t DesktopWidth = 0;    // all monitors together, in device pixels
     int32_t DesktopHeight = 0;
     int32_t ColorDepth = 0;      // bits per pixel, 0 when unknown
     uint32_t PhysicalMemory = 0; // bytes, saturated at 4 GiB - 1

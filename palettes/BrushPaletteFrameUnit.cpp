@@ -186,50 +186,54 @@ TBrushPaletteFrame::~TBrushPaletteFrame()
 
 void TBrushPaletteFrame::CreateComponents()
 {
-    resize(200, 452);
+    resize(230, 452);
     BrushTypeSelector = new TCVResourceBtn(this);
     BrushTypeSelector->setObjectName(QStringLiteral("BrushTypeSelector"));
-    BrushTypeSelector->setGeometry(6, 6, 90, 42);
+    BrushTypeSelector->setGeometry(6, 6, 105, 42);
     BrushVariantSelector = new TCVResourceBtn(this);
     BrushVariantSelector->setObjectName(QStringLiteral("BrushVariantSelector"));
-    BrushVariantSelector->setGeometry(100, 6, 94, 42);
+    BrushVariantSelector->setGeometry(115, 6, 109, 42);
     BrushTypeNameLab = new QLabel(this);
     BrushTypeNameLab->setObjectName(QStringLiteral("BrushTypeNameLab"));
-    BrushTypeNameLab->setGeometry(6, 50, 90, 16);
+    BrushTypeNameLab->setGeometry(6, 50, 105, 16);
     BrushTypeNameLab->setTextFormat(Qt::PlainText);
     BrushVariantNameLab = new QLabel(this);
     BrushVariantNameLab->setObjectName(QStringLiteral("BrushVariantNameLab"));
-    BrushVariantNameLab->setGeometry(100, 50, 94, 16);
+    BrushVariantNameLab->setGeometry(115, 50, 109, 16);
     BrushVariantNameLab->setTextFormat(Qt::PlainText);
     BrushNameSeperatorPanel = new QFrame(this);
     BrushNameSeperatorPanel->setObjectName(QStringLiteral("BrushNameSeperatorPanel"));
     static_cast<QFrame*>(BrushNameSeperatorPanel)->setFrameShape(QFrame::HLine);
     static_cast<QFrame*>(BrushNameSeperatorPanel)->setFrameShadow(QFrame::Sunken);
-    BrushNameSeperatorPanel->setGeometry(6, 68, 188, 2);
+    BrushNameSeperatorPanel->setGeometry(6, 68, 218, 2);
 
     BrushPreviewImage = new QLabel(this);
     BrushPreviewImage->setObjectName(QStringLiteral("BrushPreviewImage"));
-    BrushPreviewImage->setGeometry(6, 74, 66, 66);
+    // The tip preview with the category and the method beside it and the
+    // submethod in the whole row under them, so that the longest names
+    // ("Weich Deckend", "Sättigung verringern") show whole; each settings
+    // button at the end of its box's row.
+    BrushPreviewImage->setGeometry(6, 74, 42, 42);
     BrushPreviewImage->setAlignment(Qt::AlignCenter);
     BrushPreviewImage->installEventFilter(this);
 
-    BrushCategoryBox = MakeCombo(this, QStringLiteral("BrushCategoryBox"), QRect(78, 74, 116, 21));
-    BrshMethodBox = MakeCombo(this, QStringLiteral("BrshMethodBox"), QRect(78, 97, 90, 21));
-    BrshSubmethodBox = MakeCombo(this, QStringLiteral("BrshSubmethodBox"), QRect(78, 120, 90, 21));
+    BrushCategoryBox = MakeCombo(this, QStringLiteral("BrushCategoryBox"), QRect(54, 74, 170, 21));
+    BrshMethodBox = MakeCombo(this, QStringLiteral("BrshMethodBox"), QRect(54, 97, 144, 21));
+    BrshSubmethodBox = MakeCombo(this, QStringLiteral("BrshSubmethodBox"), QRect(6, 120, 192, 21));
     BrshCloneSettingsBtn = new TCVSpeedButton(this);
     BrshCloneSettingsBtn->setObjectName(QStringLiteral("BrshCloneSettingsBtn"));
-    BrshCloneSettingsBtn->setGeometry(172, 97, 22, 21);
+    BrshCloneSettingsBtn->setGeometry(202, 97, 22, 21);
     BrshCloneSettingsBtn->setText(QStringLiteral("…"));
     BrshCloneSettingsBtn->setToolTip(QStringLiteral("Kloneinstellungen"));
     BrshPluginSettingsBtn = new TCVSpeedButton(this);
     BrshPluginSettingsBtn->setObjectName(QStringLiteral("BrshPluginSettingsBtn"));
-    BrshPluginSettingsBtn->setGeometry(172, 120, 22, 21);
+    BrshPluginSettingsBtn->setGeometry(202, 120, 22, 21);
     BrshPluginSettingsBtn->setText(QStringLiteral("…"));
     BrshPluginSettingsBtn->setToolTip(QStringLiteral("Plug-in-Einstellungen"));
 
     SettingsTabSet = new TCVTabSet2(this);
     SettingsTabSet->setObjectName(QStringLiteral("SettingsTabSet"));
-    SettingsTabSet->setGeometry(6, 146, 188, 22);
+    SettingsTabSet->setGeometry(6, 146, 218, 22);
     SettingsTabSet->SetCloseTab(false);
     SettingsTabSet->SetShowScroller(false);
     SettingsTabSet->SetEdgeWidth(4);
@@ -237,11 +241,11 @@ void TBrushPaletteFrame::CreateComponents()
         SettingsTabSet->AddTab(QString::fromUtf8(caption), -1, 0);
     SettingsFrame = new TCVCustomizeBevel(this);
     SettingsFrame->setObjectName(QStringLiteral("SettingsFrame"));
-    SettingsFrame->setGeometry(6, 168, 188, 278);
+    SettingsFrame->setGeometry(6, 168, 218, 278);
     SettingsFrame->SetCustomDraw(true);
     SettingsNotebook = new QStackedWidget(this);
     SettingsNotebook->setObjectName(QStringLiteral("SettingsNotebook"));
-    SettingsNotebook->setGeometry(7, 169, 186, 276);
+    SettingsNotebook->setGeometry(7, 169, 216, 276);
     std::array<QWidget*, 4> pages {};
     for (size_t i = 0; i < pages.size(); ++i) {
         pages[i] = new QWidget(SettingsNotebook);
@@ -252,41 +256,41 @@ void TBrushPaletteFrame::CreateComponents()
     // The tip page.
     QWidget* page = pages[0];
     MakeLab(page, QStringLiteral("BrshSizeLab"), QStringLiteral("Größe:"), 6, 6);
-    BrshSizeEdit = MakeEdit(page, QStringLiteral("BrshSizeEdit"), 100, 6, 1, MaxBrushSize);
+    BrshSizeEdit = MakeEdit(page, QStringLiteral("BrshSizeEdit"), 130, 6, 1, MaxBrushSize);
     MakeLab(page, QStringLiteral("BrshMinSizeLab"), QStringLiteral("Min. Größe:"), 6, 30);
-    BrshMinSizeEdit = MakeEdit(page, QStringLiteral("BrshMinSizeEdit"), 100, 30, 0, 100);
+    BrshMinSizeEdit = MakeEdit(page, QStringLiteral("BrshMinSizeEdit"), 130, 30, 0, 100);
     MakeLab(page, QStringLiteral("BrshSpacingLab"), QStringLiteral("Abstand:"), 6, 54);
-    BrshSpacingEdit = MakeEdit(page, QStringLiteral("BrshSpacingEdit"), 100, 54, 1, 100);
+    BrshSpacingEdit = MakeEdit(page, QStringLiteral("BrshSpacingEdit"), 130, 54, 1, 100);
     MakeLab(page, QStringLiteral("BrshFeatureLab"), QStringLiteral("Merkmal:"), 6, 78);
-    BrshFeatureEdit = MakeEdit(page, QStringLiteral("BrshFeatureEdit"), 100, 78, 1, 100);
+    BrshFeatureEdit = MakeEdit(page, QStringLiteral("BrshFeatureEdit"), 130, 78, 1, 100);
     MakeLab(page, QStringLiteral("BrshProfileLab"), QStringLiteral("Profil:"), 6, 104);
     BrshProfileSelector = new TCVMiniResourceBtn(page);
     BrshProfileSelector->setObjectName(QStringLiteral("BrshProfileSelector"));
-    BrshProfileSelector->setGeometry(100, 102, 80, 24);
+    BrshProfileSelector->setGeometry(130, 102, 80, 24);
     BrshContinousBox = new QCheckBox(QStringLiteral("Durchgehend"), page);
     BrshContinousBox->setObjectName(QStringLiteral("BrshContinousBox"));
-    BrshContinousBox->setGeometry(6, 134, 146, 20);
+    BrshContinousBox->setGeometry(6, 134, 176, 20);
     BrshContinousImage = new QLabel(page);
     BrshContinousImage->setObjectName(QStringLiteral("BrshContinousImage"));
-    BrshContinousImage->setGeometry(156, 136, 24, 16);
+    BrshContinousImage->setGeometry(186, 136, 24, 16);
     BrshContinousImage->setPixmap(StrokeImage(true));
     BrshContinousImage->installEventFilter(this);
     BrshAntiAliasBox = new QCheckBox(QStringLiteral("Kantenglättung"), page);
     BrshAntiAliasBox->setObjectName(QStringLiteral("BrshAntiAliasBox"));
-    BrshAntiAliasBox->setGeometry(6, 158, 146, 20);
+    BrshAntiAliasBox->setGeometry(6, 158, 176, 20);
     BrshAntiAliasImage = new QLabel(page);
     BrshAntiAliasImage->setObjectName(QStringLiteral("BrshAntiAliasImage"));
-    BrshAntiAliasImage->setGeometry(156, 160, 24, 16);
+    BrshAntiAliasImage->setGeometry(186, 160, 24, 16);
     BrshAntiAliasImage->setPixmap(EdgeImage());
     BrshAntiAliasImage->installEventFilter(this);
     MakeLab(page, QStringLiteral("CapturedSelectorLab"), QStringLiteral("Bildteil:"), 6, 190);
     CapturedSelector = new TCVResourceBtn(page);
     CapturedSelector->setObjectName(QStringLiteral("CapturedSelector"));
-    CapturedSelector->setGeometry(100, 186, 80, 40);
+    CapturedSelector->setGeometry(130, 186, 80, 40);
     MakeLab(page, QStringLiteral("ImagestampSelectorLab"), QStringLiteral("Bildstempel:"), 6, 234);
     ImagestampSelector = new TCVResourceBtn(page);
     ImagestampSelector->setObjectName(QStringLiteral("ImagestampSelector"));
-    ImagestampSelector->setGeometry(100, 230, 80, 40);
+    ImagestampSelector->setGeometry(130, 230, 80, 40);
 
     // The input-controller page.
     page = pages[1];
@@ -298,42 +302,42 @@ void TBrushPaletteFrame::CreateComponents()
         row.Label = MakeLab(page, base + "Lab", QString::fromUtf8(ControllerFields[i].Caption), 6, y);
         row.Button = new TCVMiniResourceBtn(page);
         row.Button->setObjectName(base);
-        row.Button->setGeometry(84, y, 74, 22);
+        row.Button->setGeometry(114, y, 74, 22);
         row.InvertBox = new TCVInvertBox(page);
         row.InvertBox->setObjectName(base + "InvertBox");
-        row.InvertBox->setGeometry(162, y + 3, 18, 16);
+        row.InvertBox->setGeometry(192, y + 3, 18, 16);
     }
     BrshImpastoControllerLab = ControllerRows[4].Label;
     MakeLab(page, QStringLiteral("ChildPaperSelectorLab"), QStringLiteral("Papier:"), 6, 244);
     ChildPaperSelector = new TCVResourceBtn(page);
     ChildPaperSelector->setObjectName(QStringLiteral("ChildPaperSelector"));
-    ChildPaperSelector->setGeometry(84, 238, 96, 32);
+    ChildPaperSelector->setGeometry(114, 238, 96, 32);
 
     // The colour page.
     page = pages[2];
     BrshColorVariationLab = MakeLab(page, QStringLiteral("BrshColorVariationLab"), QStringLiteral("Variation:"), 6, 6);
-    BrshColorVariationBox = MakeCombo(page, QStringLiteral("BrshColorVariationBox"), QRect(74, 6, 106, 21));
+    BrshColorVariationBox = MakeCombo(page, QStringLiteral("BrshColorVariationBox"), QRect(104, 6, 106, 21));
     for (const char* item : {"HSL", "RGB", "Farbset", "Verlauf"})
         BrshColorVariationBox->addItem(QString::fromUtf8(item));
     BrshColorVariationLab2 = MakeLab(page, QStringLiteral("BrshColorVariationLab2"), QString(), 6, 34);
-    BrshColorVariationAEdit = MakeEdit(page, QStringLiteral("BrshColorVariationAEdit"), 80, 34, 0, 100);
+    BrshColorVariationAEdit = MakeEdit(page, QStringLiteral("BrshColorVariationAEdit"), 110, 34, 0, 100);
     BrshColorVariationLab3 = MakeLab(page, QStringLiteral("BrshColorVariationLab3"), QString(), 6, 58);
-    BrshColorVariationBEdit = MakeEdit(page, QStringLiteral("BrshColorVariationBEdit"), 80, 58, 0, 100);
+    BrshColorVariationBEdit = MakeEdit(page, QStringLiteral("BrshColorVariationBEdit"), 110, 58, 0, 100);
     BrshColorVariationLab4 = MakeLab(page, QStringLiteral("BrshColorVariationLab4"), QString(), 6, 82);
-    BrshColorVariationCEdit = MakeEdit(page, QStringLiteral("BrshColorVariationCEdit"), 80, 82, 0, 100);
+    BrshColorVariationCEdit = MakeEdit(page, QStringLiteral("BrshColorVariationCEdit"), 110, 82, 0, 100);
     MakeLab(page, QStringLiteral("GradientSelectorLab"), QStringLiteral("Verlauf:"), 6, 114);
     GradientSelector = new TCVGradientSelectorBtn(page);
     GradientSelector->setObjectName(QStringLiteral("GradientSelector"));
-    GradientSelector->setGeometry(74, 110, 106, 32);
+    GradientSelector->setGeometry(104, 110, 106, 32);
 
     // The impasto page.
     page = pages[3];
     BrshImpastoDrawToLab = MakeLab(page, QStringLiteral("BrshImpastoDrawToLab"), QStringLiteral("Malen mit:"), 6, 6);
-    BrshImpastoDrawToBox = MakeCombo(page, QStringLiteral("BrshImpastoDrawToBox"), QRect(84, 6, 96, 21));
+    BrshImpastoDrawToBox = MakeCombo(page, QStringLiteral("BrshImpastoDrawToBox"), QRect(84, 6, 126, 21));
     for (const char* item : {"Farbe", "Tiefe", "Farbe und Tiefe"})
         BrshImpastoDrawToBox->addItem(QString::fromUtf8(item));
     BrshImpastoMethodLab = MakeLab(page, QStringLiteral("BrshImpastoMethodLab"), QStringLiteral("Methode:"), 6, 32);
-    BrshImpastoMethodBox = MakeCombo(page, QStringLiteral("BrshImpastoMethodBox"), QRect(84, 32, 96, 21));
+    BrshImpastoMethodBox = MakeCombo(page, QStringLiteral("BrshImpastoMethodBox"), QRect(84, 32, 126, 21));
     for (const char* item : {"Einheitlich", "Spitze", "Papier"})
         BrshImpastoMethodBox->addItem(QString::fromUtf8(item));
     BrshImpastoDepthLab = MakeLab(page, QStringLiteral("BrshImpastoDepthLab"), QStringLiteral("Tiefe:"), 6, 58);
@@ -344,9 +348,9 @@ void TBrushPaletteFrame::CreateComponents()
     BrshImpastoInvertBox->setObjectName(QStringLiteral("BrshImpastoInvertBox"));
     BrshImpastoInvertBox->SetCaption(QStringLiteral("Umkehren"));
     BrshImpastoInvertBox->SetAlignment(taRightJustify);
-    BrshImpastoInvertBox->setGeometry(84, 108, 96, 18);
+    BrshImpastoInvertBox->setGeometry(84, 108, 126, 18);
     ImpastoLightingPanel = new TBrushImpastoLightingPanel(page);
-    ImpastoLightingPanel->setGeometry(0, 130, 186, 124);
+    ImpastoLightingPanel->setGeometry(0, 130, 216, 124);
     ImpastoLightingPanel->ArrangeControls();
 }
 
@@ -646,12 +650,12 @@ void TBrushPaletteFrame::RebuildBrushLists()
 namespace {
 
 // The category and variant names share the row under the two pickers (6 to
-// 194, 4 apart), the category name left of 96 and the variant name from 100
+// 224, 4 apart), the category name left of 111 and the variant name from 115
 // while both fit there. A longer name takes room from the other label's
 // free space, so that both show whole as long as together they fit the row.
 void FitNameLabels(QLabel* type, QLabel* variant)
 {
-    constexpr int32_t left = 6, right = 194, gap = 4, typeWidth = 90;
+    constexpr int32_t left = 6, right = 224, gap = 4, typeWidth = 105;
     const int32_t row = right - left - gap;
     const int32_t typeNeed = type->sizeHint().width(), variantNeed = variant->sizeHint().width();
     int32_t width;

@@ -110,7 +110,7 @@ public:
         m_Fill = NewOptionComboBox(page, QStringLiteral("BucketFillBox"),
                                    {QStringLiteral("Papierfarbe"), QStringLiteral("Vordergrundfarbe"),
                                     QStringLiteral("Hintergrundfarbe"), QStringLiteral("Verlauf")},
-                                   130);
+                                   140);
         m_Fill->setCurrentIndex(bfForegroundColor);
         NewOptionBevel(page, QStringLiteral("BucketFillBevel1"));
         NewOptionLabel(page, QStringLiteral("BucketFillLabel2"), QStringLiteral("Deckkraft:"));

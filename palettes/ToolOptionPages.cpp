@@ -404,7 +404,7 @@ public:
         NewOptionLabel(page, name("Label5"), QStringLiteral("Rand:"));
         QComboBox* mode = NewOptionComboBox(
             page, name("CloneModeBox"),
-            {QStringLiteral("Standard"), QStringLiteral("Rand wiederholen"), QStringLiteral("Quelle wiederholen")}, 130);
+            {QStringLiteral("Standard"), QStringLiteral("Rand wiederholen"), QStringLiteral("Quelle wiederholen")}, 150);
         NewOptionBevel(page, name("Bevel5"));
         jitter->OnChange = [jitter](QObject*) {
             if (auto* tool = ToolAt<TCVStampTool>(tiStamp))

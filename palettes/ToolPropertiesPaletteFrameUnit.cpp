@@ -148,6 +148,14 @@ int32_t TextWidth(const QFontMetrics& canvas, const QString& text)
     return canvas.horizontalAdvance(text);
 }
 
+// A caption is as wide as its text in its own font, as a self-sizing label
+// is: widths given when the bar was built were for another font and cut the
+// captions ("Modus", "Deckkraft").
+void FitCaption(QLabel* label)
+{
+    label->resize(label->sizeHint().width(), label->height());
+}
+
 struct TRegisteredPage
 {
     TToolOptionSyncRank Rank;
@@ -204,6 +212,7 @@ void ArrangeOptionControl(QWidget* control, int32_t& x, QWidget*& previous, cons
         return;
     if (auto* label = qobject_cast<QLabel*>(control)) {
         label->move(x, label->y());
+        FitCaption(label);
         x += TextWidth(canvas, label->text()) + 4;
     } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
         if (previous != nullptr && (IsPanel(previous) || qobject_cast<QCheckBox*>(previous) != nullptr))
@@ -415,14 +424,14 @@ void TToolPropertiesPaletteFrame::BuildComponents()
     QWidget* playback = Page(PlaybackToolPage);
     EventPlaybackLabel1 = new QLabel(QStringLiteral("Ereignisse werden abgespielt:"), playback);
     EventPlaybackLabel1->setObjectName(QStringLiteral("EventPlaybackLabel1"));
-    EventPlaybackLabel1->setGeometry(0, 7, 160, 16);
+    EventPlaybackLabel1->setGeometry(0, 7, 190, 16);
     EventPlaybackProgress = new QProgressBar(playback);
     EventPlaybackProgress->setObjectName(QStringLiteral("EventPlaybackProgress"));
-    EventPlaybackProgress->setGeometry(164, 6, 200, 18);
+    EventPlaybackProgress->setGeometry(194, 6, 200, 18);
     EventPlaybackBevel1 = new TCVCustomizeBevel(playback);
     EventPlaybackBevel1->setObjectName(QStringLiteral("EventPlaybackBevel1"));
     EventPlaybackBevel1->SetShape(bsLeftLine);
-    EventPlaybackBevel1->setGeometry(370, 2, 2, BarHeight - 4);
+    EventPlaybackBevel1->setGeometry(400, 2, 2, BarHeight - 4);
 
     BuildBrushPage(Page(BrushToolPage));
 
@@ -710,6 +719,7 @@ void TToolPropertiesPaletteFrame::InitBrushPage()
     UpdateBrushValues();
     const QFontMetrics canvas(BrushModeLab->font());
     BrushModeLab->move(91, BrushModeLab->y());
+    FitCaption(BrushModeLab);
     BrushModeFreehandBtn->move(BrushModeLab->x() + canvas.horizontalAdvance(BrushModeLab->text()) + 4,
                                BrushModeFreehandBtn->y());
     BrushModeLineBtn->move(BrushModeFreehandBtn->x() + BrushModeFreehandBtn->width(), BrushModeLineBtn->y());
@@ -755,6 +765,7 @@ void TToolPropertiesPaletteFrame::LayoutBrushOptions()
             if (label == nullptr || edit == nullptr || bevel == nullptr)
                 continue;
             label->move(x, label->y());
+            FitCaption(label);
             label->setVisible(true);
             label->setEnabled(enabled);
             x += QFontMetrics(label->font()).horizontalAdvance(label->text()) + 4;

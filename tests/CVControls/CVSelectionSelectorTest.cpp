@@ -200,3 +200,40 @@ TEST_F(SelectionSelectorTest, ClicksSelectAndTellTheOwnerOutsideUpdates)
     EXPECT_EQ(doubles.size(), before);
     EXPECT_EQ(m_Holder.ActiveIndex(), 1);
 }
+
+// Rows built while the selector is not on screen: its list takes its real
+// size only when shown, and the active row is in view then, whether the
+// list came out smaller or taller than it was while hidden, and after a
+// rebuild made on screen as well.
+TEST_F(SelectionSelectorTest, RowsBuiltBeforeTheSelectorIsShownShowTheActiveRow)
+{
+    struct Case { int32_t active, height; };
+    for (const Case c : {Case {11, 90}, Case {9, 90}, Case {6, 60}, Case {0, 90}, Case {11, 240}}) {
+        SCOPED_TRACE(testing::Message() << "active " << c.active << ", height " << c.height);
+        m_Window->hide();
+        m_Holder.SetActiveIndex(c.active);
+        m_Selector->UpdateList(3);
+        m_Selector->setGeometry(10, 10, 240, c.height);
+        m_Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_Window.get()));
+        QApplication::processEvents();
+        ASSERT_EQ(m_Selector->ListView()->height(), c.height - 2);
+        EXPECT_TRUE(RowInView(c.active));
+        // The same rows rebuilt on screen stand where the hidden rebuild put them.
+        const int32_t value = m_Selector->ListView()->verticalScrollBar()->value();
+        m_Selector->UpdateList(2);
+        EXPECT_EQ(m_Selector->ListView()->verticalScrollBar()->value(), value);
+    }
+    // Hidden inside a page that is not shown: the same when the page comes up.
+    m_Selector->setGeometry(10, 10, 240, 200);
+    QWidget* other = new QWidget(m_Window.get());
+    m_Selector->hide();
+    other->show();
+    m_Holder.SetActiveIndex(11);
+    m_Selector->UpdateList(2);
+    m_Selector->setGeometry(10, 10, 240, 90);
+    other->hide();
+    m_Selector->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(RowInView(11));
+}

@@ -7,8 +7,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTranslator>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -170,4 +176,61 @@ TEST(CVFileDialogTranslation, TheOwningFormTranslatesTitleAndDescriptions)
     TranslateForm(&form);
     EXPECT_EQ(dialog->Title(), QStringLiteral("Load swatches"));
     EXPECT_EQ(dialog->Filter(), QStringLiteral("Swatches|*.aco|Alle|*.*"));
+}
+
+// The open dialog in German: the size, type and date columns show their
+// texts whole once the folder is read, the name column keeps the room left
+// beside them (nothing hides behind a horizontal scroll), and the dialog
+// lies inside the screen.
+TEST_F(CVFileDialogsTest, TheDetailColumnsShowTheirTextsWholeInGerman)
+{
+    QTranslator german;
+    ASSERT_TRUE(german.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&german);
+    QDir().mkpath(m_Start + QStringLiteral("/Unterordner mit Skizzen"));
+    QFile picture(m_Start + QStringLiteral("/Bild.png"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(QByteArray(80000, 'x'));
+    picture.close();
+
+    TCVOpenDialog dialog;
+    dialog.SetInitialDir(m_Start);
+    dialog.SetFilter(QStringLiteral("Alle Dateien|*.*"));
+    bool checked = false;
+    DriveModal(
+        [&](QWidget* modal) {
+            auto* file = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(file, nullptr);
+            QAbstractItemView* view = file->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(view, nullptr);
+            ASSERT_TRUE(view->isVisible());
+            const QModelIndex root = view->rootIndex();
+            for (int i = 0; i < 200 && view->model()->rowCount(root) < 2; ++i)
+                QTest::qWait(10);
+            QTest::qWait(50);
+            ASSERT_EQ(view->model()->rowCount(root), 2);
+            QHeaderView* header = static_cast<QTreeView*>(view)->header();
+            EXPECT_TRUE(header->model()->headerData(2, Qt::Horizontal).toString() == QStringLiteral("Typ"));
+            int sum = 0;
+            for (int column = 0; column < header->count(); ++column) {
+                if (header->isSectionHidden(column))
+                    continue;
+                sum += header->sectionSize(column);
+                if (column == 0)
+                    continue;
+                EXPECT_GE(header->sectionSize(column), view->sizeHintForColumn(column)) << column;
+                EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << column;
+            }
+            EXPECT_LE(sum, view->viewport()->width());
+            EXPECT_GE(header->sectionSize(0), view->sizeHintForColumn(0));
+            const QRect screen = file->screen()->availableGeometry();
+            EXPECT_TRUE(screen.contains(file->frameGeometry())) << file->frameGeometry().width() << "x"
+                                                                 << file->frameGeometry().height();
+            checked = true;
+            file->reject();
+        },
+        [&] { return dialog.Execute(); });
+    QCoreApplication::removeTranslator(&german);
+    EXPECT_TRUE(checked);
 }

@@ -1,9 +1,13 @@
 #include "foundation/AppEnvironment.h"
 #include "foundation/PreferencesManager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -146,6 +150,42 @@ TEST_F(AppEnvironmentTest, MeasuresTheMachine)
     // the two families the start-up check asks for.
     EXPECT_TRUE(IsRequiredFontAvailable("Tahoma"));
     EXPECT_TRUE(IsRequiredFontAvailable("Times New Roman"));
+}
+
+// The desktop size the resolution check reads counts device pixels: on a
+// desktop scaled to 200 % the screen keeps its resolution, so a screen the
+// program runs on unscaled passes the check scaled as well. Read by a second
+// run of this test program, which Qt starts with the scale factor.
+TEST_F(AppEnvironmentTest, TheDesktopSizeCountsDevicePixelsOnAScaledDesktop)
+{
+    if (qEnvironmentVariableIsSet("CORVENNA_DESKTOP_PROBE")) {
+        Init({});
+        std::printf("desktop=%dx%d\n", AppEnvironment.DesktopWidth, AppEnvironment.DesktopHeight);
+        return;
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(QGuiApplication::screens().size(), 1);
+    const qreal ratio = screen->devicePixelRatio();
+    const QSize unscaled(qRound(screen->geometry().width() * ratio), qRound(screen->geometry().height() * ratio));
+    Init({});
+    EXPECT_EQ(QSize(AppEnvironment.DesktopWidth, AppEnvironment.DesktopHeight), unscaled);
+    for (const char* factor : {"1", "2"}) {
+        SCOPED_TRACE(factor);
+        QProcess probe;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CORVENNA_DESKTOP_PROBE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(factor));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QGuiApplication::platformName());
+        probe.setProcessEnvironment(environment);
+        probe.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=AppEnvironmentTest.TheDesktopSizeCountsDevicePixelsOnAScaledDesktop")});
+        ASSERT_TRUE(probe.waitForFinished(60000));
+        EXPECT_EQ(probe.exitCode(), 0);
+        const QString output = QString::fromLocal8Bit(probe.readAllStandardOutput());
+        EXPECT_TRUE(output.contains(QStringLiteral("desktop=%1x%2").arg(unscaled.width()).arg(unscaled.height())))
+            << output.toStdString();
+    }
 }
 
 TEST_F(AppEnvironmentTest, MinimumSystemChecksInOrder)

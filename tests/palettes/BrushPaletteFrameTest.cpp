@@ -580,6 +580,6 @@ TEST_F(BrushPalette, TheCategoryAndVariantNamesShowWhole)
         // Side by side inside the row under the pickers.
         EXPECT_GE(Frame->BrushTypeNameLab->x(), 6);
         EXPECT_LE(Frame->BrushTypeNameLab->geometry().right(), Frame->BrushVariantNameLab->x() - 4);
-        EXPECT_LE(Frame->BrushVariantNameLab->geometry().right(), 193);
+        EXPECT_LE(Frame->BrushVariantNameLab->geometry().right(), Frame->width() - 7);
     }
 }
