@@ -28,9 +28,9 @@ namespace bitmap_stretching {
 // the fixed-point position (rx + i * dx, ry + i * dy) (12 fractional bits, its
 // 1/256 fraction the weights), whose whole pixel must lie in the block; a
 // right neighbour at or beyond column rightLimit and a lower one at or below
-// row bottomLimit take the fill pixel. Returns the steps mixed, whole
-// vectors only (none when the positions do not suit 32-bit lanes); the
-// caller mixes the rest.
+// row bottomLimit take the fill pixel. Returns the steps mixed: the whole
+// run when it is at least a vector long and its positions suit 32-bit lanes,
+// else none; the caller mixes what is left.
 int32_t MixBilinearRun4(const uint32_t* block, int32_t width, int32_t height, int32_t rightLimit,
                         int32_t bottomLimit, uint32_t fill, int64_t rx, int64_t ry, int64_t dx, int64_t dy,
                         int32_t count, uint32_t* out);
@@ -827,13 +827,14 @@ int32_t MixBilinearRun4(const uint32_t* block, int32_t width, int32_t height, in
     const auto kOneReciprocal = hn::Set(df, 1.0f / 65025.0f);
     const auto* base = reinterpret_cast<const int32_t*>(block);
     const auto iota = hn::Iota(di, 0);
-    auto vx = hn::Add(hn::Set(di, int32_t(rx)), hn::Mul(iota, hn::Set(di, int32_t(dx))));
-    auto vy = hn::Add(hn::Set(di, int32_t(ry)), hn::Mul(iota, hn::Set(di, int32_t(dy))));
-    const auto stepX = hn::Set(di, int32_t(dx * n)), stepY = hn::Set(di, int32_t(dy * n));
+    const auto stepsX = hn::Mul(iota, hn::Set(di, int32_t(dx))), stepsY = hn::Mul(iota, hn::Set(di, int32_t(dy)));
     const auto byte = [&](auto p, int k) {
         return hn::And(hn::BitCast(di, hn::ShiftRightSame(hn::BitCast(du, p), 8 * k)), k255);
     };
-    for (; i + n <= count; i += n) {
+    // The n pixels from step `from` on.
+    const auto mix = [&](int32_t from) {
+        const auto vx = hn::Add(hn::Set(di, int32_t(rx + from * dx)), stepsX);
+        const auto vy = hn::Add(hn::Set(di, int32_t(ry + from * dy)), stepsY);
         const auto x = hn::ShiftRight<12>(vx), y = hn::ShiftRight<12>(vy);
         const auto f = hn::And(hn::ShiftRight<4>(vx), k255), g = hn::And(hn::ShiftRight<4>(vy), k255);
         const auto right = hn::Lt(x, rightL), below = hn::Lt(y, bottomL);
@@ -863,9 +864,15 @@ int32_t MixBilinearRun4(const uint32_t* block, int32_t width, int32_t height, in
         }
         // A rounded alpha of 0 leaves the pixel all 0.
         pixel = hn::IfThenZeroElse(hn::Eq(alpha, hn::Zero(di)), pixel);
-        hn::StoreU(pixel, di, reinterpret_cast<int32_t*>(out) + i);
-        vx = hn::Add(vx, stepX);
-        vy = hn::Add(vy, stepY);
+        hn::StoreU(pixel, di, reinterpret_cast<int32_t*>(out) + from);
+    };
+    for (; i + n <= count; i += n)
+        mix(i);
+    // The last pixels as the last n steps, again over some already mixed
+    // (each gets the same value twice).
+    if (i < count) {
+        mix(count - n);
+        i = count;
     }
 #else
     (void)block, (void)width, (void)height, (void)rightLimit, (void)bottomLimit, (void)fill, (void)rx, (void)ry,
