@@ -769,6 +769,19 @@ int32_t GatherPixels4(const uint32_t* pixels, int32_t width, int32_t height, int
             vx = hn::Add(vx, stepX);
             vy = hn::Add(vy, stepY);
         }
+        // The last pixels of a run inside to its end as the last n steps,
+        // again over some already copied.
+        if (i < count && i + n > count) {
+            const auto back = hn::Set(di, int32_t(i + n - count));
+            const auto sx = hn::ShiftRight<12>(hn::Sub(vx, hn::Mul(back, hn::Set(di, int32_t(dx)))));
+            const auto sy = hn::ShiftRight<12>(hn::Sub(vy, hn::Mul(back, hn::Set(di, int32_t(dy)))));
+            const auto inside = hn::And(hn::Lt(hn::BitCast(du, sx), w), hn::Lt(hn::BitCast(du, sy), h));
+            if (hn::AllTrue(du, inside)) {
+                const auto index = hn::Add(hn::Mul(sy, stride), sx);
+                hn::StoreU(hn::GatherIndex(di, base, index), di, reinterpret_cast<int32_t*>(out) + (count - n));
+                i = count;
+            }
+        }
     }
 #endif
     for (; i < count; ++i) {
