@@ -1,7 +1,8 @@
 // Rendering a 1920 x 1080 view of a 5-layer 8000 x 6000 document at several
 // zooms, with the display pyramid cold (made anew) or warm (tiles cached),
-// and turned by 30 degrees; and a cold view of a dense 4-layer 4096 x 4096
-// document on one thread and on all processors.
+// and turned by 30 degrees; a cold view of a dense 4-layer 4096 x 4096
+// document on one thread and on all processors, and warm views of it at
+// scales that draw the display tiles scaled and unscaled.
 
 #include "bench/BenchApplication.h"
 #include "bench/SparseDocument.h"
@@ -51,11 +52,11 @@ struct View {
     // The application exists before the widget.
     QApplication& app = BenchApplication();
     TFGERotableImageViewer viewer;
-    View(float scale, int rotation)
+    View(float scale, int rotation, TFGEDocument& document = Document())
     {
         viewer.SetBarSize(-1);
         viewer.resize(1920, 1080);
-        viewer.SetDocument(&Document());
+        viewer.SetDocument(&document);
         viewer.SetScale(scale);
         viewer.SetRotation(rotation);
         ViewerCenterImage(&viewer);
@@ -106,6 +107,25 @@ void BM_ViewColdDense(benchmark::State& state)
 }
 BENCHMARK(BM_ViewColdDense)->ArgNames({"scale", "threads"})->ArgsProduct({{625, 10000}, {1, 0}})
     ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A warm view of the dense document: the display tiles are made once, then
+// every repaint draws them into the back buffer, scaled (reduced from the
+// level above 0.35 and 0.7, magnified from level 0 at 4) or not (1).
+void BM_ViewWarmDense(benchmark::State& state)
+{
+    const float scale = float(state.range(0)) / 10000.0f;
+    View v(scale, 0, DenseDocument());
+    v.viewer.Repaint();
+    for (auto _ : state) {
+        v.viewer.Repaint();
+        benchmark::DoNotOptimize(v.viewer.BackBuffer()->Pixels()[0]);
+    }
+    state.counters["scale"] = scale;
+    state.counters["Mpx/s"] =
+        benchmark::Counter(double(state.iterations()) * 1920 * 1080 / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ViewWarmDense)->ArgName("scale")->Arg(3500)->Arg(7000)->Arg(10000)->Arg(40000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ViewWarm(benchmark::State& state) { Render(state, false, 0); }
 void BM_ViewCold(benchmark::State& state) { Render(state, true, 0); }

@@ -395,9 +395,137 @@ void DrawBitmapBlock(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGEDrawRec
             std::ptrdiff_t(dest->Width()) * 4);
 }
 
+namespace {
+
+// The scaled rows of a plan over whole destination rows: the distinct source
+// rows are taken in bands that lie in one row of tiles; for each band, tile by
+// tile, only the pixels the columns map to are copied into the band's rows
+// (the next tile locked and its lines requested while the current one is
+// copied), then the row routine runs over every destination row of the band.
+// Destination rows are written whole, one after another, and every source
+// line is read once.
+void RunPlanInRows(const BlockPlan& plan, TFGEBitmap* source, TFGERowRoutine routine, uint8_t* destOrigin,
+                   std::ptrdiff_t destStride)
+{
+    TTileManager* tiles = source->TileManager();
+    const int bpp = source->BytesPerPixel();
+    if (!routine || !tiles || (bpp != 1 && bpp != 3 && bpp != 4))
+        return;
+    const uint8_t opacity = static_cast<uint8_t>(std::min<uint32_t>(source->MasterAlpha(), 255));
+    const TFGERect& B = plan.B;
+    const int32_t bw = B.Right - B.Left, bh = B.Bottom - B.Top;
+    constexpr int32_t kBandRows = 16;
+    const std::ptrdiff_t rowBytes = std::ptrdiff_t(bw) * bpp;
+    uint8_t* band = Scratch(kSourceBlock, std::size_t(rowBytes) * kBandRows);
+    // The byte offset of each column's pixel within its tile row, and the runs
+    // of columns that share a column of tiles.
+    auto* offsets = reinterpret_cast<int32_t*>(Scratch(kTable, sizeof(int32_t) * std::size_t(bw)));
+    for (int32_t i = 0; i < bw; ++i)
+        offsets[i] = (plan.Cols[i] & kTileMask) * bpp;
+    struct Run {
+        int32_t first, last, tile;
+    };
+    std::vector<Run> colRuns;
+    for (int32_t i = 0; i < bw; ++i)
+        if (colRuns.empty() || colRuns.back().tile != (plan.Cols[i] >> kTileShift))
+            colRuns.push_back({i, i + 1, plan.Cols[i] >> kTileShift});
+        else
+            colRuns.back().last = i + 1;
+    const auto runs = int32_t(colRuns.size());
+
+    int32_t sourceRows[kBandRows];
+    for (int32_t j0 = 0; j0 < bh;) {
+        // The band: distinct source rows from row j0 on within one row of tiles.
+        const int32_t tileRow = plan.Rows[j0] >> kTileShift;
+        int32_t n = 0, j1 = j0;
+        while (j1 < bh && (plan.Rows[j1] >> kTileShift) == tileRow) {
+            if (n == 0 || plan.Rows[j1] != sourceRows[n - 1]) {
+                if (n == kBandRows)
+                    break;
+                sourceRows[n++] = plan.Rows[j1];
+            }
+            ++j1;
+        }
+        const auto lock = [&](int32_t b) -> pTile {
+            if (TileManagerReadsFillPixel(tiles, tileRow * tiles->Columns + colRuns[b].tile))
+                return nullptr;
+            pTile tile = TileManagerTileAtCell(tiles, colRuns[b].tile, tileRow, true, false);
+            const std::ptrdiff_t tileStride = std::ptrdiff_t(tile->Width) * bpp;
+            const std::ptrdiff_t from = offsets[colRuns[b].first] & ~std::ptrdiff_t(63);
+            const std::ptrdiff_t to = offsets[colRuns[b].last - 1] + bpp - 1;
+            for (int32_t r = 0; r < n; ++r) {
+                const uint8_t* line = tile->Data + std::ptrdiff_t(sourceRows[r] & kTileMask) * tileStride;
+                for (std::ptrdiff_t o = from; o <= to; o += 64)
+                    __builtin_prefetch(line + o);
+            }
+            return tile;
+        };
+        pTile next = lock(0);
+        for (int32_t b = 0; b < runs; ++b) {
+            pTile tile = next;
+            next = b + 1 < runs ? lock(b + 1) : nullptr;
+            const int32_t i0 = colRuns[b].first, i1 = colRuns[b].last;
+            if (!tile) {
+                for (int32_t r = 0; r < n; ++r) {
+                    uint8_t* to = band + std::ptrdiff_t(r) * rowBytes;
+                    for (int32_t i = i0; i < i1; ++i)
+                        std::memcpy(to + std::ptrdiff_t(i) * bpp, tiles->FillPixel, std::size_t(bpp));
+                }
+                continue;
+            }
+            const std::ptrdiff_t tileStride = std::ptrdiff_t(tile->Width) * bpp;
+            for (int32_t r = 0; r < n; ++r) {
+                const uint8_t* from = tile->Data + std::ptrdiff_t(sourceRows[r] & kTileMask) * tileStride;
+                uint8_t* to = band + std::ptrdiff_t(r) * rowBytes;
+                switch (bpp) {
+                case 4:
+                    for (int32_t i = i0; i < i1; ++i)
+                        std::memcpy(to + std::ptrdiff_t(i) * 4, from + offsets[i], 4);
+                    break;
+                case 3:
+                    for (int32_t i = i0; i < i1; ++i)
+                        std::memcpy(to + std::ptrdiff_t(i) * 3, from + offsets[i], 3);
+                    break;
+                default:
+                    for (int32_t i = i0; i < i1; ++i)
+                        to[i] = from[offsets[i]];
+                    break;
+                }
+            }
+            TileUnlock(tile, false);
+        }
+        for (int32_t j = j0, k = 0; j < j1; ++j) {
+            if (j > j0 && plan.Rows[j] != plan.Rows[j - 1])
+                ++k;
+            routine(band + std::ptrdiff_t(k) * rowBytes, destOrigin + std::ptrdiff_t(j) * destStride, bw, opacity);
+        }
+        j0 = j1;
+    }
+}
+
+}  // namespace
+
 void DrawBitmapRect(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGEDrawRecord& record)
 {
-    DrawRectInBlocks(dest, source, record, DrawBitmapBlock);
+    const TFGERect& A = record.DestRect;
+    const TFGERect& C = record.SourceRect;
+    const bool scaled = A.Right - A.Left != C.Right - C.Left || A.Bottom - A.Top != C.Bottom - C.Top;
+    if (!scaled) {
+        DrawRectInBlocks(dest, source, record, DrawBitmapBlock);
+        return;
+    }
+    // Scaled: the whole clip rectangle in one plan, drawn row by row (the
+    // pixels are those the blocks of DrawBitmapBlock give).
+    fge_core::ScratchScope scope;
+    if (!dest || !source || source->IsEmpty() || dest->IsEmpty() || IsEmptyRect(C))
+        return;
+    BlockPlan plan;
+    if (!PlanBlock(source->Width(), source->Height(), record, dest->Width(), dest->Height(), SmallAxis::Middle,
+                   plan))
+        return;
+    RunPlanInRows(plan, source, record.RowRoutine,
+                  reinterpret_cast<uint8_t*>(dest->PixelAddress(plan.B.Left, plan.B.Top)),
+                  std::ptrdiff_t(dest->Width()) * 4);
 }
 
 void DrawMapToBackBuffer(TFGEBackBuffer* dest, TFGEBackBuffer* source, const TFGEDrawRecord& record)

@@ -256,21 +256,40 @@ using fge_core::Scratch;
 // times this many pixels, however large the destination window.
 constexpr int64_t kBandEntries = 65536;
 
-// floor(n / d) and ceil(n / d) for d != 0.
-__int128 FloorDiv(__int128 n, __int128 d)
+// floor(n / d) and ceil(n / d) for d != 0; in 64 bits when both fit well
+// (a 128-bit division is a slow library call).
+template <typename T>
+T FloorDivIn(T n, T d)
 {
-    __int128 q = n / d;
+    T q = n / d;
     if ((n % d != 0) && ((n < 0) != (d < 0)))
         --q;
     return q;
 }
 
-__int128 CeilDiv(__int128 n, __int128 d)
+template <typename T>
+T CeilDivIn(T n, T d)
 {
-    __int128 q = n / d;
+    T q = n / d;
     if ((n % d != 0) && ((n < 0) == (d < 0)))
         ++q;
     return q;
+}
+
+bool Fits64(__int128 n, __int128 d)
+{
+    constexpr __int128 kLimit = __int128(1) << 62;
+    return n > -kLimit && n < kLimit && d > -kLimit && d < kLimit;
+}
+
+__int128 FloorDiv(__int128 n, __int128 d)
+{
+    return Fits64(n, d) ? FloorDivIn<int64_t>(int64_t(n), int64_t(d)) : FloorDivIn<__int128>(n, d);
+}
+
+__int128 CeilDiv(__int128 n, __int128 d)
+{
+    return Fits64(n, d) ? CeilDivIn<int64_t>(int64_t(n), int64_t(d)) : CeilDivIn<__int128>(n, d);
 }
 
 // The steps i = 0 .. count - 1 at which (a + i * b) >> 12 lies in lo..hi, as
@@ -694,6 +713,17 @@ void TransformBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGETra
     });
 }
 
+void TransformStepRun(int64_t a, int64_t b, int32_t lo, int32_t hi, int32_t count, int32_t& first, int32_t& last)
+{
+    AxisRun(a, b, lo, hi, count, first, last);
+}
+
+int32_t TransformGatherPixels4(const uint32_t* pixels, int32_t width, int32_t height, int64_t rx, int64_t ry,
+                               int64_t dx, int64_t dy, int32_t count, uint32_t* out)
+{
+    return fge_transform::GatherPixels4(pixels, width, height, rx, ry, dx, dy, count, out);
+}
+
 #endif  // CORVENNA_TRANSFORMATION_ONCE
 
 // --- vectorised gathering, once per instruction set --------------------------
@@ -738,6 +768,19 @@ int32_t GatherPixels4(const uint32_t* pixels, int32_t width, int32_t height, int
             hn::StoreU(hn::GatherIndex(di, base, index), di, reinterpret_cast<int32_t*>(out) + i);
             vx = hn::Add(vx, stepX);
             vy = hn::Add(vy, stepY);
+        }
+        // The last pixels of a run inside to its end as the last n steps,
+        // again over some already copied.
+        if (i < count && i + n > count) {
+            const auto back = hn::Set(di, int32_t(i + n - count));
+            const auto sx = hn::ShiftRight<12>(hn::Sub(vx, hn::Mul(back, hn::Set(di, int32_t(dx)))));
+            const auto sy = hn::ShiftRight<12>(hn::Sub(vy, hn::Mul(back, hn::Set(di, int32_t(dy)))));
+            const auto inside = hn::And(hn::Lt(hn::BitCast(du, sx), w), hn::Lt(hn::BitCast(du, sy), h));
+            if (hn::AllTrue(du, inside)) {
+                const auto index = hn::Add(hn::Mul(sy, stride), sx);
+                hn::StoreU(hn::GatherIndex(di, base, index), di, reinterpret_cast<int32_t*>(out) + (count - n));
+                i = count;
+            }
         }
     }
 #endif

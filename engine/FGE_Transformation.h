@@ -158,3 +158,14 @@ struct TFGETransformToBufferRecord {
 bool TransformBitmapToMap(TFGEBackBuffer* dest, TFGEBitmap* source, const TFGETransformToMapRecord& record);
 TFGERect TransformToMapWindow(const TFGEBackBuffer* dest, const TFGETransformToMapRecord& record);
 void TransformBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGETransformToBufferRecord& record);
+
+// Stepping a fixed-point position (12 fractional bits) along a row of
+// destination pixels, for renderers of their own:
+// the steps i = 0 .. count - 1 at which (a + i * b) >> 12 lies in lo..hi, as
+// first..last (first > last when none); exact for any 64-bit a and b.
+void TransformStepRun(int64_t a, int64_t b, int32_t lo, int32_t hi, int32_t count, int32_t& first, int32_t& last);
+// Copies up to count 4-byte pixels of a block (width x height pixels, rows of
+// width pixels): step i reads pixel ((rx + i * dx) >> 12, (ry + i * dy) >> 12).
+// Stops at the first step outside the block; returns the steps copied.
+int32_t TransformGatherPixels4(const uint32_t* pixels, int32_t width, int32_t height, int64_t rx, int64_t ry,
+                               int64_t dx, int64_t dy, int32_t count, uint32_t* out);

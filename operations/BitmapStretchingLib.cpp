@@ -1,3 +1,10 @@
+// This file is compiled once per instruction set by Highway's
+// foreach_target: everything but the vectorised bilinear mix is guarded so
+// that it exists once; the mix lives in a namespace per target.
+
+#ifndef CORVENNA_STRETCHING_ONCE
+#define CORVENNA_STRETCHING_ONCE
+
 #include "operations/BitmapStretchingLib.h"
 
 #include "engine/FGE_Bitmap.h"
@@ -14,6 +21,20 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+
+namespace bitmap_stretching {
+// The bilinear mix of a run of 4-byte pixels from a block (width x height
+// pixels, rows of width pixels), as MixBilinear gives it: step i samples at
+// the fixed-point position (rx + i * dx, ry + i * dy) (12 fractional bits, its
+// 1/256 fraction the weights), whose whole pixel must lie in the block; a
+// right neighbour at or beyond column rightLimit and a lower one at or below
+// row bottomLimit take the fill pixel. Returns the steps mixed: the whole
+// run when it is at least a vector long and its positions suit 32-bit lanes,
+// else none; the caller mixes what is left.
+int32_t MixBilinearRun4(const uint32_t* block, int32_t width, int32_t height, int32_t rightLimit,
+                        int32_t bottomLimit, uint32_t fill, int64_t rx, int64_t ry, int64_t dx, int64_t dy,
+                        int32_t count, uint32_t* out);
+}  // namespace bitmap_stretching
 
 namespace {
 
@@ -140,11 +161,37 @@ TFGEDrawRecord DrawRecordOf(const TFGEBitmap* source, const TFGERect& sourceRect
     return record;
 }
 
+// DivRoundEven without branches (the rounding goes either way at random in
+// a mix): the quotient and remainder's correction as arithmetic on flags.
+inline uint32_t DivRoundEvenFlat(uint32_t p, uint32_t q)
+{
+    const uint32_t d = p / q, r = p - d * q;
+    return d + uint32_t((2 * uint64_t(r) > q) | ((2 * uint64_t(r) == q) & (d & 1)));
+}
+
+// The same for q < 2^24 through the reciprocal of q: the product is within
+// 2^-19 of p / q, so the quotient is off by at most one, which the remainder
+// mends; exact as DivRoundEven.
+inline uint32_t DivRoundEvenBy(uint32_t p, uint32_t q, double reciprocal)
+{
+    auto d = int64_t(double(p) * reciprocal);
+    int64_t r = int64_t(p) - d * int64_t(q);
+    const int64_t below = r >> 63;  // -1 when the product overshot
+    d += below;
+    r += below & int64_t(q);
+    const int64_t above = int64_t(r >= int64_t(q));
+    d += above;
+    r -= above * int64_t(q);
+    return uint32_t(d + int64_t((2 * r > int64_t(q)) | ((2 * r == int64_t(q)) & (d & 1))));
+}
+
 // The bilinear mix of four source pixels (any of which may be the fill
 // pixel) at the weights fx = f / 255 and fy = g / 255. With the weights
 // scaled by 255 every sum is an exact integer below 2^32, so the rounding
-// of the mix and of the alpha-weighted colours is exact.
-template <int Bpp>
+// of the mix and of the alpha-weighted colours is exact. Fast: the same
+// quotients without branches, the three divisions by the alpha sum through
+// one reciprocal.
+template <int Bpp, bool Fast = false>
 void MixBilinear(const uint8_t* p00, const uint8_t* p10, const uint8_t* p01, const uint8_t* p11, uint32_t f,
                  uint32_t g, uint8_t* out)
 {
@@ -154,23 +201,34 @@ void MixBilinear(const uint8_t* p00, const uint8_t* p10, const uint8_t* p01, con
         if ((p00[3] & p10[3] & p01[3] & p11[3]) == 255) {
             // All four opaque: the alpha weighting cancels.
             out[3] = 255;
-            for (int b = 0; b < 3; ++b)
-                out[b] = uint8_t(DivRoundEven(w00 * p00[b] + w10 * p10[b] + w01 * p01[b] + w11 * p11[b], kOne));
+            for (int b = 0; b < 3; ++b) {
+                const uint32_t sum = w00 * p00[b] + w10 * p10[b] + w01 * p01[b] + w11 * p11[b];
+                out[b] = uint8_t(Fast ? DivRoundEvenFlat(sum, kOne) : DivRoundEven(sum, kOne));
+            }
             return;
         }
         const uint32_t a00 = w00 * p00[3], a10 = w10 * p10[3], a01 = w01 * p01[3], a11 = w11 * p11[3];
         const uint32_t A = a00 + a10 + a01 + a11;
-        const uint32_t alpha = DivRoundEven(A, kOne);
+        const uint32_t alpha = Fast ? DivRoundEvenFlat(A, kOne) : DivRoundEven(A, kOne);
         out[3] = uint8_t(alpha);
         if (alpha == 0) {
             out[0] = out[1] = out[2] = 0;
             return;
         }
-        for (int b = 0; b < 3; ++b)
-            out[b] = uint8_t(DivRoundEven(a00 * p00[b] + a10 * p10[b] + a01 * p01[b] + a11 * p11[b], A));
+        if constexpr (Fast) {
+            const double reciprocal = 1.0 / double(A);
+            for (int b = 0; b < 3; ++b)
+                out[b] = uint8_t(
+                    DivRoundEvenBy(a00 * p00[b] + a10 * p10[b] + a01 * p01[b] + a11 * p11[b], A, reciprocal));
+        } else {
+            for (int b = 0; b < 3; ++b)
+                out[b] = uint8_t(DivRoundEven(a00 * p00[b] + a10 * p10[b] + a01 * p01[b] + a11 * p11[b], A));
+        }
     } else {
-        for (int b = 0; b < Bpp; ++b)
-            out[b] = uint8_t(DivRoundEven(w00 * p00[b] + w10 * p10[b] + w01 * p01[b] + w11 * p11[b], kOne));
+        for (int b = 0; b < Bpp; ++b) {
+            const uint32_t sum = w00 * p00[b] + w10 * p10[b] + w01 * p01[b] + w11 * p11[b];
+            out[b] = uint8_t(Fast ? DivRoundEvenFlat(sum, kOne) : DivRoundEven(sum, kOne));
+        }
     }
 }
 
@@ -264,6 +322,190 @@ void TransformArea(const TTransformBlock& job, const TFGERect& R, std::vector<in
     for (int32_t j = 0; j < h; ++j)
         job.Routine(pixels.data() + std::ptrdiff_t(j) * w * Bpp, out.data() + j * outStride, w, job.Opacity);
     TileManagerWriteRect(target, R.Left, R.Top, R.Right - 1, R.Bottom - 1, out.data(), outStride);
+}
+
+// The size up to which the row-wise road's whole positions stand for the
+// saturated ones of the reference (a saturated bilinear position lands on
+// 2^23 - 1 or -2^23, outside any smaller source).
+constexpr int32_t kRowRoadSourceLimit = 1 << 22;
+
+// TransformArea row by row, the same pixels: each row's inside pixels form
+// one run (the positions are linear along the row), found exactly; the
+// source block spans the runs' ends; inside pixels are sampled straight from
+// the block (4-byte nearest neighbours gathered by vector), the rest take
+// FillPixel.
+template <int Bpp>
+void TransformAreaRows(const TTransformBlock& job, const TFGERect& R, std::vector<int64_t>& runs,
+                       std::vector<uint8_t>& source, std::vector<uint8_t>& pixels, std::vector<uint8_t>& out,
+                       TTileManager* target)
+{
+    const int32_t w = R.Right - R.Left, h = R.Bottom - R.Top;
+    const TFGERect& S = job.S;
+    const std::array<int64_t, 6>& inv = job.T->Inverse();
+    // Nearest: the pixel (a + 2047) >> 12; bilinear: the position (a + 7) >> 4
+    // in 1/256 pixel, its whole pixel (a + 7) >> 12.
+    const int64_t round = job.Smooth ? 7 : 2047;
+    // Per row: the position of the row's first pixel and the run first..last.
+    runs.resize(size_t(h) * 4);
+    int32_t minX = std::numeric_limits<int32_t>::max(), minY = minX;
+    int32_t maxX = std::numeric_limits<int32_t>::min(), maxY = maxX;
+    for (int32_t j = 0; j < h; ++j) {
+        const int32_t y = R.Top + j;
+        const int64_t ax = int64_t(R.Left) * inv[0] + int64_t(y) * inv[1] + inv[2] + round;
+        const int64_t ay = int64_t(R.Left) * inv[3] + int64_t(y) * inv[4] + inv[5] + round;
+        int32_t fx, lx, fy, ly;
+        TransformStepRun(ax, inv[0], S.Left, S.Right, w, fx, lx);
+        TransformStepRun(ay, inv[3], S.Top, S.Bottom, w, fy, ly);
+        const int32_t first = std::max(fx, fy), last = std::min(lx, ly);
+        int64_t* run = runs.data() + size_t(j) * 4;
+        run[0] = ax;
+        run[1] = ay;
+        run[2] = first;
+        run[3] = last;
+        if (first > last)
+            continue;
+        // Along the run both coordinates move one way: its ends bound them.
+        for (const int32_t i : {first, last}) {
+            const auto x = int32_t((ax + i * inv[0]) >> 12), yy = int32_t((ay + i * inv[3]) >> 12);
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, yy);
+            maxY = std::max(maxY, yy);
+        }
+    }
+    const size_t count = size_t(w) * size_t(h);
+    pixels.resize(count * Bpp);
+    const auto fill = [&](uint8_t* d, int32_t n) {
+        for (int32_t i = 0; i < n; ++i)
+            std::memcpy(d + std::ptrdiff_t(i) * Bpp, job.Fill, Bpp);
+    };
+    if (minX > maxX) {
+        fill(pixels.data(), int32_t(count));
+    } else {
+        if (job.Smooth) {
+            maxX = std::min(maxX + 1, job.SourceWidth - 1);
+            maxY = std::min(maxY + 1, job.SourceHeight - 1);
+        }
+        const int32_t bw = maxX - minX + 1, bh = maxY - minY + 1;
+        const std::ptrdiff_t stride = std::ptrdiff_t(bw) * Bpp;
+        source.resize(size_t(stride) * size_t(bh));
+        TileManagerReadRect(job.Source, minX, minY, maxX, maxY, source.data(), stride);
+        const uint8_t* block = source.data();
+        for (int32_t j = 0; j < h; ++j) {
+            const int64_t* run = runs.data() + size_t(j) * 4;
+            const auto first = int32_t(run[2]), last = int32_t(run[3]);
+            uint8_t* d = pixels.data() + size_t(j) * size_t(w) * Bpp;
+            if (first > last) {
+                fill(d, w);
+                continue;
+            }
+            fill(d, first);
+            fill(d + std::ptrdiff_t(last + 1) * Bpp, w - last - 1);
+            int64_t X = run[0] + first * inv[0], Y = run[1] + first * inv[3];
+            const int32_t n = last - first + 1;
+            uint8_t* o = d + std::ptrdiff_t(first) * Bpp;
+            if (!job.Smooth) {
+                if constexpr (Bpp == 4) {
+                    TransformGatherPixels4(reinterpret_cast<const uint32_t*>(block), bw, bh,
+                                           X - (int64_t(minX) << 12), Y - (int64_t(minY) << 12), inv[0], inv[3], n,
+                                           reinterpret_cast<uint32_t*>(o));
+                } else {
+                    for (int32_t i = 0; i < n; ++i, X += inv[0], Y += inv[3], o += Bpp)
+                        std::memcpy(o,
+                                    block + std::ptrdiff_t(int32_t(Y >> 12) - minY) * stride +
+                                        std::ptrdiff_t(int32_t(X >> 12) - minX) * Bpp,
+                                    Bpp);
+                }
+                continue;
+            }
+            int32_t i = 0;
+            if constexpr (Bpp == 4) {
+                uint32_t fill;
+                std::memcpy(&fill, job.Fill, 4);
+                i = bitmap_stretching::MixBilinearRun4(
+                    reinterpret_cast<const uint32_t*>(block), bw, bh, S.Right - minX, S.Bottom - minY, fill,
+                    X - (int64_t(minX) << 12), Y - (int64_t(minY) << 12), inv[0], inv[3], n,
+                    reinterpret_cast<uint32_t*>(o));
+                X += i * inv[0];
+                Y += i * inv[3];
+                o += std::ptrdiff_t(i) * Bpp;
+            }
+            for (; i < n; ++i, X += inv[0], Y += inv[3], o += Bpp) {
+                const auto x = int32_t(X >> 12), y = int32_t(Y >> 12);
+                const uint8_t* p00 = block + std::ptrdiff_t(y - minY) * stride + std::ptrdiff_t(x - minX) * Bpp;
+                // Only the right and lower neighbours can lie outside.
+                const bool right = x < S.Right, below = y < S.Bottom;
+                MixBilinear<Bpp, true>(p00, right ? p00 + Bpp : job.Fill, below ? p00 + stride : job.Fill,
+                                       right && below ? p00 + stride + Bpp : job.Fill, uint32_t((X >> 4) & 255),
+                                       uint32_t((Y >> 4) & 255), o);
+            }
+        }
+    }
+    const std::ptrdiff_t outStride = std::ptrdiff_t(w) * job.TargetBpp;
+    out.assign(size_t(outStride) * size_t(h), 0);
+    for (int32_t j = 0; j < h; ++j)
+        job.Routine(pixels.data() + std::ptrdiff_t(j) * w * Bpp, out.data() + j * outStride, w, job.Opacity);
+    TileManagerWriteRect(target, R.Left, R.Top, R.Right - 1, R.Bottom - 1, out.data(), outStride);
+}
+
+void TransformBitmap(TFGEBitmap* Source, TFGEBitmap* Target, TFGEAffineTransformation* Transformation,
+                     int32_t Smooth, const void* FillPixel, bool reference)
+{
+    if (Source == nullptr || Target == nullptr || Transformation == nullptr || Source->IsEmpty() ||
+        Target->IsEmpty())
+        return;
+    const int sbpp = Source->BytesPerPixel(), tbpp = Target->BytesPerPixel();
+    if ((sbpp != 1 && sbpp != 3 && sbpp != 4) || tbpp == 0)
+        return;
+    if (!Transformation->TransformValid())
+        Transformation->PrepareTransform();
+    TTransformBlock job{};
+    job.T = Transformation;
+    job.Source = Source->TileManager();
+    job.SourceWidth = Source->Width();
+    job.SourceHeight = Source->Height();
+    // The transformation's source rectangle holds inclusive pixel
+    // coordinates (0, 0, W - 1, H - 1 for a whole bitmap), as the engine's
+    // own transformed drawing reads it: its last column and row are inside.
+    const TFGERect& src = Transformation->SrcRectInt();
+    job.S = {std::max(src.Left, 0), std::max(src.Top, 0), std::min(src.Right, job.SourceWidth - 1),
+             std::min(src.Bottom, job.SourceHeight - 1)};
+    job.Smooth = Smooth != 0;
+    if (FillPixel != nullptr)
+        std::memcpy(job.Fill, FillPixel, size_t(std::min(tbpp, 4)));
+    job.Routine = SpanBlendTable[Source->Format()][Target->Format()][bmRaw];
+    job.Opacity = uint8_t(std::min<uint32_t>(Source->MasterAlpha(), 255));
+    job.TargetBpp = tbpp;
+    const bool rows = !reference && job.SourceWidth <= kRowRoadSourceLimit && job.SourceHeight <= kRowRoadSourceLimit;
+    const TFGERect bounds = Transformation->GetTransformedBounds();
+    int32_t bw = 0, bh = 0;
+    StretchBlockSize(Source->GetBoundsRect(), Target->GetBoundsRect(), bw, bh);
+    const int32_t tw = Target->Width(), th = Target->Height();
+    std::vector<int32_t> positions;
+    std::vector<int64_t> runs;
+    std::vector<uint8_t> source, pixels, out;
+    for (int32_t y1 = 0; y1 < th; y1 += bh) {
+        for (int32_t x1 = 0; x1 < tw; x1 += bw) {
+            const TFGERect R = IntersectRect({x1, y1, std::min(tw, x1 + bw), std::min(th, y1 + bh)}, bounds);
+            if (!IsEmpty(R)) {
+                TTileManager* target = Target->TileManager();
+                if (rows) {
+                    switch (sbpp) {
+                    case 1: TransformAreaRows<1>(job, R, runs, source, pixels, out, target); break;
+                    case 3: TransformAreaRows<3>(job, R, runs, source, pixels, out, target); break;
+                    default: TransformAreaRows<4>(job, R, runs, source, pixels, out, target); break;
+                    }
+                } else {
+                    switch (sbpp) {
+                    case 1: TransformArea<1>(job, R, positions, source, pixels, out, target); break;
+                    case 3: TransformArea<3>(job, R, positions, source, pixels, out, target); break;
+                    default: TransformArea<4>(job, R, positions, source, pixels, out, target); break;
+                    }
+                }
+            }
+            StepProgress();
+        }
+    }
 }
 
 } // namespace
@@ -414,50 +656,13 @@ void StretchBitmap(TFGEBitmap* Source, TFGEBitmap* Target, int32_t Filter)
 void TransformBitmapAffine(TFGEBitmap* Source, TFGEBitmap* Target, TFGEAffineTransformation* Transformation,
                            int32_t Smooth, const void* FillPixel)
 {
-    if (Source == nullptr || Target == nullptr || Transformation == nullptr || Source->IsEmpty() ||
-        Target->IsEmpty())
-        return;
-    const int sbpp = Source->BytesPerPixel(), tbpp = Target->BytesPerPixel();
-    if ((sbpp != 1 && sbpp != 3 && sbpp != 4) || tbpp == 0)
-        return;
-    if (!Transformation->TransformValid())
-        Transformation->PrepareTransform();
-    TTransformBlock job{};
-    job.T = Transformation;
-    job.Source = Source->TileManager();
-    job.SourceWidth = Source->Width();
-    job.SourceHeight = Source->Height();
-    // The transformation's source rectangle holds inclusive pixel
-    // coordinates (0, 0, W - 1, H - 1 for a whole bitmap), as the engine's
-    // own transformed drawing reads it: its last column and row are inside.
-    const TFGERect& src = Transformation->SrcRectInt();
-    job.S = {std::max(src.Left, 0), std::max(src.Top, 0), std::min(src.Right, job.SourceWidth - 1),
-             std::min(src.Bottom, job.SourceHeight - 1)};
-    job.Smooth = Smooth != 0;
-    if (FillPixel != nullptr)
-        std::memcpy(job.Fill, FillPixel, size_t(std::min(tbpp, 4)));
-    job.Routine = SpanBlendTable[Source->Format()][Target->Format()][bmRaw];
-    job.Opacity = uint8_t(std::min<uint32_t>(Source->MasterAlpha(), 255));
-    job.TargetBpp = tbpp;
-    const TFGERect bounds = Transformation->GetTransformedBounds();
-    int32_t bw = 0, bh = 0;
-    StretchBlockSize(Source->GetBoundsRect(), Target->GetBoundsRect(), bw, bh);
-    const int32_t tw = Target->Width(), th = Target->Height();
-    std::vector<int32_t> positions;
-    std::vector<uint8_t> source, pixels, out;
-    for (int32_t y1 = 0; y1 < th; y1 += bh) {
-        for (int32_t x1 = 0; x1 < tw; x1 += bw) {
-            const TFGERect R = IntersectRect({x1, y1, std::min(tw, x1 + bw), std::min(th, y1 + bh)}, bounds);
-            if (!IsEmpty(R)) {
-                switch (sbpp) {
-                case 1: TransformArea<1>(job, R, positions, source, pixels, out, Target->TileManager()); break;
-                case 3: TransformArea<3>(job, R, positions, source, pixels, out, Target->TileManager()); break;
-                default: TransformArea<4>(job, R, positions, source, pixels, out, Target->TileManager()); break;
-                }
-            }
-            StepProgress();
-        }
-    }
+    TransformBitmap(Source, Target, Transformation, Smooth, FillPixel, false);
+}
+
+void TransformBitmapAffineReference(TFGEBitmap* Source, TFGEBitmap* Target, TFGEAffineTransformation* Transformation,
+                                    int32_t Smooth, const void* FillPixel)
+{
+    TransformBitmap(Source, Target, Transformation, Smooth, FillPixel, true);
 }
 
 void MaskedCopy(TFGEBitmap* Source, const TFGERect& SourceRect, TFGEBitmap* Target, const TFGERect& TargetRect,
@@ -556,3 +761,142 @@ int32_t ResampleQualityOfFilter(int32_t Filter)
     default: return -1;
     }
 }
+
+#endif  // CORVENNA_STRETCHING_ONCE
+
+// --- vectorised bilinear mix, once per instruction set -----------------------
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "operations/BitmapStretchingLib.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace bitmap_stretching {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_TARGET != HWY_SCALAR
+// p / q rounded to nearest, halves to even, in 32-bit lanes, for p < 2^32
+// (unsigned), 0 < q < 2^24 and a quotient below 2^8: a float estimate is off
+// by at most one, which the remainder mends. Lanes with q = 0 give garbage.
+template <class DI, class DF, class V>
+HWY_INLINE V DivRoundEvenLanes(DI di, DF df, V p, V q, decltype(hn::Zero(df)) reciprocal)
+{
+    // The unsigned p as a float: lanes at or above 2^31 read negative.
+    auto pf = hn::ConvertTo(df, p);
+    pf = hn::IfThenElse(hn::Lt(pf, hn::Zero(df)), hn::Add(pf, hn::Set(df, 4294967296.0f)), pf);
+    auto d = hn::ConvertTo(di, hn::Mul(pf, reciprocal));
+    auto r = hn::Sub(p, hn::Mul(d, q));  // wraps to the true remainder, |r| < 2q
+    const auto one = hn::Set(di, 1);
+    const auto under = hn::Lt(r, hn::Zero(di));
+    d = hn::IfThenElse(under, hn::Sub(d, one), d);
+    r = hn::IfThenElse(under, hn::Add(r, q), r);
+    const auto over = hn::Not(hn::Lt(r, q));
+    d = hn::IfThenElse(over, hn::Add(d, one), d);
+    r = hn::IfThenElse(over, hn::Sub(r, q), r);
+    const auto r2 = hn::Add(r, r);
+    const auto up = hn::Or(hn::Gt(r2, q), hn::And(hn::Eq(r2, q), hn::Eq(hn::And(d, one), one)));
+    return hn::IfThenElse(up, hn::Add(d, one), d);
+}
+#endif
+
+int32_t MixBilinearRun4(const uint32_t* block, int32_t width, int32_t height, int32_t rightLimit,
+                        int32_t bottomLimit, uint32_t fill, int64_t rx, int64_t ry, int64_t dx, int64_t dy,
+                        int32_t count, uint32_t* out)
+{
+    int32_t i = 0;
+#if HWY_TARGET != HWY_SCALAR
+    const hn::ScalableTag<int32_t> di;
+    const hn::RebindToUnsigned<decltype(di)> du;
+    const hn::RebindToFloat<decltype(di)> df;
+    const auto n = static_cast<int32_t>(hn::Lanes(di));
+    // 32-bit lanes hold every position and index: the whole pixels lie in
+    // the block, a step below 2^20 keeps n steps in range.
+    constexpr int64_t kSmall = int64_t(1) << 20;
+    if (count < n || dx <= -kSmall || dx >= kSmall || dy <= -kSmall || dy >= kSmall || rx < 0 || ry < 0 ||
+        width >= (1 << 19) || height >= (1 << 19) || int64_t(width) * height >= (int64_t(1) << 31) ||
+        rx >= (int64_t(width) << 12) || ry >= (int64_t(height) << 12))
+        return 0;
+    const auto k255 = hn::Set(di, 255);
+    const auto one = hn::Set(di, 1);
+    const auto w = hn::Set(di, width);
+    const auto rightL = hn::Set(di, rightLimit), bottomL = hn::Set(di, bottomLimit);
+    const auto fillV = hn::Set(di, int32_t(fill));
+    const auto kOne = hn::Set(di, 255 * 255);
+    const auto kOneReciprocal = hn::Set(df, 1.0f / 65025.0f);
+    const auto* base = reinterpret_cast<const int32_t*>(block);
+    const auto iota = hn::Iota(di, 0);
+    const auto stepsX = hn::Mul(iota, hn::Set(di, int32_t(dx))), stepsY = hn::Mul(iota, hn::Set(di, int32_t(dy)));
+    const auto byte = [&](auto p, int k) {
+        return hn::And(hn::BitCast(di, hn::ShiftRightSame(hn::BitCast(du, p), 8 * k)), k255);
+    };
+    // The n pixels from step `from` on.
+    const auto mix = [&](int32_t from) {
+        const auto vx = hn::Add(hn::Set(di, int32_t(rx + from * dx)), stepsX);
+        const auto vy = hn::Add(hn::Set(di, int32_t(ry + from * dy)), stepsY);
+        const auto x = hn::ShiftRight<12>(vx), y = hn::ShiftRight<12>(vy);
+        const auto f = hn::And(hn::ShiftRight<4>(vx), k255), g = hn::And(hn::ShiftRight<4>(vy), k255);
+        const auto right = hn::Lt(x, rightL), below = hn::Lt(y, bottomL);
+        const auto index = hn::Add(hn::Mul(y, w), x);
+        const auto indexBelow = hn::IfThenElse(below, hn::Add(index, w), index);
+        const auto step = hn::IfThenElseZero(right, one);
+        const auto p00 = hn::GatherIndex(di, base, index);
+        const auto p10 = hn::IfThenElse(right, hn::GatherIndex(di, base, hn::Add(index, step)), fillV);
+        const auto p01 = hn::IfThenElse(below, hn::GatherIndex(di, base, indexBelow), fillV);
+        const auto p11 =
+            hn::IfThenElse(hn::And(right, below), hn::GatherIndex(di, base, hn::Add(indexBelow, step)), fillV);
+        const auto fi = hn::Sub(k255, f), gi = hn::Sub(k255, g);
+        // Alpha-weighted weights; their sum A (below 2^24) is 255 * 65025
+        // when all four are opaque, which gives the plain mix exactly.
+        const auto a00 = hn::Mul(hn::Mul(gi, fi), byte(p00, 3));
+        const auto a10 = hn::Mul(hn::Mul(gi, f), byte(p10, 3));
+        const auto a01 = hn::Mul(hn::Mul(g, fi), byte(p01, 3));
+        const auto a11 = hn::Mul(hn::Mul(g, f), byte(p11, 3));
+        const auto A = hn::Add(hn::Add(a00, a10), hn::Add(a01, a11));
+        const auto alpha = DivRoundEvenLanes(di, df, A, kOne, kOneReciprocal);
+        const auto reciprocal = hn::Div(hn::Set(df, 1.0f), hn::ConvertTo(df, A));
+        auto pixel = hn::ShiftLeft<24>(alpha);
+        for (int k = 0; k < 3; ++k) {
+            const auto sum = hn::Add(hn::Add(hn::Mul(a00, byte(p00, k)), hn::Mul(a10, byte(p10, k))),
+                                     hn::Add(hn::Mul(a01, byte(p01, k)), hn::Mul(a11, byte(p11, k))));
+            pixel = hn::Or(pixel, hn::ShiftLeftSame(DivRoundEvenLanes(di, df, sum, A, reciprocal), 8 * k));
+        }
+        // A rounded alpha of 0 leaves the pixel all 0.
+        pixel = hn::IfThenZeroElse(hn::Eq(alpha, hn::Zero(di)), pixel);
+        hn::StoreU(pixel, di, reinterpret_cast<int32_t*>(out) + from);
+    };
+    for (; i + n <= count; i += n)
+        mix(i);
+    // The last pixels as the last n steps, again over some already mixed
+    // (each gets the same value twice).
+    if (i < count) {
+        mix(count - n);
+        i = count;
+    }
+#else
+    (void)block, (void)width, (void)height, (void)rightLimit, (void)bottomLimit, (void)fill, (void)rx, (void)ry,
+        (void)dx, (void)dy, (void)count, (void)out;
+#endif
+    return i;
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace bitmap_stretching
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace bitmap_stretching {
+HWY_EXPORT(MixBilinearRun4);
+
+int32_t MixBilinearRun4(const uint32_t* block, int32_t width, int32_t height, int32_t rightLimit,
+                        int32_t bottomLimit, uint32_t fill, int64_t rx, int64_t ry, int64_t dx, int64_t dy,
+                        int32_t count, uint32_t* out)
+{
+    return HWY_DYNAMIC_DISPATCH(MixBilinearRun4)(block, width, height, rightLimit, bottomLimit, fill, rx, ry, dx, dy,
+                                                 count, out);
+}
+}  // namespace bitmap_stretching
+
+#endif  // HWY_ONCE

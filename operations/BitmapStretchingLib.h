@@ -65,6 +65,10 @@ void StretchBitmap(TFGEBitmap* Source, TFGEBitmap* Target, int32_t Filter);
 // target pixels outside those bounds are not touched.
 void TransformBitmapAffine(TFGEBitmap* Source, TFGEBitmap* Target, TFGEAffineTransformation* Transformation,
                            int32_t Smooth, const void* FillPixel);
+// The same rendering mapped and sampled one pixel at a time: the plain
+// reference the row-wise rendering above is held to.
+void TransformBitmapAffineReference(TFGEBitmap* Source, TFGEBitmap* Target, TFGEAffineTransformation* Transformation,
+                                    int32_t Smooth, const void* FillPixel);
 
 // Blends the source rectangle into the target rectangle through the mask
 // rectangle, each pixel with its mask byte as opacity (the engine's bmBlend

@@ -497,3 +497,89 @@ TEST(MapDrawing, ReductionsReadExactlyTheMappedPixels)
         }
     }
 }
+
+namespace {
+
+// Writes each source pixel's bytes (1, 3 or 4 of them) over the low bytes of
+// the destination pixel, scaled by the opacity so that a wrong opacity shows.
+template <int Bpp>
+void StampRow(const void* s, void* d, std::ptrdiff_t count, uint8_t opacity)
+{
+    const auto* from = static_cast<const uint8_t*>(s);
+    auto* to = static_cast<uint8_t*>(d);
+    for (std::ptrdiff_t i = 0; i < count; ++i)
+        for (int k = 0; k < Bpp; ++k)
+            to[i * 4 + k] = uint8_t(from[i * Bpp + k] * opacity / 255);
+}
+
+}  // namespace
+
+// A scaled draw onto a back buffer runs over whole rows; every pixel is the
+// one the block routine gives block by block, for reductions (exact and odd),
+// magnifications, both coordinate mappings, clipped and partly outside
+// rectangles, each pixel size, sparse sources whose never-filled tiles read
+// as the fill pixel, and the real blending routine.
+TEST(MapDrawing, ScaledBitmapRectDrawsWhatTheBlocksDraw)
+{
+    struct Case {
+        TFGERect A, B, C;
+        bool magnify;
+    };
+    const Case cases[] = {
+        {{0, 0, 100, 75}, {0, 0, 100, 75}, {0, 0, 400, 300}, false},    // exactly a quarter
+        {{0, 0, 100, 75}, {0, 0, 100, 75}, {0, 0, 400, 300}, true},
+        {{0, 0, 200, 150}, {0, 0, 200, 150}, {0, 0, 400, 300}, false},  // a half
+        {{-7, 3, 293, 160}, {0, 0, 300, 170}, {11, 5, 404, 300}, false},  // odd, beyond the source
+        {{5, 2, 285, 180}, {20, 10, 250, 170}, {30, 40, 100, 80}, true},  // x4 and a bit, clipped
+        {{0, 0, 300, 170}, {0, 0, 300, 170}, {0, 0, 150, 85}, false},     // exactly twice
+        {{0, 0, 300, 170}, {0, 0, 300, 170}, {0, 0, 150, 85}, true},
+        {{0, 0, 300, 170}, {0, 0, 300, 170}, {260, 0, 400, 300}, false},  // narrow, tall source
+        {{10, 10, 11, 150}, {0, 0, 300, 170}, {0, 0, 400, 300}, false},   // one column wide
+    };
+    MagnifyingGuard guard;
+    for (const uint8_t format : {pfGray, pfRGB, pfRGBA}) {
+        for (const bool sparse : {false, true}) {
+            std::unique_ptr<TFGEBitmap> src;
+            if (sparse) {
+                // Painted in two spots; the other tiles read as an opaque fill pixel.
+                src = std::make_unique<TFGEBitmap>();
+                src->SetFillPixel(0xC0A08060u);
+                src->SetSize(400, 300, format);
+                FillMapRect(src.get(), 70, 40, 140, 100, 0x9033CC66u);
+                FillMapRect(src.get(), 300, 200, 390, 290, 0x20446688u);
+            } else {
+                src = Patterned(400, 300, format);
+            }
+            src->SetMasterAlpha(200);
+            const int before = TilesHoldingData(src->TileManager());
+            const int bpp = src->BytesPerPixel();
+            const TFGERowRoutine routines[] = {
+                bpp == 4 ? StampRow<4> : bpp == 3 ? StampRow<3> : StampRow<1>,
+                format == pfRGBA ? SpanBlendTable[pfRGBA][pfRGBA][bmBlend] : nullptr};
+            for (const TFGERowRoutine routine : routines) {
+                if (!routine)
+                    continue;
+                for (const Case& c : cases) {
+                    SCOPED_TRACE(testing::Message() << "format " << int(format) << " sparse " << sparse << " A "
+                                                    << c.A.Left << "," << c.A.Top << " C " << c.C.Left << ","
+                                                    << c.C.Right << " magnify " << c.magnify);
+                    MagnifyingDraw = c.magnify;
+                    const TFGEDrawRecord record{c.A, c.B, c.C, routine};
+                    TFGEBackBuffer drawn(true), expected(true);
+                    for (TFGEBackBuffer* b : {&drawn, &expected}) {
+                        b->SetSize(310, 180, pfRGBA);
+                        for (int y = 0; y < 180; ++y)
+                            for (int x = 0; x < 310; ++x)
+                                b->SetPixel(x, y, 0x01000000u * uint32_t(x * 3 + y) + 0x00010203u * uint32_t(x ^ y));
+                    }
+                    DrawBitmapRect(&drawn, src.get(), record);
+                    fge_core::ForEachBlock(record, [&](const TFGEDrawRecord& block) {
+                        DrawBitmapBlock(&expected, src.get(), block);
+                    });
+                    ASSERT_EQ(std::memcmp(drawn.Pixels(), expected.Pixels(), 310 * 180 * 4), 0);
+                }
+            }
+            EXPECT_EQ(TilesHoldingData(src->TileManager()), before);
+        }
+    }
+}

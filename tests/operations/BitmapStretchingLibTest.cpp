@@ -3,6 +3,7 @@
 #include "engine/FGE_Bitmap.h"
 #include "engine/FGE_TileTypes.h"
 #include "engine/FGE_Transformation.h"
+#include "operations/DocumentGeometryLib.h"
 #include "paintcore/PaintCore_LowLevel.h"
 
 #include "support/BitmapPixels.h"
@@ -270,3 +271,108 @@ TEST(ResampleQuality, MapsToFiltersAndBack)
 }
 
 } // namespace
+
+namespace {
+
+// A source whose every byte differs from its neighbours'; with 4 bytes, the
+// alphas mix opaque, clear and every value between.
+void FillVaried(TFGEBitmap* map)
+{
+    Bytes pixels = RandomBytes(size_t(map->Width()) * map->Height() * map->BytesPerPixel(), 11);
+    if (map->BytesPerPixel() == 4)
+        for (int32_t y = 0; y < map->Height(); ++y)
+            for (int32_t x = 0; x < map->Width(); ++x) {
+                uint8_t& alpha = pixels[(size_t(y) * map->Width() + x) * 4 + 3];
+                const int kind = (x / 7 + y / 5) % 4;
+                alpha = kind == 0 ? 255 : kind == 1 ? 0 : kind == 2 ? uint8_t(alpha % 3) : alpha;
+            }
+    WritePixels(map, pixels);
+}
+
+}  // namespace
+
+// The row-wise rendering gives every byte the pixel-by-pixel reference
+// gives, nearest and bilinear, for turns, exact and odd scales, flips, skews,
+// sub-pixel shifts, source rectangles inside and beyond the bitmap, targets
+// that cut the bounds, and 1-, 3- and 4-byte maps (alphas opaque, clear and
+// between; an opacity below full).
+TEST(TransformBitmapAffine, RowWiseRenderingMatchesThePixelByPixelReference)
+{
+    InitBlendRoutines();
+    constexpr int32_t W = 300, H = 220;
+    struct Case {
+        const char* name;
+        void (*setup)(TFGEAffineTransformation&);
+        int32_t targetWidth, targetHeight;
+    };
+    const Case cases[] = {
+        {"turn 30", [](TFGEAffineTransformation& t) { SetupBitmapRotation(t, W, H, 30); }, 370, 345},
+        {"turn -17.3 about a point",
+         [](TFGEAffineTransformation& t) {
+             t.SetSourceRect(0, 0, W - 1, H - 1);
+             t.Rotate(140, 90, -17.3f);
+         },
+         320, 260},
+        {"quarter", [](TFGEAffineTransformation& t) { t.Scale(0.25f, 0.25f); }, 80, 60},
+        {"half", [](TFGEAffineTransformation& t) { t.Scale(0.5f, 0.5f); }, 160, 120},
+        {"twice", [](TFGEAffineTransformation& t) { t.Scale(2, 2); }, 610, 450},
+        {"odd scales", [](TFGEAffineTransformation& t) { t.Scale(3.7f, 0.13f); }, 700, 40},
+        {"flipped across", [](TFGEAffineTransformation& t) {
+             t.Scale(-1, 1);
+             t.Translate(W - 1, 0);
+         }, 300, 220},
+        {"flipped upright", [](TFGEAffineTransformation& t) {
+             t.Scale(1, -1);
+             t.Translate(0, H - 1);
+         }, 300, 220},
+        {"skewed", [](TFGEAffineTransformation& t) { t.Skew(0.3f, -0.2f); t.Translate(0, 60); }, 380, 300},
+        {"sub-pixel shift", [](TFGEAffineTransformation& t) { t.Translate(0.37f, -0.81f); }, 302, 222},
+        {"part of the source, turned",
+         [](TFGEAffineTransformation& t) {
+             t.SetSourceRect(20, 15, 250, 170);
+             t.Rotate(130, 90, 10);
+         },
+         300, 220},
+        {"source rectangle beyond the bitmap",
+         [](TFGEAffineTransformation& t) {
+             t.SetSourceRect(-10, -10, 400, 300);
+             t.Rotate(0, 0, 5);
+             t.Translate(30, 0);
+         },
+         320, 260},
+        {"target cuts the bounds",
+         [](TFGEAffineTransformation& t) {
+             t.Rotate(0, 0, 45);
+             t.Translate(-40, -30);
+         },
+         150, 190},
+    };
+    for (const uint8_t format : {pfGray, pfRGB, pfRGBA}) {
+        TFGEBitmap source;
+        source.SetSize(W, H, format);
+        FillVaried(&source);
+        if (format == pfRGBA)
+            source.SetMasterAlpha(200);
+        const int bpp = source.BytesPerPixel();
+        const uint8_t fill[4] = {17, 34, 51, 68};
+        for (const Case& c : cases) {
+            for (const int32_t smooth : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << c.name << " format " << int(format) << " smooth " << smooth);
+                TFGEAffineTransformation t;
+                t.SetSourceRect(0, 0, W - 1, H - 1);
+                c.setup(t);
+                TFGEBitmap fast, reference;
+                const Bytes before = RandomBytes(size_t(c.targetWidth) * c.targetHeight * bpp, 5);
+                for (TFGEBitmap* target : {&fast, &reference}) {
+                    target->SetSize(c.targetWidth, c.targetHeight, format);
+                    WritePixels(target, before);
+                }
+                TransformBitmapAffine(&source, &fast, &t, smooth, fill);
+                TransformBitmapAffineReference(&source, &reference, &t, smooth, fill);
+                const Bytes got = ReadPixels(&fast);
+                ASSERT_EQ(got, ReadPixels(&reference));
+                EXPECT_NE(got, before) << "something was drawn";
+            }
+        }
+    }
+}
