@@ -268,6 +268,48 @@ TEST_F(PaintCoreTest, ImageStampKeepsItsColoursAtFullGrainAndTakesTheForegroundA
     }
 }
 
+// The stamp frames are rebuilt with the tip, on the generator's thread while
+// a stroke may be painting: a dab laid during a rebuild paints the frames
+// built before it.
+TEST_F(PaintCoreTest, ImageStampDabsLaidWhileTheFramesAreRebuiltPaintTheEarlierFrames)
+{
+    presets.Sheet = {nullptr, 8, 8, 8, 8, 1};
+    presets.SheetPixels.assign(8 * 8 * 4, 255);
+    Brush(kImageStamp);
+    settings.ImageStampController = csNone;
+    core->BeginStroke(&window, QStringLiteral("Pinselstrich"), 3, settings);
+    TCVPaintCorePoint down = Point(pkDown, pfOrdinary, {10, 24});
+    core->PointDown(down);
+    TCVPaintCorePoint first = Point(pkMove, pfFirstMove, {10, 24});
+    uint8_t done = 0;
+    core->PointDwell(first, done);
+    ASSERT_EQ(1, done);
+    core->PointMove(first);
+    bool painted = false;
+    presets.OnStampSheet = [&] {
+        if (painted)
+            return;
+        painted = true;
+        for (int32_t x = 15; x <= 50; x += 5) {
+            TCVPaintCorePoint move = Point(pkMove, pfOrdinary, {x, 24});
+            move.Time = 10;
+            core->PointMove(move);
+        }
+    };
+    TCVBrushSettings other = settings;
+    other.Size = 13;
+    core->BuildTipSync(0, other);
+    presets.OnStampSheet = nullptr;
+    ASSERT_TRUE(painted);
+    // The dabs of the moves, laid during the rebuild, cover their way.
+    const std::vector<uint8_t> pixels = Pixels();
+    EXPECT_GT(core->Category->DabCount, 10);
+    for (int32_t x = 10; x <= 40; ++x)
+        EXPECT_FALSE(SameAs(At(pixels, x, 24), {10, 20, 30, 255})) << x;
+    TCVPaintCorePoint up = Point(pkUp, pfOrdinary, {50, 24});
+    core->PointUp(up);
+}
+
 TEST_F(PaintCoreTest, AirbrushesSprayInsideTheTipInTheirColour)
 {
     for (int category : {kAirbrush, kPixelAirbrush}) {
