@@ -125,6 +125,31 @@ void TCVPaintCoreAirbrush::ScatterMask(TCVTipBuffer& mask)
 
 // --- sub-pixel placement ----------------------------------------------------
 
+namespace {
+
+// A few spare mask buffers per thread: a dab takes at most two at a time.
+constexpr size_t kSpareMaskBuffers = 4;
+thread_local std::vector<std::vector<uint8_t>> SpareMaskStorage;
+
+}  // namespace
+
+std::vector<uint8_t> TakeMaskStorage(size_t bytes)
+{
+    std::vector<uint8_t> storage;
+    if (!SpareMaskStorage.empty()) {
+        storage = std::move(SpareMaskStorage.back());
+        SpareMaskStorage.pop_back();
+    }
+    storage.resize(bytes);
+    return storage;
+}
+
+void GiveBackMaskStorage(std::vector<uint8_t>&& storage)
+{
+    if (storage.capacity() > 0 && SpareMaskStorage.size() < kSpareMaskBuffers)
+        SpareMaskStorage.push_back(std::move(storage));
+}
+
 void ShiftDabMask(TCVTipBuffer& mask, const TCVPaintCoreGenericCategory& category)
 {
     const TCVBrushSettings* settings = category.WorkingSettings;
@@ -142,14 +167,16 @@ void ShiftDabMask(TCVTipBuffer& mask, const TCVPaintCoreGenericCategory& categor
                                       static_cast<uint32_t>(FixedMul(0x10000 - fx, fy)),
                                       static_cast<uint32_t>(FixedMul(fx, fy))};
     const int32_t w = mask.Width, h = mask.Height;
-    std::vector<uint8_t> shifted(static_cast<size_t>(w) * h);
+    std::vector<uint8_t> shifted = TakeMaskStorage(static_cast<size_t>(w) * h);
     RunDabBands(w, h, [&](int32_t first, int32_t last) {
         for (int32_t y = first; y < last; ++y) {
             const uint8_t* row = mask.Pixels + static_cast<size_t>(y) * w;
             ShiftMaskRow(row, y > 0 ? row - w : nullptr, shifted.data() + static_cast<size_t>(y) * w, w, weights);
         }
     });
+    std::vector<uint8_t> previous = std::move(mask.Storage);
     mask.Adopt(std::move(shifted), w, h);
+    GiveBackMaskStorage(std::move(previous));
 }
 
 // --- applying a dab -----------------------------------------------------------
