@@ -153,7 +153,9 @@ void TCVPaintCoreDrawingThread::Idle()
 void TCVPaintCoreDrawingThread::WaitForMoveHandOver()
 {
     std::unique_lock lock(IdleMutex);
-    IdleWake.wait_until(lock, NextMoveHandOver, [this] { return Terminated() || Holder->Abort.load() != 0; });
+    IdleWake.wait_until(lock, NextMoveHandOver, [this] {
+        return Terminated() || Holder->Abort.load() != 0 || Holder->Points->Count() >= kMoveHandOverBacklog;
+    });
 }
 
 bool TCVPaintCoreDrawingThread::HandOverBatch(const std::shared_ptr<TBatch>& batch)
@@ -257,7 +259,8 @@ void TCVPaintCoreDrawingThread::Execute()
                     holder.DwellDone.store(1);
                 continue;
             }
-            if (first->Kind == pkMove && std::chrono::steady_clock::now() < NextMoveHandOver) {
+            if (first->Kind == pkMove && list.Count() < kMoveHandOverBacklog &&
+                std::chrono::steady_clock::now() < NextMoveHandOver) {
                 // What arrives meanwhile joins the next batch.
                 lock.unlock();
                 WaitForMoveHandOver();

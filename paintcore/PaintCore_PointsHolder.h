@@ -4,8 +4,9 @@
 // that created the holder (the main thread), synchronously: the drawing
 // thread waits until the handlers there have returned. Moves go over in
 // batches: every queued move at once (with the up point that ends them), at
-// most once per view refresh interval, so a fast pointer costs one wake-up
-// of the main thread per refresh rather than one per sample. Down points
+// most once per view refresh interval unless a backlog has built up, so a
+// fast pointer costs one wake-up of the main thread per refresh rather than
+// one per sample. Down points
 // go on their own, at once. Within a batch the handlers run point by point,
 // exactly as they would one hand-over each; an abort raised by one of them
 // ends the batch there.
@@ -40,6 +41,10 @@ inline constexpr uint32_t kMaxDwellPolls = 1000;
 // interval (its counter counts tenths of a millisecond), so that what one
 // batch paints reaches the screen in one refresh.
 inline constexpr std::chrono::microseconds kMoveHandOverInterval{kViewUpdateInterval * 100};
+// Queued points that go over without waiting for the interval: a backlog
+// (the main thread fell behind, or samples came in a burst) is work enough
+// for one wake-up of the main thread, and waiting would only delay it.
+inline constexpr int32_t kMoveHandOverBacklog = 64;
 
 class TCVPaintCoreDrawingThread {
 public:
@@ -79,7 +84,8 @@ private:
     bool HandOver(std::function<void()> work);
     // Waits up to 1 ms for a point or the end.
     void Idle();
-    // Waits until the next batch of moves may go, an abort or the end.
+    // Waits until the next batch of moves may go (the interval has passed
+    // or a backlog has built up), an abort or the end.
     void WaitForMoveHandOver();
     // Hands a batch of moves (ending with an up point or not) to the main
     // thread; points left unhandled by an abort go back to the queue.
