@@ -398,7 +398,7 @@ void TCVPaintCore::AbortStroke()
     const TCVPaintCoreShell* shell = PaintCoreShell();
     if (shell == nullptr || shell->ActiveToolIndex() != 0 || !shell->ToolOperationBusy())
         return;
-    if (PointsHolder->Points->Count() > 0)
+    if (PointsHolder->WaitingCount() > 0)
         PointsHolder->Abort.store(1);
 }
 

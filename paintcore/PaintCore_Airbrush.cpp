@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/AreaIteratorLib.h"
 #include "engine/CVLayers.h"
@@ -124,6 +125,31 @@ void TCVPaintCoreAirbrush::ScatterMask(TCVTipBuffer& mask)
 
 // --- sub-pixel placement ----------------------------------------------------
 
+namespace {
+
+// A few spare mask buffers per thread: a dab takes at most two at a time.
+constexpr size_t kSpareMaskBuffers = 4;
+thread_local std::vector<std::vector<uint8_t>> SpareMaskStorage;
+
+}  // namespace
+
+std::vector<uint8_t> TakeMaskStorage(size_t bytes)
+{
+    std::vector<uint8_t> storage;
+    if (!SpareMaskStorage.empty()) {
+        storage = std::move(SpareMaskStorage.back());
+        SpareMaskStorage.pop_back();
+    }
+    storage.resize(bytes);
+    return storage;
+}
+
+void GiveBackMaskStorage(std::vector<uint8_t>&& storage)
+{
+    if (storage.capacity() > 0 && SpareMaskStorage.size() < kSpareMaskBuffers)
+        SpareMaskStorage.push_back(std::move(storage));
+}
+
 void ShiftDabMask(TCVTipBuffer& mask, const TCVPaintCoreGenericCategory& category)
 {
     const TCVBrushSettings* settings = category.WorkingSettings;
@@ -141,14 +167,16 @@ void ShiftDabMask(TCVTipBuffer& mask, const TCVPaintCoreGenericCategory& categor
                                       static_cast<uint32_t>(FixedMul(0x10000 - fx, fy)),
                                       static_cast<uint32_t>(FixedMul(fx, fy))};
     const int32_t w = mask.Width, h = mask.Height;
-    std::vector<uint8_t> shifted(static_cast<size_t>(w) * h);
+    std::vector<uint8_t> shifted = TakeMaskStorage(static_cast<size_t>(w) * h);
     RunDabBands(w, h, [&](int32_t first, int32_t last) {
         for (int32_t y = first; y < last; ++y) {
             const uint8_t* row = mask.Pixels + static_cast<size_t>(y) * w;
             ShiftMaskRow(row, y > 0 ? row - w : nullptr, shifted.data() + static_cast<size_t>(y) * w, w, weights);
         }
     });
+    std::vector<uint8_t> previous = std::move(mask.Storage);
     mask.Adopt(std::move(shifted), w, h);
+    GiveBackMaskStorage(std::move(previous));
 }
 
 // --- applying a dab -----------------------------------------------------------
@@ -161,10 +189,38 @@ TFGERect Clip(const TFGERect& a, const TFGERect& b)
             std::min(a.Bottom, b.Bottom)};
 }
 
-struct TDabBuffers {
-    std::unique_ptr<uint8_t[]> Pixels;
-    std::unique_ptr<uint8_t[]> Relief;
-    std::unique_ptr<uint8_t[]> Selection;
+// A buffer per thread that grows to the largest dab and is kept: a dab
+// costs no allocation. One in use (a dab laid from inside another) makes
+// the inner one allocate its own.
+class TDabBuffer {
+public:
+    explicit TDabBuffer(size_t bytes)
+    {
+        thread_local std::vector<uint8_t> kept;
+        thread_local bool busy = false;
+        if (!busy) {
+            busy = true;
+            Busy = &busy;
+            if (kept.size() < bytes)
+                kept.resize(bytes);
+            Data = kept.data();
+        } else {
+            Own.reset(new uint8_t[bytes]);
+            Data = Own.get();
+        }
+    }
+    ~TDabBuffer()
+    {
+        if (Busy != nullptr)
+            *Busy = false;
+    }
+    TDabBuffer(const TDabBuffer&) = delete;
+    TDabBuffer& operator=(const TDabBuffer&) = delete;
+    uint8_t* Data = nullptr;
+
+private:
+    bool* Busy = nullptr;
+    std::unique_ptr<uint8_t[]> Own;
 };
 
 std::unique_ptr<uint8_t[]> ReadArea(TTileManager* tiles, const TCVDabArea& area, int32_t bpp)
@@ -180,6 +236,104 @@ void WriteArea(TTileManager* tiles, const TCVDabArea& area, const uint8_t* buffe
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(area.Right - area.Left) * bpp;
     TileManagerWriteRect(tiles, area.Left, area.Top, area.Right - 1, area.Bottom - 1, buffer, stride);
 }
+
+// The layer pixels under a dab, each tile locked once for the whole dab:
+// Read copies the area into the buffer with every tile that holds pixels
+// locked for writing, Write copies the buffer back and unlocks them. A tile
+// that reads as the map's fill pixel stays unlocked and is written through
+// TileManagerWriteRect, which leaves it empty when only the fill lands there.
+class TDabTiles {
+public:
+    TDabTiles(TTileManager* tiles, const TCVDabArea& area, uint8_t* buffer)
+        : Tiles(tiles), Area(area), Buffer(buffer), Bpp(tiles->BytesPerPixel),
+          Stride(static_cast<std::ptrdiff_t>(area.Right - area.Left) * tiles->BytesPerPixel)
+    {
+    }
+    ~TDabTiles()
+    {
+        // Left by a routine that raised: the tiles go back unwritten.
+        for (size_t k = 0; k < HeldCount; ++k)
+            if (pTile& tile = HeldAt(k))
+                TileUnlock(tile, false);
+    }
+    TDabTiles(const TDabTiles&) = delete;
+    TDabTiles& operator=(const TDabTiles&) = delete;
+
+    void Read()
+    {
+        ForEachBlock([this](int32_t index, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* b) {
+            if (TileManagerReadsFillPixel(Tiles, index)) {
+                TileManagerReadRect(Tiles, x, y, x + w - 1, y + h - 1, b, Stride);
+                Hold(nullptr);
+                return;
+            }
+            pTile tile = TileManagerGetTile(Tiles, index, true, true);
+            Hold(tile);
+            const std::ptrdiff_t tileStride = static_cast<std::ptrdiff_t>(tile->Width) * Bpp;
+            const uint8_t* t = TilePixelAddress(tile, x, y);
+            for (int32_t row = 0; row < h; ++row, t += tileStride, b += Stride)
+                std::memcpy(b, t, static_cast<size_t>(w) * Bpp);
+        });
+    }
+
+    void Write()
+    {
+        size_t k = 0;
+        ForEachBlock([this, &k](int32_t, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* b) {
+            pTile& tile = HeldAt(k++);
+            if (tile == nullptr) {
+                TileManagerWriteRect(Tiles, x, y, x + w - 1, y + h - 1, b, Stride);
+                return;
+            }
+            const std::ptrdiff_t tileStride = static_cast<std::ptrdiff_t>(tile->Width) * Bpp;
+            uint8_t* t = TilePixelAddress(tile, x, y);
+            for (int32_t row = 0; row < h; ++row, t += tileStride, b += Stride)
+                std::memcpy(t, b, static_cast<size_t>(w) * Bpp);
+            TileUnlock(tile, true);
+            tile = nullptr;
+        });
+    }
+
+private:
+    // visit(slot index, x, y, width, height, buffer address) per tile block
+    // of the area, rows of tiles top to bottom.
+    template <typename Visit>
+    void ForEachBlock(Visit&& visit)
+    {
+        for (int32_t y = Area.Top; y < Area.Bottom; y = (y | kTileMask) + 1) {
+            const int32_t h = std::min((y | kTileMask) + 1, Area.Bottom) - y;
+            for (int32_t x = Area.Left; x < Area.Right; x = (x | kTileMask) + 1) {
+                const int32_t w = std::min((x | kTileMask) + 1, Area.Right) - x;
+                const int32_t index = (y >> kTileShift) * Tiles->Columns + (x >> kTileShift);
+                visit(index, x, y, w, h,
+                      Buffer + static_cast<std::ptrdiff_t>(y - Area.Top) * Stride +
+                          static_cast<std::ptrdiff_t>(x - Area.Left) * Bpp);
+            }
+        }
+    }
+
+    TTileManager* Tiles;
+    const TCVDabArea& Area;
+    uint8_t* Buffer;
+    int32_t Bpp;
+    std::ptrdiff_t Stride;
+    void Hold(pTile tile)
+    {
+        if (HeldCount < kInlineTiles)
+            Inline[HeldCount] = tile;
+        else
+            Extra.push_back(tile);
+        ++HeldCount;
+    }
+    pTile& HeldAt(size_t k) { return k < kInlineTiles ? Inline[k] : Extra[k - kInlineTiles]; }
+
+    // The tile locked for each block, null for the blocks of fill tiles;
+    // small dabs keep them in place.
+    static constexpr size_t kInlineTiles = 16;
+    pTile Inline[kInlineTiles] = {};
+    std::vector<pTile> Extra;
+    size_t HeldCount = 0;
+};
 
 // The sequence every member of the apply family shares. paint runs the
 // member's pixel routine; relief is the mask of the relief step, or null for
@@ -216,49 +370,48 @@ void ApplyDab(int32_t maskWidth, int32_t maskHeight, TCVPaintCoreGenericCategory
     bitmap->BeginUpdate();
     reliefBitmap->BeginUpdate();
 
-    TDabBuffers buffers;
     area.BytesPerPixel = static_cast<uint8_t>(tiles->BytesPerPixel);
-    buffers.Pixels = ReadArea(tiles, area, area.BytesPerPixel);
-    area.Pixels = buffers.Pixels.get();
+    const size_t areaPixels = static_cast<size_t>(area.Right - area.Left) * (area.Bottom - area.Top);
+    TDabBuffer pixels(areaPixels * area.BytesPerPixel);
+    area.Pixels = pixels.Data;
 
+    std::unique_ptr<uint8_t[]> reliefPixels;
     const bool withRelief = relief != nullptr && settings->ImpastoDrawTo != 0 && !reliefBitmap->IsEmpty();
     if (withRelief) {
         area.ReliefBytesPerPixel = static_cast<uint8_t>(reliefBitmap->TileManager()->BytesPerPixel);
-        buffers.Relief = ReadArea(reliefBitmap->TileManager(), area, area.ReliefBytesPerPixel);
-        area.Relief = buffers.Relief.get();
+        reliefPixels = ReadArea(reliefBitmap->TileManager(), area, area.ReliefBytesPerPixel);
+        area.Relief = reliefPixels.get();
     }
 
+    std::unique_ptr<uint8_t[]> selection;
     if (category.SelectionActive) {
-        buffers.Selection.reset(
-            new uint8_t[static_cast<size_t>(area.Right - area.Left) * (area.Bottom - area.Top)]);
+        selection.reset(new uint8_t[areaPixels]);
         ReadDabSelection(core->GetSelection(),
                       {area.Left + layerRect.Left, area.Top + layerRect.Top, area.Right + layerRect.Left,
                        area.Bottom + layerRect.Top},
-                      buffers.Selection.get());
-        area.Selection = buffers.Selection.get();
+                      selection.get());
+        area.Selection = selection.get();
     }
 
     area.Flags = 0;
     area.OpacityRow = GetProductRow(settings->Opacity);
 
-    if (settings->ImpastoDrawTo != 1)
-        paint(area);
-    if (relief != nullptr && settings->ImpastoDrawTo != 0)
-        core->ApplyImpasto(*relief, area);
-
+    // The stroke's backup takes the tiles before they are locked for
+    // writing, so that it keeps what they held before the stroke.
     if (TCVPaintCoreUndo* undo = core->GetUndo())
         undo->BackupDab(area);
 
-    WriteArea(tiles, area, area.Pixels, area.BytesPerPixel);
+    {
+        TDabTiles layerTiles(tiles, area, area.Pixels);
+        layerTiles.Read();
+        if (settings->ImpastoDrawTo != 1)
+            paint(area);
+        if (relief != nullptr && settings->ImpastoDrawTo != 0)
+            core->ApplyImpasto(*relief, area);
+        layerTiles.Write();
+    }
     if (area.Relief != nullptr)
         WriteArea(reliefBitmap->TileManager(), area, area.Relief, area.ReliefBytesPerPixel);
-
-    // A routine that took a buffer over frees it itself.
-    if (area.Flags & 1)
-        static_cast<void>(buffers.Pixels.release());
-    if (area.Flags & 2)
-        static_cast<void>(buffers.Relief.release());
-    buffers = {};
 
     reliefBitmap->EndUpdate();
     bitmap->EndUpdate();

@@ -9,6 +9,7 @@
 // layer while a dab is between reading and writing back.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/FGE_Types.h"
 #include "paintcore/PaintCore_Types.h"
@@ -39,6 +40,13 @@ public:
 // category's current point lies (only with anti-aliasing on); what leaves the
 // right and bottom edges is dropped.
 void ShiftDabMask(TCVTipBuffer& mask, const TCVPaintCoreGenericCategory& category);
+
+// Mask bytes kept between dabs on the calling thread, so that a dab's masks
+// cost no allocation: TakeMaskStorage hands out bytes bytes (their content
+// is left to the caller to write), GiveBackMaskStorage keeps a buffer for a
+// later dab.
+std::vector<uint8_t> TakeMaskStorage(size_t bytes);
+void GiveBackMaskStorage(std::vector<uint8_t>&& storage);
 
 // The pixel routines of the categories that paint without a paint method.
 // A routine that keeps the area's Pixels or Relief buffer sets Flags bit 1

@@ -14,12 +14,13 @@ void PaintTipMaskDab(TCVPaintCoreGenericCategory& category)
     if (tip == nullptr || !tip->HasPixels() || tip->BytesPerPixel != 1)
         return;
     TCVTipBuffer mask;
-    mask.Allocate(tip->Width, tip->Height);
+    mask.Adopt(TakeMaskStorage(static_cast<size_t>(tip->Width) * tip->Height), tip->Width, tip->Height);
     std::memcpy(mask.Storage.data(), tip->Pixels.data(), mask.Storage.size());
     TransformDabMask(mask, category.BaseSettings->Size, category.WorkingSettings->Size,
                      category.WorkingSettings->Angle, core->GetHardTip());
     ShiftDabMask(mask, category);
     ApplyMaskDab(mask, category);
+    GiveBackMaskStorage(std::move(mask.Storage));
 }
 
 void TCVPaintCoreCircularCategory::RegisterCaption()

@@ -10,7 +10,10 @@ TFixed FixedDiv(TFixed a, TFixed b) noexcept
     if (b == 0)
         return a == 0 ? 0 : (a > 0 ? kMax : kMin);
     const long double q = static_cast<long double>(a) / static_cast<long double>(b) * 65536.0L;
-    const long double r = std::nearbyint(q);
+    // rint rounds as nearbyint does (ties to even in the default mode) but
+    // without saving and restoring the floating-point state: this runs for
+    // every step of every dab walk.
+    const long double r = std::rint(q);
     if (r >= 2147483647.0L)
         return kMax;
     if (r <= -2147483648.0L)

@@ -22,9 +22,12 @@ namespace {
 
 constexpr int32_t kDialogYes = 6;
 
+// rint rounds as nearbyint does (ties to even in the default mode) without
+// saving and restoring the floating-point state, which costs more than the
+// rest of a walk step.
 int32_t RoundFixed(long double value)
 {
-    const long double r = std::nearbyint(value);
+    const long double r = std::rint(value);
     return static_cast<int32_t>(std::clamp<long double>(r, -2147483648.0L, 2147483647.0L));
 }
 
@@ -233,8 +236,8 @@ void TCVPaintCoreGenericCategoryEx::UpdateSpeed()
                                        65536.0L);
     // Pixels per time unit as 16.16; the divisor Time * 65536 is formed in
     // 64 bits (a pause of over 3.2 s would overflow 32).
-    const long double v = std::nearbyint(static_cast<long double>(length) /
-                                         (static_cast<long double>(CurrentPoint.Time) * 65536.0L) * 65536.0L);
+    const long double v = std::rint(static_cast<long double>(length) /
+                                    (static_cast<long double>(CurrentPoint.Time) * 65536.0L) * 65536.0L);
     const int64_t sum = static_cast<int64_t>(std::clamp<long double>(v, -2147483648.0L, 2147483647.0L)) + StoredSpeed;
     const int64_t mean = (sum * 0x8000) >> 16;
     const TFixed speed = static_cast<TFixed>(std::min<int64_t>(mean, 0x10000));
@@ -426,7 +429,7 @@ void TCVPaintCoreGenericCategoryEx::CatmullRomWalk(const TCVPaintCorePoint (&q)[
         const TCVPaintCorePoint& b = q[i + 1];
         const TCVPaintCorePoint& sNext = q[i + 2 <= 2 ? i + 2 : 2];
         for (int32_t j = 1; j <= steps; ++j) {
-            const float t = static_cast<float>(std::nearbyint(static_cast<long double>(j) / steps * 65536.0L) / 65536.0L);
+            const float t = static_cast<float>(std::rint(static_cast<long double>(j) / steps * 65536.0L) / 65536.0L);
             const float t2 = t * t, t3 = t2 * t;
             const float cr = (-t3 + 2 * t2 - t) / 2;
             const float ca = (3 * t3 - 5 * t2 + 2) / 2;

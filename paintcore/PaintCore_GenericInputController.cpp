@@ -18,7 +18,9 @@ float Clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
 
 int32_t RoundControllerValue(long double value)
 {
-    const long double r = std::nearbyint(value);
+    // rint rounds as nearbyint does (ties to even in the default mode)
+    // without saving and restoring the floating-point state at every dab.
+    const long double r = std::rint(value);
     return static_cast<int32_t>(std::clamp<long double>(r, std::numeric_limits<int32_t>::min(),
                                                         std::numeric_limits<int32_t>::max()));
 }

@@ -62,10 +62,8 @@ bool TCVPaintCoreImageStampCategory::BuildBaseTip(const TCVBrushSettings& settin
     BuildBrushMask(tip, tsRound, settings.Size, tpOnePixelEdge, 0, 100, 0, 1);
     if (abort != 0)
         return true;
-    {
-        std::lock_guard lock(FramesLock);
-        Frames = std::make_shared<const TCVStampFrames>();
-    }
+    // The new frames replace the old ones only once they are whole: a stroke
+    // painting meanwhile keeps laying the frames it had.
     const TCVPaintCorePresets* presets = PaintCorePresets();
     const TCVPaintCoreStampSheet sheet = presets != nullptr ? presets->GetStampSheet(SessionEventPlayback())
                                                             : TCVPaintCoreStampSheet{};

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 #include <pthread.h>
 #include <sched.h>
@@ -39,6 +40,13 @@ private:
 // One synchronous call on the main thread. The drawing thread waits until the
 // call is done or cancelled; a cancelled call that the main thread has not
 // started yet is skipped when its queued event arrives.
+// The points of one hand-over of moves; the main thread counts those whose
+// handlers have run.
+struct TCVPaintCoreDrawingThread::TBatch {
+    std::vector<TCVPaintCorePoint> Points;
+    std::size_t Handled = 0;
+};
+
 struct TCVPaintCoreDrawingThread::THandOver {
     std::mutex Mutex;
     std::condition_variable Wake;
@@ -142,6 +150,56 @@ void TCVPaintCoreDrawingThread::Idle()
                       [this] { return Terminated() || Holder->Points->Count() > 0; });
 }
 
+void TCVPaintCoreDrawingThread::WaitForMoveHandOver()
+{
+    std::unique_lock lock(IdleMutex);
+    IdleWake.wait_until(lock, NextMoveHandOver, [this] {
+        return Terminated() || Holder->Abort.load() != 0 || Holder->Points->Count() >= kMoveHandOverBacklog;
+    });
+}
+
+bool TCVPaintCoreDrawingThread::HandOverBatch(const std::shared_ptr<TBatch>& batch)
+{
+    TCVPaintCorePointsHolder& holder = *Holder;
+    const bool delivered = HandOver([&holder, batch] {
+        for (TCVPaintCorePoint& point : batch->Points) {
+            // An abort (the command, or a handler of an earlier point) ends
+            // the batch: the rest goes back to the queue, where the abort
+            // finds its oldest point.
+            if (holder.Abort.load())
+                break;
+            try {
+                if (point.Kind == pkUp) {
+                    if (holder.OnUp)
+                        holder.OnUp(point);
+                } else if (holder.OnMove) {
+                    holder.OnMove(point);
+                }
+            } catch (...) {
+                ReportThreadException("paint core drawing thread", std::current_exception());
+            }
+            ++batch->Handled;
+            holder.Unhandled.fetch_sub(1, std::memory_order_relaxed);
+        }
+    });
+    // A cancelled hand-over ends the thread; the batch is left alone then
+    // (the main thread may still be running it).
+    if (!delivered)
+        return false;
+    const std::size_t handled = batch->Handled;
+    if (handled < batch->Points.size()) {
+        std::lock_guard lock(holder.Points->LockObject());
+        for (std::size_t i = batch->Points.size(); i > handled; --i)
+            holder.Points->PushFront(batch->Points[i - 1]);
+    }
+    holder.Unhandled.store(0, std::memory_order_relaxed);
+    if (handled == batch->Points.size() && batch->Points.back().Kind == pkUp) {
+        holder.Abort.store(0);
+        holder.DwellDone.store(0);
+    }
+    return true;
+}
+
 void TCVPaintCoreDrawingThread::Execute()
 {
     TCVPaintCorePointsHolder& holder = *Holder;
@@ -178,6 +236,7 @@ void TCVPaintCoreDrawingThread::Execute()
         }
 
         TCVPaintCorePoint point;
+        std::shared_ptr<TBatch> batch;
         {
             std::unique_lock lock(list.LockObject());
             const TCVPaintCorePoint* first = list.GetFirst();
@@ -200,18 +259,47 @@ void TCVPaintCoreDrawingThread::Execute()
                     holder.DwellDone.store(1);
                 continue;
             }
+            if (first->Kind == pkMove && list.Count() < kMoveHandOverBacklog &&
+                std::chrono::steady_clock::now() < NextMoveHandOver) {
+                // What arrives meanwhile joins the next batch.
+                lock.unlock();
+                WaitForMoveHandOver();
+                continue;
+            }
             Delivering.store(true);
-            point = list.PopFirst();
+            if (first->Kind == pkDown) {
+                point = list.PopFirst();
+            } else {
+                // Every queued move at once, and the up point that ends them.
+                batch = std::make_shared<TBatch>();
+                // Counted before they leave the list, so that the abort
+                // command never sees the stroke's points as gone.
+                holder.Unhandled.store(list.Count(), std::memory_order_relaxed);
+                batch->Points.reserve(static_cast<std::size_t>(list.Count()));
+                while (const TCVPaintCorePoint* next = list.GetFirst()) {
+                    if (next->Kind == pkDown)
+                        break;
+                    batch->Points.push_back(list.PopFirst());
+                    if (batch->Points.back().Kind == pkUp)
+                        break;
+                }
+                holder.Unhandled.store(static_cast<int32_t>(batch->Points.size()), std::memory_order_relaxed);
+            }
         }
 
+        if (batch) {
+            if (batch->Points.front().Kind == pkMove)
+                NextMoveHandOver = std::chrono::steady_clock::now() + kMoveHandOverInterval;
+            const bool delivered = HandOverBatch(batch);
+            Delivering.store(false);
+            if (!delivered)
+                break;
+            continue;
+        }
+
+        // A down point, on its own.
         bool delivered = true;
         switch (point.Kind) {
-        case pkMove:
-            delivered = HandOver([&holder, point]() mutable {
-                if (holder.OnMove)
-                    holder.OnMove(point);
-            });
-            break;
         case pkDown:
             PollCount = 0;
             holder.Abort.store(0);
@@ -225,14 +313,6 @@ void TCVPaintCoreDrawingThread::Execute()
                 if (done)
                     holder.DwellDone.store(1);
             });
-            break;
-        case pkUp:
-            delivered = HandOver([&holder, point]() mutable {
-                if (holder.OnUp)
-                    holder.OnUp(point);
-            });
-            holder.Abort.store(0);
-            holder.DwellDone.store(0);
             break;
         default:
             break;
@@ -278,6 +358,13 @@ void TCVPaintCorePointsHolder::StopThread()
     if (Thread)
         Thread->Join();
     Thread.reset();
+}
+
+int32_t TCVPaintCorePointsHolder::WaitingCount() const
+{
+    int32_t count = Points ? Points->Count() : 0;
+    count += Unhandled.load(std::memory_order_relaxed);
+    return count;
 }
 
 bool TCVPaintCorePointsHolder::IsIdle() const

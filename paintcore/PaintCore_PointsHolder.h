@@ -1,8 +1,15 @@
 #pragma once
 // The points holder turns pointer samples into stroke points and queues
-// them; its drawing thread takes them in order and hands each to the thread
+// them; its drawing thread takes them in order and hands them to the thread
 // that created the holder (the main thread), synchronously: the drawing
-// thread waits until the handler there has returned.
+// thread waits until the handlers there have returned. Moves go over in
+// batches: every queued move at once (with the up point that ends them), at
+// most once per view refresh interval unless a backlog has built up, so a
+// fast pointer costs one wake-up of the main thread per refresh rather than
+// one per sample. Down points
+// go on their own, at once. Within a batch the handlers run point by point,
+// exactly as they would one hand-over each; an abort raised by one of them
+// ends the batch there.
 //
 // Before the first moves of a stroke are handed over, the thread asks the
 // dwell handler whether the stroke may start (the category waits for its tip
@@ -13,6 +20,7 @@
 // main thread has not started yet is cancelled and never runs.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -22,12 +30,21 @@
 
 #include "paintcore/PaintCore_PointsList.h"
 #include "paintcore/PaintCore_TimeCounter.h"
+#include "paintcore/PaintCore_UpdateImageView.h"
 
 class QObject;
 class TCVPaintCorePointsHolder;
 
 // Polls beyond which a stroke is handed over without the dwell check's yes.
 inline constexpr uint32_t kMaxDwellPolls = 1000;
+// The shortest time between two hand-overs of moves: the view refresh
+// interval (its counter counts tenths of a millisecond), so that what one
+// batch paints reaches the screen in one refresh.
+inline constexpr std::chrono::microseconds kMoveHandOverInterval{kViewUpdateInterval * 100};
+// Queued points that go over without waiting for the interval: a backlog
+// (the main thread fell behind, or samples came in a burst) is work enough
+// for one wake-up of the main thread, and waiting would only delay it.
+inline constexpr int32_t kMoveHandOverBacklog = 64;
 
 class TCVPaintCoreDrawingThread {
 public:
@@ -50,7 +67,7 @@ public:
 
     // Set as the last act of the loop.
     std::atomic<uint8_t> Finished{0};
-    // Set from taking a point off the list until its hand-over has returned.
+    // Set from taking points off the list until their hand-over has returned.
     std::atomic<bool> Delivering{false};
     TCVPaintCorePointsHolder* Holder;
     // Dwell polls of the current stroke (drawing thread only).
@@ -59,6 +76,7 @@ public:
 private:
     friend class TCVPaintCorePointsHolder;
     struct THandOver;
+    struct TBatch;
 
     void Execute();
     // Runs work on the main thread and waits for it. False when the thread
@@ -66,7 +84,15 @@ private:
     bool HandOver(std::function<void()> work);
     // Waits up to 1 ms for a point or the end.
     void Idle();
+    // Waits until the next batch of moves may go (the interval has passed
+    // or a backlog has built up), an abort or the end.
+    void WaitForMoveHandOver();
+    // Hands a batch of moves (ending with an up point or not) to the main
+    // thread; points left unhandled by an abort go back to the queue.
+    bool HandOverBatch(const std::shared_ptr<TBatch>& batch);
 
+    // Drawing thread only.
+    std::chrono::steady_clock::time_point NextMoveHandOver{};
     std::atomic<bool> TerminateFlag{false};
     std::mutex CallMutex;
     std::shared_ptr<THandOver> CurrentCall;
@@ -106,6 +132,9 @@ public:
     void StopThread();
     // No point is queued and none is being handed to the main thread.
     bool IsIdle() const;
+    // Points of the stroke not painted yet: those queued and those taken
+    // into a hand-over whose handlers have not run.
+    int32_t WaitingCount() const;
 
     // Handlers, run on the main thread. Set them before the first point.
     TPointEvent OnMove;
@@ -134,4 +163,7 @@ private:
     void Wake();
 
     std::unique_ptr<QObject> ContextObject;
+    // Points taken off the list into a hand-over whose handlers have not
+    // run yet (at most: counted before they are taken).
+    std::atomic<int32_t> Unhandled{0};
 };

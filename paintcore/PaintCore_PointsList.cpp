@@ -74,6 +74,12 @@ TCVPaintCorePoint TCVPaintCorePointsList::PopFirst()
     return point;
 }
 
+void TCVPaintCorePointsList::PushFront(const TCVPaintCorePoint& point)
+{
+    Points.push_front(point);
+    CountValue.store(static_cast<int32_t>(Points.size()), std::memory_order_release);
+}
+
 void TCVPaintCorePointsList::Clear()
 {
     std::lock_guard lock(Mutex);

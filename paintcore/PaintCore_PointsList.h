@@ -64,6 +64,8 @@ public:
     // The caller holds the lock: unlinks the oldest point and returns it.
     // The list must not be empty.
     TCVPaintCorePoint PopFirst();
+    // The caller holds the lock: puts a point back before the oldest one.
+    void PushFront(const TCVPaintCorePoint& point);
     // Under the lock: drops every point.
     void Clear();
     // The caller holds the lock: calls visit on every queued point, oldest

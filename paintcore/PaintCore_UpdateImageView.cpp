@@ -62,6 +62,9 @@ void FlushWhenDue()
 
 void ArmFlushTimer(int32_t elapsed)
 {
+    // Armed already (every dab of a burst after the first comes here).
+    if (FlushTimer && FlushTimer->isActive())
+        return;
     // Only a thread with an event loop can run the timer; without one the
     // next dab or the up point shows what is pending.
     const QCoreApplication* app = QCoreApplication::instance();
@@ -73,8 +76,6 @@ void ArmFlushTimer(int32_t elapsed)
         FlushTimer->setTimerType(Qt::PreciseTimer);
         QObject::connect(FlushTimer.get(), &QTimer::timeout, [] { FlushWhenDue(); });
     }
-    if (FlushTimer->isActive())
-        return;
     // The counter counts tenths of a millisecond (the millisecond counter
     // makes this wait a tenth of the time; the timer then waits again).
     const int32_t remaining = std::max(1, kViewUpdateInterval - std::max(0, elapsed));

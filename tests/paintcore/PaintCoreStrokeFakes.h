@@ -2,6 +2,7 @@
 // A document window, colour sources and preset libraries for strokes of a
 // real paint core, for the tests and the benchmarks.
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -76,6 +77,8 @@ public:
     }
     TCVPaintCoreStampSheet GetStampSheet(bool) const override
     {
+        if (OnStampSheet)
+            OnStampSheet();
         TCVPaintCoreStampSheet sheet;
         if (SheetPixels.empty())
             return sheet;
@@ -91,6 +94,8 @@ public:
     mutable uint32_t RequestedCaptured = 0;
     std::vector<uint8_t> SheetPixels;  // red, green, blue, alpha
     TCVPaintCoreStampSheet Sheet;
+    // Runs whenever a tip build reads the sheet. May be empty.
+    std::function<void()> OnStampSheet;
 };
 
 // Open documents by id, each with its source layer.

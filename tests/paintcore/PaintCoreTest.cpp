@@ -89,29 +89,38 @@ TEST_F(PaintCoreTest, SelectionByIndexClampsAndFiresOnce)
 
 TEST_F(PaintCoreTest, AClickLaysOneDabOfTheTip)
 {
-    Brush(kCircular);
-    Stroke({{20, 15}});
-    EXPECT_EQ(1, core->Category->DabCount);
-    const TCVBrushTip* tip = core->GetTip();
-    ASSERT_TRUE(tip->HasPixels());
-    const std::vector<uint8_t> pixels = Pixels();
-    // Flat cover at full opacity: the binary tip in the paint colour, centred
-    // on the click, nothing else.
-    int painted = 0;
-    for (int32_t y = 0; y < 48; ++y)
-        for (int32_t x = 0; x < 64; ++x) {
-            const int32_t tx = x - 20 + tip->Width / 2, ty = y - 15 + tip->Height / 2;
-            const bool inTip = tx >= 0 && ty >= 0 && tx < tip->Width && ty < tip->Height &&
-                               tip->Pixels[size_t(ty) * tip->Width + tx] != 0;
-            const uint8_t* p = At(pixels, x, y);
-            if (inTip) {
-                ++painted;
-                EXPECT_TRUE(SameAs(p, {200, 100, 50, 255})) << x << "," << y;
-            } else {
-                EXPECT_TRUE(SameAs(p, {10, 20, 30, 255})) << x << "," << y;
+    // Within one tile, and on the corner where four tiles meet.
+    const struct {
+        int32_t Width, Height;
+        StrokePoint At;
+    } cases[] = {{64, 48, {20, 15}}, {128, 128, {64, 64}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.At.X);
+        MakeLayer(c.Width, c.Height);
+        Brush(kCircular);
+        Stroke({c.At});
+        EXPECT_EQ(1, core->Category->DabCount);
+        const TCVBrushTip* tip = core->GetTip();
+        ASSERT_TRUE(tip->HasPixels());
+        const std::vector<uint8_t> pixels = Pixels();
+        // Flat cover at full opacity: the binary tip in the paint colour,
+        // centred on the click, nothing else.
+        int painted = 0;
+        for (int32_t y = 0; y < c.Height; ++y)
+            for (int32_t x = 0; x < c.Width; ++x) {
+                const int32_t tx = x - c.At.X + tip->Width / 2, ty = y - c.At.Y + tip->Height / 2;
+                const bool inTip = tx >= 0 && ty >= 0 && tx < tip->Width && ty < tip->Height &&
+                                   tip->Pixels[size_t(ty) * tip->Width + tx] != 0;
+                const uint8_t* p = At(pixels, x, y);
+                if (inTip) {
+                    ++painted;
+                    EXPECT_TRUE(SameAs(p, {200, 100, 50, 255})) << x << "," << y;
+                } else {
+                    EXPECT_TRUE(SameAs(p, {10, 20, 30, 255})) << x << "," << y;
+                }
             }
-        }
-    EXPECT_GT(painted, 40);
+        EXPECT_GT(painted, 40);
+    }
 }
 
 TEST_F(PaintCoreTest, TheDrawingThreadPaintsWhatTheHandlersPaint)
@@ -266,6 +275,48 @@ TEST_F(PaintCoreTest, ImageStampKeepsItsColoursAtFullGrainAndTakesTheForegroundA
         EXPECT_LE(bounds.Right, 33);
         EXPECT_FALSE(core->GetHardTip());
     }
+}
+
+// The stamp frames are rebuilt with the tip, on the generator's thread while
+// a stroke may be painting: a dab laid during a rebuild paints the frames
+// built before it.
+TEST_F(PaintCoreTest, ImageStampDabsLaidWhileTheFramesAreRebuiltPaintTheEarlierFrames)
+{
+    presets.Sheet = {nullptr, 8, 8, 8, 8, 1};
+    presets.SheetPixels.assign(8 * 8 * 4, 255);
+    Brush(kImageStamp);
+    settings.ImageStampController = csNone;
+    core->BeginStroke(&window, QStringLiteral("Pinselstrich"), 3, settings);
+    TCVPaintCorePoint down = Point(pkDown, pfOrdinary, {10, 24});
+    core->PointDown(down);
+    TCVPaintCorePoint first = Point(pkMove, pfFirstMove, {10, 24});
+    uint8_t done = 0;
+    core->PointDwell(first, done);
+    ASSERT_EQ(1, done);
+    core->PointMove(first);
+    bool painted = false;
+    presets.OnStampSheet = [&] {
+        if (painted)
+            return;
+        painted = true;
+        for (int32_t x = 15; x <= 50; x += 5) {
+            TCVPaintCorePoint move = Point(pkMove, pfOrdinary, {x, 24});
+            move.Time = 10;
+            core->PointMove(move);
+        }
+    };
+    TCVBrushSettings other = settings;
+    other.Size = 13;
+    core->BuildTipSync(0, other);
+    presets.OnStampSheet = nullptr;
+    ASSERT_TRUE(painted);
+    // The dabs of the moves, laid during the rebuild, cover their way.
+    const std::vector<uint8_t> pixels = Pixels();
+    EXPECT_GT(core->Category->DabCount, 10);
+    for (int32_t x = 10; x <= 40; ++x)
+        EXPECT_FALSE(SameAs(At(pixels, x, 24), {10, 20, 30, 255})) << x;
+    TCVPaintCorePoint up = Point(pkUp, pfOrdinary, {50, 24});
+    core->PointUp(up);
 }
 
 TEST_F(PaintCoreTest, AirbrushesSprayInsideTheTipInTheirColour)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -164,6 +165,129 @@ TEST_F(PointsHolderTest, AbortEndsTheStrokeAtTheOldestQueuedPoint)
     EXPECT_EQ(log.back().Point.Pressure, 32768);
     EXPECT_TRUE(PumpUntil([&] { return holder.Abort.load() == 0; }));
     EXPECT_EQ(holder.Points->Count(), 0);
+}
+
+// Moves queued while the main thread is busy go over in one hand-over: an
+// event posted by the first move's handler runs after the up point.
+TEST_F(PointsHolderTest, QueuedMovesGoToTheMainThreadInOneHandOver)
+{
+    TCVPaintCorePointsHolder holder(false);
+    Hook(holder);
+    auto move = holder.OnMove;
+    holder.OnMove = [&](TCVPaintCorePoint& p) {
+        move(p);
+        if (p.X == 2 << 16)
+            QMetaObject::invokeMethod(holder.Context(), [&] { log.push_back({'x', {}, true}); },
+                                      Qt::QueuedConnection);
+    };
+    holder.OnDown = [&](TCVPaintCorePoint& p) {
+        log.push_back({'d', p, true});
+        for (int i = 2; i <= 40; ++i)
+            holder.AddMove(i, 1, 0.5f);
+        holder.AddUp(40, 1, 0.5f);
+    };
+    holder.AddDown(1, 1, 0.5f);
+    ASSERT_TRUE(PumpUntil([&] { return HasUp() && log.back().Event == 'x'; }));
+    EXPECT_EQ(Events(), "dw" + std::string(39, 'm') + "ux");
+    EXPECT_EQ(holder.WaitingCount(), 0);
+}
+
+// Samples arriving one a millisecond reach the main thread at most once per
+// view refresh interval, however fast the main thread is.
+TEST_F(PointsHolderTest, MovesArrivingSteadilyGoOverAtMostOncePerRefreshInterval)
+{
+    TCVPaintCorePointsHolder holder(false);
+    Hook(holder);
+    int handOvers = 0;
+    bool marked = false;
+    std::chrono::steady_clock::time_point firstMove{}, lastMove{};
+    auto move = holder.OnMove;
+    holder.OnMove = [&](TCVPaintCorePoint& p) {
+        move(p);
+        lastMove = std::chrono::steady_clock::now();
+        if (firstMove == std::chrono::steady_clock::time_point{})
+            firstMove = lastMove;
+        // One mark per visit of the main thread: it runs once the hand-over
+        // that posted it has returned.
+        if (!marked) {
+            marked = true;
+            ++handOvers;
+            QMetaObject::invokeMethod(holder.Context(), [&] { marked = false; }, Qt::QueuedConnection);
+        }
+    };
+    constexpr int kMoves = 80;
+    std::thread producer([&] {
+        holder.AddDown(0, 0, 1.0f);
+        for (int i = 1; i <= kMoves; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            holder.AddMove(i, 0, 1.0f);
+        }
+        holder.AddUp(kMoves, 0, 1.0f);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return HasUp(); }));
+    producer.join();
+    EXPECT_EQ(Events(), "dw" + std::string(kMoves, 'm') + "u");
+    const double span = std::chrono::duration<double, std::milli>(lastMove - firstMove).count();
+    const double interval = kMoveHandOverInterval.count() / 1000.0;
+    EXPECT_GE(handOvers, 1);
+    EXPECT_LE(handOvers, span / interval + 3) << "over " << span << " ms";
+}
+
+// An abort raised by a move's handler ends the batch there: the stroke ends
+// at the oldest point not handled, as when the points went one at a time.
+TEST_F(PointsHolderTest, AnAbortRaisedWithinABatchEndsTheStrokeAtTheNextPoint)
+{
+    TCVPaintCorePointsHolder holder(false);
+    Hook(holder);
+    auto move = holder.OnMove;
+    holder.OnMove = [&](TCVPaintCorePoint& p) {
+        move(p);
+        if (p.X == 5 << 16)
+            holder.Abort.store(1);
+    };
+    holder.OnDown = [&](TCVPaintCorePoint& p) {
+        log.push_back({'d', p, true});
+        for (int i = 2; i <= 20; ++i)
+            holder.AddMove(i, 3, i / 20.0f);
+        holder.AddUp(20, 3, 1.0f);
+    };
+    holder.AddDown(1, 3, 0.5f);
+    ASSERT_TRUE(PumpUntil([&] { return HasUp(); }));
+    EXPECT_EQ(Events(), "dwmmmmau");
+    EXPECT_EQ(log.back().Point.X, 6 << 16);
+    EXPECT_EQ(log.back().Point.Pressure, std::lrint(6 / 20.0f * 65536.0));
+    EXPECT_TRUE(PumpUntil([&] { return holder.Abort.load() == 0; }));
+    EXPECT_EQ(holder.Points->Count(), 0);
+}
+
+// Points the drawing thread has taken off the queue but the main thread has
+// not painted yet still count as waiting, and an abort set before their
+// hand-over runs paints none of them.
+TEST_F(PointsHolderTest, AnAbortBeforeABatchRunsPaintsNoneOfItsPoints)
+{
+    TCVPaintCorePointsHolder holder(false);
+    Hook(holder);
+    holder.AddDown(1, 4, 0.5f);
+    ASSERT_TRUE(PumpUntil([&] { return Events() == "dw" && holder.IsIdle(); }));
+    {
+        // Queued at once: the drawing thread takes them as one batch.
+        std::lock_guard lock(holder.Points->LockObject());
+        for (int i = 2; i <= 9; ++i)
+            holder.AddMove(i, 4, 0.25f);
+    }
+    // This thread processes no events: the batch waits for it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (holder.Points->Count() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(holder.Points->Count(), 0);
+    EXPECT_EQ(holder.WaitingCount(), 8);
+    holder.Abort.store(1);
+    ASSERT_TRUE(PumpUntil([&] { return HasUp(); }));
+    EXPECT_EQ(Events(), "dwau");
+    EXPECT_EQ(log.back().Point.X, 2 << 16);
+    EXPECT_EQ(log.back().Point.Pressure, 16384);
+    EXPECT_TRUE(PumpUntil([&] { return holder.IsIdle(); }));
+    EXPECT_EQ(holder.WaitingCount(), 0);
 }
 
 TEST_F(PointsHolderTest, StoppingWhileAHandOverWaitsForTheMainThreadNeitherBlocksNorRunsIt)
