@@ -471,12 +471,13 @@ bool IsReliefBlend(TFGERowRoutine routine)
 // of weight 0 and normal (nx, ny): empty destination pixels take the normal
 // at full opacity; nothing changes otherwise.
 void LayFlatRelief(uint8_t* d, std::ptrdiff_t destStride, int32_t w, int32_t h, uint8_t nx, uint8_t ny,
-                   uint8_t opacity)
+                   uint8_t opacity, TFGERowRoutine routine)
 {
-    if (opacity != 255 || w <= 0)
+    if (opacity != 255 || w <= 0 || h <= 0)
         return;
     // Rows that hold nothing but empty pixels of that normal (a relief buffer
-    // as it starts) are found by one comparison and stay as they are.
+    // as it starts) are found by one comparison and stay as they are; the
+    // others get the routine over one row of the never-written pixel.
     const std::size_t rowBytes = std::size_t(w) * 3;
     uint8_t* flat = Scratch(kSourceBlock, rowBytes);
     for (std::size_t i = 0; i < rowBytes; i += 3) {
@@ -484,15 +485,14 @@ void LayFlatRelief(uint8_t* d, std::ptrdiff_t destStride, int32_t w, int32_t h, 
         flat[i + 1] = ny;
         flat[i + 2] = 0;
     }
-    for (int32_t j = 0; j < h; ++j, d += destStride) {
-        if (std::memcmp(d, flat, rowBytes) == 0)
-            continue;
-        for (uint8_t* p = d; p < d + rowBytes; p += 3)
-            if (p[2] == 0) {
-                p[0] = nx;
-                p[1] = ny;
-            }
-    }
+    // A block as wide as its buffer is found unchanged in one comparison:
+    // its first row is flat and every row equals the one before.
+    if (destStride == std::ptrdiff_t(rowBytes) && std::memcmp(d, flat, rowBytes) == 0 &&
+        std::memcmp(d, d + rowBytes, rowBytes * std::size_t(h - 1)) == 0)
+        return;
+    for (int32_t j = 0; j < h; ++j, d += destStride)
+        if (std::memcmp(d, flat, rowBytes) != 0)
+            routine(flat, d, w, opacity);
 }
 
 // Runs the routine over the rows of the source rectangle s into the buffer
@@ -586,7 +586,8 @@ void DrawBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGEDrawToBu
             uint8_t* d = dest->PixelAddress(x + dx, y + dy);
             if (TileManagerReadsFillPixel(tiles, (y >> kTileShift) * tiles->Columns + (x >> kTileShift))) {
                 if (flatRelief)
-                    LayFlatRelief(d, destStride, x2 - x, y2 - y, tiles->FillPixel[0], tiles->FillPixel[1], opacity);
+                    LayFlatRelief(d, destStride, x2 - x, y2 - y, tiles->FillPixel[0], tiles->FillPixel[1], opacity,
+                                  record.RowRoutine);
                 continue;
             }
             DrawBlockToBuffer(tiles, {x, y, x2, y2}, d, destStride, dest->BytesPerPixel(), record.RowRoutine,

@@ -214,20 +214,42 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET != HWY_SCALAR
-// Pixels looked at together: a run of one normal is shaded by its row's steps.
-constexpr int64_t kRun = 64;
+// Pixels looked at together: a run of one normal is shaded by its row's
+// steps (whole vectors of relief and colour bytes on every instruction set).
+constexpr int64_t kRun = 32;
 
-// Whether the kRun relief pixels from n on all have the normal (n0, n1).
-HWY_INLINE bool SameNormal(const uint8_t* n, uint8_t n0, uint8_t n1)
+// The relief bytes of a run of one normal, with the weights masked off.
+struct RunPattern {
+    alignas(64) uint8_t Normal[3 * kRun];
+    alignas(64) uint8_t Mask[3 * kRun];
+    int32_t Of = -1;
+
+    RunPattern()
+    {
+        for (int64_t i = 0; i < 3 * kRun; ++i)
+            Mask[i] = i % 3 == 2 ? 0 : 0xFF;
+    }
+    void Make(uint8_t n0, uint8_t n1)
+    {
+        for (int64_t i = 0; i < 3 * kRun; i += 3) {
+            Normal[i] = n0;
+            Normal[i + 1] = n1;
+            Normal[i + 2] = 0;
+        }
+        Of = n0 | (n1 << 8);
+    }
+};
+
+// Whether the kRun relief pixels from n on all have the pattern's normal.
+HWY_INLINE bool SameNormal(const uint8_t* n, const RunPattern& pattern)
 {
-    const hn::ScalableTag<uint8_t> d8;
+    const hn::CappedTag<uint8_t, kRun> d8;
+    static_assert(3 * kRun % hn::MaxLanes(d8) == 0);
     const int64_t lanes = static_cast<int64_t>(hn::Lanes(d8));
-    const auto x0 = hn::Set(d8, n0), x1 = hn::Set(d8, n1);
-    auto same = hn::Eq(x0, x0);
-    for (int64_t i = 0; i < kRun; i += lanes) {
-        hn::Vec<decltype(d8)> a, b, w;
-        hn::LoadInterleaved3(d8, n + 3 * i, a, b, w);
-        same = hn::And(same, hn::And(hn::Eq(a, x0), hn::Eq(b, x1)));
+    auto same = hn::Eq(hn::Zero(d8), hn::Zero(d8));
+    for (int64_t i = 0; i < 3 * kRun; i += lanes) {
+        const auto v = hn::And(hn::LoadU(d8, n + i), hn::Load(d8, pattern.Mask + i));
+        same = hn::And(same, hn::Eq(v, hn::Load(d8, pattern.Normal + i)));
     }
     return hn::AllTrue(d8, same);
 }
@@ -236,7 +258,7 @@ HWY_INLINE bool SameNormal(const uint8_t* n, uint8_t n0, uint8_t n1)
 // do the pixels of alpha 0.
 HWY_INLINE void ShadeRunBySteps(uint8_t* c, const TFGEImpasto::TShadingSteps& steps)
 {
-    const hn::ScalableTag<uint8_t> d8;
+    const hn::CappedTag<uint8_t, 4 * kRun> d8;
     const hn::Repartition<uint32_t, decltype(d8)> d32;
     const int64_t lanes = static_cast<int64_t>(hn::Lanes(d8));
     const auto alphaBits = hn::Set(d32, 0xFF000000u);
@@ -259,11 +281,17 @@ HWY_INLINE void ShadeRunBySteps(uint8_t* c, const TFGEImpasto::TShadingSteps& st
 void ShadeRGBA(uint8_t* Colour, const uint8_t* Relief, int64_t Count, const TFGEImpasto* Model,
                const uint8_t* rows)
 {
+    RunPattern pattern;
     int64_t i = 0;
     for (; i + kRun <= Count; i += kRun) {
         uint8_t* c = Colour + 4 * i;
         const uint8_t* n = Relief + 3 * i;
-        if (SameNormal(n, n[0], n[1])) {
+        // Relief that changes from pixel to pixel is told by its first two.
+        const int32_t normal = n[0] | (n[1] << 8);
+        const bool even = normal == (n[3] | (n[4] << 8));
+        if (even && normal != pattern.Of)
+            pattern.Make(n[0], n[1]);
+        if (even && SameNormal(n, pattern)) {
             const int32_t row = rows ? rows[n[0] | (n[1] << 8)] : Model->ShadingRow(n[0], n[1]);
             const auto& steps = Model->ShadingSteps(row);
             if (steps.Kind != 0) {
