@@ -179,45 +179,69 @@ HWY_INLINE void BlendVec(V16 s0, V16 s1, V16 sa, V16& d0, V16& d1, V16& da, V16 
 }
 
 // Relief onto relief (3 bytes onto 3 bytes): a whole vector of bytes per
-// channel, worked on in two halves of 16-bit lanes.
+// channel; the pass and skip tests work on the bytes, the arithmetic on two
+// halves of 16-bit lanes (each block's lower and upper bytes).
 template <bool Full>
 void BlendSpanImpl(const void* source, void* dest, std::ptrdiff_t count, uint8_t opacity)
 {
-    const D16 d16;
     const hn::ScalableTag<uint8_t> d8;
-    const hn::Half<decltype(d8)> dh8;
+    const hn::Repartition<uint16_t, decltype(d8)> d16;
+    using VB = hn::Vec<decltype(d8)>;
     const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(hn::Lanes(d8));
     const auto* s = static_cast<const uint8_t*>(source);
     auto* d = static_cast<uint8_t*>(dest);
     const V16 o = K(opacity);
-    const auto zero = hn::Zero(d8);
-    const auto lower = [&](hn::Vec<decltype(d8)> v) { return hn::PromoteTo(d16, hn::LowerHalf(dh8, v)); };
-    const auto upper = [&](hn::Vec<decltype(d8)> v) { return hn::PromoteTo(d16, hn::UpperHalf(dh8, v)); };
-    const auto join = [&](V16 lo, V16 hi) { return hn::ConcatEven(d8, hn::BitCast(d8, hi), hn::BitCast(d8, lo)); };
+    const VB zero = hn::Zero(d8);
+    const auto all = hn::Eq(zero, zero);
+    // The bytes of each block, lower half first, from lanes whose low bytes
+    // hold the lower half and whose high bytes hold the upper half.
+    alignas(16) static constexpr uint8_t kJoin[16] = {0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15};
+    const VB join = hn::LoadDup128(d8, kJoin);
+    const auto lower = [&](VB v) { return hn::BitCast(d16, hn::InterleaveLower(d8, v, zero)); };
+    const auto upper = [&](VB v) { return hn::BitCast(d16, hn::InterleaveUpper(d8, v, zero)); };
+    const auto bytes = [&](V16 lo, V16 hi) {
+        return hn::TableLookupBytes(hn::Or(hn::BitCast(d8, lo), hn::BitCast(d8, hn::ShiftLeft<8>(hi))), join);
+    };
     std::ptrdiff_t i = 0;
     for (; i + n <= count; i += n) {
-        hn::Vec<decltype(d8)> s0, s1, s2, t0, t1, t2;
+        VB s0, s1, s2, t0, t1, t2;
         hn::LoadInterleaved3(d8, s + 3 * i, s0, s1, s2);
         hn::LoadInterleaved3(d8, d + 3 * i, t0, t1, t2);
-        if constexpr (Full) {
-            const auto empty = hn::Eq(t2, zero);
-            if (hn::AllTrue(d8, hn::Or(hn::Eq(s2, hn::Set(d8, 255)), empty))) {
+        const auto empty = hn::Eq(t2, zero);
+        // Full: sa = 255 or an empty destination copies the source; else
+        // sa = 0 or an empty destination leaves the destination.
+        const auto pass = hn::Or(hn::Eq(s2, Full ? hn::Set(d8, 255) : zero), empty);
+        if (hn::AllTrue(d8, pass)) {
+            if constexpr (Full)
                 std::memcpy(d + 3 * i, s + 3 * i, static_cast<size_t>(3 * n));
-                continue;
-            }
-            // Weight 0 leaves a destination of some weight as it is (relief
-            // painted in strokes: the pixels beside them).
-            if (hn::AllTrue(d8, hn::AndNot(empty, hn::Eq(s2, zero))))
-                continue;
-        } else {
-            if (hn::AllTrue(d8, hn::Or(hn::Eq(s2, zero), hn::Eq(t2, zero))))
-                continue;
+            continue;
         }
-        V16 a0 = lower(t0), a1 = lower(t1), aa = lower(t2);
-        V16 b0 = upper(t0), b1 = upper(t1), ba = upper(t2);
-        BlendVec<Full>(lower(s0), lower(s1), lower(s2), a0, a1, aa, o);
-        BlendVec<Full>(upper(s0), upper(s1), upper(s2), b0, b1, ba, o);
-        hn::StoreInterleaved3(join(a0, b0), join(a1, b1), join(aa, ba), d8, d + 3 * i);
+        // Weight 0 leaves a destination of some weight as it is (relief
+        // painted in strokes: the pixels beside them).
+        if (Full && hn::AllTrue(d8, hn::AndNot(empty, hn::Eq(s2, zero))))
+            continue;
+        // A partly filled destination costs a division; most vectors have none.
+        const bool mixed = !hn::AllFalse(d8, hn::AndNot(hn::Or(hn::Eq(t2, hn::Set(d8, 255)), pass), all));
+        const auto half = [&](const auto& of, V16& r0, V16& r1, V16& r2) {
+            const V16 sa = of(s2), da = of(t2);
+            const V16 e = Full ? sa : hn::ShiftRight<8>(hn::Mul(sa, o));
+            // The new weight; at da = 255 it stays 255, as the opaque rule
+            // leaves it. A partly filled destination takes the source by
+            // e * 256 divided by e + ((256 - e) * da) >> 8, which is the new
+            // weight: both are the floor of (256 * (e + da) - e * da) / 256.
+            r2 = hn::Add(da, hn::ShiftRight<8>(hn::Mul(hn::Sub(K(256), da), e)));
+            V16 t = e;
+            if (mixed)
+                t = hn::IfThenElse(hn::Eq(da, K(255)), e, IntDiv(hn::ShiftLeft<8>(e), hn::Max(r2, K(1))));
+            r0 = Lerp(of(t0), of(s0), t);
+            r1 = Lerp(of(t1), of(s1), t);
+        };
+        V16 a0, a1, a2, b0, b1, b2;
+        half(lower, a0, a1, a2);
+        half(upper, b0, b1, b2);
+        const VB keep0 = Full ? s0 : t0, keep1 = Full ? s1 : t1, keep2 = Full ? s2 : t2;
+        hn::StoreInterleaved3(hn::IfThenElse(pass, keep0, bytes(a0, b0)), hn::IfThenElse(pass, keep1, bytes(a1, b1)),
+                              hn::IfThenElse(pass, keep2, bytes(a2, b2)), d8, d + 3 * i);
     }
     for (; i < count; ++i)
         ReliefBlend(s + 3 * i, d + 3 * i, opacity);
