@@ -14,6 +14,7 @@
 #include "engine/FGE_Impasto.h"
 #include "engine/FGE_Transformation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -49,9 +50,39 @@ void PaintRelief(TFGEBitmap* b, int seed)
     }
 }
 
+// Relief as strokes leave it: wavy bands 30 pixels wide, 200 apart, highest
+// along their middle and of weight 0 beside them; tiles no band touches stay
+// never painted.
+void PaintReliefStrokes(TFGEBitmap* b, int seed)
+{
+    const int w = b->Width(), h = b->Height();
+    std::vector<uint8_t> row(size_t(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        bool any = false;
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = row.data() + size_t(x) * 3;
+            const double middle = 100 + seed + 20 * std::sin(x / 50.0);
+            const double off = std::fmod(std::fabs(y - middle), 200.0);
+            const double dist = std::min(off, 200.0 - off);
+            if (dist < 15) {
+                const double slope = (y - middle) - 200.0 * std::round((y - middle) / 200.0);
+                p[0] = uint8_t(128 + 3 * slope);
+                p[1] = uint8_t(128 + std::cos(x / 50.0) * 40);
+                p[2] = uint8_t(std::lround(255 * (1 - dist * dist / 225.0)));
+                any = true;
+            } else {
+                p[0] = 128, p[1] = 128, p[2] = 0;
+            }
+        }
+        if (any)
+            TileManagerWriteRect(b->TileManager(), 0, y, w - 1, y, row.data(), w * 3);
+    }
+}
+
 // A 1024 x 1024 document of `layers` half-transparent layers, with relief
-// unless told otherwise (relief 2: painted over every layer, 1: made but never
-// painted); with `transformed`, the top layer is turned by 30 degrees.
+// unless told otherwise (relief 2: painted over every layer, 3: painted in
+// strokes on every other layer, 1: made but never painted); with
+// `transformed`, the top layer is turned by 30 degrees.
 std::unique_ptr<TFGEDocument> MakeDocument(int layers, bool transformed, int relief = 1)
 {
     auto doc = std::make_unique<TFGEDocument>(1024, 1024, 72);
@@ -63,6 +94,8 @@ std::unique_ptr<TFGEDocument> MakeDocument(int layers, bool transformed, int rel
             layer->AllocateImpasto();
         if (relief == 2)
             PaintRelief(layer->ReliefBitmap(), i * 17);
+        if (relief == 3 && i % 2 == 1)
+            PaintReliefStrokes(layer->ReliefBitmap(), i * 37);
         layer->SetLocation({0, 0, 1024, 1024});
     }
     if (transformed) {
@@ -101,7 +134,8 @@ BENCHMARK(BM_DocumentTilePaint)->ArgNames({"layers", "transformed"})->Args({1, 0
 
 // A display tile of the projection composited anew from a 5-layer document,
 // the way a view gets it: without relief, with relief made but never painted,
-// and with painted relief (relief buffer, layers' relief and the shading).
+// with relief of mixed weights painted everywhere (relief buffer, layers'
+// relief and the shading), and with relief painted in strokes.
 void BM_ProjectionTile(benchmark::State& state)
 {
     const int relief = int(state.range(0));
@@ -122,7 +156,7 @@ void BM_ProjectionTile(benchmark::State& state)
     CurrentImpasto.store(nullptr);
     state.counters["tiles/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ProjectionTile)->ArgName("none0_unpainted1_painted2")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_ProjectionTile)->ArgName("none0_unpainted1_painted2_strokes3")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 // DrawBitmapRect into a 1024 x 1024 back buffer at a scale (per mille).
 void BM_DrawBitmapRect(benchmark::State& state)

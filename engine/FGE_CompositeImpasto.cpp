@@ -113,11 +113,10 @@ HWY_INLINE V16 K(uint16_t v) { return hn::Set(D16(), v); }
 // Lanes holding 0..255 narrowed to bytes.
 HWY_INLINE V8 Narrow(V16 v) { return hn::DemoteTo(D8(), hn::BitCast(hn::RebindToSigned<D16>(), v)); }
 
-// a div b for a < 2^16 and 1 <= b <= 2^9, lane by lane, without a division:
-// a + 1/2 lies at least 1/(2b) from a multiple of b, a relative distance of
-// at least 2^-17 from the quotient's integers, and the reciprocal estimate
-// refined by one Newton step is off by less than 2^-20, so truncating
-// (a + 1/2) / b gives the integer quotient.
+// a div b for a < 2^16 and 1 <= b <= 2^9, lane by lane: the quotient of
+// the floats, rounded once, lies within 2^-15 of the true one, while a true
+// quotient that is not whole lies at least 1/b below the next integer, so
+// truncating it gives the integer quotient.
 HWY_INLINE V16 IntDiv(V16 a, V16 b)
 {
     const D16 d16;
@@ -126,12 +125,9 @@ HWY_INLINE V16 IntDiv(V16 a, V16 b)
     const hn::Rebind<int32_t, decltype(dh)> di32;
     const hn::Rebind<float, decltype(dh)> df;
     const auto half = [&](hn::Vec<decltype(dh)> x, hn::Vec<decltype(dh)> y) {
-        const auto yf = hn::ConvertTo(df, hn::BitCast(di32, hn::PromoteTo(d32, y)));
-        auto r = hn::ApproximateReciprocal(yf);
-        r = hn::Mul(r, hn::NegMulAdd(yf, r, hn::Set(df, 2.0f)));
         const auto xf = hn::ConvertTo(df, hn::BitCast(di32, hn::PromoteTo(d32, x)));
-        const auto q = hn::Mul(hn::Add(xf, hn::Set(df, 0.5f)), r);
-        return hn::DemoteTo(dh, hn::ConvertTo(di32, q));
+        const auto yf = hn::ConvertTo(df, hn::BitCast(di32, hn::PromoteTo(d32, y)));
+        return hn::DemoteTo(dh, hn::ConvertTo(di32, hn::Div(xf, yf)));
     };
     return hn::Combine(d16, half(hn::UpperHalf(dh, a), hn::UpperHalf(dh, b)),
                        half(hn::LowerHalf(dh, a), hn::LowerHalf(dh, b)));
@@ -155,18 +151,17 @@ HWY_INLINE void BlendVec(V16 s0, V16 s1, V16 sa, V16& d0, V16& d1, V16& da, V16 
     const auto opaque = hn::Eq(da, K(255));
     const auto empty = hn::Eq(da, zero);
     const auto pass = Full ? hn::Or(hn::Eq(sa, K(255)), empty) : hn::Or(hn::Eq(sa, zero), empty);
+    // The new weight; at da = 255 it stays 255, as the opaque rule leaves it.
+    V16 r2 = hn::Add(da, hn::ShiftRight<8>(hn::Mul(hn::Sub(K(256), da), e)));
     V16 t = e;
-    // The weight of a partly filled destination costs a division; most
-    // vectors have none.
+    // A partly filled destination takes the source by e * 256 divided by
+    // e + ((256 - e) * da) >> 8, which is the new weight: both are the floor
+    // of (256 * (e + da) - e * da) / 256.
     const auto mixed = hn::AndNot(hn::Or(opaque, pass), hn::FirstN(d16, hn::Lanes(d16)));
-    if (!hn::AllFalse(d16, mixed)) {
-        const V16 den = hn::Max(hn::Add(e, hn::ShiftRight<8>(hn::Mul(hn::Sub(K(256), e), da))), K(1));
-        t = hn::IfThenElse(mixed, IntDiv(hn::ShiftLeft<8>(e), den), e);
-    }
+    if (!hn::AllFalse(d16, mixed))
+        t = hn::IfThenElse(mixed, IntDiv(hn::ShiftLeft<8>(e), hn::Max(r2, K(1))), e);
     V16 r0 = Lerp(d0, s0, t);
     V16 r1 = Lerp(d1, s1, t);
-    // At da = 255 this stays 255, as the opaque rule leaves the weight.
-    V16 r2 = hn::Add(da, hn::ShiftRight<8>(hn::Mul(hn::Sub(K(256), da), e)));
     if constexpr (Full) {
         // sa = 255 or an empty destination: the source is copied.
         r0 = hn::IfThenElse(pass, s0, r0);
@@ -183,35 +178,70 @@ HWY_INLINE void BlendVec(V16 s0, V16 s1, V16 sa, V16& d0, V16& d1, V16& da, V16 
     da = r2;
 }
 
-// Relief onto relief (3 bytes onto 3 bytes).
+// Relief onto relief (3 bytes onto 3 bytes): a whole vector of bytes per
+// channel; the pass and skip tests work on the bytes, the arithmetic on two
+// halves of 16-bit lanes (each block's lower and upper bytes).
 template <bool Full>
 void BlendSpanImpl(const void* source, void* dest, std::ptrdiff_t count, uint8_t opacity)
 {
-    const D16 d16;
-    const D8 d8;
-    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(hn::Lanes(d16));
+    const hn::ScalableTag<uint8_t> d8;
+    const hn::Repartition<uint16_t, decltype(d8)> d16;
+    using VB = hn::Vec<decltype(d8)>;
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(hn::Lanes(d8));
     const auto* s = static_cast<const uint8_t*>(source);
     auto* d = static_cast<uint8_t*>(dest);
     const V16 o = K(opacity);
+    const VB zero = hn::Zero(d8);
+    const auto all = hn::Eq(zero, zero);
+    // The bytes of each block, lower half first, from lanes whose low bytes
+    // hold the lower half and whose high bytes hold the upper half.
+    alignas(16) static constexpr uint8_t kJoin[16] = {0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15};
+    const VB join = hn::LoadDup128(d8, kJoin);
+    const auto lower = [&](VB v) { return hn::BitCast(d16, hn::InterleaveLower(d8, v, zero)); };
+    const auto upper = [&](VB v) { return hn::BitCast(d16, hn::InterleaveUpper(d8, v, zero)); };
+    const auto bytes = [&](V16 lo, V16 hi) {
+        return hn::TableLookupBytes(hn::Or(hn::BitCast(d8, lo), hn::BitCast(d8, hn::ShiftLeft<8>(hi))), join);
+    };
     std::ptrdiff_t i = 0;
     for (; i + n <= count; i += n) {
-        V8 s0, s1, s2, t0, t1, t2;
+        VB s0, s1, s2, t0, t1, t2;
         hn::LoadInterleaved3(d8, s + 3 * i, s0, s1, s2);
         hn::LoadInterleaved3(d8, d + 3 * i, t0, t1, t2);
-        const V16 sa = hn::PromoteTo(d16, s2);
-        V16 da = hn::PromoteTo(d16, t2);
-        if constexpr (Full) {
-            if (hn::AllTrue(d16, hn::Or(hn::Eq(sa, K(255)), hn::Eq(da, hn::Zero(d16))))) {
+        const auto empty = hn::Eq(t2, zero);
+        // Full: sa = 255 or an empty destination copies the source; else
+        // sa = 0 or an empty destination leaves the destination.
+        const auto pass = hn::Or(hn::Eq(s2, Full ? hn::Set(d8, 255) : zero), empty);
+        if (hn::AllTrue(d8, pass)) {
+            if constexpr (Full)
                 std::memcpy(d + 3 * i, s + 3 * i, static_cast<size_t>(3 * n));
-                continue;
-            }
-        } else {
-            if (hn::AllTrue(d16, hn::Or(hn::Eq(sa, hn::Zero(d16)), hn::Eq(da, hn::Zero(d16)))))
-                continue;
+            continue;
         }
-        V16 d0 = hn::PromoteTo(d16, t0), d1 = hn::PromoteTo(d16, t1);
-        BlendVec<Full>(hn::PromoteTo(d16, s0), hn::PromoteTo(d16, s1), sa, d0, d1, da, o);
-        hn::StoreInterleaved3(Narrow(d0), Narrow(d1), Narrow(da), d8, d + 3 * i);
+        // Weight 0 leaves a destination of some weight as it is (relief
+        // painted in strokes: the pixels beside them).
+        if (Full && hn::AllTrue(d8, hn::AndNot(empty, hn::Eq(s2, zero))))
+            continue;
+        // A partly filled destination costs a division; most vectors have none.
+        const bool mixed = !hn::AllFalse(d8, hn::AndNot(hn::Or(hn::Eq(t2, hn::Set(d8, 255)), pass), all));
+        const auto half = [&](const auto& of, V16& r0, V16& r1, V16& r2) {
+            const V16 sa = of(s2), da = of(t2);
+            const V16 e = Full ? sa : hn::ShiftRight<8>(hn::Mul(sa, o));
+            // The new weight; at da = 255 it stays 255, as the opaque rule
+            // leaves it. A partly filled destination takes the source by
+            // e * 256 divided by e + ((256 - e) * da) >> 8, which is the new
+            // weight: both are the floor of (256 * (e + da) - e * da) / 256.
+            r2 = hn::Add(da, hn::ShiftRight<8>(hn::Mul(hn::Sub(K(256), da), e)));
+            V16 t = e;
+            if (mixed)
+                t = hn::IfThenElse(hn::Eq(da, K(255)), e, IntDiv(hn::ShiftLeft<8>(e), hn::Max(r2, K(1))));
+            r0 = Lerp(of(t0), of(s0), t);
+            r1 = Lerp(of(t1), of(s1), t);
+        };
+        V16 a0, a1, a2, b0, b1, b2;
+        half(lower, a0, a1, a2);
+        half(upper, b0, b1, b2);
+        const VB keep0 = Full ? s0 : t0, keep1 = Full ? s1 : t1, keep2 = Full ? s2 : t2;
+        hn::StoreInterleaved3(hn::IfThenElse(pass, keep0, bytes(a0, b0)), hn::IfThenElse(pass, keep1, bytes(a1, b1)),
+                              hn::IfThenElse(pass, keep2, bytes(a2, b2)), d8, d + 3 * i);
     }
     for (; i < count; ++i)
         ReliefBlend(s + 3 * i, d + 3 * i, opacity);

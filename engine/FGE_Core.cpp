@@ -599,12 +599,13 @@ bool IsReliefBlend(TFGERowRoutine routine)
 // of weight 0 and normal (nx, ny): empty destination pixels take the normal
 // at full opacity; nothing changes otherwise.
 void LayFlatRelief(uint8_t* d, std::ptrdiff_t destStride, int32_t w, int32_t h, uint8_t nx, uint8_t ny,
-                   uint8_t opacity)
+                   uint8_t opacity, TFGERowRoutine routine)
 {
-    if (opacity != 255 || w <= 0)
+    if (opacity != 255 || w <= 0 || h <= 0)
         return;
     // Rows that hold nothing but empty pixels of that normal (a relief buffer
-    // as it starts) are found by one comparison and stay as they are.
+    // as it starts) are found by one comparison and stay as they are; the
+    // others get the routine over one row of the never-written pixel.
     const std::size_t rowBytes = std::size_t(w) * 3;
     uint8_t* flat = Scratch(kSourceBlock, rowBytes);
     for (std::size_t i = 0; i < rowBytes; i += 3) {
@@ -612,28 +613,47 @@ void LayFlatRelief(uint8_t* d, std::ptrdiff_t destStride, int32_t w, int32_t h, 
         flat[i + 1] = ny;
         flat[i + 2] = 0;
     }
-    for (int32_t j = 0; j < h; ++j, d += destStride) {
-        if (std::memcmp(d, flat, rowBytes) == 0)
-            continue;
-        for (uint8_t* p = d; p < d + rowBytes; p += 3)
-            if (p[2] == 0) {
-                p[0] = nx;
-                p[1] = ny;
-            }
-    }
+    // A block as wide as its buffer is found unchanged in one comparison:
+    // its first row is flat and every row equals the one before.
+    if (destStride == std::ptrdiff_t(rowBytes) && std::memcmp(d, flat, rowBytes) == 0 &&
+        std::memcmp(d, d + rowBytes, rowBytes * std::size_t(h - 1)) == 0)
+        return;
+    for (int32_t j = 0; j < h; ++j, d += destStride)
+        if (std::memcmp(d, flat, rowBytes) != 0)
+            routine(flat, d, w, opacity);
 }
 
-// Reads the source rectangle s into a block and runs the routine over its
-// rows into the buffer from d on.
+// Runs the routine over the rows of the source rectangle s into the buffer
+// from d on (destBpp bytes a pixel there). The rows are read where they lie
+// in the locked tiles; a tile never filled is read as its fill pixel into a
+// block first.
 void DrawBlockToBuffer(TTileManager* tiles, const TFGERect& s, uint8_t* d, std::ptrdiff_t destStride,
-                       TFGERowRoutine routine, uint8_t opacity)
+                       int32_t destBpp, TFGERowRoutine routine, uint8_t opacity)
 {
-    const int32_t w = s.Right - s.Left, h = s.Bottom - s.Top;
-    const std::ptrdiff_t stride = std::ptrdiff_t(w) * tiles->BytesPerPixel;
-    uint8_t* block = Scratch(kSourceBlock, std::size_t(stride) * std::size_t(h));
-    TileManagerReadRect(tiles, s.Left, s.Top, s.Right - 1, s.Bottom - 1, block, stride);
-    for (int32_t j = 0; j < h; ++j, d += destStride)
-        routine(block + j * stride, d, w, opacity);
+    const int32_t bpp = tiles->BytesPerPixel;
+    for (int32_t y = s.Top; y < s.Bottom; y = (y | kTileMask) + 1) {
+        const int32_t y2 = std::min(s.Bottom, (y | kTileMask) + 1);
+        for (int32_t x = s.Left; x < s.Right; x = (x | kTileMask) + 1) {
+            const int32_t x2 = std::min(s.Right, (x | kTileMask) + 1);
+            const int32_t w = x2 - x, h = y2 - y;
+            uint8_t* out = d + std::ptrdiff_t(y - s.Top) * destStride + std::ptrdiff_t(x - s.Left) * destBpp;
+            const int32_t index = (y >> kTileShift) * tiles->Columns + (x >> kTileShift);
+            if (TileManagerReadsFillPixel(tiles, index)) {
+                const std::ptrdiff_t stride = std::ptrdiff_t(w) * bpp;
+                uint8_t* block = Scratch(kSourceBlock, std::size_t(stride) * std::size_t(h));
+                TileManagerReadRect(tiles, x, y, x2 - 1, y2 - 1, block, stride);
+                for (int32_t j = 0; j < h; ++j, out += destStride)
+                    routine(block + j * stride, out, w, opacity);
+                continue;
+            }
+            pTile tile = TileManagerGetTile(tiles, index, true, false);
+            const std::ptrdiff_t tileStride = std::ptrdiff_t(tile->Width) * bpp;
+            const uint8_t* row = TilePixelAddress(tile, x, y);
+            for (int32_t j = 0; j < h; ++j, row += tileStride, out += destStride)
+                routine(row, out, w, opacity);
+            TileUnlock(tile, false);
+        }
+    }
 }
 
 }  // namespace
@@ -683,8 +703,8 @@ void DrawBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGEDrawToBu
     const bool flatRelief = tiles->HasFillPixel && tiles->BytesPerPixel == 3 && dest->BytesPerPixel() == 3 &&
                             tiles->FillPixel[2] == 0 && IsReliefBlend(record.RowRoutine);
     if (!skipEmpty && !flatRelief) {
-        DrawBlockToBuffer(tiles, s, dest->PixelAddress(inBuffer.Left, inBuffer.Top),
-                          destStride, record.RowRoutine, opacity);
+        DrawBlockToBuffer(tiles, s, dest->PixelAddress(inBuffer.Left, inBuffer.Top), destStride,
+                          dest->BytesPerPixel(), record.RowRoutine, opacity);
         return;
     }
     for (int32_t y = s.Top; y < s.Bottom; y = (y | kTileMask) + 1) {
@@ -694,10 +714,12 @@ void DrawBitmapToBuffer(TFGEBuffer* dest, TFGEBitmap* source, const TFGEDrawToBu
             uint8_t* d = dest->PixelAddress(x + dx, y + dy);
             if (TileManagerReadsFillPixel(tiles, (y >> kTileShift) * tiles->Columns + (x >> kTileShift))) {
                 if (flatRelief)
-                    LayFlatRelief(d, destStride, x2 - x, y2 - y, tiles->FillPixel[0], tiles->FillPixel[1], opacity);
+                    LayFlatRelief(d, destStride, x2 - x, y2 - y, tiles->FillPixel[0], tiles->FillPixel[1], opacity,
+                                  record.RowRoutine);
                 continue;
             }
-            DrawBlockToBuffer(tiles, {x, y, x2, y2}, d, destStride, record.RowRoutine, opacity);
+            DrawBlockToBuffer(tiles, {x, y, x2, y2}, d, destStride, dest->BytesPerPixel(), record.RowRoutine,
+                              opacity);
         }
     }
 }

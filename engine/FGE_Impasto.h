@@ -52,6 +52,19 @@ public:
     // differs from what they were made with (inside an update bracket).
     const uint8_t* ShadingRows() const;
 
+    // A row of the shading table as a saturated sum: entry v is
+    // min(255, v + m(v)) (Kind 1) or max(0, v - m(v)) (Kind 2), where m(v) is
+    // Base plus the number of Thresholds at or below v. Kind 0 when the row
+    // takes more steps than kMaxShadingSteps. Made with the table.
+    static constexpr int kMaxShadingSteps = 6;
+    struct TShadingSteps {
+        uint8_t Kind = 0;
+        uint8_t Base = 0;
+        uint8_t Count = 0;
+        uint8_t Thresholds[kMaxShadingSteps] = {};
+    };
+    const TShadingSteps& ShadingSteps(int32_t row) const { return FSteps[row]; }
+
     // Whether views apply the shading.
     bool Enabled = true;
 
@@ -60,6 +73,7 @@ private:
     float FLight[3] = {-0.5f, -0.5f, 1.0f};
     int32_t FUpdateCount = 0;
     uint8_t FShading[kShadingRows][256];
+    TShadingSteps FSteps[kShadingRows];
     float FNormal[256];
     // ShadingRow of every normal, and the light and routine it was made with.
     uint8_t FRows[65536];

@@ -421,6 +421,60 @@ TEST(MapDrawing, NeverPaintedReliefDrawsLikeEveryRowAndStaysSparse)
     }
 }
 
+// A never-painted relief tile over a buffer of its width (a display tile's
+// relief): the buffer as it starts stays, and a pixel that differs in any row
+// (the last included) gets what the relief routine gives it.
+TEST(MapDrawing, NeverPaintedReliefOverAWholeBufferWidth)
+{
+    TFGEBitmap source;
+    source.SetFillPixel(0x008080);
+    source.SetSize(64, 64, pfRelief);
+    struct Case {
+        const char* name;
+        uint32_t fill;
+        int x, y;
+        uint8_t pixel[3];
+    };
+    const Case cases[] = {{"flat", 0x008080, -1, -1, {}},
+                          {"weighted", 0x008080, 30, 20, {10, 20, 200}},
+                          {"empty of another normal", 0x008080, 5, 40, {10, 20, 0}},
+                          {"empty of another normal in the last row", 0x008080, 63, 63, {10, 20, 0}},
+                          {"empty of another normal in the first row", 0x008080, 0, 0, {128, 127, 0}},
+                          {"every row alike, of another normal", 0x00807F, 0, 0, {127, 128, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto makeDest = [&c] {
+            auto d = std::make_unique<TFGEBuffer>();
+            d->SetSize(64, 64, 3);
+            d->FillRGB(c.fill);
+            if (c.x >= 0)
+                std::memcpy(d->PixelAddress(c.x, c.y), c.pixel, 3);
+            return d;
+        };
+        const TFGERowRoutine routine = SpanBlendTable[pfRelief][pfRelief][bmBlend];
+        TFGEDrawToBufferRecord record;
+        record.SourceRect = {0, 0, 64, 64};
+        record.DestClipRect = {0, 0, 64, 64};
+        record.RowRoutine = routine;
+        auto drawn = makeDest();
+        DrawBitmapToBuffer(drawn.get(), &source, record);
+        EXPECT_EQ(TilesHoldingData(source.TileManager()), 0);
+        auto expected = makeDest();
+        const std::vector<uint8_t> flat = [] {
+            std::vector<uint8_t> row(64 * 3);
+            for (size_t i = 0; i < row.size(); i += 3)
+                row[i] = 0x80, row[i + 1] = 0x80, row[i + 2] = 0;
+            return row;
+        }();
+        for (int j = 0; j < 64; ++j)
+            routine(flat.data(), expected->PixelAddress(0, j), 64, 255);
+        ASSERT_EQ(std::memcmp(drawn->Data(), expected->Data(), 64 * 64 * 3), 0);
+        if (c.x >= 0 && c.pixel[2] == 0) {
+            EXPECT_NE(std::memcmp(expected->Data(), makeDest()->Data(), 64 * 64 * 3), 0) << "the pixel changes";
+        }
+    }
+}
+
 #include "engine/FGE_CoreInternal.h"
 
 namespace {
