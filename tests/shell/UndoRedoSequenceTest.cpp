@@ -829,4 +829,12 @@ TEST_F(UndoRedoSequenceTest, TheBackgroundStaysAtTheBottomThroughMovesAndAGroupM
                          {opMoveUp, 1000, 164, 368}, {opMergeDown, 3, 212, 473}});
 }
 
+// A layer that To Back moved into a group stays a member when the group
+// moves on, after a newer step saved the group's members.
+TEST_F(UndoRedoSequenceTest, ALayerMovedIntoAGroupStaysInItWhenTheGroupMovesOn)
+{
+    ExpectSequenceHolds({{opMoveDown, 4, 761, 489}, {opNewLayer, 2, 397, 131}, {opMoveToBack, 6, 808, 466},
+                         {opMoveUp, 5, 675, 370}});
+}
+
 }  // namespace
