@@ -837,4 +837,11 @@ TEST_F(UndoRedoSequenceTest, ALayerMovedIntoAGroupStaysInItWhenTheGroupMovesOn)
                          {opMoveUp, 5, 675, 370}});
 }
 
+// Undoing Rasterize makes the text editable again and keeps the pixels a
+// merge put into the text layer.
+TEST_F(UndoRedoSequenceTest, UndoingRasterizeKeepsThePixelsMergedIntoText)
+{
+    ExpectSequenceHolds({{opMoveToFront, 1, 0, 0}, {opMergeDown, 1000, 0, 0}, {opRasterize, 4, 0, 0}});
+}
+
 }  // namespace
