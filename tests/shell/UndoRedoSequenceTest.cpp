@@ -9,6 +9,7 @@
 // (scripts/stress) sets how many seeds run; the directed tests below hold
 // the shortest sequences of faults this walk found.
 #include "ShellTestSupport.h"
+#include "support/ModalDriver.h"
 #include "history/LayerDocumentState.h"
 
 #include "dialogs/CanvasSizeFormUnit.h"
@@ -30,6 +31,7 @@
 #include "foundation/CVSecretStore.h"
 #include "foundation/MessageManager.h"
 #include "foundation/PreferencesManager.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "paintcore/PaintCore.h"
 #include "paintcore/PaintCore_PointsHolder.h"
 #include "paintcore/PaintCore_UpdateImageView.h"
@@ -41,6 +43,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QAction>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QTest>
 
@@ -226,14 +229,14 @@ protected:
         ToolManager->CreateTools();
         ColorManager = &m_Colors;
         ClipboardManager = &m_Clipboard;
-        // The painter has turned off the warning about an empty selection
-        // (loading an empty saved selection would ask).
+        // The painter sees the warning about an empty selection (Contract
+        // and loading an empty saved selection show it) and answers it.
         if (PreferencesManager == nullptr) {
             m_Preferences = std::make_unique<TCVPreferencesManager>();
             PreferencesManager = m_Preferences.get();
         }
         m_HideNoneSelected = PreferencesManager->GetPreferences()->HideNoneSelectedWarning;
-        PreferencesManager->GetPreferences()->HideNoneSelectedWarning = true;
+        PreferencesManager->GetPreferences()->HideNoneSelectedWarning = false;
         // A history long enough for the longest sequence.
         m_HistoryCount = PreferencesManager->GetPreferences()->UndoHistoryCount;
         PreferencesManager->GetPreferences()->UndoHistoryCount = 100;
@@ -540,6 +543,27 @@ protected:
         }
     }
 
+    // Runs the command and answers the warnings a selection change shows
+    // (nothing left selected, or no pixel selected to more than half) with
+    // OK, as the painter does. Any other window left open fails the walk.
+    void RunAnswering(TPaintForm* window, const TOp& op)
+    {
+        const auto answer = [this, &op](QWidget* modal) {
+            auto* form = qobject_cast<TCVMessageForm*>(modal);
+            if (form == nullptr)
+                return;
+            const QString text = form->MessageLabel()->text();
+            if (!text.contains(QStringLiteral("keine Pixel gewählt")) && !text.contains(QStringLiteral("50%")))
+                return;
+            m_Warnings << QString::fromLatin1(kOpNames[op.Kind]) + QStringLiteral(": ") + text;
+            SendKey(modal, Qt::Key_Return);
+        };
+        DriveModals({answer, answer}, [&] {
+            Run(window, op);
+            return 0;
+        });
+    }
+
     // Runs the commands on a fresh start document and walks the history;
     // empty when every position showed what it should.
     std::string Check(const std::vector<TOp>& ops)
@@ -554,7 +578,7 @@ protected:
         std::ostringstream problem;
         for (size_t i = 0; i < ops.size(); ++i) {
             const int32_t steps = history->StepCount();
-            Run(window, ops[i]);
+            RunAnswering(window, ops[i]);
             if (GetActiveDocumentForm() != window)
                 return "command " + std::to_string(i) + " left another window active";
             TLayerDocumentState now = Comparable(LayerStateOf(window));
@@ -648,6 +672,8 @@ protected:
     TImageCommandServices m_SavedImageServices;
     TLayerPaletteAnswer m_DeleteGroupAnswer = laYes;
     uint32_t m_Answer = 0;
+    // The warnings answered, each after the command that showed it.
+    QStringList m_Warnings;
 };
 
 int32_t SequenceCount()
@@ -686,7 +712,8 @@ TEST_F(UndoRedoSequenceTest, SeededSequencesComeBackExactlyAtEveryStep)
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%d sequences from seed %u walked, %d failed, in %.1f s\n", walked, first, failures, seconds);
+    std::printf("%d sequences from seed %u walked, %d failed, in %.1f s; %d selection warnings answered\n", walked,
+                first, failures, seconds, int(m_Warnings.size()));
 }
 
 // ---- the shortest sequences of faults the walk found ----------------------
@@ -842,6 +869,18 @@ TEST_F(UndoRedoSequenceTest, ALayerMovedIntoAGroupStaysInItWhenTheGroupMovesOn)
 TEST_F(UndoRedoSequenceTest, UndoingRasterizeKeepsThePixelsMergedIntoText)
 {
     ExpectSequenceHolds({{opMoveToFront, 1, 0, 0}, {opMergeDown, 1000, 0, 0}, {opRasterize, 4, 0, 0}});
+}
+
+// A Contract that leaves nothing selected removes the selection and warns;
+// the painter's OK lets the command end, and undo brings the selection back.
+TEST_F(UndoRedoSequenceTest, AContractThatEmptiesTheSelectionWarnsAndComesBack)
+{
+    // A rectangle of 5 x 5 pixels, contracted by 6.
+    ExpectSequenceHolds({{opRectangle, 1000, 5, 5}, {opContract, 1000, 5, 0}});
+    EXPECT_EQ(m_Warnings.join(u'|').toStdString(), "Contract: Warnung: Es sind keine Pixel gewählt.");
+    TCVUndoRedoManager* history = GetDocumentUndoManager(GetActiveDocumentForm());
+    EXPECT_EQ(history->StepCount(), 3);
+    EXPECT_FALSE(LayerStateOf(GetActiveDocumentForm()).HasSelection);
 }
 
 }  // namespace
