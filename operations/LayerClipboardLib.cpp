@@ -86,6 +86,9 @@ bool CopyMergedPixels(TCVDocumentContext* Form, TFGEBitmap* Colour, TFGEBitmap* 
     const bool withRelief = Form->Document->HasImpastoLayer() && Relief != nullptr;
     TFGEBitmap composite, merged;
     composite.SetSize(width, height, pfRGBA);
+    // The composite is blended onto it: it starts transparent, not with
+    // whatever its memory held.
+    composite.SetFillPixel(0);
     RenderImageToBitmap(Form, &composite, kRenderFreshComposite);
     if (withRelief) {
         NewRelief(&merged, width, height);

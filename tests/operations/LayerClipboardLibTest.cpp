@@ -88,6 +88,40 @@ TEST(CopyMergedPixels, TakesTheVisibleComposite)
     EXPECT_EQ(Pixel(&colour, 1, 1), (Bytes{0, 0xFF, 0, 0xFF}));
 }
 
+// Where the layers leave the composite partly or wholly transparent, the
+// copy is too: nothing of the memory the copy's pixels were made in shows.
+TEST(CopyMergedPixels, PartlyTransparentCompositesCopyAsTheyAre)
+{
+    struct TCase {
+        const char* What;
+        bool Background;
+        uint32_t Opacity;
+        Bytes Expected;  // the copy's pixel at (2, 2)
+    };
+    const TCase cases[] = {
+        {"a white background at half opacity", true, 128, {0xFF, 0xFF, 0xFF, 128}},
+        {"no background", false, 255, {0, 0, 0, 0}},
+    };
+    for (const TCase& c : cases) {
+        // Memory that held other pixels is about to be given out again.
+        for (int i = 0; i < 8; ++i) {
+            TFGEBitmap used;
+            used.SetSize(200, 200, pfRGBA);
+            used.FillRGBA(0xA5C3E1F0);
+        }
+        Doc doc(100, 80);
+        if (c.Background)
+            doc.Background()->Bitmap()->SetMasterAlpha(c.Opacity);
+        doc.Layer(10, 10, 40, 30, 0xFF00FF00);
+        TFGEBitmap colour, relief;
+        int32_t left = -1, top = -1;
+        ASSERT_TRUE(CopyMergedPixels(&doc.Form, &colour, &relief, left, top)) << c.What;
+        EXPECT_EQ(Pixel(&colour, 2, 2), c.Expected) << c.What;
+        EXPECT_EQ(Pixel(&colour, 90, 70), c.Expected) << c.What;
+        EXPECT_EQ(Pixel(&colour, 45, 35), (Bytes{0, 0xFF, 0, 0xFF})) << c.What;
+    }
+}
+
 TEST(PasteBitmapsAsLayer, SameSizeLandsWhereItCameFromOtherSizesCentre)
 {
     struct Case {
