@@ -101,6 +101,8 @@ bool CopyMergedPixels(TCVDocumentContext* Form, TFGEBitmap* Colour, TFGEBitmap* 
         return false;
     const TFGERect maskRect{0, 0, s.Right - s.Left, s.Bottom - s.Top};
     Colour->SetSize(maskRect.Right, maskRect.Bottom, pfRGBA);
+    // A selection reaching past the canvas copies transparent pixels there.
+    Colour->SetFillPixel(0);
     CopyThroughSelection(Form, &composite, s, Colour, maskRect, true);
     if (withRelief) {
         NewRelief(Relief, maskRect.Right, maskRect.Bottom);

@@ -122,6 +122,29 @@ TEST(CopyMergedPixels, PartlyTransparentCompositesCopyAsTheyAre)
     }
 }
 
+// A selection that reaches past the canvas (the content of a layer that
+// does) copies transparent pixels where there is no canvas.
+TEST(CopyMergedPixels, ASelectionPastTheCanvasCopiesTransparencyThere)
+{
+    for (int i = 0; i < 8; ++i) {
+        TFGEBitmap used;
+        used.SetSize(200, 200, pfRGBA);
+        used.FillRGBA(0xA5C3E1F0);
+    }
+    Doc doc(40, 30);
+    doc.Background(0x0000FF);
+    doc.Layer(20, 10, 30, 10, 0xFF00FF00);
+    SetSelectionRect(&doc.Form, {30, 10, 50, 20}, 255);
+    TFGEBitmap colour, relief;
+    int32_t left = -1, top = -1;
+    ASSERT_TRUE(CopyMergedPixels(&doc.Form, &colour, &relief, left, top));
+    EXPECT_EQ(left, 30);
+    ASSERT_EQ(colour.Width(), 20);
+    EXPECT_EQ(Pixel(&colour, 9, 5), (Bytes{0, 0xFF, 0, 0xFF}));
+    EXPECT_EQ(Pixel(&colour, 10, 5), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(Pixel(&colour, 19, 9), (Bytes{0, 0, 0, 0}));
+}
+
 TEST(PasteBitmapsAsLayer, SameSizeLandsWhereItCameFromOtherSizesCentre)
 {
     struct Case {
