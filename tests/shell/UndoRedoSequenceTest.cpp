@@ -4,8 +4,10 @@
 // with a background, a layer with relief, a group of two, a text layer and a
 // saved selection; afterwards the history is walked: a jump to the first
 // step gives the start, a jump to the last the end, and single steps back
-// and forth give the document each command left. A failure prints the seed
-// and the shortest failing part of its sequence. CORVENNA_UNDO_SEQUENCES
+// and forth give the document each command left. The events the commands
+// recorded, saved as an event file and played into a new start document,
+// give the end document too. A failure prints the seed and the shortest
+// failing part of its sequence. CORVENNA_UNDO_SEQUENCES
 // (scripts/stress) sets how many seeds run; the directed tests below hold
 // the shortest sequences of faults this walk found.
 #include "ShellTestSupport.h"
@@ -20,11 +22,17 @@
 #include "engine/FGE_Document.h"
 #include "engine/FGE_Selection.h"
 #include "files/ClipboardManager.h"
+#include "history/DocumentEventServices.h"
+#include "history/EventHolder.h"
+#include "history/EventManager.h"
+#include "history/EventNewImageEvent.h"
+#include "history/EventServices.h"
 #include "history/StoredSelectionLib.h"
 #include "history/UndoRedoManager.h"
 #include "operations/PaintFormHelper.h"
 #include "operations/SelectionLib.h"
 #include "operations/TextRendererLib.h"
+#include "palettes/BrushPaletteFrameUnit.h"
 #include "palettes/LayerPaletteFrameUnit.h"
 #include "palettes/SelectionPaletteFrameUnit.h"
 #include "presets/ColorManager.h"
@@ -35,6 +43,8 @@
 #include "paintcore/PaintCore.h"
 #include "paintcore/PaintCore_PointsHolder.h"
 #include "paintcore/PaintCore_UpdateImageView.h"
+#include "paintcore/RandomLib.h"
+#include "shell/EventWiring.h"
 #include "shell/ShellWiring.h"
 #include "tools/BrushToolCursorManager.h"
 #include "tools/InputControllerManager.h"
@@ -50,6 +60,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -170,6 +181,25 @@ TLayerDocumentState Comparable(TLayerDocumentState state)
     return state;
 }
 
+// The state with layers and saved selections named by their place instead
+// of their ids, which every new document numbers anew.
+TLayerDocumentState WithoutIds(TLayerDocumentState state)
+{
+    std::map<int32_t, int32_t> places;
+    for (size_t i = 0; i < state.Layers.size(); ++i)
+        places[state.Layers[i].Id] = int32_t(i);
+    const auto place = [&places](int32_t id) { return id < 0 ? -1 : places.count(id) ? places[id] : -2; };
+    for (history_test::TLayerState& layer : state.Layers) {
+        layer.Id = place(layer.Id);
+        layer.ParentId = place(layer.ParentId);
+        for (int32_t& child : layer.ChildIds)
+            child = place(child);
+    }
+    for (size_t i = 0; i < state.Saved.size(); ++i)
+        state.Saved[i].Id = int32_t(i);
+    return state;
+}
+
 // A group's child list runs from its topmost member down, directly below it
 // in the stack; empty when every group's does.
 std::string ChildOrderProblem(const TLayerDocumentState& state)
@@ -244,10 +274,17 @@ protected:
         LayerPaletteFrame = m_Layers.get();
         m_Selections = std::make_unique<TSelectionPaletteFrame>(m_Form.get());
         SelectionPaletteFrame = m_Selections.get();
-        // The painter's answers to the questions the commands ask.
+        // The Edit and Image menu commands replay while the brush palette is there.
+        m_Brushes = std::make_unique<TBrushPaletteFrame>(m_Form.get());
+        BrushPaletteFrame = m_Brushes.get();
+        // The painter's answers to the questions the commands ask; while
+        // events play, the program's own dialogs take the recorded values.
+        const TLayerPaletteServices program = LayerPaletteServices;
         LayerPaletteServices.AskDeleteLayer = [](const QString&) { return laYes; };
         LayerPaletteServices.AskDeleteGroup = [this](const QString&) { return m_DeleteGroupAnswer; };
-        LayerPaletteServices.LayerPropertiesDialog = [this](bool, QString& name, uint32_t& label) {
+        LayerPaletteServices.LayerPropertiesDialog = [this, program](bool group, QString& name, uint32_t& label) {
+            if (SessionManager->EventPlayback())
+                return program.LayerPropertiesDialog(group, name, label);
             name = QStringLiteral("Umbenannt %1").arg(m_Answer);
             label = uint32_t(m_Answer % 8);
             return true;
@@ -257,6 +294,13 @@ protected:
             return true;
         };
         SelectionPaletteServices.AskDeleteSelection = [](const QString&) { return true; };
+        // The commands record their events; a recorded session saves as an
+        // event file and plays into a new start document.
+        CreateEventManager();
+        EventManager->RegisterEventClasses();
+        DocumentEventServices.ReplayNewImage = [this] { m_Played = StartDocument(); };
+        EventCommandHooks.RunSaveOptionsDialog = [](TEventSaveOptionsForm&) {};
+        EventCommandHooks.ShowPlaybackReport = [](const QString&, const QString&, const QString&) { return QString(); };
         ImageCommandServices.AskWarning = [](const QString&) { return true; };
         m_SavedImageServices = ImageCommandServices;
         m_Colors.SetForegroundColor(TEngineColor(0xC02010));
@@ -280,6 +324,8 @@ protected:
         m_Layers.reset();
         SelectionPaletteFrame = nullptr;
         m_Selections.reset();
+        BrushPaletteFrame = nullptr;
+        m_Brushes.reset();
         ClipboardManager = nullptr;
         ColorManager = nullptr;
         PreferencesManager->GetPreferences()->HideNoneSelectedWarning = m_HideNoneSelected;
@@ -293,6 +339,10 @@ protected:
         LayerPaletteServices = TLayerPaletteServices {};
         SelectionPaletteServices = TSelectionPaletteServices {};
         SetTextRendererFactory(nullptr);
+        EventCommandHooks = TCVEventCommandHooks {};
+        DocumentEventServices.ReplayNewImage = nullptr;
+        FreeEventManager();
+        EventServices = TCVEventServices {};
         ShellFixture::TearDown();
     }
 
@@ -336,11 +386,20 @@ protected:
         Deselect(c);
         SetActiveLayerIndex(c, 1);
         GetDocumentUndoManager(window)->Reset(QStringLiteral("Neu"));
+        // The painter's session begins with the new image.
+        window->EventHolder()->Clear();
+        TCVNewImageEvent image;
+        image.Width = 80;
+        image.Height = 60;
+        window->EventHolder()->AddRecord(image.MakeRecord());
         m_Layers->AttachActiveDocument();
         m_Selections->AttachActiveDocument();
         m_Input->SetActiveForm(window);
         window->FGE()->setMouseTracking(true);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window->FGE()));
+        // Built behind the view's back: the view renders it anew, as after
+        // a command.
+        RefreshDocumentView(window, 1);
         return window;
     }
 
@@ -572,7 +631,9 @@ protected:
         // Each sequence starts with an empty clipboard, so that it runs the
         // same alone and after others.
         m_Clipboard.Clear();
+        RandomSeed(1);
         TPaintForm* window = StartDocument();
+        m_Walked = window;
         TCVUndoRedoManager* history = GetDocumentUndoManager(window);
         std::vector<TLayerDocumentState> states {Comparable(LayerStateOf(window))};
         std::ostringstream problem;
@@ -632,7 +693,27 @@ protected:
             if (!expect(k, "redo to"))
                 return problem.str();
         }
-        return {};
+        return Replay(window, states.back());
+    }
+
+    // The window's recorded events, saved as an event file and played into
+    // a new start document, give the document the commands left; empty when
+    // they do.
+    std::string Replay(TPaintForm* window, const TLayerDocumentState& end)
+    {
+        const QString file = m_Home.filePath(QStringLiteral("Sitzung.cve"));
+        if (!SaveEventFile(window, file))
+            return "the events did not save";
+        m_Played = nullptr;
+        m_Clipboard.Clear();
+        RandomSeed(1);
+        PlayEventFile(file, false);
+        if (m_Played == nullptr)
+            return "playing the events made no document";
+        const TLayerDocumentState expected = WithoutIds(end), found = WithoutIds(Comparable(LayerStateOf(m_Played)));
+        if (found == expected)
+            return {};
+        return "playing the events gave another document\n" + Difference(expected, found);
     }
 
     // Drops runs of commands, halving their length, while the sequence
@@ -661,6 +742,9 @@ protected:
     }
 
     std::unique_ptr<TCVPreferencesManager> m_Preferences;
+    // The window the commands ran in, and the one their events played into.
+    TPaintForm* m_Walked = nullptr;
+    TPaintForm* m_Played = nullptr;
     bool m_HideNoneSelected = false;
     int32_t m_HistoryCount = 20;
     std::unique_ptr<TCVInputControllerManager> m_Input;
@@ -669,6 +753,7 @@ protected:
     TCVClipboardManager m_Clipboard;
     std::unique_ptr<TLayerPaletteFrame> m_Layers;
     std::unique_ptr<TSelectionPaletteFrame> m_Selections;
+    std::unique_ptr<TBrushPaletteFrame> m_Brushes;
     TImageCommandServices m_SavedImageServices;
     TLayerPaletteAnswer m_DeleteGroupAnswer = laYes;
     uint32_t m_Answer = 0;
@@ -881,6 +966,23 @@ TEST_F(UndoRedoSequenceTest, AContractThatEmptiesTheSelectionWarnsAndComesBack)
     TCVUndoRedoManager* history = GetDocumentUndoManager(GetActiveDocumentForm());
     EXPECT_EQ(history->StepCount(), 3);
     EXPECT_FALSE(LayerStateOf(GetActiveDocumentForm()).HasSelection);
+}
+
+// The painter's recorded session plays into a new document: commands of
+// the layer and selection palettes, a dialog's answer, the Edit and Image
+// menus, a brush stroke and a rectangle selection.
+TEST_F(UndoRedoSequenceTest, ARecordedSessionPlaysIntoANewDocument)
+{
+    const std::vector<TOp> ops {{opNewLayer, 1, 0, 0},      {opProperties, 1000, 5, 0},  {opStroke, 1000, 440, 405},
+                                {opRectangle, 1000, 974, 778}, {opCopyMerged, 1000, 0, 0}, {opPaste, 1000, 0, 0},
+                                {opCanvasSize, 1000, 366, 253}, {opMoveToBack, 1000, 0, 0}, {opRotate, 1000, 1, 0}};
+    ExpectSequenceHolds(ops);
+    ASSERT_NE(m_Played, nullptr);
+    ASSERT_NE(m_Played, m_Walked);
+    const TLayerDocumentState played = LayerStateOf(m_Played);
+    ASSERT_EQ(played.Layers.size(), 8u);
+    EXPECT_EQ(played.Layers[3].Name, QStringLiteral("Umbenannt 5")) << played;
+    EXPECT_EQ(WithoutIds(Comparable(played)), WithoutIds(Comparable(LayerStateOf(m_Walked))));
 }
 
 }  // namespace
