@@ -168,17 +168,23 @@ std::vector<TOp> GenerateOps(uint32_t seed, int32_t maxSteps)
     return ops;
 }
 
+// The document without the pixel format of empty bitmaps, which is not
+// worth keeping.
+TLayerDocumentState WithoutEmptyFormats(TLayerDocumentState state)
+{
+    for (history_test::TLayerState& layer : state.Layers)
+        if (layer.Width == 0 || layer.Height == 0)
+            layer.Format = 0;
+    return state;
+}
+
 // What the walk compares: the document without the active layer and the
 // active saved selection, which not every step records.
 TLayerDocumentState Comparable(TLayerDocumentState state)
 {
     state.Active = -1;
     state.ActiveSaved = -1;
-    // An empty bitmap has no pixel format worth keeping.
-    for (history_test::TLayerState& layer : state.Layers)
-        if (layer.Width == 0 || layer.Height == 0)
-            layer.Format = 0;
-    return state;
+    return WithoutEmptyFormats(std::move(state));
 }
 
 // The state with layers and saved selections named by their place instead
@@ -658,6 +664,8 @@ protected:
                        + " steps";
             }
         }
+        // What the commands left, active layer and saved selection included.
+        const TLayerDocumentState left = WithoutEmptyFormats(LayerStateOf(window));
         const int32_t last = int32_t(states.size()) - 1;
         if (history->CurrentIndex() != last || history->StepCount() != last + 1)
             return "the history does not hold one step a command";
@@ -676,7 +684,7 @@ protected:
             return false;
         };
         if (last == 0)
-            return {};
+            return Replay(window, left);
         history->GoToStep(0, area);
         if (!expect(0, "jump to"))
             return problem.str();
@@ -693,12 +701,12 @@ protected:
             if (!expect(k, "redo to"))
                 return problem.str();
         }
-        return Replay(window, states.back());
+        return Replay(window, left);
     }
 
     // The window's recorded events, saved as an event file and played into
-    // a new start document, give the document the commands left; empty when
-    // they do.
+    // a new start document, give the document the commands left, with its
+    // active layer and saved selection; empty when they do.
     std::string Replay(TPaintForm* window, const TLayerDocumentState& end)
     {
         const QString file = m_Home.filePath(QStringLiteral("Sitzung.cve"));
@@ -710,7 +718,8 @@ protected:
         PlayEventFile(file, false);
         if (m_Played == nullptr)
             return "playing the events made no document";
-        const TLayerDocumentState expected = WithoutIds(end), found = WithoutIds(Comparable(LayerStateOf(m_Played)));
+        const TLayerDocumentState expected = WithoutIds(end),
+                                  found = WithoutIds(WithoutEmptyFormats(LayerStateOf(m_Played)));
         if (found == expected)
             return {};
         return "playing the events gave another document\n" + Difference(expected, found);
@@ -982,7 +991,7 @@ TEST_F(UndoRedoSequenceTest, ARecordedSessionPlaysIntoANewDocument)
     const TLayerDocumentState played = LayerStateOf(m_Played);
     ASSERT_EQ(played.Layers.size(), 8u);
     EXPECT_EQ(played.Layers[3].Name, QStringLiteral("Umbenannt 5")) << played;
-    EXPECT_EQ(WithoutIds(Comparable(played)), WithoutIds(Comparable(LayerStateOf(m_Walked))));
+    EXPECT_EQ(WithoutIds(played), WithoutIds(LayerStateOf(m_Walked)));
 }
 
 }  // namespace
