@@ -994,4 +994,11 @@ TEST_F(UndoRedoSequenceTest, ARecordedSessionPlaysIntoANewDocument)
     EXPECT_EQ(WithoutIds(played), WithoutIds(LayerStateOf(m_Walked)));
 }
 
+// Layer Properties twice, an own colour and then black: the played second
+// one gave the layer the first colour again.
+TEST_F(UndoRedoSequenceTest, PlayedLayerPropertiesKeepTheirColourLabels)
+{
+    ExpectSequenceHolds({{opProperties, 1000, 823, 403}, {opProperties, 1000, 193, 779}});
+}
+
 }  // namespace
