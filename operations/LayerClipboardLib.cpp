@@ -32,6 +32,10 @@ void CopyThroughSelection(const TCVDocumentContext* form, TFGEBitmap* source, co
                           TFGEBitmap* target, const TFGERect& maskRect, bool clear)
 {
     const TFGERect whole{0, 0, rect.Right - rect.Left, rect.Bottom - rect.Top};
+    // Parts the copy does not reach (past the mask or the source) stay
+    // transparent too.
+    if (clear)
+        target->SetFillPixel(0);
     if (Selected(form))
         MaskedCopy(source, rect, target, whole, form->Selection->Mask(), maskRect, clear);
     else
@@ -102,7 +106,6 @@ bool CopyMergedPixels(TCVDocumentContext* Form, TFGEBitmap* Colour, TFGEBitmap* 
     const TFGERect maskRect{0, 0, s.Right - s.Left, s.Bottom - s.Top};
     Colour->SetSize(maskRect.Right, maskRect.Bottom, pfRGBA);
     // A selection reaching past the canvas copies transparent pixels there.
-    Colour->SetFillPixel(0);
     CopyThroughSelection(Form, &composite, s, Colour, maskRect, true);
     if (withRelief) {
         NewRelief(Relief, maskRect.Right, maskRect.Bottom);

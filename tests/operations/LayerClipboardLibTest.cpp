@@ -45,6 +45,32 @@ TEST(CopyLayerSelectionPixels, SoftSelectionGivesPartlyTransparentPixelsAndNeutr
     EXPECT_EQ(CopyLayerSelectionPixels(&doc.Form, &colour, &relief, left, top), TCVCopyResult::Nothing);
 }
 
+// A layer at half pixels (after Image Size) whose copied part reaches one
+// row past the selection's mask: what the mask does not cover is
+// transparent in the copy, never what its memory held.
+TEST(CopyLayerSelectionPixels, WhatTheMaskDoesNotReachCopiesTransparent)
+{
+    for (int i = 0; i < 8; ++i) {
+        TFGEBitmap used;
+        used.SetSize(200, 200, pfRGBA);
+        used.FillRGBA(0xA5C3E1F0);
+    }
+    Doc doc(75, 49);
+    TCVLayer* layer = doc.Layer(28, 16, 37.5f, 24.5f, 0xFF102030);
+    layer->SetLocation({37.5f, 24.5f, 65.5f, 40.5f});
+    SetSelectionRect(&doc.Form, {9, 7, 47, 31}, 255);
+    TFGEBitmap colour, relief;
+    int32_t left = 0, top = 0;
+    ASSERT_EQ(CopyLayerSelectionPixels(&doc.Form, &colour, &relief, left, top), TCVCopyResult::Copied);
+    for (int32_t y = 0; y < colour.Height(); ++y)
+        for (int32_t x = 0; x < colour.Width(); ++x) {
+            const Bytes p = Pixel(&colour, x, y);
+            ASSERT_TRUE(p == (Bytes{0x30, 0x20, 0x10, 0xFF}) || p == (Bytes{0, 0, 0, 0}))
+                << x << "," << y << " of " << colour.Width() << "x" << colour.Height() << ": " << int(p[0]) << " "
+                << int(p[1]) << " " << int(p[2]) << " " << int(p[3]);
+        }
+}
+
 TEST(CopyLayerSelectionPixels, ReliefOutsideAnEllipticSelectionStaysNeutral)
 {
     Doc doc(16, 16);
