@@ -101,7 +101,9 @@ uint32_t TLayerColorLabelControls::GetColorLabel() const
 void TLayerColorLabelControls::SetColorLabel(uint32_t label)
 {
     const int found = FindLayerColorLabel(label);
-    if (found >= 0) {
+    // Black as the own colour has the own-colour entry's label: it becomes
+    // the custom label too, or the form would give back the one set before.
+    if (found >= 0 && found < kLayerColorLabelCount - 1) {
         m_Box->setCurrentIndex(found);
     } else if ((label & 0xFF) != 0) {
         m_Custom = label;

@@ -451,7 +451,13 @@ void RecordRasterizeTextUndo(TCVDocumentWindowAccess* window, TCVLayer* layer, c
     RecordStep(window, caption, [&](TCVUndoRedoItem& step) {
         ActiveLayer(step, window);
         GeneralProperties(step, layer, kUndoModeBoth);
-        KindProperties(step, layer, kUndoModeBoth);
+        // Rasterising leaves the pixels as they are: undoing it makes the
+        // text editable again without drawing it over them (a layer merged
+        // into the text layer, for one).
+        if (layer && layer->Kind() == kLayerKindText)
+            WithMode<TCVUndoRedoTextLayerProperties>(step, kUndoModeBoth)->AddLayer(layer, 0);
+        else
+            KindProperties(step, layer, kUndoModeBoth);
     });
 }
 

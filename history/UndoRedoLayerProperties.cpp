@@ -76,11 +76,13 @@ void TCVUndoRedoLayerProperties::Apply(TCVDocumentWindowAccess* window, TCVUndoR
         };
         if (FEntries[i].ParentId >= 0)
             saveGroup(FindGroupById(window, FEntries[i].ParentId));
-        if (saved->IndexOfId(FEntries[i].Id) >= 0 || LayerDeletedByItem(Owner(), FEntries[i].Id))
-            continue;
         TCVLayer* layer = FindLayerById(window, FEntries[i].Id);
+        // Even when the layer's own newest state is saved already: a newer
+        // step may have moved it into the group it now leaves.
         if (layer)
             saveGroup(layer->ParentGroup());
+        if (saved->IndexOfId(FEntries[i].Id) >= 0 || LayerDeletedByItem(Owner(), FEntries[i].Id))
+            continue;
         saved->AddLayer(layer);
         // A group's colour label goes to its members when it is written
         // back: their own labels are saved with it.

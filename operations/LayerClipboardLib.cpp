@@ -32,6 +32,10 @@ void CopyThroughSelection(const TCVDocumentContext* form, TFGEBitmap* source, co
                           TFGEBitmap* target, const TFGERect& maskRect, bool clear)
 {
     const TFGERect whole{0, 0, rect.Right - rect.Left, rect.Bottom - rect.Top};
+    // Parts the copy does not reach (past the mask or the source) stay
+    // transparent too.
+    if (clear)
+        target->SetFillPixel(0);
     if (Selected(form))
         MaskedCopy(source, rect, target, whole, form->Selection->Mask(), maskRect, clear);
     else
@@ -86,6 +90,9 @@ bool CopyMergedPixels(TCVDocumentContext* Form, TFGEBitmap* Colour, TFGEBitmap* 
     const bool withRelief = Form->Document->HasImpastoLayer() && Relief != nullptr;
     TFGEBitmap composite, merged;
     composite.SetSize(width, height, pfRGBA);
+    // The composite is blended onto it: it starts transparent, not with
+    // whatever its memory held.
+    composite.SetFillPixel(0);
     RenderImageToBitmap(Form, &composite, kRenderFreshComposite);
     if (withRelief) {
         NewRelief(&merged, width, height);
@@ -98,6 +105,7 @@ bool CopyMergedPixels(TCVDocumentContext* Form, TFGEBitmap* Colour, TFGEBitmap* 
         return false;
     const TFGERect maskRect{0, 0, s.Right - s.Left, s.Bottom - s.Top};
     Colour->SetSize(maskRect.Right, maskRect.Bottom, pfRGBA);
+    // A selection reaching past the canvas copies transparent pixels there.
     CopyThroughSelection(Form, &composite, s, Colour, maskRect, true);
     if (withRelief) {
         NewRelief(Relief, maskRect.Right, maskRect.Bottom);

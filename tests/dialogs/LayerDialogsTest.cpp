@@ -109,6 +109,29 @@ TEST(LayerDialogs, PropertiesReplayFromTheEventUnseen)
     LayerPropertiesFormServices = {};
 }
 
+// The played label wins over the one the layer had, own colours included
+// (black among them, whose label equals the own-colour entry's).
+TEST(LayerDialogs, PropertiesReplayTakesTheEventsColourLabel)
+{
+    const uint32_t red = MakeLayerColorLabel(1, 200, 10, 10), green = MakeLayerColorLabel(1, 10, 200, 10);
+    const uint32_t black = MakeLayerColorLabel(1, 0, 0, 0);
+    const struct {
+        uint32_t Had, Played;
+    } cases[] = {{GetLayerColorLabel(2), GetLayerColorLabel(4)}, {red, black}, {red, green}, {green, 0},
+                 {0, black}, {black, GetLayerColorLabel(8)}};
+    TCVLayerPropertiesEventData played;
+    LayerPropertiesFormServices.PlaybackActive = [] { return true; };
+    LayerPropertiesFormServices.PlayedLayerPropertiesEvent = [&] { return &played; };
+    for (const auto& c : cases) {
+        played = {QStringLiteral("Himmel"), c.Played};
+        TLayerPropertiesForm form;
+        form.SetColorLabel(c.Had);
+        EXPECT_EQ(form.ShowModal(), int(QDialog::Accepted));
+        EXPECT_EQ(form.Event().ColorLabel, c.Played) << std::hex << c.Had << " then " << c.Played;
+    }
+    LayerPropertiesFormServices = {};
+}
+
 TEST(LayerDialogs, LockImagesToggleTheirBoxes)
 {
     TLockAllGroupedLayersForm form;

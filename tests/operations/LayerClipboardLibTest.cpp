@@ -45,6 +45,32 @@ TEST(CopyLayerSelectionPixels, SoftSelectionGivesPartlyTransparentPixelsAndNeutr
     EXPECT_EQ(CopyLayerSelectionPixels(&doc.Form, &colour, &relief, left, top), TCVCopyResult::Nothing);
 }
 
+// A layer at half pixels (after Image Size) whose copied part reaches one
+// row past the selection's mask: what the mask does not cover is
+// transparent in the copy, never what its memory held.
+TEST(CopyLayerSelectionPixels, WhatTheMaskDoesNotReachCopiesTransparent)
+{
+    for (int i = 0; i < 8; ++i) {
+        TFGEBitmap used;
+        used.SetSize(200, 200, pfRGBA);
+        used.FillRGBA(0xA5C3E1F0);
+    }
+    Doc doc(75, 49);
+    TCVLayer* layer = doc.Layer(28, 16, 37.5f, 24.5f, 0xFF102030);
+    layer->SetLocation({37.5f, 24.5f, 65.5f, 40.5f});
+    SetSelectionRect(&doc.Form, {9, 7, 47, 31}, 255);
+    TFGEBitmap colour, relief;
+    int32_t left = 0, top = 0;
+    ASSERT_EQ(CopyLayerSelectionPixels(&doc.Form, &colour, &relief, left, top), TCVCopyResult::Copied);
+    for (int32_t y = 0; y < colour.Height(); ++y)
+        for (int32_t x = 0; x < colour.Width(); ++x) {
+            const Bytes p = Pixel(&colour, x, y);
+            ASSERT_TRUE(p == (Bytes{0x30, 0x20, 0x10, 0xFF}) || p == (Bytes{0, 0, 0, 0}))
+                << x << "," << y << " of " << colour.Width() << "x" << colour.Height() << ": " << int(p[0]) << " "
+                << int(p[1]) << " " << int(p[2]) << " " << int(p[3]);
+        }
+}
+
 TEST(CopyLayerSelectionPixels, ReliefOutsideAnEllipticSelectionStaysNeutral)
 {
     Doc doc(16, 16);
@@ -86,6 +112,63 @@ TEST(CopyMergedPixels, TakesTheVisibleComposite)
     EXPECT_TRUE(relief.IsEmpty());
     EXPECT_EQ(Pixel(&colour, 0, 0), (Bytes{0xFF, 0, 0, 0xFF}));
     EXPECT_EQ(Pixel(&colour, 1, 1), (Bytes{0, 0xFF, 0, 0xFF}));
+}
+
+// Where the layers leave the composite partly or wholly transparent, the
+// copy is too: nothing of the memory the copy's pixels were made in shows.
+TEST(CopyMergedPixels, PartlyTransparentCompositesCopyAsTheyAre)
+{
+    struct TCase {
+        const char* What;
+        bool Background;
+        uint32_t Opacity;
+        Bytes Expected;  // the copy's pixel at (2, 2)
+    };
+    const TCase cases[] = {
+        {"a white background at half opacity", true, 128, {0xFF, 0xFF, 0xFF, 128}},
+        {"no background", false, 255, {0, 0, 0, 0}},
+    };
+    for (const TCase& c : cases) {
+        // Memory that held other pixels is about to be given out again.
+        for (int i = 0; i < 8; ++i) {
+            TFGEBitmap used;
+            used.SetSize(200, 200, pfRGBA);
+            used.FillRGBA(0xA5C3E1F0);
+        }
+        Doc doc(100, 80);
+        if (c.Background)
+            doc.Background()->Bitmap()->SetMasterAlpha(c.Opacity);
+        doc.Layer(10, 10, 40, 30, 0xFF00FF00);
+        TFGEBitmap colour, relief;
+        int32_t left = -1, top = -1;
+        ASSERT_TRUE(CopyMergedPixels(&doc.Form, &colour, &relief, left, top)) << c.What;
+        EXPECT_EQ(Pixel(&colour, 2, 2), c.Expected) << c.What;
+        EXPECT_EQ(Pixel(&colour, 90, 70), c.Expected) << c.What;
+        EXPECT_EQ(Pixel(&colour, 45, 35), (Bytes{0, 0xFF, 0, 0xFF})) << c.What;
+    }
+}
+
+// A selection that reaches past the canvas (the content of a layer that
+// does) copies transparent pixels where there is no canvas.
+TEST(CopyMergedPixels, ASelectionPastTheCanvasCopiesTransparencyThere)
+{
+    for (int i = 0; i < 8; ++i) {
+        TFGEBitmap used;
+        used.SetSize(200, 200, pfRGBA);
+        used.FillRGBA(0xA5C3E1F0);
+    }
+    Doc doc(40, 30);
+    doc.Background(0x0000FF);
+    doc.Layer(20, 10, 30, 10, 0xFF00FF00);
+    SetSelectionRect(&doc.Form, {30, 10, 50, 20}, 255);
+    TFGEBitmap colour, relief;
+    int32_t left = -1, top = -1;
+    ASSERT_TRUE(CopyMergedPixels(&doc.Form, &colour, &relief, left, top));
+    EXPECT_EQ(left, 30);
+    ASSERT_EQ(colour.Width(), 20);
+    EXPECT_EQ(Pixel(&colour, 9, 5), (Bytes{0, 0xFF, 0, 0xFF}));
+    EXPECT_EQ(Pixel(&colour, 10, 5), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(Pixel(&colour, 19, 9), (Bytes{0, 0, 0, 0}));
 }
 
 TEST(PasteBitmapsAsLayer, SameSizeLandsWhereItCameFromOtherSizesCentre)

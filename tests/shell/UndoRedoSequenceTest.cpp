@@ -4,11 +4,14 @@
 // with a background, a layer with relief, a group of two, a text layer and a
 // saved selection; afterwards the history is walked: a jump to the first
 // step gives the start, a jump to the last the end, and single steps back
-// and forth give the document each command left. A failure prints the seed
-// and the shortest failing part of its sequence. CORVENNA_UNDO_SEQUENCES
+// and forth give the document each command left. The events the commands
+// recorded, saved as an event file and played into a new start document,
+// give the end document too. A failure prints the seed and the shortest
+// failing part of its sequence. CORVENNA_UNDO_SEQUENCES
 // (scripts/stress) sets how many seeds run; the directed tests below hold
 // the shortest sequences of faults this walk found.
 #include "ShellTestSupport.h"
+#include "support/ModalDriver.h"
 #include "history/LayerDocumentState.h"
 
 #include "dialogs/CanvasSizeFormUnit.h"
@@ -19,20 +22,29 @@
 #include "engine/FGE_Document.h"
 #include "engine/FGE_Selection.h"
 #include "files/ClipboardManager.h"
+#include "history/DocumentEventServices.h"
+#include "history/EventHolder.h"
+#include "history/EventManager.h"
+#include "history/EventNewImageEvent.h"
+#include "history/EventServices.h"
 #include "history/StoredSelectionLib.h"
 #include "history/UndoRedoManager.h"
 #include "operations/PaintFormHelper.h"
 #include "operations/SelectionLib.h"
 #include "operations/TextRendererLib.h"
+#include "palettes/BrushPaletteFrameUnit.h"
 #include "palettes/LayerPaletteFrameUnit.h"
 #include "palettes/SelectionPaletteFrameUnit.h"
 #include "presets/ColorManager.h"
 #include "foundation/CVSecretStore.h"
 #include "foundation/MessageManager.h"
 #include "foundation/PreferencesManager.h"
+#include "foundation/ui/MessageDialogs.h"
 #include "paintcore/PaintCore.h"
 #include "paintcore/PaintCore_PointsHolder.h"
 #include "paintcore/PaintCore_UpdateImageView.h"
+#include "paintcore/RandomLib.h"
+#include "shell/EventWiring.h"
 #include "shell/ShellWiring.h"
 #include "tools/BrushToolCursorManager.h"
 #include "tools/InputControllerManager.h"
@@ -41,12 +53,14 @@
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QAction>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QTest>
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -154,16 +168,41 @@ std::vector<TOp> GenerateOps(uint32_t seed, int32_t maxSteps)
     return ops;
 }
 
+// The document without the pixel format of empty bitmaps, which is not
+// worth keeping.
+TLayerDocumentState WithoutEmptyFormats(TLayerDocumentState state)
+{
+    for (history_test::TLayerState& layer : state.Layers)
+        if (layer.Width == 0 || layer.Height == 0)
+            layer.Format = 0;
+    return state;
+}
+
 // What the walk compares: the document without the active layer and the
 // active saved selection, which not every step records.
 TLayerDocumentState Comparable(TLayerDocumentState state)
 {
     state.Active = -1;
     state.ActiveSaved = -1;
-    // An empty bitmap has no pixel format worth keeping.
-    for (history_test::TLayerState& layer : state.Layers)
-        if (layer.Width == 0 || layer.Height == 0)
-            layer.Format = 0;
+    return WithoutEmptyFormats(std::move(state));
+}
+
+// The state with layers and saved selections named by their place instead
+// of their ids, which every new document numbers anew.
+TLayerDocumentState WithoutIds(TLayerDocumentState state)
+{
+    std::map<int32_t, int32_t> places;
+    for (size_t i = 0; i < state.Layers.size(); ++i)
+        places[state.Layers[i].Id] = int32_t(i);
+    const auto place = [&places](int32_t id) { return id < 0 ? -1 : places.count(id) ? places[id] : -2; };
+    for (history_test::TLayerState& layer : state.Layers) {
+        layer.Id = place(layer.Id);
+        layer.ParentId = place(layer.ParentId);
+        for (int32_t& child : layer.ChildIds)
+            child = place(child);
+    }
+    for (size_t i = 0; i < state.Saved.size(); ++i)
+        state.Saved[i].Id = int32_t(i);
     return state;
 }
 
@@ -226,14 +265,14 @@ protected:
         ToolManager->CreateTools();
         ColorManager = &m_Colors;
         ClipboardManager = &m_Clipboard;
-        // The painter has turned off the warning about an empty selection
-        // (loading an empty saved selection would ask).
+        // The painter sees the warning about an empty selection (Contract
+        // and loading an empty saved selection show it) and answers it.
         if (PreferencesManager == nullptr) {
             m_Preferences = std::make_unique<TCVPreferencesManager>();
             PreferencesManager = m_Preferences.get();
         }
         m_HideNoneSelected = PreferencesManager->GetPreferences()->HideNoneSelectedWarning;
-        PreferencesManager->GetPreferences()->HideNoneSelectedWarning = true;
+        PreferencesManager->GetPreferences()->HideNoneSelectedWarning = false;
         // A history long enough for the longest sequence.
         m_HistoryCount = PreferencesManager->GetPreferences()->UndoHistoryCount;
         PreferencesManager->GetPreferences()->UndoHistoryCount = 100;
@@ -241,10 +280,17 @@ protected:
         LayerPaletteFrame = m_Layers.get();
         m_Selections = std::make_unique<TSelectionPaletteFrame>(m_Form.get());
         SelectionPaletteFrame = m_Selections.get();
-        // The painter's answers to the questions the commands ask.
+        // The Edit and Image menu commands replay while the brush palette is there.
+        m_Brushes = std::make_unique<TBrushPaletteFrame>(m_Form.get());
+        BrushPaletteFrame = m_Brushes.get();
+        // The painter's answers to the questions the commands ask; while
+        // events play, the program's own dialogs take the recorded values.
+        const TLayerPaletteServices program = LayerPaletteServices;
         LayerPaletteServices.AskDeleteLayer = [](const QString&) { return laYes; };
         LayerPaletteServices.AskDeleteGroup = [this](const QString&) { return m_DeleteGroupAnswer; };
-        LayerPaletteServices.LayerPropertiesDialog = [this](bool, QString& name, uint32_t& label) {
+        LayerPaletteServices.LayerPropertiesDialog = [this, program](bool group, QString& name, uint32_t& label) {
+            if (SessionManager->EventPlayback())
+                return program.LayerPropertiesDialog(group, name, label);
             name = QStringLiteral("Umbenannt %1").arg(m_Answer);
             label = uint32_t(m_Answer % 8);
             return true;
@@ -254,6 +300,13 @@ protected:
             return true;
         };
         SelectionPaletteServices.AskDeleteSelection = [](const QString&) { return true; };
+        // The commands record their events; a recorded session saves as an
+        // event file and plays into a new start document.
+        CreateEventManager();
+        EventManager->RegisterEventClasses();
+        DocumentEventServices.ReplayNewImage = [this] { m_Played = StartDocument(); };
+        EventCommandHooks.RunSaveOptionsDialog = [](TEventSaveOptionsForm&) {};
+        EventCommandHooks.ShowPlaybackReport = [](const QString&, const QString&, const QString&) { return QString(); };
         ImageCommandServices.AskWarning = [](const QString&) { return true; };
         m_SavedImageServices = ImageCommandServices;
         m_Colors.SetForegroundColor(TEngineColor(0xC02010));
@@ -277,6 +330,8 @@ protected:
         m_Layers.reset();
         SelectionPaletteFrame = nullptr;
         m_Selections.reset();
+        BrushPaletteFrame = nullptr;
+        m_Brushes.reset();
         ClipboardManager = nullptr;
         ColorManager = nullptr;
         PreferencesManager->GetPreferences()->HideNoneSelectedWarning = m_HideNoneSelected;
@@ -290,6 +345,10 @@ protected:
         LayerPaletteServices = TLayerPaletteServices {};
         SelectionPaletteServices = TSelectionPaletteServices {};
         SetTextRendererFactory(nullptr);
+        EventCommandHooks = TCVEventCommandHooks {};
+        DocumentEventServices.ReplayNewImage = nullptr;
+        FreeEventManager();
+        EventServices = TCVEventServices {};
         ShellFixture::TearDown();
     }
 
@@ -333,11 +392,20 @@ protected:
         Deselect(c);
         SetActiveLayerIndex(c, 1);
         GetDocumentUndoManager(window)->Reset(QStringLiteral("Neu"));
+        // The painter's session begins with the new image.
+        window->EventHolder()->Clear();
+        TCVNewImageEvent image;
+        image.Width = 80;
+        image.Height = 60;
+        window->EventHolder()->AddRecord(image.MakeRecord());
         m_Layers->AttachActiveDocument();
         m_Selections->AttachActiveDocument();
         m_Input->SetActiveForm(window);
         window->FGE()->setMouseTracking(true);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window->FGE()));
+        // Built behind the view's back: the view renders it anew, as after
+        // a command.
+        RefreshDocumentView(window, 1);
         return window;
     }
 
@@ -540,6 +608,27 @@ protected:
         }
     }
 
+    // Runs the command and answers the warnings a selection change shows
+    // (nothing left selected, or no pixel selected to more than half) with
+    // OK, as the painter does. Any other window left open fails the walk.
+    void RunAnswering(TPaintForm* window, const TOp& op)
+    {
+        const auto answer = [this, &op](QWidget* modal) {
+            auto* form = qobject_cast<TCVMessageForm*>(modal);
+            if (form == nullptr)
+                return;
+            const QString text = form->MessageLabel()->text();
+            if (!text.contains(QStringLiteral("keine Pixel gewählt")) && !text.contains(QStringLiteral("50%")))
+                return;
+            m_Warnings << QString::fromLatin1(kOpNames[op.Kind]) + QStringLiteral(": ") + text;
+            SendKey(modal, Qt::Key_Return);
+        };
+        DriveModals({answer, answer}, [&] {
+            Run(window, op);
+            return 0;
+        });
+    }
+
     // Runs the commands on a fresh start document and walks the history;
     // empty when every position showed what it should.
     std::string Check(const std::vector<TOp>& ops)
@@ -548,13 +637,15 @@ protected:
         // Each sequence starts with an empty clipboard, so that it runs the
         // same alone and after others.
         m_Clipboard.Clear();
+        RandomSeed(1);
         TPaintForm* window = StartDocument();
+        m_Walked = window;
         TCVUndoRedoManager* history = GetDocumentUndoManager(window);
         std::vector<TLayerDocumentState> states {Comparable(LayerStateOf(window))};
         std::ostringstream problem;
         for (size_t i = 0; i < ops.size(); ++i) {
             const int32_t steps = history->StepCount();
-            Run(window, ops[i]);
+            RunAnswering(window, ops[i]);
             if (GetActiveDocumentForm() != window)
                 return "command " + std::to_string(i) + " left another window active";
             TLayerDocumentState now = Comparable(LayerStateOf(window));
@@ -573,6 +664,8 @@ protected:
                        + " steps";
             }
         }
+        // What the commands left, active layer and saved selection included.
+        const TLayerDocumentState left = WithoutEmptyFormats(LayerStateOf(window));
         const int32_t last = int32_t(states.size()) - 1;
         if (history->CurrentIndex() != last || history->StepCount() != last + 1)
             return "the history does not hold one step a command";
@@ -591,7 +684,7 @@ protected:
             return false;
         };
         if (last == 0)
-            return {};
+            return Replay(window, left);
         history->GoToStep(0, area);
         if (!expect(0, "jump to"))
             return problem.str();
@@ -608,7 +701,28 @@ protected:
             if (!expect(k, "redo to"))
                 return problem.str();
         }
-        return {};
+        return Replay(window, left);
+    }
+
+    // The window's recorded events, saved as an event file and played into
+    // a new start document, give the document the commands left, with its
+    // active layer and saved selection; empty when they do.
+    std::string Replay(TPaintForm* window, const TLayerDocumentState& end)
+    {
+        const QString file = m_Home.filePath(QStringLiteral("Sitzung.cve"));
+        if (!SaveEventFile(window, file))
+            return "the events did not save";
+        m_Played = nullptr;
+        m_Clipboard.Clear();
+        RandomSeed(1);
+        PlayEventFile(file, false);
+        if (m_Played == nullptr)
+            return "playing the events made no document";
+        const TLayerDocumentState expected = WithoutIds(end),
+                                  found = WithoutIds(WithoutEmptyFormats(LayerStateOf(m_Played)));
+        if (found == expected)
+            return {};
+        return "playing the events gave another document\n" + Difference(expected, found);
     }
 
     // Drops runs of commands, halving their length, while the sequence
@@ -637,6 +751,9 @@ protected:
     }
 
     std::unique_ptr<TCVPreferencesManager> m_Preferences;
+    // The window the commands ran in, and the one their events played into.
+    TPaintForm* m_Walked = nullptr;
+    TPaintForm* m_Played = nullptr;
     bool m_HideNoneSelected = false;
     int32_t m_HistoryCount = 20;
     std::unique_ptr<TCVInputControllerManager> m_Input;
@@ -645,9 +762,12 @@ protected:
     TCVClipboardManager m_Clipboard;
     std::unique_ptr<TLayerPaletteFrame> m_Layers;
     std::unique_ptr<TSelectionPaletteFrame> m_Selections;
+    std::unique_ptr<TBrushPaletteFrame> m_Brushes;
     TImageCommandServices m_SavedImageServices;
     TLayerPaletteAnswer m_DeleteGroupAnswer = laYes;
     uint32_t m_Answer = 0;
+    // The warnings answered, each after the command that showed it.
+    QStringList m_Warnings;
 };
 
 int32_t SequenceCount()
@@ -686,7 +806,8 @@ TEST_F(UndoRedoSequenceTest, SeededSequencesComeBackExactlyAtEveryStep)
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%d sequences from seed %u walked, %d failed, in %.1f s\n", walked, first, failures, seconds);
+    std::printf("%d sequences from seed %u walked, %d failed, in %.1f s; %d selection warnings answered\n", walked,
+                first, failures, seconds, int(m_Warnings.size()));
 }
 
 // ---- the shortest sequences of faults the walk found ----------------------
@@ -827,6 +948,57 @@ TEST_F(UndoRedoSequenceTest, TheBackgroundStaysAtTheBottomThroughMovesAndAGroupM
     // Move Up with the background active, after an Image Size.
     ExpectSequenceHolds({{opMoveToFront, 1, 496, 675}, {opDuplicate, 1000, 28, 446}, {opImageSize, 7, 988, 783},
                          {opMoveUp, 1000, 164, 368}, {opMergeDown, 3, 212, 473}});
+}
+
+// A layer that To Back moved into a group stays a member when the group
+// moves on, after a newer step saved the group's members.
+TEST_F(UndoRedoSequenceTest, ALayerMovedIntoAGroupStaysInItWhenTheGroupMovesOn)
+{
+    ExpectSequenceHolds({{opMoveDown, 4, 761, 489}, {opNewLayer, 2, 397, 131}, {opMoveToBack, 6, 808, 466},
+                         {opMoveUp, 5, 675, 370}});
+}
+
+// Undoing Rasterize makes the text editable again and keeps the pixels a
+// merge put into the text layer.
+TEST_F(UndoRedoSequenceTest, UndoingRasterizeKeepsThePixelsMergedIntoText)
+{
+    ExpectSequenceHolds({{opMoveToFront, 1, 0, 0}, {opMergeDown, 1000, 0, 0}, {opRasterize, 4, 0, 0}});
+}
+
+// A Contract that leaves nothing selected removes the selection and warns;
+// the painter's OK lets the command end, and undo brings the selection back.
+TEST_F(UndoRedoSequenceTest, AContractThatEmptiesTheSelectionWarnsAndComesBack)
+{
+    // A rectangle of 5 x 5 pixels, contracted by 6.
+    ExpectSequenceHolds({{opRectangle, 1000, 5, 5}, {opContract, 1000, 5, 0}});
+    EXPECT_EQ(m_Warnings.join(u'|').toStdString(), "Contract: Warnung: Es sind keine Pixel gewählt.");
+    TCVUndoRedoManager* history = GetDocumentUndoManager(GetActiveDocumentForm());
+    EXPECT_EQ(history->StepCount(), 3);
+    EXPECT_FALSE(LayerStateOf(GetActiveDocumentForm()).HasSelection);
+}
+
+// The painter's recorded session plays into a new document: commands of
+// the layer and selection palettes, a dialog's answer, the Edit and Image
+// menus, a brush stroke and a rectangle selection.
+TEST_F(UndoRedoSequenceTest, ARecordedSessionPlaysIntoANewDocument)
+{
+    const std::vector<TOp> ops {{opNewLayer, 1, 0, 0},      {opProperties, 1000, 5, 0},  {opStroke, 1000, 440, 405},
+                                {opRectangle, 1000, 974, 778}, {opCopyMerged, 1000, 0, 0}, {opPaste, 1000, 0, 0},
+                                {opCanvasSize, 1000, 366, 253}, {opMoveToBack, 1000, 0, 0}, {opRotate, 1000, 1, 0}};
+    ExpectSequenceHolds(ops);
+    ASSERT_NE(m_Played, nullptr);
+    ASSERT_NE(m_Played, m_Walked);
+    const TLayerDocumentState played = LayerStateOf(m_Played);
+    ASSERT_EQ(played.Layers.size(), 8u);
+    EXPECT_EQ(played.Layers[3].Name, QStringLiteral("Umbenannt 5")) << played;
+    EXPECT_EQ(WithoutIds(played), WithoutIds(LayerStateOf(m_Walked)));
+}
+
+// Layer Properties twice, an own colour and then black: the played second
+// one gave the layer the first colour again.
+TEST_F(UndoRedoSequenceTest, PlayedLayerPropertiesKeepTheirColourLabels)
+{
+    ExpectSequenceHolds({{opProperties, 1000, 823, 403}, {opProperties, 1000, 193, 779}});
 }
 
 }  // namespace
