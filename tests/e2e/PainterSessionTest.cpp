@@ -828,8 +828,12 @@ void PainterSession::SaveAsCVDAndPNG()
     // its pointer samples (mouse and pen), undo and redo, the new layer and
     // its mode and opacity. The bytes are those the program has always kept.
     m_Recorded = RecordsOf(m_Window);
-    EXPECT_EQ(m_Recorded.size(), 49u);
-    EXPECT_EQ(HashOfRecords(m_Recorded), 325158230u);
+    ASSERT_EQ(m_Recorded.size(), 49u);
+    // The new image's record names the document ("Unbenannt<n>", counted
+    // through the process), so it is checked apart from the hash.
+    EXPECT_EQ(m_Recorded.front().Kind, 10);
+    EXPECT_EQ(m_Recorded.front().Data.size(), 526);
+    EXPECT_EQ(HashOfRecords({m_Recorded.begin() + 1, m_Recorded.end()}), 2341182564u);
     const QString cvd = File("painting.cvd");
     // The first CVD save notes once what the compatibility option does.
     WithModals({ChooseFile(cvd), PressOK}, [this] { Choose("MenuFile", "MenuSaveAs"); });
