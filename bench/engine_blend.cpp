@@ -15,6 +15,19 @@
 #include "engine/FGE_Composite.h"
 #include "engine/FGE_CompositeBlendHelper.h"
 
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "bench/BlendCeiling-inl.h"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "bench/BlendCeiling-inl.h"
+
+#if HWY_ONCE
+namespace bench_ceiling {
+HWY_EXPORT(XorInto);
+}  // namespace bench_ceiling
+#endif
+
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -299,7 +312,8 @@ void BM_Pixman(benchmark::State& state, pixman_op_t op, std::string name)
     pixman_image_unref(dest);
 }
 
-// The memory ceiling: every destination pixel read, changed and written.
+// The memory ceiling: every destination pixel read, changed and written, row
+// by row as the spans run, on the instruction set the engine's spans use.
 void BM_ReadModifyWrite(benchmark::State& state)
 {
     const int side = int(state.range(2));
@@ -308,10 +322,8 @@ void BM_ReadModifyWrite(benchmark::State& state)
     Pixels dstPixels = DestinationPixels(4, side, 3);
     auto* dst = reinterpret_cast<uint32_t*>(dstPixels.get());
     RunTimed(state, pixels, [&] {
-        // Blocks of a fixed length, so the compiler vectorises the loop.
-        for (size_t i = 0; i + 16 <= pixels; i += 16)
-            for (size_t k = 0; k < 16; ++k)
-                dst[i + k] ^= src[i + k];
+        for (int y = 0; y < side; ++y)
+            HWY_DYNAMIC_DISPATCH(bench_ceiling::XorInto)(src + size_t(y) * side, dst + size_t(y) * side, size_t(side));
         benchmark::ClobberMemory();
     });
 }
