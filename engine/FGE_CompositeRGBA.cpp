@@ -263,15 +263,17 @@ HWY_INLINE VI IntDiv(VI a, VI b)
 // a div b for 0 <= a < 2^16 and 1 <= b <= 2^9, without a division: a + 1/2
 // lies at least 1/(2b) from a multiple of b, a relative distance of at least
 // 2^-17 from the quotient's integers, and the reciprocal estimate refined by
-// one Newton step is off by less than 2^-20, so truncating (a + 1/2) / b
-// gives the integer quotient.
+// one Newton step is off by less than 2^-20. So (a + 1/2) / b - 1/2 lies
+// clear of every half, and adding 1.5 * 2^23 rounds it to the integer
+// quotient, which then stands in the low bits of the sum.
 HWY_INLINE VI SmallQuotient(VI a, VI b)
 {
     const DF df;
     const hn::Vec<DF> bf = hn::ConvertTo(df, b);
     hn::Vec<DF> r = hn::ApproximateReciprocal(bf);
     r = hn::Mul(r, hn::NegMulAdd(bf, r, hn::Set(df, 2.0f)));
-    return hn::ConvertTo(DI(), hn::Mul(hn::Add(hn::ConvertTo(df, a), hn::Set(df, 0.5f)), r));
+    const hn::Vec<DF> x = hn::MulAdd(hn::Add(hn::ConvertTo(df, a), hn::Set(df, 0.5f)), r, hn::Set(df, -0.5f));
+    return hn::Sub(hn::BitCast(DI(), hn::Add(x, hn::Set(df, 12582912.0f))), K(0x4B400000));
 }
 
 // --- separable modes in 16-bit lanes: the four channels of a pixel side by
@@ -698,9 +700,14 @@ void BlendSpanImpl(const void* source, void* dest, std::ptrdiff_t count, uint8_t
         } else if (hn::AllTrue(di, empty)) {
             r = taken;
         } else {
-            const VI den = hn::Max(hn::Add(hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, e), da)), e), K(1));
-            const VI w = hn::IfThenElse(opaque, e, SmallQuotient(hn::ShiftLeft<8>(e), den));
-            const VI na = hn::And(hn::Add(da, hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, da), e))), k255);
+            // The weight needs no case of its own for opaque pixels: den is
+            // 255 there and the quotient e for every e below 255 (e = 255, a
+            // full source at full opacity, takes the source below). Empty
+            // pixels (den 0 where e is 0) take `taken`; the new alpha stays
+            // below 256.
+            const VI den = hn::Add(hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, e), da)), e);
+            const VI w = SmallQuotient(hn::ShiftLeft<8>(e), den);
+            const VI na = hn::Add(da, hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, da), e)));
             r = hn::Or(LerpColours(sv, dv, w), hn::ShiftLeft<24>(na));
             r = hn::IfThenElse(empty, taken, r);
         }
