@@ -691,28 +691,33 @@ void BlendSpanImpl(const void* source, void* dest, std::ptrdiff_t count, uint8_t
         const VI da = AlphaOf(dv);
         const auto opaque = hn::Eq(da, k255);
         const auto empty = hn::Eq(da, hn::Zero(di));
-        // An empty destination pixel takes the source colour with alpha e
-        // (with a full source at full opacity, the source pixel itself).
-        const VI taken = hn::Or(hn::And(sv, K(0xFFFFFF)), hn::ShiftLeft<24>(e));
         VI r;
         if (hn::AllTrue(di, opaque)) {
             r = hn::Or(LerpColours(sv, dv, e), K(int32_t(0xFF000000u)));
-        } else if (hn::AllTrue(di, empty)) {
-            r = taken;
+            if constexpr (Full)
+                r = hn::IfThenElse(fullSource, sv, r);
         } else {
-            // The weight needs no case of its own for opaque pixels: den is
-            // 255 there and the quotient e for every e below 255 (e = 255, a
-            // full source at full opacity, takes the source below). Empty
-            // pixels (den 0 where e is 0) take `taken`; the new alpha stays
-            // below 256.
-            const VI den = hn::Add(hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, e), da)), e);
-            const VI w = SmallQuotient(hn::ShiftLeft<8>(e), den);
-            const VI na = hn::Add(da, hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, da), e)));
-            r = hn::Or(LerpColours(sv, dv, w), hn::ShiftLeft<24>(na));
-            r = hn::IfThenElse(empty, taken, r);
+            // An empty destination pixel takes the source colour with alpha e
+            // (at full opacity, the source pixel itself).
+            const VI taken = Full ? sv : hn::Or(hn::And(sv, K(0xFFFFFF)), hn::ShiftLeft<24>(e));
+            if (hn::AllTrue(di, empty)) {
+                r = taken;
+            } else {
+                // The weight needs no case of its own for opaque pixels: den
+                // is 255 there and the quotient e for every e below 255. Where
+                // e is 255 (a full source at full opacity) or the pixel empty,
+                // den is e, the weight 256 and the new alpha 255 or e: the
+                // source pixel with alpha e, as it should be. Only below full
+                // opacity may e be 0 on an empty pixel (den 0), which then
+                // takes `taken`; the new alpha stays below 256.
+                const VI den = hn::Add(hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, e), da)), e);
+                const VI w = SmallQuotient(hn::ShiftLeft<8>(e), den);
+                const VI na = hn::Add(da, hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, da), e)));
+                r = hn::Or(LerpColours(sv, dv, w), hn::ShiftLeft<24>(na));
+                if constexpr (!Full)
+                    r = hn::IfThenElse(empty, taken, r);
+            }
         }
-        if constexpr (Full)
-            r = hn::IfThenElse(fullSource, sv, r);
         r = hn::IfThenElse(noSource, dv, r);
         hn::StoreU(r, di, d + i);
     }
