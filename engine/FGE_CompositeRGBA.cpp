@@ -11,6 +11,7 @@
 #include "engine/FGE_CompositeBlendHelper.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -241,14 +242,34 @@ using VI = hn::Vec<DI>;
 
 HWY_INLINE VI K(int32_t v) { return hn::Set(DI(), v); }
 
+// A constant in every lane, read from memory: the compiler folds such reads
+// into the instructions that use them, where it would otherwise build the
+// constant anew (three instructions) in every pass of a loop that runs short
+// of registers. The values are never written, but not declared const: a
+// const array's values would be known and built anew all the same.
+template <typename T, T V>
+struct LaneConstant {
+    static inline std::array<T, HWY_MAX_BYTES / sizeof(T)> Values = [] {
+        std::array<T, HWY_MAX_BYTES / sizeof(T)> a{};
+        a.fill(V);
+        return a;
+    }();
+};
+
+template <int32_t V>
+HWY_INLINE VI KC()
+{
+    return hn::LoadU(DI(), LaneConstant<int32_t, V>::Values.data());
+}
+
 // i div 255 for 0 <= i < 65535 (exact in this range).
-HWY_INLINE VI Div255(VI v) { return hn::ShiftRight<8>(hn::Add(hn::Add(v, K(1)), hn::ShiftRight<8>(v))); }
+HWY_INLINE VI Div255(VI v) { return hn::ShiftRight<8>(hn::Add(hn::Add(v, KC<1>()), hn::ShiftRight<8>(v))); }
 
 // The division-table lerp: min(((y - x) * t + x * 256) div 255, 255).
 HWY_INLINE VI L(VI x, VI y, VI t)
 {
-    const VI v = hn::Add(hn::Mul(x, hn::Sub(K(256), t)), hn::Mul(y, t));
-    return hn::Min(Div255(v), K(255));
+    const VI v = hn::Add(hn::Mul(x, hn::Sub(KC<256>(), t)), hn::Mul(y, t));
+    return hn::Min(Div255(v), KC<255>());
 }
 
 // a div b for 0 <= a < 2^24 and b >= 1: the single-precision quotient is
@@ -273,7 +294,7 @@ HWY_INLINE VI SmallQuotient(VI a, VI b)
     hn::Vec<DF> r = hn::ApproximateReciprocal(bf);
     r = hn::Mul(r, hn::NegMulAdd(bf, r, hn::Set(df, 2.0f)));
     const hn::Vec<DF> x = hn::MulAdd(hn::Add(hn::ConvertTo(df, a), hn::Set(df, 0.5f)), r, hn::Set(df, -0.5f));
-    return hn::Sub(hn::BitCast(DI(), hn::Add(x, hn::Set(df, 12582912.0f))), K(0x4B400000));
+    return hn::Sub(hn::BitCast(DI(), hn::Add(x, hn::Set(df, 12582912.0f))), KC<0x4B400000>());
 }
 
 // --- separable modes in 16-bit lanes: the four channels of a pixel side by
@@ -286,14 +307,18 @@ using D16 = hn::Repartition<uint16_t, DU>;
 using DS16 = hn::Repartition<int16_t, DU>;
 using V16 = hn::Vec<D16>;
 
-HWY_INLINE V16 K16(uint16_t v) { return hn::Set(D16(), v); }
+template <uint16_t V>
+HWY_INLINE V16 K16()
+{
+    return hn::LoadU(D16(), LaneConstant<uint16_t, V>::Values.data());
+}
 
 // min(v div 255, 255) for v <= 65534: (v + 1) * 257 / 2^16 lies above v / 255
 // by less than 1/255, never reaching the next integer.
-HWY_INLINE V16 Div255Sat(V16 v) { return hn::Min(hn::MulHigh(hn::Add(v, K16(1)), K16(257)), K16(255)); }
+HWY_INLINE V16 Div255Sat(V16 v) { return hn::Min(hn::MulHigh(hn::Add(v, K16<1>()), K16<257>()), K16<255>()); }
 
 // x * y div 255 for x, y <= 255 (BlendM).
-HWY_INLINE V16 M16(V16 x, V16 y) { return hn::MulHigh(hn::Add(hn::Mul(x, y), K16(1)), K16(257)); }
+HWY_INLINE V16 M16(V16 x, V16 y) { return hn::MulHigh(hn::Add(hn::Mul(x, y), K16<1>()), K16<257>()); }
 
 // The division-table lerp of BlendL with t and 256 - t given: x * (256 - t)
 // and y * t both fit 16 bits, and so does their sum (at most 255 * 256).
@@ -333,7 +358,7 @@ HWY_INLINE V16 Quot16(V16 a, V16 b)
 HWY_INLINE V16 Sqrt16(V16 a)
 {
     const V16 r = Widened(a, a, [](VI x, VI) { return hn::NearestInt(hn::Sqrt(hn::ConvertTo(DF(), x))); });
-    return hn::Min(r, K16(255));
+    return hn::Min(r, K16<255>());
 }
 
 // The vector form of BlendChannel<Mode>; with Opaque every destination
@@ -341,9 +366,9 @@ HWY_INLINE V16 Sqrt16(V16 a)
 template <int Mode, bool Opaque>
 HWY_INLINE V16 ModeChannel(V16 cb, V16 cs, V16 w, V16 iw, V16 ab, V16 iab)
 {
-    const V16 k255 = K16(255);
+    const V16 k255 = K16<255>();
     const V16 k0 = hn::Zero(D16());
-    const V16 one = K16(1);
+    const V16 one = K16<1>();
     const auto towards = [&](V16 x, V16 b) {
         if constexpr (Opaque)
             return hn::Min(hn::Sub(b, hn::VecFromMask(D16(), hn::Eq(x, k255))), k255);
@@ -376,14 +401,14 @@ HWY_INLINE V16 ModeChannel(V16 cb, V16 cs, V16 w, V16 iw, V16 ab, V16 iab)
         } else if constexpr (Mode == bmLinearDodge || Mode == bmAdditive) {
             b = hn::Min(hn::Add(cb, cs), k255);
         } else if constexpr (Mode == bmOverlay) {
-            b = hn::IfThenElse(Lt16(cb, K16(128)), hn::ShiftRight<7>(hn::Mul(cb, cs)),
+            b = hn::IfThenElse(Lt16(cb, K16<128>()), hn::ShiftRight<7>(hn::Mul(cb, cs)),
                                hn::Sub(k255, hn::ShiftRight<7>(hn::Mul(icb, ics))));
         } else if constexpr (Mode == bmSoftLight) {
             const V16 m = M16(cs, cb);
             const V16 s = hn::Sub(k255, hn::ShiftRight<8>(hn::Mul(icb, ics)));
             b = hn::And(hn::Add(hn::ShiftRight<8>(hn::Mul(icb, m)), hn::ShiftRight<8>(hn::Mul(cb, s))), k255);
         } else if constexpr (Mode == bmHardLight) {
-            b = hn::IfThenElse(Lt16(cs, K16(128)), hn::ShiftRight<7>(hn::Mul(cb, cs)),
+            b = hn::IfThenElse(Lt16(cs, K16<128>()), hn::ShiftRight<7>(hn::Mul(cb, cs)),
                                hn::Sub(k255, hn::ShiftRight<7>(hn::Mul(ics, icb))));
         } else if constexpr (Mode == bmVividLight) {
             direct = hn::Or(hn::Eq(cs, k255), hn::Eq(cb, k255));
@@ -395,7 +420,7 @@ HWY_INLINE V16 ModeChannel(V16 cb, V16 cs, V16 w, V16 iw, V16 ab, V16 iab)
             b = hn::IfThenElse(hn::Eq(cb, k255), k255, hn::Min(Quot16(hn::Mul(cs, cs), hn::Max(icb, one)), k255));
         } else if constexpr (Mode == bmPinLight) {
             const V16 cs2 = hn::Add(cs, cs);
-            b = hn::IfThenElse(Lt16(cs, K16(128)), hn::Min(cb, cs2), hn::Max(cb, hn::Sub(cs2, K16(256))));
+            b = hn::IfThenElse(Lt16(cs, K16<128>()), hn::Min(cb, cs2), hn::Max(cb, hn::Sub(cs2, K16<256>())));
         } else if constexpr (Mode == bmHardMix) {
             b = hn::IfThenElseZero(Lt16(k255, hn::Add(cb, cs)), k255);
         } else if constexpr (Mode == bmDifference) {
@@ -418,7 +443,7 @@ HWY_INLINE V16 ModeChannel(V16 cb, V16 cs, V16 w, V16 iw, V16 ab, V16 iab)
         } else if constexpr (Mode == bmNegation) {
             b = hn::Sub(k255, AbsDiff16(icb, cs));
         } else if constexpr (Mode == bmSubstractive) {
-            b = hn::SaturatedSub(hn::Add(cb, cs), K16(256));
+            b = hn::SaturatedSub(hn::Add(cb, cs), K16<256>());
         }
         const V16 r = L16(cb, towards(cs, b), w, iw);
         if constexpr (hasDirect)
@@ -432,7 +457,7 @@ HWY_INLINE V16 ModeChannel(V16 cb, V16 cs, V16 w, V16 iw, V16 ab, V16 iab)
 
 HWY_INLINE VI Channel(VI p, int shift)
 {
-    return hn::And(hn::ShiftRightSame(p, shift), K(255));
+    return hn::And(hn::ShiftRightSame(p, shift), KC<255>());
 }
 
 HWY_INLINE VI AlphaOf(VI p) { return hn::BitCast(DI(), hn::ShiftRight<24>(hn::BitCast(DU(), p))); }
@@ -476,7 +501,7 @@ HWY_INLINE HSLVec ToHSL(VI red, VI green, VI blue)
 }
 
 // round(255 * c) kept to 0..255 (halves to even, as in the default mode).
-HWY_INLINE VI ToByte(VF c) { return hn::Min(hn::Max(hn::NearestInt(hn::Mul(F(255.0f), c)), hn::Zero(DI())), K(255)); }
+HWY_INLINE VI ToByte(VF c) { return hn::Min(hn::Max(hn::NearestInt(hn::Mul(F(255.0f), c)), hn::Zero(DI())), KC<255>()); }
 
 HWY_INLINE VF HueToChannel(VF p, VF q, VF t)
 {
@@ -527,12 +552,12 @@ struct ModeWeights {
 
 HWY_INLINE ModeWeights WeightsOf(VI sa, VI da, VI o, bool allOpaque)
 {
-    const VI k256 = K(256);
+    const VI k256 = KC<256>();
     const VI e = hn::ShiftRight<8>(hn::Mul(sa, o));
     if (allOpaque)
-        return {e, e, K(255)};
-    const VI den = hn::Max(hn::Add(hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, e), da)), e), K(1));
-    const VI w = hn::IfThenElse(hn::Eq(da, K(255)), e, SmallQuotient(hn::ShiftLeft<8>(e), den));
+        return {e, e, KC<255>()};
+    const VI den = hn::Max(hn::Add(hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, e), da)), e), KC<1>());
+    const VI w = hn::IfThenElse(hn::Eq(da, KC<255>()), e, SmallQuotient(hn::ShiftLeft<8>(e), den));
     const VI na = hn::Add(da, hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, da), e)));
     return {e, w, na};
 }
@@ -576,8 +601,8 @@ HWY_INLINE VI PackBytes(V16 lower, V16 upper)
 template <int Mode, bool Opaque>
 HWY_INLINE VI ModeColours(VI sv, VI dv, VI w, VI da)
 {
-    const V16 k256 = K16(256);
-    V16 wl, wh, al = K16(255), ah = K16(255);
+    const V16 k256 = K16<256>();
+    V16 wl, wh, al = K16<255>(), ah = K16<255>();
     PerChannel(w, wl, wh);
     if constexpr (!Opaque)
         PerChannel(da, al, ah);
@@ -598,7 +623,7 @@ void ModeSpan(const void* source, void* dest, std::ptrdiff_t count, uint8_t opac
     const auto* s = static_cast<const int32_t*>(source);
     auto* d = static_cast<int32_t*>(dest);
     const VI o = K(opacity);
-    const VI k255 = K(255);
+    const VI k255 = KC<255>();
     std::ptrdiff_t i = 0;
     for (; i + n <= count; i += n) {
         const VI sv = hn::LoadU(di, s + i);
@@ -622,16 +647,16 @@ void ModeSpan(const void* source, void* dest, std::ptrdiff_t count, uint8_t opac
             continue;
 #else
             if (allOpaque) {
-                r = hn::Or(ModeColours<Mode, true>(sv, dv, m.w, da), K(int32_t(0xFF000000u)));
+                r = hn::Or(ModeColours<Mode, true>(sv, dv, m.w, da), KC<int32_t(0xFF000000u)>());
                 hn::StoreU(hn::IfThenElse(noSource, dv, r), di, d + i);
                 continue;
             }
-            r = hn::And(ModeColours<Mode, false>(sv, dv, m.w, da), K(0xFFFFFF));
+            r = hn::And(ModeColours<Mode, false>(sv, dv, m.w, da), KC<0xFFFFFF>());
 #endif
         }
         r = hn::Or(r, hn::ShiftLeft<24>(m.na));
         // An empty destination pixel takes the source with alpha e.
-        r = hn::IfThenElse(hn::Eq(da, hn::Zero(di)), hn::Or(hn::And(sv, K(0xFFFFFF)), hn::ShiftLeft<24>(m.e)), r);
+        r = hn::IfThenElse(hn::Eq(da, hn::Zero(di)), hn::Or(hn::And(sv, KC<0xFFFFFF>()), hn::ShiftLeft<24>(m.e)), r);
         r = hn::IfThenElse(noSource, dv, r);
         hn::StoreU(r, di, d + i);
     }
@@ -643,9 +668,9 @@ void ModeSpan(const void* source, void* dest, std::ptrdiff_t count, uint8_t opac
 // (s * t + d * (256 - t)) >> 8, red and blue side by side in one multiply.
 HWY_INLINE VI LerpColours(VI s, VI d, VI t)
 {
-    const VI rbMask = K(0x00FF00FF);
-    const VI gMask = K(0x0000FF00);
-    const VI it = hn::Sub(K(256), t);
+    const VI rbMask = KC<0x00FF00FF>();
+    const VI gMask = KC<0x0000FF00>();
+    const VI it = hn::Sub(KC<256>(), t);
     const VI rb = hn::Add(hn::Mul(hn::And(s, rbMask), t), hn::Mul(hn::And(d, rbMask), it));
     const VI g = hn::Add(hn::Mul(hn::And(s, gMask), t), hn::Mul(hn::And(d, gMask), it));
     return hn::Or(hn::And(hn::ShiftRight<8>(rb), rbMask), hn::And(hn::ShiftRight<8>(g), gMask));
@@ -653,10 +678,10 @@ HWY_INLINE VI LerpColours(VI s, VI d, VI t)
 
 HWY_INLINE VI UnpremultiplyVec(VI sv, VI sa)
 {
-    const VI den = hn::Add(sa, K(1));
-    const VI b = hn::And(IntDiv(hn::ShiftLeft<8>(Channel(sv, 0)), den), K(255));
-    const VI g = hn::And(IntDiv(hn::ShiftLeft<8>(Channel(sv, 8)), den), K(255));
-    const VI r = hn::And(IntDiv(hn::ShiftLeft<8>(Channel(sv, 16)), den), K(255));
+    const VI den = hn::Add(sa, KC<1>());
+    const VI b = hn::And(IntDiv(hn::ShiftLeft<8>(Channel(sv, 0)), den), KC<255>());
+    const VI g = hn::And(IntDiv(hn::ShiftLeft<8>(Channel(sv, 8)), den), KC<255>());
+    const VI r = hn::And(IntDiv(hn::ShiftLeft<8>(Channel(sv, 16)), den), KC<255>());
     return hn::Or(hn::Or(b, hn::ShiftLeft<8>(g)), hn::Or(hn::ShiftLeft<16>(r), hn::ShiftLeft<24>(sa)));
 }
 
@@ -668,8 +693,8 @@ void BlendSpanImpl(const void* source, void* dest, std::ptrdiff_t count, uint8_t
     const auto* s = static_cast<const int32_t*>(source);
     auto* d = static_cast<int32_t*>(dest);
     const VI o = K(opacity);
-    const VI k255 = K(255);
-    const VI k256 = K(256);
+    const VI k255 = KC<255>();
+    const VI k256 = KC<256>();
     std::ptrdiff_t i = 0;
     for (; i + n <= count; i += n) {
         VI sv = hn::LoadU(di, s + i);
@@ -693,13 +718,13 @@ void BlendSpanImpl(const void* source, void* dest, std::ptrdiff_t count, uint8_t
         const auto empty = hn::Eq(da, hn::Zero(di));
         VI r;
         if (hn::AllTrue(di, opaque)) {
-            r = hn::Or(LerpColours(sv, dv, e), K(int32_t(0xFF000000u)));
+            r = hn::Or(LerpColours(sv, dv, e), KC<int32_t(0xFF000000u)>());
             if constexpr (Full)
                 r = hn::IfThenElse(fullSource, sv, r);
         } else {
             // An empty destination pixel takes the source colour with alpha e
             // (at full opacity, the source pixel itself).
-            const VI taken = Full ? sv : hn::Or(hn::And(sv, K(0xFFFFFF)), hn::ShiftLeft<24>(e));
+            const VI taken = Full ? sv : hn::Or(hn::And(sv, KC<0xFFFFFF>()), hn::ShiftLeft<24>(e));
             if (hn::AllTrue(di, empty)) {
                 r = taken;
             } else {
@@ -785,7 +810,7 @@ HWY_INLINE VI GreyOf(VI sv)
 {
     // x div 3 as (x * 43691) >> 17, exact for x below 98304.
     const VI sum = hn::Add(hn::Add(Channel(sv, 0), Channel(sv, 8)), Channel(sv, 16));
-    return hn::ShiftRight<17>(hn::Mul(sum, K(43691)));
+    return hn::ShiftRight<17>(hn::Mul(sum, KC<43691>()));
 }
 
 template <int Kind>  // 0 raw, 1 blend, 2 premultiplied blend
@@ -814,9 +839,9 @@ void OntoGraySpan(const void* source, void* dest, std::ptrdiff_t count, uint8_t 
             const VI dv = hn::PromoteTo(di, hn::LoadU(d8, d + i));
             // lerp8(D, g, t) = (g * t + D * (256 - t)) >> 8.
             const VI t = opacity == 255 ? sa : hn::ShiftRight<8>(hn::Mul(sa, o));
-            VI r = hn::ShiftRight<8>(hn::Add(hn::Mul(g, t), hn::Mul(dv, hn::Sub(K(256), t))));
+            VI r = hn::ShiftRight<8>(hn::Add(hn::Mul(g, t), hn::Mul(dv, hn::Sub(KC<256>(), t))));
             if (opacity == 255)
-                r = hn::IfThenElse(hn::Eq(sa, K(255)), g, r);
+                r = hn::IfThenElse(hn::Eq(sa, KC<255>()), g, r);
             r = hn::IfThenElse(noSource, dv, r);
             hn::StoreU(hn::DemoteTo(d8, r), d8, d + i);
         }
