@@ -272,15 +272,6 @@ HWY_INLINE VI L(VI x, VI y, VI t)
     return hn::Min(Div255(v), KC<255>());
 }
 
-// a div b for 0 <= a < 2^24 and b >= 1: the single-precision quotient is
-// never close enough to the next integer to round up to it, so truncating it
-// gives the integer quotient.
-HWY_INLINE VI IntDiv(VI a, VI b)
-{
-    const DF df;
-    return hn::ConvertTo(DI(), hn::Div(hn::ConvertTo(df, a), hn::ConvertTo(df, b)));
-}
-
 // a div b for 0 <= a < 2^16 and 1 <= b <= 2^9, without a division: a + 1/2
 // lies at least 1/(2b) from a multiple of b, a relative distance of at least
 // 2^-17 from the quotient's integers, and the reciprocal estimate refined by
@@ -679,9 +670,9 @@ HWY_INLINE VI LerpColours(VI s, VI d, VI t)
 HWY_INLINE VI UnpremultiplyVec(VI sv, VI sa)
 {
     const VI den = hn::Add(sa, KC<1>());
-    const VI b = hn::And(IntDiv(hn::ShiftLeft<8>(Channel(sv, 0)), den), KC<255>());
-    const VI g = hn::And(IntDiv(hn::ShiftLeft<8>(Channel(sv, 8)), den), KC<255>());
-    const VI r = hn::And(IntDiv(hn::ShiftLeft<8>(Channel(sv, 16)), den), KC<255>());
+    const VI b = hn::And(SmallQuotient(hn::ShiftLeft<8>(Channel(sv, 0)), den), KC<255>());
+    const VI g = hn::And(SmallQuotient(hn::ShiftLeft<8>(Channel(sv, 8)), den), KC<255>());
+    const VI r = hn::And(SmallQuotient(hn::ShiftLeft<8>(Channel(sv, 16)), den), KC<255>());
     return hn::Or(hn::Or(b, hn::ShiftLeft<8>(g)), hn::Or(hn::ShiftLeft<16>(r), hn::ShiftLeft<24>(sa)));
 }
 
