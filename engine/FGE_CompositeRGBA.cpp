@@ -326,7 +326,8 @@ HWY_INLINE V16 AbsDiff16(V16 a, V16 b) { return hn::Or(hn::SaturatedSub(a, b), h
 
 // A lane-wise function of 32-bit integer lanes applied to the lower and
 // upper halves of each 128-bit block of 16-bit vectors and packed back in
-// place; results above 32767 become 32767.
+// place (the two-vector pack works block by block, as the interleaves do);
+// results above 32767 become 32767.
 template <class Fn>
 HWY_INLINE V16 Widened(V16 a, V16 b, Fn fn)
 {
