@@ -542,15 +542,21 @@ struct ModeWeights {
     VI e, w, na;
 };
 
+// The new alpha of a pixel of alpha da under a source of weight e,
+// da + (((256 - da) * e) >> 8), is also the divisor of the colour weight,
+// (((256 - e) * da) >> 8) + e: both are da + e - ceil(e * da / 256).
+HWY_INLINE VI NewAlpha(VI e, VI da)
+{
+    return hn::Sub(hn::Add(da, e), hn::ShiftRight<8>(hn::Add(hn::Mul(e, da), KC<255>())));
+}
+
 HWY_INLINE ModeWeights WeightsOf(VI sa, VI da, VI o, bool allOpaque)
 {
-    const VI k256 = KC<256>();
     const VI e = hn::ShiftRight<8>(hn::Mul(sa, o));
     if (allOpaque)
         return {e, e, KC<255>()};
-    const VI den = hn::Max(hn::Add(hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, e), da)), e), KC<1>());
-    const VI w = hn::IfThenElse(hn::Eq(da, KC<255>()), e, SmallQuotient(hn::ShiftLeft<8>(e), den));
-    const VI na = hn::Add(da, hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, da), e)));
+    const VI na = NewAlpha(e, da);
+    const VI w = hn::IfThenElse(hn::Eq(da, KC<255>()), e, SmallQuotient(hn::ShiftLeft<8>(e), hn::Max(na, KC<1>())));
     return {e, w, na};
 }
 
@@ -686,7 +692,6 @@ void BlendSpanImpl(const void* source, void* dest, std::ptrdiff_t count, uint8_t
     auto* d = static_cast<int32_t*>(dest);
     const VI o = K(opacity);
     const VI k255 = KC<255>();
-    const VI k256 = KC<256>();
     std::ptrdiff_t i = 0;
     for (; i + n <= count; i += n) {
         VI sv = hn::LoadU(di, s + i);
@@ -720,16 +725,16 @@ void BlendSpanImpl(const void* source, void* dest, std::ptrdiff_t count, uint8_t
             if (hn::AllTrue(di, empty)) {
                 r = taken;
             } else {
-                // The weight needs no case of its own for opaque pixels: den
-                // is 255 there and the quotient e for every e below 255. Where
-                // e is 255 (a full source at full opacity) or the pixel empty,
-                // den is e, the weight 256 and the new alpha 255 or e: the
-                // source pixel with alpha e, as it should be. Only below full
-                // opacity may e be 0 on an empty pixel (den 0), which then
-                // takes `taken`; the new alpha stays below 256.
-                const VI den = hn::Add(hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, e), da)), e);
-                const VI w = SmallQuotient(hn::ShiftLeft<8>(e), den);
-                const VI na = hn::Add(da, hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, da), e)));
+                // The weight needs no case of its own for opaque pixels: its
+                // divisor (the new alpha) is 255 there and the quotient e for
+                // every e below 255. Where e is 255 (a full source at full
+                // opacity) the divisor is 255, on an empty pixel it is e: the
+                // weight is 256 and the new alpha 255 or e, the source pixel
+                // with alpha e, as it should be. Only below full opacity may e
+                // be 0 on an empty pixel (divisor 0), which then takes
+                // `taken`; the new alpha stays below 256.
+                const VI na = NewAlpha(e, da);
+                const VI w = SmallQuotient(hn::ShiftLeft<8>(e), na);
                 r = hn::Or(LerpColours(sv, dv, w), hn::ShiftLeft<24>(na));
                 if constexpr (!Full)
                     r = hn::IfThenElse(empty, taken, r);
