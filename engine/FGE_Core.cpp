@@ -495,24 +495,12 @@ void LayFlatRelief(uint8_t* d, std::ptrdiff_t destStride, int32_t w, int32_t h, 
     }
 }
 
-// Runs the routine over the rows of the source rectangle s into the buffer
-// from d on. A rectangle inside one tile that holds content is read where it
-// lies; any other is first read into a block.
+// Reads the source rectangle s into a block and runs the routine over its
+// rows into the buffer from d on.
 void DrawBlockToBuffer(TTileManager* tiles, const TFGERect& s, uint8_t* d, std::ptrdiff_t destStride,
                        TFGERowRoutine routine, uint8_t opacity)
 {
     const int32_t w = s.Right - s.Left, h = s.Bottom - s.Top;
-    const int32_t index = (s.Top >> kTileShift) * tiles->Columns + (s.Left >> kTileShift);
-    if ((s.Left >> kTileShift) == ((s.Right - 1) >> kTileShift) &&
-        (s.Top >> kTileShift) == ((s.Bottom - 1) >> kTileShift) && !TileManagerReadsFillPixel(tiles, index)) {
-        pTile tile = TileManagerGetTile(tiles, index, true, false);
-        const std::ptrdiff_t tileStride = std::ptrdiff_t(tile->Width) * tiles->BytesPerPixel;
-        const uint8_t* t = TilePixelAddress(tile, s.Left, s.Top);
-        for (int32_t j = 0; j < h; ++j, d += destStride, t += tileStride)
-            routine(t, d, w, opacity);
-        TileUnlock(tile, false);
-        return;
-    }
     const std::ptrdiff_t stride = std::ptrdiff_t(w) * tiles->BytesPerPixel;
     uint8_t* block = Scratch(kSourceBlock, std::size_t(stride) * std::size_t(h));
     TileManagerReadRect(tiles, s.Left, s.Top, s.Right - 1, s.Bottom - 1, block, stride);
