@@ -12,8 +12,24 @@
 // table of these ratios (medians over the repetitions) is printed when the
 // run ends.
 
+#include "bench/DenseDocument.h"
 #include "engine/FGE_Composite.h"
 #include "engine/FGE_CompositeBlendHelper.h"
+#include "engine/FGE_ImageProjection.h"
+#include "engine/FGE_TileTypes.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "bench/BlendCeiling-inl.h"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "bench/BlendCeiling-inl.h"
+
+#if HWY_ONCE
+namespace bench_ceiling {
+HWY_EXPORT(XorInto);
+}  // namespace bench_ceiling
+#endif
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -299,7 +315,8 @@ void BM_Pixman(benchmark::State& state, pixman_op_t op, std::string name)
     pixman_image_unref(dest);
 }
 
-// The memory ceiling: every destination pixel read, changed and written.
+// The memory ceiling: every destination pixel read, changed and written, row
+// by row as the spans run, on the instruction set the engine's spans use.
 void BM_ReadModifyWrite(benchmark::State& state)
 {
     const int side = int(state.range(2));
@@ -308,12 +325,91 @@ void BM_ReadModifyWrite(benchmark::State& state)
     Pixels dstPixels = DestinationPixels(4, side, 3);
     auto* dst = reinterpret_cast<uint32_t*>(dstPixels.get());
     RunTimed(state, pixels, [&] {
-        // Blocks of a fixed length, so the compiler vectorises the loop.
-        for (size_t i = 0; i + 16 <= pixels; i += 16)
-            for (size_t k = 0; k < 16; ++k)
-                dst[i + k] ^= src[i + k];
+        for (int y = 0; y < side; ++y)
+            HWY_DYNAMIC_DISPATCH(bench_ceiling::XorInto)(src + size_t(y) * side, dst + size_t(y) * side, size_t(side));
         benchmark::ClobberMemory();
     });
+}
+
+// The dense 4-layer 4096 x 4096 document composited by tiles: every display
+// tile of its projection made anew as a view gets it (cleared to
+// transparent, then each layer blended onto it), beside pixman compositing
+// the same 64 x 64 tiles, each a block of its own, from the same pixels
+// (premultiplied, as pixman keeps them) with OVER.
+TFGEDocument& DenseDocument()
+{
+    static std::unique_ptr<TFGEDocument> doc = MakeDenseDocument();
+    return *doc;
+}
+
+Samples& DensePixmanResults()
+{
+    static auto* samples = new Samples;
+    return *samples;
+}
+
+constexpr int kDenseSide = 4096;
+
+void BM_DenseTilesPixman(benchmark::State& state)
+{
+    TFGEDocument& doc = DenseDocument();
+    const size_t pixels = size_t(kDenseSide) * kDenseSide;
+    std::vector<Pixels> layers;
+    std::vector<pixman_image_t*> sources;
+    for (TFGECustomLayer* item : doc.Layers()->Items()) {
+        auto* layer = static_cast<TFGEBitmapLayer*>(item);
+        Pixels p = Allocate(pixels * 4);
+        TileManagerReadRect(layer->Bitmap()->TileManager(), 0, 0, kDenseSide - 1, kDenseSide - 1, p.get(),
+                            kDenseSide * 4);
+        for (size_t i = 0; i < pixels; ++i) {
+            uint8_t* q = p.get() + 4 * i;
+            for (int k = 0; k < 3; ++k)
+                q[k] = uint8_t((q[k] * q[3] + 127) / 255);
+        }
+        sources.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, kDenseSide, kDenseSide,
+                                                   reinterpret_cast<uint32_t*>(p.get()), kDenseSide * 4));
+        layers.push_back(std::move(p));
+    }
+    constexpr int kTile = 64;
+    const int perRow = kDenseSide / kTile;
+    Pixels tiles = Allocate(pixels * 4);
+    std::vector<pixman_image_t*> dests;
+    for (int t = 0; t < perRow * perRow; ++t)
+        dests.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, kTile, kTile,
+                                                 reinterpret_cast<uint32_t*>(tiles.get() + size_t(t) * kTile * kTile * 4),
+                                                 kTile * 4));
+    const double mpx = RunTimed(state, pixels, [&] {
+        for (int t = 0; t < perRow * perRow; ++t) {
+            std::memset(tiles.get() + size_t(t) * kTile * kTile * 4, 0, kTile * kTile * 4);
+            const int x = (t % perRow) * kTile, y = (t / perRow) * kTile;
+            for (pixman_image_t* source : sources)
+                pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, dests[size_t(t)], x, y, 0, 0, 0, 0, kTile,
+                                         kTile);
+        }
+        benchmark::ClobberMemory();
+    });
+    DensePixmanResults().push_back({int64_t(state.iterations()), mpx});
+    for (pixman_image_t* image : dests)
+        pixman_image_unref(image);
+    for (pixman_image_t* image : sources)
+        pixman_image_unref(image);
+}
+
+void BM_DenseTiles(benchmark::State& state)
+{
+    TFGEImageProjection projection(&DenseDocument(), pfRGBA);
+    TTileManager* tiles = projection.GetFullTiles();
+    const int32_t count = tiles->Columns * tiles->Rows;
+    const double mpx = RunTimed(state, size_t(kDenseSide) * kDenseSide, [&] {
+        for (int32_t index = 0; index < count; ++index) {
+            TileManagerInvalidateTile(tiles, index);
+            pTile t = TileManagerGetTile(tiles, index, true, false);
+            benchmark::DoNotOptimize(t->Data);
+            TileUnlock(t, false);
+        }
+    });
+    if (!DensePixmanResults().empty())
+        state.counters["x_pixman"] = mpx / Median(DensePixmanResults());
 }
 
 // Registers a benchmark twice: the small sizes, and 4096 x 4096 with a
@@ -363,6 +459,8 @@ const char* const kModeNames[] = {
     for (const auto& [op, name] : ops)
         Register(std::string("pixman/") + name, true, BM_Pixman, op, std::string(name));
     Register("ceiling/read_modify_write", false, BM_ReadModifyWrite);
+    benchmark::RegisterBenchmark("dense_tiles/pixman", BM_DenseTilesPixman)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("dense_tiles/ours", BM_DenseTiles)->UseRealTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
     for (int s = 1; s < kPixelFormatCount; ++s)
         for (int d = 1; d < kPixelFormatCount; ++d)
             for (int m = 0; m < kBlendModeCount; ++m)

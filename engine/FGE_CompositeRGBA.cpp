@@ -11,6 +11,7 @@
 #include "engine/FGE_CompositeBlendHelper.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -241,129 +242,217 @@ using VI = hn::Vec<DI>;
 
 HWY_INLINE VI K(int32_t v) { return hn::Set(DI(), v); }
 
+// A constant in every lane, read from memory: the compiler folds such reads
+// into the instructions that use them, where it would otherwise build the
+// constant anew (three instructions) in every pass of a loop that runs short
+// of registers. The values are never written, but not declared const: a
+// const array's values would be known and built anew all the same.
+template <typename T, T V>
+struct LaneConstant {
+    static inline std::array<T, HWY_MAX_BYTES / sizeof(T)> Values = [] {
+        std::array<T, HWY_MAX_BYTES / sizeof(T)> a{};
+        a.fill(V);
+        return a;
+    }();
+};
+
+template <int32_t V>
+HWY_INLINE VI KC()
+{
+    return hn::LoadU(DI(), LaneConstant<int32_t, V>::Values.data());
+}
+
 // i div 255 for 0 <= i < 65535 (exact in this range).
-HWY_INLINE VI Div255(VI v) { return hn::ShiftRight<8>(hn::Add(hn::Add(v, K(1)), hn::ShiftRight<8>(v))); }
+HWY_INLINE VI Div255(VI v) { return hn::ShiftRight<8>(hn::Add(hn::Add(v, KC<1>()), hn::ShiftRight<8>(v))); }
 
 // The division-table lerp: min(((y - x) * t + x * 256) div 255, 255).
 HWY_INLINE VI L(VI x, VI y, VI t)
 {
-    const VI v = hn::Add(hn::Mul(x, hn::Sub(K(256), t)), hn::Mul(y, t));
-    return hn::Min(Div255(v), K(255));
-}
-
-// a div b for 0 <= a < 2^24 and b >= 1: the single-precision quotient is
-// never close enough to the next integer to round up to it, so truncating it
-// gives the integer quotient.
-HWY_INLINE VI IntDiv(VI a, VI b)
-{
-    const DF df;
-    return hn::ConvertTo(DI(), hn::Div(hn::ConvertTo(df, a), hn::ConvertTo(df, b)));
+    const VI v = hn::Add(hn::Mul(x, hn::Sub(KC<256>(), t)), hn::Mul(y, t));
+    return hn::Min(Div255(v), KC<255>());
 }
 
 // a div b for 0 <= a < 2^16 and 1 <= b <= 2^9, without a division: a + 1/2
 // lies at least 1/(2b) from a multiple of b, a relative distance of at least
 // 2^-17 from the quotient's integers, and the reciprocal estimate refined by
-// one Newton step is off by less than 2^-20, so truncating (a + 1/2) / b
-// gives the integer quotient.
+// one Newton step is off by less than 2^-20. So (a + 1/2) / b - 1/2 lies
+// clear of every half, and adding 1.5 * 2^23 rounds it to the integer
+// quotient, which then stands in the low bits of the sum.
 HWY_INLINE VI SmallQuotient(VI a, VI b)
 {
     const DF df;
     const hn::Vec<DF> bf = hn::ConvertTo(df, b);
     hn::Vec<DF> r = hn::ApproximateReciprocal(bf);
     r = hn::Mul(r, hn::NegMulAdd(bf, r, hn::Set(df, 2.0f)));
-    return hn::ConvertTo(DI(), hn::Mul(hn::Add(hn::ConvertTo(df, a), hn::Set(df, 0.5f)), r));
+    const hn::Vec<DF> x = hn::MulAdd(hn::Add(hn::ConvertTo(df, a), hn::Set(df, 0.5f)), r, hn::Set(df, -0.5f));
+    return hn::Sub(hn::BitCast(DI(), hn::Add(x, hn::Set(df, 12582912.0f))), KC<0x4B400000>());
 }
 
-// 255 - q, or 0 when q is above 255.
-HWY_INLINE VI InvertedOrZero(VI q) { return hn::IfThenZeroElse(hn::Gt(q, K(255)), hn::Sub(K(255), q)); }
+// --- separable modes in 16-bit lanes: the four channels of a pixel side by
+// side, every intermediate value below 2^16 (not on the one-lane target,
+// which has no 16-bit view of a pixel).
+#if HWY_TARGET != HWY_SCALAR
 
-// The vector form of BlendChannel<Mode>.
-template <int Mode>
-HWY_INLINE VI ModeChannel(VI cb, VI cs, VI w, VI ab)
+using D8 = hn::Repartition<uint8_t, DU>;
+using D16 = hn::Repartition<uint16_t, DU>;
+using DS16 = hn::Repartition<int16_t, DU>;
+using V16 = hn::Vec<D16>;
+
+template <uint16_t V>
+HWY_INLINE V16 K16()
 {
-    const VI k255 = K(255);
-    const VI k0 = hn::Zero(DI());
-    const VI one = K(1);
+    return hn::LoadU(D16(), LaneConstant<uint16_t, V>::Values.data());
+}
+
+// min(v div 255, 255) for v <= 65534: (v + 1) * 257 / 2^16 lies above v / 255
+// by less than 1/255, never reaching the next integer.
+HWY_INLINE V16 Div255Sat(V16 v) { return hn::Min(hn::MulHigh(hn::Add(v, K16<1>()), K16<257>()), K16<255>()); }
+
+// x * y div 255 for x, y <= 255 (BlendM).
+HWY_INLINE V16 M16(V16 x, V16 y) { return hn::MulHigh(hn::Add(hn::Mul(x, y), K16<1>()), K16<257>()); }
+
+// The division-table lerp of BlendL with t and 256 - t given: x * (256 - t)
+// and y * t both fit 16 bits, and so does their sum (at most 255 * 256).
+HWY_INLINE V16 L16(V16 x, V16 y, V16 t, V16 it) { return Div255Sat(hn::Add(hn::Mul(x, it), hn::Mul(y, t))); }
+
+// Comparisons of values below 2^15 (signed compares are the cheap ones).
+HWY_INLINE hn::Mask<D16> Lt16(V16 a, V16 b)
+{
+    const DS16 ds;
+    return hn::RebindMask(D16(), hn::Lt(hn::BitCast(ds, a), hn::BitCast(ds, b)));
+}
+
+HWY_INLINE V16 AbsDiff16(V16 a, V16 b) { return hn::Or(hn::SaturatedSub(a, b), hn::SaturatedSub(b, a)); }
+
+// A lane-wise function of 32-bit integer lanes applied to the lower and
+// upper halves of each 128-bit block of 16-bit vectors and packed back in
+// place (the two-vector pack works block by block, as the interleaves do);
+// results above 32767 become 32767.
+template <class Fn>
+HWY_INLINE V16 Widened(V16 a, V16 b, Fn fn)
+{
+    const D16 d16;
+    const DI di;
+    const V16 z = hn::Zero(d16);
+    const VI lo = fn(hn::BitCast(di, hn::InterleaveLower(d16, a, z)), hn::BitCast(di, hn::InterleaveLower(d16, b, z)));
+    const VI hi = fn(hn::BitCast(di, hn::InterleaveUpper(d16, a, z)), hn::BitCast(di, hn::InterleaveUpper(d16, b, z)));
+    return hn::BitCast(d16, hn::ReorderDemote2To(DS16(), lo, hi));
+}
+
+// min(a div b, 32767) for a below 2^16 and 1 <= b <= 255.
+HWY_INLINE V16 Quot16(V16 a, V16 b)
+{
+    return Widened(a, b, [](VI x, VI y) { return SmallQuotient(x, y); });
+}
+
+// min(round(sqrt(a)), 255): the square root of an integer below 2^16 never
+// lies near a half, so rounding the single-precision root matches the table.
+HWY_INLINE V16 Sqrt16(V16 a)
+{
+    const V16 r = Widened(a, a, [](VI x, VI) { return hn::NearestInt(hn::Sqrt(hn::ConvertTo(DF(), x))); });
+    return hn::Min(r, K16<255>());
+}
+
+// The vector form of BlendChannel<Mode>; with Opaque every destination
+// alpha is 255, where BlendL(x, b, 255) is min(b + (x == 255), 255).
+template <int Mode, bool Opaque>
+HWY_INLINE V16 ModeChannel(V16 cb, V16 cs, V16 w, V16 iw, V16 ab, V16 iab)
+{
+    const V16 k255 = K16<255>();
+    const V16 k0 = hn::Zero(D16());
+    const V16 one = K16<1>();
+    const auto towards = [&](V16 x, V16 b) {
+        if constexpr (Opaque)
+            return hn::Min(hn::Sub(b, hn::VecFromMask(D16(), hn::Eq(x, k255))), k255);
+        else
+            return L16(x, b, ab, iab);
+    };
     if constexpr (Mode == bmDarken || Mode == bmLighten) {
-        const VI u = L(cs, cb, ab);
-        const auto keep = Mode == bmDarken ? hn::Lt(u, cs) : hn::Gt(u, cs);
-        return hn::IfThenElse(keep, u, L(u, cs, w));
+        const V16 u = towards(cs, cb);
+        const auto keep = Mode == bmDarken ? Lt16(u, cs) : Lt16(cs, u);
+        return hn::IfThenElse(keep, u, L16(u, cs, w, iw));
     } else {
-        const VI icb = hn::Sub(k255, cb);
-        const VI ics = hn::Sub(k255, cs);
-        VI b = k0;
+        const V16 icb = hn::Sub(k255, cb);
+        const V16 ics = hn::Sub(k255, cs);
+        V16 b = k0;
         constexpr bool hasDirect =
             Mode == bmColorBurn || Mode == bmColorDodge || Mode == bmVividLight || Mode == bmReflect;
-        auto direct = hn::Eq(cs, hn::Set(DI(), -1));  // all false unless set below
+        auto direct = hn::Eq(cs, hn::Set(D16(), 0xFFFF));  // all false unless set below
         if constexpr (Mode == bmMultiply) {
-            b = Div255(hn::Mul(cs, cb));
+            b = M16(cs, cb);
         } else if constexpr (Mode == bmColorBurn) {
             direct = hn::Eq(cs, k0);
-            b = InvertedOrZero(IntDiv(hn::ShiftLeft<8>(icb), hn::Max(cs, one)));
+            b = hn::Sub(k255, hn::Min(Quot16(hn::ShiftLeft<8>(icb), hn::Max(cs, one)), k255));
         } else if constexpr (Mode == bmLinearBurn) {
-            b = hn::Max(hn::Sub(hn::Add(cb, cs), k255), k0);
+            b = hn::SaturatedSub(hn::Add(cb, cs), k255);
         } else if constexpr (Mode == bmScreen) {
             b = hn::Sub(k255, hn::ShiftRight<8>(hn::Mul(icb, ics)));
         } else if constexpr (Mode == bmColorDodge) {
             direct = hn::Eq(cs, k255);
-            b = hn::Min(IntDiv(hn::ShiftLeft<8>(cb), hn::Max(ics, one)), k255);
+            b = hn::Min(Quot16(hn::ShiftLeft<8>(cb), hn::Max(ics, one)), k255);
         } else if constexpr (Mode == bmLinearDodge || Mode == bmAdditive) {
             b = hn::Min(hn::Add(cb, cs), k255);
         } else if constexpr (Mode == bmOverlay) {
-            b = hn::IfThenElse(hn::Lt(cb, K(128)), hn::ShiftRight<7>(hn::Mul(cb, cs)),
+            b = hn::IfThenElse(Lt16(cb, K16<128>()), hn::ShiftRight<7>(hn::Mul(cb, cs)),
                                hn::Sub(k255, hn::ShiftRight<7>(hn::Mul(icb, ics))));
         } else if constexpr (Mode == bmSoftLight) {
-            const VI m = Div255(hn::Mul(cs, cb));
-            const VI s = hn::Sub(k255, hn::ShiftRight<8>(hn::Mul(icb, ics)));
+            const V16 m = M16(cs, cb);
+            const V16 s = hn::Sub(k255, hn::ShiftRight<8>(hn::Mul(icb, ics)));
             b = hn::And(hn::Add(hn::ShiftRight<8>(hn::Mul(icb, m)), hn::ShiftRight<8>(hn::Mul(cb, s))), k255);
         } else if constexpr (Mode == bmHardLight) {
-            b = hn::IfThenElse(hn::Lt(cs, K(128)), hn::ShiftRight<7>(hn::Mul(cb, cs)),
+            b = hn::IfThenElse(Lt16(cs, K16<128>()), hn::ShiftRight<7>(hn::Mul(cb, cs)),
                                hn::Sub(k255, hn::ShiftRight<7>(hn::Mul(ics, icb))));
         } else if constexpr (Mode == bmVividLight) {
             direct = hn::Or(hn::Eq(cs, k255), hn::Eq(cb, k255));
-            const VI q = hn::Add(IntDiv(hn::Mul(cb, cb), hn::Max(ics, one)), IntDiv(hn::Mul(cs, cs), hn::Max(icb, one)));
+            // Quotients kept to 32767 or a saturated sum still halve to above 255.
+            const V16 q = hn::SaturatedAdd(Quot16(hn::Mul(cb, cb), hn::Max(ics, one)),
+                                           Quot16(hn::Mul(cs, cs), hn::Max(icb, one)));
             b = hn::Min(hn::ShiftRight<1>(q), k255);
         } else if constexpr (Mode == bmLinearLight || Mode == bmGlow) {
-            b = hn::IfThenElse(hn::Eq(cb, k255), k255, hn::Min(IntDiv(hn::Mul(cs, cs), hn::Max(icb, one)), k255));
+            b = hn::IfThenElse(hn::Eq(cb, k255), k255, hn::Min(Quot16(hn::Mul(cs, cs), hn::Max(icb, one)), k255));
         } else if constexpr (Mode == bmPinLight) {
-            const VI cs2 = hn::Add(cs, cs);
-            b = hn::IfThenElse(hn::Lt(cs, K(128)), hn::Min(cb, cs2), hn::Max(cb, hn::Sub(cs2, K(256))));
+            const V16 cs2 = hn::Add(cs, cs);
+            b = hn::IfThenElse(Lt16(cs, K16<128>()), hn::Min(cb, cs2), hn::Max(cb, hn::Sub(cs2, K16<256>())));
         } else if constexpr (Mode == bmHardMix) {
-            b = hn::IfThenElseZero(hn::Gt(hn::Add(cb, cs), k255), k255);
+            b = hn::IfThenElseZero(Lt16(k255, hn::Add(cb, cs)), k255);
         } else if constexpr (Mode == bmDifference) {
-            b = hn::Abs(hn::Sub(cb, cs));
+            b = AbsDiff16(cb, cs);
         } else if constexpr (Mode == bmExclusion) {
             b = hn::And(hn::Sub(hn::Add(cb, cs), hn::ShiftRight<7>(hn::Mul(cb, cs))), k255);
         } else if constexpr (Mode == bmReflect) {
             direct = hn::Eq(cs, k255);
-            b = hn::Min(IntDiv(hn::Mul(cb, cb), hn::Max(ics, one)), k255);
+            b = hn::Min(Quot16(hn::Mul(cb, cb), hn::Max(ics, one)), k255);
         } else if constexpr (Mode == bmHeat) {
-            b = hn::IfThenZeroElse(hn::Eq(cb, k0), InvertedOrZero(IntDiv(hn::Mul(ics, ics), hn::Max(cb, one))));
+            b = hn::IfThenZeroElse(hn::Eq(cb, k0),
+                                   hn::Sub(k255, hn::Min(Quot16(hn::Mul(ics, ics), hn::Max(cb, one)), k255)));
         } else if constexpr (Mode == bmFreeze) {
-            b = hn::IfThenZeroElse(hn::Eq(cs, k0), InvertedOrZero(IntDiv(hn::Mul(icb, icb), hn::Max(cs, one))));
+            b = hn::IfThenZeroElse(hn::Eq(cs, k0),
+                                   hn::Sub(k255, hn::Min(Quot16(hn::Mul(icb, icb), hn::Max(cs, one)), k255)));
         } else if constexpr (Mode == bmAverage) {
             b = hn::ShiftRight<1>(hn::Add(cb, cs));
         } else if constexpr (Mode == bmBrightLight) {
-            // The square root of an integer below 2^16 never lies near a half,
-            // so rounding the single-precision root matches the table.
-            b = hn::Min(hn::NearestInt(hn::Sqrt(hn::ConvertTo(DF(), hn::Mul(cb, cs)))), k255);
+            b = Sqrt16(hn::Mul(cb, cs));
         } else if constexpr (Mode == bmNegation) {
-            b = hn::Sub(k255, hn::Abs(hn::Sub(hn::Sub(k255, cb), cs)));
+            b = hn::Sub(k255, AbsDiff16(icb, cs));
         } else if constexpr (Mode == bmSubstractive) {
-            b = hn::Max(hn::Sub(hn::Add(cb, cs), K(256)), k0);
+            b = hn::SaturatedSub(hn::Add(cb, cs), K16<256>());
         }
-        const VI r = L(cb, L(cs, b, ab), w);
+        const V16 r = L16(cb, towards(cs, b), w, iw);
         if constexpr (hasDirect)
-            return hn::IfThenElse(direct, L(cb, cs, w), r);
+            return hn::IfThenElse(direct, L16(cb, cs, w, iw), r);
         else
             return r;
     }
 }
 
+#endif  // HWY_TARGET != HWY_SCALAR
+
 HWY_INLINE VI Channel(VI p, int shift)
 {
-    return hn::And(hn::ShiftRightSame(p, shift), K(255));
+    return hn::And(hn::ShiftRightSame(p, shift), KC<255>());
 }
+
+HWY_INLINE VI AlphaOf(VI p) { return hn::BitCast(DI(), hn::ShiftRight<24>(hn::BitCast(DU(), p))); }
 
 // --- the HSL modes: the single-precision steps of BlendRGBToHSL and
 // BlendHSLToRGB lane by lane, in the same order, so every lane rounds as the
@@ -404,7 +493,7 @@ HWY_INLINE HSLVec ToHSL(VI red, VI green, VI blue)
 }
 
 // round(255 * c) kept to 0..255 (halves to even, as in the default mode).
-HWY_INLINE VI ToByte(VF c) { return hn::Min(hn::Max(hn::NearestInt(hn::Mul(F(255.0f), c)), hn::Zero(DI())), K(255)); }
+HWY_INLINE VI ToByte(VF c) { return hn::Min(hn::Max(hn::NearestInt(hn::Mul(F(255.0f), c)), hn::Zero(DI())), KC<255>()); }
 
 HWY_INLINE VF HueToChannel(VF p, VF q, VF t)
 {
@@ -447,6 +536,83 @@ HWY_INLINE void HSLColour(VI dv, VI sv, VI& blue, VI& green, VI& red)
         FromHSL(d.Hue, d.Saturation, s.Lightness, red, green, blue);
 }
 
+// Per pixel: e, the source's alpha at the opacity; w, the colour weight; na,
+// the new alpha (the scalar ModePixel's values, lane by lane).
+struct ModeWeights {
+    VI e, w, na;
+};
+
+// The new alpha of a pixel of alpha da under a source of weight e,
+// da + (((256 - da) * e) >> 8), is also the divisor of the colour weight,
+// (((256 - e) * da) >> 8) + e: both are da + e - ceil(e * da / 256).
+HWY_INLINE VI NewAlpha(VI e, VI da)
+{
+    return hn::Sub(hn::Add(da, e), hn::ShiftRight<8>(hn::Add(hn::Mul(e, da), KC<255>())));
+}
+
+HWY_INLINE ModeWeights WeightsOf(VI sa, VI da, VI o, bool allOpaque)
+{
+    const VI e = hn::ShiftRight<8>(hn::Mul(sa, o));
+    if (allOpaque)
+        return {e, e, KC<255>()};
+    const VI na = NewAlpha(e, da);
+    const VI w = hn::IfThenElse(hn::Eq(da, KC<255>()), e, SmallQuotient(hn::ShiftLeft<8>(e), hn::Max(na, KC<1>())));
+    return {e, w, na};
+}
+
+#if HWY_TARGET != HWY_SCALAR
+
+// The bytes of packed pixels as 16-bit lanes: the lower and upper halves of
+// each 128-bit block.
+HWY_INLINE V16 LowerBytes(VI p)
+{
+    const D8 d8;
+    return hn::BitCast(D16(), hn::InterleaveLower(d8, hn::BitCast(d8, p), hn::Zero(d8)));
+}
+
+HWY_INLINE V16 UpperBytes(VI p)
+{
+    const D8 d8;
+    return hn::BitCast(D16(), hn::InterleaveUpper(d8, hn::BitCast(d8, p), hn::Zero(d8)));
+}
+
+// A value per pixel (below 2^16) in the four lanes of that pixel's channels,
+// laid out as LowerBytes and UpperBytes lay out the pixels.
+HWY_INLINE void PerChannel(VI v, V16& lower, V16& upper)
+{
+    const VU both = hn::BitCast(DU(), hn::Or(v, hn::ShiftLeft<16>(v)));
+    lower = hn::BitCast(D16(), hn::InterleaveLower(DU(), both, both));
+    upper = hn::BitCast(D16(), hn::InterleaveUpper(DU(), both, both));
+}
+
+// Back to packed pixels from LowerBytes/UpperBytes halves (lanes 0..255):
+// each 16-bit lane holds its lower-half byte and upper-half byte, and one
+// byte shuffle per 128-bit block puts them in order.
+HWY_INLINE VI PackBytes(V16 lower, V16 upper)
+{
+    const D8 d8;
+    alignas(16) static constexpr uint8_t kOrder[16] = {0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15};
+    const V16 both = hn::Or(lower, hn::ShiftLeft<8>(upper));
+    return hn::BitCast(DI(), hn::TableLookupBytes(hn::BitCast(d8, both), hn::LoadDup128(d8, kOrder)));
+}
+
+template <int Mode, bool Opaque>
+HWY_INLINE VI ModeColours(VI sv, VI dv, VI w, VI da)
+{
+    const V16 k256 = K16<256>();
+    V16 wl, wh, al = K16<255>(), ah = K16<255>();
+    PerChannel(w, wl, wh);
+    if constexpr (!Opaque)
+        PerChannel(da, al, ah);
+    const V16 lo = ModeChannel<Mode, Opaque>(LowerBytes(dv), LowerBytes(sv), wl, hn::Sub(k256, wl), al,
+                                             hn::Sub(k256, al));
+    const V16 hi = ModeChannel<Mode, Opaque>(UpperBytes(dv), UpperBytes(sv), wh, hn::Sub(k256, wh), ah,
+                                             hn::Sub(k256, ah));
+    return PackBytes(lo, hi);
+}
+
+#endif  // HWY_TARGET != HWY_SCALAR
+
 template <int Mode>
 void ModeSpan(const void* source, void* dest, std::ptrdiff_t count, uint8_t opacity)
 {
@@ -455,40 +621,40 @@ void ModeSpan(const void* source, void* dest, std::ptrdiff_t count, uint8_t opac
     const auto* s = static_cast<const int32_t*>(source);
     auto* d = static_cast<int32_t*>(dest);
     const VI o = K(opacity);
-    const VI k255 = K(255);
-    const VI k256 = K(256);
+    const VI k255 = KC<255>();
     std::ptrdiff_t i = 0;
     for (; i + n <= count; i += n) {
         const VI sv = hn::LoadU(di, s + i);
         const VI dv = hn::LoadU(di, d + i);
-        const VI sa = Channel(sv, 24);
+        const VI sa = AlphaOf(sv);
         const auto noSource = hn::Eq(sa, hn::Zero(di));
         if (hn::AllTrue(di, noSource))
             continue;
-        const VI da = Channel(dv, 24);
-        const VI e = hn::ShiftRight<8>(hn::Mul(sa, o));
-        const auto opaque = hn::Eq(da, k255);
-        VI w = e;
-        if (!hn::AllTrue(di, opaque)) {
-            const VI den = hn::Max(hn::Add(hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, e), da)), e), K(1));
-            w = hn::IfThenElse(opaque, e, IntDiv(hn::ShiftLeft<8>(e), den));
-        }
-        const VI na = hn::Add(da, hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, da), e)));
-        VI c0, c1, c2;
+        const VI da = AlphaOf(dv);
+        const bool allOpaque = hn::AllTrue(di, hn::Eq(da, k255));
+        const ModeWeights m = WeightsOf(sa, da, o, allOpaque);
+        VI r;
         if constexpr (IsHSLBlendMode(Mode)) {
             VI blue, green, red;
             HSLColour<Mode>(dv, sv, blue, green, red);
-            c0 = L(Channel(dv, 0), blue, w);
-            c1 = L(Channel(dv, 8), green, w);
-            c2 = L(Channel(dv, 16), red, w);
+            r = hn::Or(hn::Or(L(Channel(dv, 0), blue, m.w), hn::ShiftLeft<8>(L(Channel(dv, 8), green, m.w))),
+                       hn::ShiftLeft<16>(L(Channel(dv, 16), red, m.w)));
         } else {
-            c0 = ModeChannel<Mode>(Channel(dv, 0), Channel(sv, 0), w, da);
-            c1 = ModeChannel<Mode>(Channel(dv, 8), Channel(sv, 8), w, da);
-            c2 = ModeChannel<Mode>(Channel(dv, 16), Channel(sv, 16), w, da);
+#if HWY_TARGET == HWY_SCALAR
+            ModePixel<Mode>(reinterpret_cast<const uint8_t*>(s + i), reinterpret_cast<uint8_t*>(d + i), opacity);
+            continue;
+#else
+            if (allOpaque) {
+                r = hn::Or(ModeColours<Mode, true>(sv, dv, m.w, da), KC<int32_t(0xFF000000u)>());
+                hn::StoreU(hn::IfThenElse(noSource, dv, r), di, d + i);
+                continue;
+            }
+            r = hn::And(ModeColours<Mode, false>(sv, dv, m.w, da), KC<0xFFFFFF>());
+#endif
         }
-        VI r = hn::Or(hn::Or(c0, hn::ShiftLeft<8>(c1)), hn::Or(hn::ShiftLeft<16>(c2), hn::ShiftLeft<24>(na)));
+        r = hn::Or(r, hn::ShiftLeft<24>(m.na));
         // An empty destination pixel takes the source with alpha e.
-        r = hn::IfThenElse(hn::Eq(da, hn::Zero(di)), hn::Or(hn::And(sv, K(0xFFFFFF)), hn::ShiftLeft<24>(e)), r);
+        r = hn::IfThenElse(hn::Eq(da, hn::Zero(di)), hn::Or(hn::And(sv, KC<0xFFFFFF>()), hn::ShiftLeft<24>(m.e)), r);
         r = hn::IfThenElse(noSource, dv, r);
         hn::StoreU(r, di, d + i);
     }
@@ -500,9 +666,9 @@ void ModeSpan(const void* source, void* dest, std::ptrdiff_t count, uint8_t opac
 // (s * t + d * (256 - t)) >> 8, red and blue side by side in one multiply.
 HWY_INLINE VI LerpColours(VI s, VI d, VI t)
 {
-    const VI rbMask = K(0x00FF00FF);
-    const VI gMask = K(0x0000FF00);
-    const VI it = hn::Sub(K(256), t);
+    const VI rbMask = KC<0x00FF00FF>();
+    const VI gMask = KC<0x0000FF00>();
+    const VI it = hn::Sub(KC<256>(), t);
     const VI rb = hn::Add(hn::Mul(hn::And(s, rbMask), t), hn::Mul(hn::And(d, rbMask), it));
     const VI g = hn::Add(hn::Mul(hn::And(s, gMask), t), hn::Mul(hn::And(d, gMask), it));
     return hn::Or(hn::And(hn::ShiftRight<8>(rb), rbMask), hn::And(hn::ShiftRight<8>(g), gMask));
@@ -510,10 +676,10 @@ HWY_INLINE VI LerpColours(VI s, VI d, VI t)
 
 HWY_INLINE VI UnpremultiplyVec(VI sv, VI sa)
 {
-    const VI den = hn::Add(sa, K(1));
-    const VI b = hn::And(IntDiv(hn::ShiftLeft<8>(Channel(sv, 0)), den), K(255));
-    const VI g = hn::And(IntDiv(hn::ShiftLeft<8>(Channel(sv, 8)), den), K(255));
-    const VI r = hn::And(IntDiv(hn::ShiftLeft<8>(Channel(sv, 16)), den), K(255));
+    const VI den = hn::Add(sa, KC<1>());
+    const VI b = hn::And(SmallQuotient(hn::ShiftLeft<8>(Channel(sv, 0)), den), KC<255>());
+    const VI g = hn::And(SmallQuotient(hn::ShiftLeft<8>(Channel(sv, 8)), den), KC<255>());
+    const VI r = hn::And(SmallQuotient(hn::ShiftLeft<8>(Channel(sv, 16)), den), KC<255>());
     return hn::Or(hn::Or(b, hn::ShiftLeft<8>(g)), hn::Or(hn::ShiftLeft<16>(r), hn::ShiftLeft<24>(sa)));
 }
 
@@ -525,12 +691,11 @@ void BlendSpanImpl(const void* source, void* dest, std::ptrdiff_t count, uint8_t
     const auto* s = static_cast<const int32_t*>(source);
     auto* d = static_cast<int32_t*>(dest);
     const VI o = K(opacity);
-    const VI k255 = K(255);
-    const VI k256 = K(256);
+    const VI k255 = KC<255>();
     std::ptrdiff_t i = 0;
     for (; i + n <= count; i += n) {
         VI sv = hn::LoadU(di, s + i);
-        const VI sa = Channel(sv, 24);
+        const VI sa = AlphaOf(sv);
         const auto noSource = hn::Eq(sa, hn::Zero(di));
         if (hn::AllTrue(di, noSource))
             continue;
@@ -545,26 +710,36 @@ void BlendSpanImpl(const void* source, void* dest, std::ptrdiff_t count, uint8_t
         }
         const VI dv = hn::LoadU(di, d + i);
         const VI e = Full ? sa : hn::ShiftRight<8>(hn::Mul(sa, o));
-        const VI da = Channel(dv, 24);
+        const VI da = AlphaOf(dv);
         const auto opaque = hn::Eq(da, k255);
         const auto empty = hn::Eq(da, hn::Zero(di));
-        // An empty destination pixel takes the source colour with alpha e
-        // (with a full source at full opacity, the source pixel itself).
-        const VI taken = hn::Or(hn::And(sv, K(0xFFFFFF)), hn::ShiftLeft<24>(e));
         VI r;
         if (hn::AllTrue(di, opaque)) {
-            r = hn::Or(LerpColours(sv, dv, e), K(int32_t(0xFF000000u)));
-        } else if (hn::AllTrue(di, empty)) {
-            r = taken;
+            r = hn::Or(LerpColours(sv, dv, e), KC<int32_t(0xFF000000u)>());
+            if constexpr (Full)
+                r = hn::IfThenElse(fullSource, sv, r);
         } else {
-            const VI den = hn::Max(hn::Add(hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, e), da)), e), K(1));
-            const VI w = hn::IfThenElse(opaque, e, SmallQuotient(hn::ShiftLeft<8>(e), den));
-            const VI na = hn::And(hn::Add(da, hn::ShiftRight<8>(hn::Mul(hn::Sub(k256, da), e))), k255);
-            r = hn::Or(LerpColours(sv, dv, w), hn::ShiftLeft<24>(na));
-            r = hn::IfThenElse(empty, taken, r);
+            // An empty destination pixel takes the source colour with alpha e
+            // (at full opacity, the source pixel itself).
+            const VI taken = Full ? sv : hn::Or(hn::And(sv, KC<0xFFFFFF>()), hn::ShiftLeft<24>(e));
+            if (hn::AllTrue(di, empty)) {
+                r = taken;
+            } else {
+                // The weight needs no case of its own for opaque pixels: its
+                // divisor (the new alpha) is 255 there and the quotient e for
+                // every e below 255. Where e is 255 (a full source at full
+                // opacity) the divisor is 255, on an empty pixel it is e: the
+                // weight is 256 and the new alpha 255 or e, the source pixel
+                // with alpha e, as it should be. Only below full opacity may e
+                // be 0 on an empty pixel (divisor 0), which then takes
+                // `taken`; the new alpha stays below 256.
+                const VI na = NewAlpha(e, da);
+                const VI w = SmallQuotient(hn::ShiftLeft<8>(e), na);
+                r = hn::Or(LerpColours(sv, dv, w), hn::ShiftLeft<24>(na));
+                if constexpr (!Full)
+                    r = hn::IfThenElse(empty, taken, r);
+            }
         }
-        if constexpr (Full)
-            r = hn::IfThenElse(fullSource, sv, r);
         r = hn::IfThenElse(noSource, dv, r);
         hn::StoreU(r, di, d + i);
     }
@@ -632,7 +807,7 @@ HWY_INLINE VI GreyOf(VI sv)
 {
     // x div 3 as (x * 43691) >> 17, exact for x below 98304.
     const VI sum = hn::Add(hn::Add(Channel(sv, 0), Channel(sv, 8)), Channel(sv, 16));
-    return hn::ShiftRight<17>(hn::Mul(sum, K(43691)));
+    return hn::ShiftRight<17>(hn::Mul(sum, KC<43691>()));
 }
 
 template <int Kind>  // 0 raw, 1 blend, 2 premultiplied blend
@@ -651,7 +826,7 @@ void OntoGraySpan(const void* source, void* dest, std::ptrdiff_t count, uint8_t 
             hn::StoreU(hn::DemoteTo(d8, GreyOf(sv)), d8, d + i);
             continue;
         } else {
-            const VI sa = Channel(sv, 24);
+            const VI sa = AlphaOf(sv);
             const auto noSource = hn::Eq(sa, hn::Zero(di));
             if (hn::AllTrue(di, noSource))
                 continue;
@@ -661,9 +836,9 @@ void OntoGraySpan(const void* source, void* dest, std::ptrdiff_t count, uint8_t 
             const VI dv = hn::PromoteTo(di, hn::LoadU(d8, d + i));
             // lerp8(D, g, t) = (g * t + D * (256 - t)) >> 8.
             const VI t = opacity == 255 ? sa : hn::ShiftRight<8>(hn::Mul(sa, o));
-            VI r = hn::ShiftRight<8>(hn::Add(hn::Mul(g, t), hn::Mul(dv, hn::Sub(K(256), t))));
+            VI r = hn::ShiftRight<8>(hn::Add(hn::Mul(g, t), hn::Mul(dv, hn::Sub(KC<256>(), t))));
             if (opacity == 255)
-                r = hn::IfThenElse(hn::Eq(sa, K(255)), g, r);
+                r = hn::IfThenElse(hn::Eq(sa, KC<255>()), g, r);
             r = hn::IfThenElse(noSource, dv, r);
             hn::StoreU(hn::DemoteTo(d8, r), d8, d + i);
         }

@@ -396,22 +396,39 @@ TEST(FGECompositeSpans, DefaultModeOnEveryAlphaPairAndInstructionSet)
 
 TEST(FGECompositeSpans, ExhaustiveChannelPairs)
 {
-    // Every (Cb, Cs) pair of every separable mode at a partial and an opaque
-    // destination, through the vector routines of the best instruction set.
-    std::vector<uint32_t> src(65536), dst(65536);
-    for (int m = bmMultiply; m <= bmSubstractive; ++m)
-        for (int da : {255, 90})
-            for (uint8_t o : {255, 97}) {
-                for (int i = 0; i < 65536; ++i) {
-                    const int cb = i >> 8, cs = i & 255;
-                    src[i] = Pack(cs, 255 - cs, cb, 201);
-                    dst[i] = Pack(cb, cs, 255 - cb, da);
+    // Every (Cb, Cs) pair of every separable mode through the vector routines
+    // of every instruction set: onto opaque destinations, and onto opaque,
+    // empty and partly covered pixels side by side (alpha 1 makes the colour
+    // weight 256); source alpha full, partial or tiny, changing every eight
+    // pixels; opacity tiny, half and full. One pixel more than the pairs
+    // leaves a tail for the scalar loop.
+    constexpr int kCount = 65537;
+    const int sourceAlphas[] = {255, 254, 201, 128, 1};
+    const int mixedAlphas[] = {255, 0, 90, 1, 255, 254, 128, 37, 255, 255, 255};
+    std::vector<uint32_t> src(kCount), dst(kCount);
+    for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        SCOPED_TRACE(hwy::TargetName(target));
+        hwy::SetSupportedTargetsForTest(target);
+        InitCompositeTables();
+        for (int m = bmMultiply; m <= bmSubstractive; ++m)
+            for (const bool mixed : {false, true})
+                for (uint8_t o : {1, 128, 255}) {
+                    for (int i = 0; i < kCount; ++i) {
+                        const int cb = (i >> 8) & 255, cs = i & 255;
+                        const int da = mixed ? mixedAlphas[i % std::size(mixedAlphas)] : 255;
+                        src[i] = Pack(cs, 255 - cs, cb, sourceAlphas[(i / 8) % std::size(sourceAlphas)]);
+                        dst[i] = Pack(cb, cs, 255 - cb, da);
+                    }
+                    std::vector<uint32_t> expect = dst, got = dst;
+                    ScalarSpanBlendTable[pfRGBA][pfRGBA][m](src.data(), expect.data(), kCount, o);
+                    SpanBlendTable[pfRGBA][pfRGBA][m](src.data(), got.data(), kCount, o);
+                    const long at = FirstDifference(got, expect);
+                    ASSERT_EQ(at, -1) << "mode " << m << " mixed " << mixed << " O " << int(o) << " source "
+                                      << std::hex << src[size_t(at)] << " dest " << dst[size_t(at)];
                 }
-                std::vector<uint32_t> expect = dst, got = dst;
-                ScalarSpanBlendTable[pfRGBA][pfRGBA][m](src.data(), expect.data(), 65536, o);
-                SpanBlendTable[pfRGBA][pfRGBA][m](src.data(), got.data(), 65536, o);
-                ASSERT_EQ(FirstDifference(got, expect), -1) << "mode " << m << " da " << da << " O " << int(o);
-            }
+    }
+    hwy::SetSupportedTargetsForTest(0);
+    InitCompositeTables();
 }
 
 TEST(FGECompositeSpans, HSLModesMatchScalarOnManyColours)
