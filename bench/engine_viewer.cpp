@@ -1,9 +1,11 @@
 // Rendering a 1920 x 1080 view of a 5-layer 8000 x 6000 document at several
 // zooms, with the display pyramid cold (made anew) or warm (tiles cached),
-// and turned by 30 degrees; and a cold view of a dense 4-layer 4096 x 4096
-// document on one thread and on all processors.
+// and turned by 30 degrees; and a cold and a warm view of a dense 4-layer
+// 4096 x 4096 document on one thread and on all processors, in the image
+// memory the program runs with.
 
 #include "bench/BenchApplication.h"
+#include "bench/BenchMemory.h"
 #include "bench/SparseDocument.h"
 #include "engine/FGE_BitmapLayer.h"
 #include "engine/FGE_Document.h"
@@ -29,6 +31,7 @@ TFGEDocument& Document()
 TFGEDocument& DenseDocument()
 {
     static std::unique_ptr<TFGEDocument> doc = [] {
+        EnsureMemory();
         auto d = std::make_unique<TFGEDocument>(4096, 4096, 300);
         std::vector<uint32_t> row(4096);
         for (int i = 0; i < 4; ++i) {
@@ -38,7 +41,7 @@ TFGEDocument& DenseDocument()
             for (int y = 0; y < 4096; ++y) {
                 for (int x = 0; x < 4096; ++x)
                     row[size_t(x)] = (uint32_t(96 + (x + y + 40 * i) % 160) << 24) |
-                                     (uint32_t(x * (i + 1)) & 0xFF) << 16 | (uint32_t(y) & 0xFF) << 8 | uint32_t(x ^ y) & 0xFF;
+                                     ((uint32_t(x * (i + 1)) & 0xFF) << 16) | (uint32_t(y) & 0xFF) << 8 | uint32_t(x ^ y) & 0xFF;
                 TileManagerWriteRect(layer->Bitmap()->TileManager(), 0, y, 4095, y, row.data(), 4096 * 4);
             }
         }
@@ -79,9 +82,11 @@ void Render(benchmark::State& state, bool cold, int rotation)
     state.counters["scale"] = scale;
 }
 
-// A cold view of the dense document on one thread (threads 1) and on all
-// processors (threads 0): the ratio is what the tile workers give.
-void BM_ViewColdDense(benchmark::State& state)
+// A view of the dense document on one thread (threads 1) and on all
+// processors (threads 0), cold (a new, empty projection each time) or warm
+// (the display tiles are made; drawing them is left): the ratio is what the
+// tile workers give.
+void ViewDense(benchmark::State& state, bool cold)
 {
     const float scale = float(state.range(0)) / 10000.0f;
     const int32_t saved = TileWorkerCount();
@@ -94,18 +99,25 @@ void BM_ViewColdDense(benchmark::State& state)
     viewer.SetDocument(&DenseDocument());
     viewer.SetScale(scale);
     ViewerCenterImage(&viewer);
+    viewer.Repaint();
     for (auto _ : state) {
-        state.PauseTiming();
-        viewer.SetDocument(&DenseDocument());  // a new, empty projection
-        state.ResumeTiming();
+        if (cold) {
+            state.PauseTiming();
+            viewer.SetDocument(&DenseDocument());
+            state.ResumeTiming();
+        }
         viewer.Repaint();
         benchmark::DoNotOptimize(viewer.BackBuffer()->Pixels()[0]);
     }
     SetTileWorkerCount(saved);
     state.counters["scale"] = scale;
 }
-BENCHMARK(BM_ViewColdDense)->ArgNames({"scale", "threads"})->ArgsProduct({{625, 10000}, {1, 0}})
-    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+void BM_ViewColdDense(benchmark::State& state) { ViewDense(state, true); }
+void BM_ViewWarmDense(benchmark::State& state) { ViewDense(state, false); }
+BENCHMARK(BM_ViewColdDense)->ArgNames({"scale", "threads"})->ArgsProduct({{625, 2500, 10000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_ViewWarmDense)->ArgNames({"scale", "threads"})->ArgsProduct({{625, 2500, 10000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 
 void BM_ViewWarm(benchmark::State& state) { Render(state, false, 0); }
 void BM_ViewCold(benchmark::State& state) { Render(state, true, 0); }
