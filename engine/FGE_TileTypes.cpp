@@ -251,15 +251,17 @@ pTile CloneIntoSlot(TTileManager* manager, int32_t index, pTile source)
         TileUnlock(source, false);
         throw;
     }
-    EngineMove(source->Data, clone->Data, clone->Size);
+    // The records change before the pixels are copied: the copy pushes them
+    // out of the nearest cache. The source stays locked (and alive) until
+    // the copy is done.
     TileAddOwner(clone, manager, index);
     // Nobody else knows the clone yet: it enters the slot already locked.
     clone->LockCount.store(1, std::memory_order_relaxed);
     TileLockCount.Add(1);
     SlotRef(manager, index).store(clone, std::memory_order_release);
     TileRemoveOwner(source, manager, index);
-    if (source)
-        TileUnlock(source, false);
+    EngineMove(source->Data, clone->Data, clone->Size);
+    TileUnlock(source, false);
     return clone;
 }
 
