@@ -545,9 +545,24 @@ void TileUnlock(pTile& tile, bool wrote)
 
 bool TileHoldsData(const TTile* tile)
 {
-    // An eviction moves the pixels to the swap file under the paging lock.
-    std::lock_guard guard(PagingLock());
-    return tile->Data != nullptr || tile->SwapOffset >= 0;
+    // A locked tile is resident. Otherwise the tile is held for the look, so
+    // that an eviction (which holds it while it moves the pixels to the swap
+    // file) has either finished or not begun.
+    auto* t = const_cast<TTile*>(tile);
+    int32_t held = t->LockCount.load();
+    for (;;) {
+        if (held > 0)
+            return true;
+        if (held == 0) {
+            if (!t->LockCount.compare_exchange_weak(held, kTileHeld))
+                continue;
+            const bool holds = t->Data != nullptr || t->SwapOffset >= 0;
+            t->LockCount.store(0, std::memory_order_release);
+            return holds;
+        }
+        WaitWhileHeld(t);
+        held = t->LockCount.load();
+    }
 }
 
 void TileDisposeIfUnused(pTile& tile)
