@@ -776,11 +776,23 @@ void TileManagerInvalidateTile(TTileManager* manager, int32_t index)
         TileRemoveOwner(tile, manager, index);
         tile = fresh;
     }
-    PagingUntrackTile(tile);
+    // Held, the tile is out of the paging's reach but for its list, which
+    // is left under the paging lock only when the tile is on one. (A tile
+    // nobody may invalidate, being locked, is dropped as before.)
+    int32_t unlocked = 0;
+    while (!tile->LockCount.compare_exchange_strong(unlocked, kTileHeld) && unlocked < 0) {
+        WaitWhileHeld(tile);
+        unlocked = 0;
+    }
+    const bool held = unlocked == 0;
+    if (!held || tile->PagingList)
+        PagingUntrackTile(tile);
     TileFreeData(tile);
     TileFreeSwapSlot(tile);
     tile->Valid = false;
     tile->Dirty = false;
+    if (held)
+        tile->LockCount.store(0, std::memory_order_release);
 }
 
 void TileManagerInvalidateTileAtPixel(TTileManager* manager, int32_t x, int32_t y)
