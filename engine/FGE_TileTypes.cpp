@@ -454,14 +454,15 @@ void GiveFreshMemory(pTile tile)
 }
 
 // Waits while another thread holds the tile. The paging holds tiles only
-// under its lock (while it writes or moves them), the lock-free paths for a
-// moment: wait for the lock, then give way.
+// under its lock (while it writes or moves them): waiting for the lock once
+// sees those holds end. The others (a first lock making the data resident
+// and filling it, a look) end without it: give way until they have.
 void WaitWhileHeld(const TTile* tile)
 {
     {
         std::lock_guard guard(PagingLock());
     }
-    if (tile->LockCount.load() < 0)
+    while (tile->LockCount.load() < 0)
         std::this_thread::yield();
 }
 
