@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -99,7 +100,9 @@ void BM_Assign8192(benchmark::State& state)
 BENCHMARK(BM_Assign8192)->Unit(benchmark::kMicrosecond);
 
 // One pixel written into each of n shared tiles: every write clones its tile.
-// 16 tiles stay in the caches, 1024 tiles (16 MiB) do not.
+// 16 tiles stay in the caches, 1024 tiles (16 MiB) do not. Only the writes
+// are timed, by a clock read around them: stopping the benchmark's timer
+// around a body of a few microseconds would cost more than the body.
 void BM_FirstWriteAfterShare(benchmark::State& state)
 {
     Memory();
@@ -108,21 +111,18 @@ void BM_FirstWriteAfterShare(benchmark::State& state)
     source->FillRGBA(0xFF336699);
     const uint32_t pixel = 0xFFFFFFFF;
     for (auto _ : state) {
-        state.PauseTiming();
         auto copy = MakeBitmap(64, 64);
         copy->Assign(source.get());
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < tiles; ++i) {
             const int x = (i % 16) * 64 + 5, y = (i / 16) * 64 + 5;
             TileManagerWriteRect(copy->TileManager(), x, y, x, y, &pixel, 4);
         }
-        state.PauseTiming();
-        copy.reset();
-        state.ResumeTiming();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * tiles);
 }
-BENCHMARK(BM_FirstWriteAfterShare)->Arg(16)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstWriteAfterShare)->Arg(16)->Arg(1024)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Aligned 16 KiB copies over the same working sets: n distinct blocks.
 void BM_AlignedTileCopy(benchmark::State& state)

@@ -1,10 +1,12 @@
 // Rendering a 1920 x 1080 view of a 5-layer 8000 x 6000 document at several
 // zooms, with the display pyramid cold (made anew) or warm (tiles cached),
-// and turned by 30 degrees; a cold view of a dense 4-layer 4096 x 4096
-// document on one thread and on all processors, and warm views of it at
-// scales that draw the display tiles scaled and unscaled.
+// and turned by 30 degrees; a cold and a warm view of a dense 4-layer
+// 4096 x 4096 document on one thread and on all processors, in the image
+// memory the program runs with, and warm views of it at scales that draw the
+// display tiles scaled and unscaled.
 
 #include "bench/BenchApplication.h"
+#include "bench/BenchMemory.h"
 #include "bench/DenseDocument.h"
 #include "bench/SparseDocument.h"
 #include "engine/FGE_BitmapLayer.h"
@@ -27,7 +29,10 @@ TFGEDocument& Document()
 
 TFGEDocument& DenseDocument()
 {
-    static std::unique_ptr<TFGEDocument> doc = MakeDenseDocument();
+    static std::unique_ptr<TFGEDocument> doc = [] {
+        EnsureMemory();
+        return MakeDenseDocument();
+    }();
     return *doc;
 }
 
@@ -63,9 +68,11 @@ void Render(benchmark::State& state, bool cold, int rotation)
     state.counters["scale"] = scale;
 }
 
-// A cold view of the dense document on one thread (threads 1) and on all
-// processors (threads 0): the ratio is what the tile workers give.
-void BM_ViewColdDense(benchmark::State& state)
+// A view of the dense document on one thread (threads 1) and on all
+// processors (threads 0), cold (a new, empty projection each time) or warm
+// (the display tiles are made; drawing them is left): the ratio is what the
+// tile workers give.
+void ViewDense(benchmark::State& state, bool cold)
 {
     const float scale = float(state.range(0)) / 10000.0f;
     const int32_t saved = TileWorkerCount();
@@ -78,23 +85,30 @@ void BM_ViewColdDense(benchmark::State& state)
     viewer.SetDocument(&DenseDocument());
     viewer.SetScale(scale);
     ViewerCenterImage(&viewer);
+    viewer.Repaint();
     for (auto _ : state) {
-        state.PauseTiming();
-        viewer.SetDocument(&DenseDocument());  // a new, empty projection
-        state.ResumeTiming();
+        if (cold) {
+            state.PauseTiming();
+            viewer.SetDocument(&DenseDocument());
+            state.ResumeTiming();
+        }
         viewer.Repaint();
         benchmark::DoNotOptimize(viewer.BackBuffer()->Pixels()[0]);
     }
     SetTileWorkerCount(saved);
     state.counters["scale"] = scale;
 }
-BENCHMARK(BM_ViewColdDense)->ArgNames({"scale", "threads"})->ArgsProduct({{625, 10000}, {1, 0}})
-    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+void BM_ViewColdDense(benchmark::State& state) { ViewDense(state, true); }
+void BM_ViewWarmDense(benchmark::State& state) { ViewDense(state, false); }
+BENCHMARK(BM_ViewColdDense)->ArgNames({"scale", "threads"})->ArgsProduct({{625, 2500, 10000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_ViewWarmDense)->ArgNames({"scale", "threads"})->ArgsProduct({{625, 2500, 10000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 
 // A warm view of the dense document: the display tiles are made once, then
 // every repaint draws them into the back buffer, scaled (reduced from the
 // level above 0.35 and 0.7, magnified from level 0 at 4) or not (1).
-void BM_ViewWarmDense(benchmark::State& state)
+void BM_ViewWarmDenseScaled(benchmark::State& state)
 {
     const float scale = float(state.range(0)) / 10000.0f;
     View v(scale, 0, DenseDocument());
@@ -107,7 +121,7 @@ void BM_ViewWarmDense(benchmark::State& state)
     state.counters["Mpx/s"] =
         benchmark::Counter(double(state.iterations()) * 1920 * 1080 / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ViewWarmDense)->ArgName("scale")->Arg(3500)->Arg(7000)->Arg(10000)->Arg(40000)
+BENCHMARK(BM_ViewWarmDenseScaled)->ArgName("scale")->Arg(3500)->Arg(7000)->Arg(10000)->Arg(40000)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ViewWarm(benchmark::State& state) { Render(state, false, 0); }

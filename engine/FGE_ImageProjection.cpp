@@ -128,32 +128,38 @@ bool EmptyAndNeedsNoFill(TTileManager* m, int32_t column, int32_t row)
     return true;
 }
 
-// Fills the tiles of the lower levels under a tile of a reduced level that
-// are not filled yet, on the tile workers, level by level from level 0 up:
-// each tile is filled on the thread that locks it (level 0 composited from
-// the layers, the others reduced from the level below, which is then ready),
-// and the down-sampling of the tile itself finds its sources ready. The tile
-// is at cell (c, r) of `level`. While level 0 is not kept it is left out:
-// each tile of level 1 composites its four level-0 tiles on its own thread
-// and drops them, so that they are never all there at once.
-void PrepareTilesUnder(TFGEPyramid* pyramid, int32_t level, int32_t c, int32_t r)
+struct TCell {
+    int32_t Column, Row;
+};
+
+// Fills the tiles of the lower levels under the given cells of `level` that
+// are not filled yet, on the tile workers, level by level from level 0 up,
+// one run a level: each tile is filled on the thread that locks it (level 0
+// composited from the layers, the others reduced from the level below, which
+// is then ready), and the down-sampling of the cells themselves finds its
+// sources ready. While level 0 is not kept it is left out: each tile of
+// level 1 composites its four level-0 tiles on its own thread and drops
+// them, so that they are never all there at once.
+void PrepareTilesUnder(TFGEPyramid* pyramid, int32_t level, const std::vector<TCell>& cells)
 {
     std::vector<pTile> pending;
     for (int32_t k = pyramid->KeepLevel0 ? 0 : 1; k < level; ++k) {
         TTileManager* m = pyramid->Levels[k];
         const int32_t halvings = level - k;
-        const int32_t c0 = c << halvings, r0 = r << halvings;
-        const int32_t c1 = std::min(m->Columns, (c + 1) << halvings);
-        const int32_t r1 = std::min(m->Rows, (r + 1) << halvings);
         pending.clear();
-        for (int32_t row = r0; row < r1; ++row)
-            for (int32_t column = c0; column < c1; ++column) {
-                if (EmptyAndNeedsNoFill(m, column, row))
-                    continue;
-                pTile t = TileManagerGetTile(m, row * m->Columns + column, false, false);
-                if (!t->Valid)
-                    pending.push_back(t);
-            }
+        for (const TCell& cell : cells) {
+            const int32_t c0 = cell.Column << halvings, r0 = cell.Row << halvings;
+            const int32_t c1 = std::min(m->Columns, (cell.Column + 1) << halvings);
+            const int32_t r1 = std::min(m->Rows, (cell.Row + 1) << halvings);
+            for (int32_t row = r0; row < r1; ++row)
+                for (int32_t column = c0; column < c1; ++column) {
+                    if (EmptyAndNeedsNoFill(m, column, row))
+                        continue;
+                    pTile t = TileManagerGetTile(m, row * m->Columns + column, false, false);
+                    if (!t->Valid)
+                        pending.push_back(t);
+                }
+        }
         if (pending.size() < 2)
             continue;
         RunTileJobs(int32_t(pending.size()), [&pending](int32_t i) {
@@ -228,7 +234,7 @@ void DownsampleTile(TTileManager* manager, TTile* tile, TFGEPyramid* pyramid)
     TileManagerCellOfTile(manager, tile, c, r);
     // Nothing to spread out inside a job: its tiles below are ready.
     if (!InTileJob())
-        PrepareTilesUnder(pyramid, level, c, r);
+        PrepareTilesUnder(pyramid, level, {TCell{c, r}});
     std::memset(tile->Data, 0, tile->Size);
     for (int dy = 0; dy < 2; ++dy)
         for (int dx = 0; dx < 2; ++dx)
@@ -557,17 +563,27 @@ void TFGEImageProjection::PrepareTiles(TTileManager* level, const TFGERect& Pixe
     const int32_t c1 = std::min(level->Columns, ((std::min(Pixels.Right, level->Width) - 1) >> kTileShift) + 1);
     const int32_t r1 = std::min(level->Rows, ((std::min(Pixels.Bottom, level->Height) - 1) >> kTileShift) + 1);
     std::vector<pTile> pending;
+    std::vector<TCell> cells;
     for (int32_t r = r0; r < r1; ++r)
         for (int32_t c = c0; c < c1; ++c) {
             const pTile existing = TileManagerExistingTile(level, r * level->Columns + c);
             if (existing && existing->Valid.load())
                 continue;
             pending.push_back(TileManagerGetTile(level, r * level->Columns + c, false, false));
+            cells.push_back({c, r});
         }
     if (pending.size() < 2)
         return;
+    // The levels below a reduced level are made first, all cells together,
+    // one run a level: a run a tile and level would wake every worker for a
+    // handful of tiles, and one job a cell would leave most workers idle
+    // while a few reduce everything under their cells.
+    if (IsReducedLevel(level)) {
+        auto* pyramid = static_cast<TFGEPyramid*>(level->UserData);
+        PrepareTilesUnder(pyramid, LevelIndex(pyramid, level), cells);
+    }
     // Each tile is filled on the thread that locks it: level 0 composited
-    // from the layers, a reduced tile from the levels below it.
+    // from the layers, a reduced tile from the level below it.
     RunTileJobs(int32_t(pending.size()), [&pending](int32_t i) {
         pTile t = pending[size_t(i)];
         TileLock(t);

@@ -10,6 +10,8 @@ std::atomic<bool> UsePaggingThread{true};
 namespace {
 
 struct TPaging {
+    TPaging() { Dirty.HoldsDirty = true; }
+    TPaging(const TPaging&) = delete;
     std::recursive_mutex Lock;
     bool Initialised = false;
     std::atomic<uint64_t> Limit{0};
@@ -42,10 +44,9 @@ void Unlink(TPagingList& list, pTile tile)
     else
         list.Oldest = tile->Newer;
     tile->Newer = tile->Older = nullptr;
-    tile->PagingList = nullptr;
 }
 
-void PushNewest(TPagingList& list, pTile tile)
+void LinkNewest(TPagingList& list, pTile tile)
 {
     tile->Older = list.Newest;
     tile->Newer = nullptr;
@@ -54,7 +55,34 @@ void PushNewest(TPagingList& list, pTile tile)
     else
         list.Oldest = tile;
     list.Newest = tile;
+}
+
+// The tile is held (or unreachable by others) while it changes lists.
+void PushNewest(TPagingList& list, pTile tile)
+{
+    LinkNewest(list, tile);
+    ++list.Count;
     tile->PagingList = &list;
+}
+
+// Moves a listed tile to the newest end of its own list. Its lock holders
+// may be reading which list it is on: that stays as it is.
+void MoveToNewest(TPagingList& list, pTile tile)
+{
+    if (list.Newest == tile)
+        return;
+    Unlink(list, tile);
+    LinkNewest(list, tile);
+}
+
+// The counters change under the paging lock only; others read them without it.
+void Add(std::atomic<uint64_t>& counter, uint64_t bytes)
+{
+    counter.store(counter.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+}
+void Subtract(std::atomic<uint64_t>& counter, uint64_t bytes)
+{
+    counter.store(counter.load(std::memory_order_relaxed) - bytes, std::memory_order_relaxed);
 }
 
 // Takes a listed tile off its list; the counters follow.
@@ -64,11 +92,23 @@ void TakeOff(TPaging& p, pTile tile, bool countMemory)
     if (!list)
         return;
     if (list == &p.Dirty)
-        p.DirtyBytes.fetch_sub(tile->Size);
+        Subtract(p.DirtyBytes, tile->Size);
     if (countMemory)
-        p.BytesInMemory.fetch_sub(tile->Size);
+        Subtract(p.BytesInMemory, tile->Size);
     Unlink(*list, tile);
+    --list->Count;
+    tile->PagingList = nullptr;
 }
+
+// Holds an unlocked tile so that nobody locks it meanwhile; false when it is
+// locked or held elsewhere.
+bool Hold(pTile tile)
+{
+    int32_t unlocked = 0;
+    return tile->LockCount.compare_exchange_strong(unlocked, kTileHeld);
+}
+
+void Release(pTile tile) { tile->LockCount.store(0, std::memory_order_release); }
 
 void JoinRetired(TPaging& p)
 {
@@ -100,14 +140,35 @@ void PagingFinish()
     p.Initialised = false;
 }
 
+bool PagingWantsTile(const TTile* tile)
+{
+    if (!tile->Data)
+        return false;
+    const TPagingList* list = tile->PagingList;
+    if (list)
+        return !list->HoldsDirty && (tile->Dirty.load() || tile->SwapOffset < 0);
+    // Without room and without a swap file to make room in, the tile could
+    // only stay off the lists.
+    TPaging& p = Paging();
+    return p.BytesInMemory.load() + kPagingReserve <= p.Limit.load() || SwapFilePresent();
+}
+
 void PagingTouchTile(pTile tile)
 {
     TPaging& p = Paging();
     std::lock_guard guard(p.Lock);
-    // A tile locked again meanwhile (or without data) stays off the lists.
-    if (!tile->Data || tile->LockCount.load() != 0)
+    // A tile locked again meanwhile is left to its next unlock.
+    if (!Hold(tile))
         return;
-    TPagingList& target = (tile->Dirty || tile->SwapOffset < 0) ? p.Dirty : p.Clean;
+    struct Held {
+        pTile Tile;
+        ~Held() { Release(Tile); }
+    } held{tile};
+    if (!tile->Data)
+        return;
+    TPagingList& target = (tile->Dirty.load() || tile->SwapOffset < 0) ? p.Dirty : p.Clean;
+    if (tile->PagingList == &target)
+        return;  // already listed where it belongs; its locks recorded the use
     if (tile->PagingList) {
         TakeOff(p, tile, false);
     } else {
@@ -115,11 +176,12 @@ void PagingTouchTile(pTile tile)
             if (!PagingEvictOne())
                 return;  // nothing to evict: the tile stays resident and uncounted
         }
-        p.BytesInMemory.fetch_add(tile->Size);
+        Add(p.BytesInMemory, tile->Size);
+        tile->Referenced.store(false, std::memory_order_relaxed);  // the newest end is use enough
     }
     PushNewest(target, tile);
     if (&target == &p.Dirty) {
-        p.DirtyBytes.fetch_add(tile->Size);
+        Add(p.DirtyBytes, tile->Size);
         if (!p.Thread && !p.ThreadStopped && 2 * p.DirtyBytes.load() > p.Limit.load()) {
             JoinRetired(p);
             p.Thread = PagingThreadStart(kPagingThreadPeriod, PagingThreadTick);
@@ -151,16 +213,27 @@ bool PagingEvictOne()
     TFGESwapFile* file = SwapFileInstance();
     if (!file)
         return false;
-    pTile victim = p.Clean.Oldest ? p.Clean.Oldest : p.Dirty.Oldest;
-    if (!victim)
-        return false;
-    TakeOff(p, victim, true);
-    if (victim->Dirty || victim->SwapOffset < 0)
-        TileWriteToSwap(victim);
-    if (victim->Dirty || victim->SwapOffset < 0)
-        return false;  // the write failed: the data stay, off the lists until the next unlock
-    TileFreeData(victim);
-    return true;
+    // The oldest clean tile goes first, else the oldest dirty one. A tile
+    // that is locked, or was locked since it entered the list, moves to the
+    // newest end instead; every tile is looked at at most twice a call.
+    for (TPagingList* list : {&p.Clean, &p.Dirty}) {
+        for (size_t budget = 2 * list->Count; budget > 0 && list->Oldest; --budget) {
+            pTile victim = list->Oldest;
+            if (victim->Referenced.exchange(false, std::memory_order_relaxed) || !Hold(victim)) {
+                MoveToNewest(*list, victim);
+                continue;
+            }
+            TakeOff(p, victim, true);
+            if (victim->Dirty.load() || victim->SwapOffset < 0)
+                TileWriteToSwap(victim);
+            const bool written = !victim->Dirty.load() && victim->SwapOffset >= 0;
+            if (written)
+                TileFreeData(victim);  // else the data stay, off the lists until the next unlock
+            Release(victim);
+            return written;
+        }
+    }
+    return false;
 }
 
 uint64_t PagingGetLimit() { return Paging().Limit.load(); }
@@ -228,12 +301,20 @@ bool PagingThreadTick()
         p.Thread = nullptr;
         return false;
     }
-    if (pTile tile = p.Dirty.Oldest) {
+    // The oldest dirty tile nobody holds is written and becomes clean.
+    for (size_t budget = p.Dirty.Count; budget > 0 && p.Dirty.Oldest; --budget) {
+        pTile tile = p.Dirty.Oldest;
+        if (!Hold(tile)) {
+            MoveToNewest(p.Dirty, tile);
+            continue;
+        }
         TileWriteToSwap(tile);
-        if (!tile->Dirty && tile->SwapOffset >= 0) {
+        if (!tile->Dirty.load() && tile->SwapOffset >= 0) {
             TakeOff(p, tile, false);
             PushNewest(p.Clean, tile);
         }
+        Release(tile);
+        break;
     }
     return true;
 }

@@ -15,6 +15,8 @@ class TFGEPaggingThread;
 struct TPagingList {
     TTile* Oldest = nullptr;
     TTile* Newest = nullptr;
+    size_t Count = 0;
+    bool HoldsDirty = false;
 };
 
 // Room kept free below the limit when a tile enters the lists.
@@ -30,10 +32,18 @@ extern std::atomic<bool> UsePaggingThread;
 void PagingInit(uint64_t limit);
 // Clears the initialised state so that a later PagingInit sets the limit again.
 void PagingFinish();
+// Called at the last unlock of a tile that still has owners. Resident
+// tiles already on the right list are left where they are (their use is
+// recorded by the lock), so that only a tile entering the lists, or a clean
+// one that was written, takes the paging lock.
 void PagingTouchTile(pTile tile);
+// Whether PagingTouchTile has anything to do for the tile; the caller holds
+// the tile (kTileHeld).
+bool PagingWantsTile(const TTile* tile);
 void PagingUntrackTile(pTile tile);
 void PagingSetLimit(uint64_t limit);
-// The caller holds the paging lock.
+// The caller holds the paging lock. Tiles locked or used since they were
+// listed are passed over (moved to the newest end).
 bool PagingEvictOne();
 uint64_t PagingGetLimit();
 uint64_t PagingGetBytesInMemory();

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
+#include <thread>
 
 // Tile memory comes from slabs of our own except in sanitised builds.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -26,7 +27,27 @@
 #define CORVENNA_TILE_SLABS 1
 #endif
 
-std::atomic<int32_t> TileLockCount{0};
+TTileLockCounter TileLockCount;
+
+void TTileLockCounter::Add(int32_t delta)
+{
+    // Not synchronised: a thread owns its cell (past kCells threads, cells
+    // are shared and a count may get lost, which a diagnostic can bear).
+    static std::atomic<uint32_t> nextCell{0};
+    static thread_local int cell = -1;
+    if (cell < 0)
+        cell = int(nextCell.fetch_add(1, std::memory_order_relaxed) % kCells);
+    std::atomic<int32_t>& count = FCells[cell].Count;
+    count.store(count.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+
+int32_t TTileLockCounter::load(std::memory_order) const
+{
+    int32_t sum = 0;
+    for (const TCell& c : FCells)
+        sum += c.Count.load(std::memory_order_relaxed);
+    return sum;
+}
 
 namespace {
 
@@ -37,6 +58,9 @@ class TTileRecordPool {
 public:
     void* Alloc()
     {
+        TLocal& local = Local();
+        if (local.Count > 0)
+            return local.Items[--local.Count];
         std::lock_guard guard(FLock);
         if (FFree.empty()) {
             auto chunk = std::make_unique<Slot[]>(kChunk);
@@ -44,14 +68,28 @@ public:
                 FFree.push_back(&chunk[i]);
             FChunks.push_back(std::move(chunk));
         }
+        // Half a front's worth at once, so that the next records need no lock.
+        while (local.Count < local.Room / 2 - 1 && FFree.size() > 1) {
+            local.Items[local.Count++] = FFree.back();
+            FFree.pop_back();
+        }
         void* record = FFree.back();
         FFree.pop_back();
         return record;
     }
     void Free(void* record)
     {
-        std::lock_guard guard(FLock);
-        FFree.push_back(record);
+        TLocal& local = Local();
+        if (local.Count >= local.Room) {
+            std::lock_guard guard(FLock);
+            for (; local.Count > local.Room / 2; --local.Count)
+                FFree.push_back(local.Items[local.Count - 1]);
+            if (local.Room == 0) {
+                FFree.push_back(record);
+                return;
+            }
+        }
+        local.Items[local.Count++] = record;
     }
 
 private:
@@ -59,6 +97,26 @@ private:
         alignas(TTile) unsigned char bytes[sizeof(TTile)];
     };
     static constexpr size_t kChunk = 1024;
+    // A few free records per thread, taken and given without the lock; a
+    // thread that ends hands its records back.
+    static constexpr int kLocal = 32;
+    struct TLocal {
+        void* Items[kLocal];
+        int Count = 0;
+        int Room = kLocal;  // 0 once the thread's objects are being destroyed
+        ~TLocal();
+    };
+    static TLocal& Local()
+    {
+        static thread_local TLocal local;
+        return local;
+    }
+    void GiveBack(TLocal& local)
+    {
+        std::lock_guard guard(FLock);
+        for (; local.Count > 0; --local.Count)
+            FFree.push_back(local.Items[local.Count - 1]);
+    }
     std::mutex FLock;
     std::vector<void*> FFree;
     std::vector<std::unique_ptr<Slot[]>> FChunks;
@@ -68,6 +126,12 @@ TTileRecordPool& RecordPool()
 {
     static TTileRecordPool* pool = new TTileRecordPool;  // outlives every static map
     return *pool;
+}
+
+TTileRecordPool::TLocal::~TLocal()
+{
+    Room = 0;  // records freed later on this thread go straight to the shared list
+    RecordPool().GiveBack(*this);
 }
 
 void DeleteTileRecord(pTile tile)
@@ -81,15 +145,19 @@ TTileManager* NewestOwner(const TTile* tile)
     return tile->Owners ? tile->Owners->Manager : nullptr;
 }
 
+// Frees a tile that has neither owners nor locks; the caller holds it
+// (kTileHeld), so only the paging's walk over its list can still reach it.
 void FreeTileRecord(pTile& tile)
 {
-    PagingUntrackTile(tile);
+    if (tile->PagingList)
+        PagingUntrackTile(tile);
     TileFreeData(tile);
     TileFreeSwapSlot(tile);
     TTileOwner* owner = tile->Owners;
     while (owner) {
         TTileOwner* next = owner->Next;
-        delete owner;
+        if (owner != &tile->FirstOwner)
+            delete owner;
         owner = next;
     }
     DeleteTileRecord(tile);
@@ -139,8 +207,7 @@ pTile SlotTile(TTileManager* manager, int32_t index)
     pTile expected = nullptr;
     if (slot.compare_exchange_strong(expected, tile, std::memory_order_acq_rel))
         return tile;
-    delete tile->Owners;
-    DeleteTileRecord(tile);
+    DeleteTileRecord(tile);  // its one owner entry is the record's own
     return expected;
 }
 
@@ -166,7 +233,7 @@ void FillWithPixel(const TTileManager* manager, const TTile* tile, uint8_t* data
     }
 }
 
-// A private copy of a shared tile for `manager`'s slot `index`.
+// A private copy of a shared tile for `manager`'s slot `index`, locked once.
 pTile CloneIntoSlot(TTileManager* manager, int32_t index, pTile source)
 {
     // The source is locked for the copy even when resident, so that no
@@ -184,12 +251,17 @@ pTile CloneIntoSlot(TTileManager* manager, int32_t index, pTile source)
         TileUnlock(source, false);
         throw;
     }
-    EngineMove(source->Data, clone->Data, clone->Size);
+    // The records change before the pixels are copied: the copy pushes them
+    // out of the nearest cache. The source stays locked (and alive) until
+    // the copy is done.
     TileAddOwner(clone, manager, index);
-    manager->Tiles[static_cast<size_t>(index)] = clone;
+    // Nobody else knows the clone yet: it enters the slot already locked.
+    clone->LockCount.store(1, std::memory_order_relaxed);
+    TileLockCount.Add(1);
+    SlotRef(manager, index).store(clone, std::memory_order_release);
     TileRemoveOwner(source, manager, index);
-    if (source)
-        TileUnlock(source, false);
+    EngineMove(source->Data, clone->Data, clone->Size);
+    TileUnlock(source, false);
     return clone;
 }
 
@@ -223,6 +295,13 @@ public:
         const int c = ClassOf(size);
         if (c < 0)
             return static_cast<uint8_t*>(::operator new(size, std::align_val_t(kTileAlignment)));
+        TLocal& local = Local();
+        if (local.Count[c] > 0)
+            return local.Blocks[c][--local.Count[c]];
+        return TakeShared(size, c);
+    }
+    uint8_t* TakeShared(size_t size, int c)
+    {
         std::lock_guard guard(FLock);
         TSizeClass& k = FClasses[c];
         if (!k.Warm.empty()) {
@@ -248,6 +327,34 @@ public:
             ::operator delete(block, std::align_val_t(kTileAlignment));
             return;
         }
+        TLocal& local = Local();
+        if (local.Count[c] < local.Room) {
+            local.Blocks[c][local.Count[c]++] = block;
+            return;
+        }
+        GiveShared(block, size, c);
+    }
+
+private:
+    // A few warm blocks per thread and size, taken and given without the
+    // lock (a tile cloned, written and dropped again and again reuses them);
+    // a thread that ends hands them back.
+    static constexpr int kLocal = 4;
+    struct TLocal {
+        uint8_t* Blocks[3][kLocal];
+        int Count[3] = {0, 0, 0};
+        int Room = kLocal;  // 0 once the thread's objects are being destroyed
+        ~TLocal();
+    };
+    static TLocal& Local()
+    {
+        static thread_local TLocal local;
+        return local;
+    }
+    static size_t SizeOfClass(int c) { return c == 0 ? 64 * 64 * 1 : c == 1 ? 64 * 64 * 3 : 64 * 64 * 4; }
+
+    void GiveShared(uint8_t* block, size_t size, int c)
+    {
         std::lock_guard guard(FLock);
         TSizeClass& k = FClasses[c];
         if (FCachedBytes + size <= kMaxCachedBytes) {
@@ -263,7 +370,6 @@ public:
 #endif
     }
 
-private:
     struct TSizeClass {
         std::vector<uint8_t*> Warm;  // pages resident, ready at once
         std::vector<uint8_t*> Cold;  // pages given back; a first touch maps them anew
@@ -301,6 +407,14 @@ TTileMemoryCache& MemoryCache()
     return *cache;
 }
 
+TTileMemoryCache::TLocal::~TLocal()
+{
+    Room = 0;  // tiles freed later on this thread go straight to the shared lists
+    for (int c = 0; c < 3; ++c)
+        for (; Count[c] > 0; --Count[c])
+            MemoryCache().GiveShared(Blocks[c][Count[c] - 1], SizeOfClass(c), c);
+}
+
 size_t AllocationSize(const TTile* tile)
 {
     return (static_cast<size_t>(tile->Size) + kTileAlignment - 1) & ~(kTileAlignment - 1);
@@ -309,8 +423,6 @@ size_t AllocationSize(const TTile* tile)
 }  // namespace
 
 static uint8_t* TakeTileMemory(const TTile* tile) { return MemoryCache().Take(AllocationSize(tile)); }
-
-static void ReturnTileMemory(const TTile* tile, uint8_t* data) { MemoryCache().Give(data, AllocationSize(tile)); }
 
 void TileAllocData(pTile tile)
 {
@@ -326,92 +438,148 @@ void TileFreeData(pTile tile)
     }
 }
 
+namespace {
+
+// Gives a held tile that has no data and no swap slot fresh memory, with the
+// map's fill pixel when it has one and no fill routine.
+void GiveFreshMemory(pTile tile)
+{
+    const TTileManager* owner = NewestOwner(tile);
+    const bool fill = !tile->Valid && owner && owner->HasFillPixel && !owner->FillRoutine;
+    uint8_t* data = TakeTileMemory(tile);
+    if (fill)
+        FillWithPixel(owner, tile, data);
+    tile->Data = data;
+    tile->Valid = fill;
+}
+
+// Waits while another thread holds the tile. The paging holds tiles only
+// under its lock (while it writes or moves them): waiting for the lock once
+// sees those holds end. The others (a first lock making the data resident
+// and filling it, a look) end without it: give way until they have.
+void WaitWhileHeld(const TTile* tile)
+{
+    {
+        std::lock_guard guard(PagingLock());
+    }
+    while (tile->LockCount.load() < 0)
+        std::this_thread::yield();
+}
+
+}  // namespace
+
 void TileLock(pTile tile)
 {
-    // A tile another holder has locked is resident, off the paging lists and
-    // filled: one more lock changes no list and needs no paging lock.
+    // A tile with locks is resident, filled and stays on its paging list:
+    // one more lock is one more count. The first lock holds the tile while
+    // it makes the data resident (from fresh memory or the swap file) and
+    // fills content that is not valid, so that no eviction runs meanwhile
+    // and two lockers never both load or fill it; neither needs the paging
+    // lock.
     int32_t held = tile->LockCount.load();
-    bool counted = false;
-    while (held > 0 && !counted)
-        counted = tile->LockCount.compare_exchange_weak(held, held + 1);
-    if (counted) {
-        TileLockCount.fetch_add(1, std::memory_order_relaxed);
-        if (!tile->Valid)
-            TileInitContent(NewestOwner(tile), tile);
-        return;
-    }
-    // The first lock: leaving the lists happens under the paging lock, so an
-    // eviction on another thread has either finished with the tile or leaves
-    // it alone. The data become resident there too, before the count shows
-    // the tile as locked to others, so two lockers never both load it. Fresh
-    // memory (with the map's fill pixel, when it has one) is made ready
-    // outside the lock, which is then held only to hand it over.
-    struct Spare {
-        pTile Tile;
-        uint8_t* Data = nullptr;
-        bool Filled = false;
-        ~Spare()
-        {
-            if (Data)
-                ReturnTileMemory(Tile, Data);
-        }
-    } spare{tile};
     for (;;) {
-        std::unique_lock guard(PagingLock());
-        if (tile->LockCount.load() == 0) {
-            if (!tile->Data && tile->SwapOffset < 0 && !spare.Data) {
-                const TTileManager* owner = NewestOwner(tile);
-                const bool fill = !tile->Valid && owner && owner->HasFillPixel && !owner->FillRoutine;
-                guard.unlock();
-                spare.Data = TakeTileMemory(tile);
-                if (fill)
-                    FillWithPixel(owner, tile, spare.Data);
-                spare.Filled = fill;
-                continue;  // the tile may have changed meanwhile
+        if (held > 0) {
+            if (tile->LockCount.compare_exchange_weak(held, held + 1))
+                break;
+        } else if (held == 0) {
+            if (!tile->LockCount.compare_exchange_weak(held, kTileHeld))
+                continue;
+            try {
+                if (!tile->Data) {
+                    if (tile->SwapOffset < 0)
+                        GiveFreshMemory(tile);
+                    else
+                        TileLoadData(tile);  // a failed read leaves the tile unlocked
+                }
+                // Filled while held: a second locker waits for the content
+                // instead of reading it half made.
+                if (!tile->Valid)
+                    TileInitContent(NewestOwner(tile), tile);
+            } catch (...) {
+                tile->LockCount.store(0, std::memory_order_release);
+                throw;
             }
-            PagingUntrackTile(tile);
-            if (!tile->Data && tile->SwapOffset < 0) {
-                tile->Data = spare.Data;
-                spare.Data = nullptr;
-                tile->Valid = spare.Filled;
-            } else if (!tile->Data) {
-                TileLoadData(tile);  // a failed read leaves the tile unlocked
-            }
+            tile->LockCount.store(1, std::memory_order_release);
+            break;
+        } else {
+            WaitWhileHeld(tile);
+            held = tile->LockCount.load();
         }
-        tile->LockCount.fetch_add(1);
-        break;
     }
-    TileLockCount.fetch_add(1, std::memory_order_relaxed);
-    if (!tile->Valid)
-        TileInitContent(NewestOwner(tile), tile);
+    TileLockCount.Add(1);
+    // Use since the tile entered its list (which cannot change while it is locked).
+    if (tile->PagingList && !tile->Referenced.load(std::memory_order_relaxed))
+        tile->Referenced.store(true, std::memory_order_relaxed);
 }
 
 void TileUnlock(pTile& tile, bool wrote)
 {
-    TileLockCount.fetch_sub(1, std::memory_order_relaxed);
+    TileLockCount.Add(-1);
     if (wrote)
         tile->WriteCount.fetch_sub(1);
-    // Only the last unlock changes the paging lists; PagingTouchTile takes
-    // the paging lock and leaves alone a tile that was locked again meanwhile.
+    // Only a tile that enters the paging lists, or a clean one that was
+    // written, needs the paging lock. Which list the tile is on can be read
+    // while it is locked: the likely last unlock looks before it lets go.
+    const bool last = tile->LockCount.load() == 1;
+    const bool wants = last && PagingWantsTile(tile);
     if (tile->LockCount.fetch_sub(1) != 1)
         return;
-    if (tile->ShareCount.load() > 0)
-        PagingTouchTile(tile);
-    else
+    if (tile->ShareCount.load() == 0) {
         TileDisposeIfUnused(tile);
+        return;
+    }
+    if (!last) {
+        // Another holder let go in between: look while holding the tile; a
+        // tile locked again meanwhile is left to its next unlock.
+        int32_t unlocked = 0;
+        if (!tile->LockCount.compare_exchange_strong(unlocked, kTileHeld))
+            return;
+        const bool touch = PagingWantsTile(tile);
+        tile->LockCount.store(0, std::memory_order_release);
+        if (touch)
+            PagingTouchTile(tile);
+        return;
+    }
+    if (wants)
+        PagingTouchTile(tile);
 }
 
 bool TileHoldsData(const TTile* tile)
 {
-    // An eviction moves the pixels to the swap file under the paging lock.
-    std::lock_guard guard(PagingLock());
-    return tile->Data != nullptr || tile->SwapOffset >= 0;
+    // A locked tile is resident. Otherwise the tile is held for the look, so
+    // that an eviction (which holds it while it moves the pixels to the swap
+    // file) has either finished or not begun.
+    auto* t = const_cast<TTile*>(tile);
+    int32_t held = t->LockCount.load();
+    for (;;) {
+        if (held > 0)
+            return true;
+        if (held == 0) {
+            if (!t->LockCount.compare_exchange_weak(held, kTileHeld))
+                continue;
+            const bool holds = t->Data != nullptr || t->SwapOffset >= 0;
+            t->LockCount.store(0, std::memory_order_release);
+            return holds;
+        }
+        WaitWhileHeld(t);
+        held = t->LockCount.load();
+    }
 }
 
 void TileDisposeIfUnused(pTile& tile)
 {
-    if (tile && tile->LockCount.load() == 0 && tile->ShareCount.load() == 0)
-        FreeTileRecord(tile);
+    if (!tile || tile->ShareCount.load() != 0)
+        return;
+    // Held by us, the tile is out of every other thread's reach but the
+    // paging's walk over its list, which runs under the paging lock.
+    int32_t unlocked = 0;
+    while (!tile->LockCount.compare_exchange_strong(unlocked, kTileHeld)) {
+        if (unlocked > 0)
+            return;  // its last unlock frees it
+        WaitWhileHeld(tile);
+        unlocked = 0;
+    }
+    FreeTileRecord(tile);
 }
 
 void TileInitContent(TTileManager* manager, pTile tile)
@@ -435,8 +603,15 @@ void TileAddOwner(pTile tile, TTileManager* manager, int32_t index)
 {
     if (tile->ShareCount.load() > 0 && !tile->Valid)
         TileInitContent(NewestOwner(tile), tile);
-    tile->ShareCount.fetch_add(1);
-    tile->Owners = new TTileOwner{tile->Owners, index, manager};
+    // Owner lists change on one thread at a time; others only read the count.
+    tile->ShareCount.store(tile->ShareCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    TTileOwner* entry = &tile->FirstOwner;
+    if (tile->FirstOwnerUsed)
+        entry = new TTileOwner;
+    else
+        tile->FirstOwnerUsed = true;
+    *entry = TTileOwner{tile->Owners, index, manager};
+    tile->Owners = entry;
 }
 
 void TileRemoveOwner(pTile& tile, TTileManager* manager, int32_t index)
@@ -448,8 +623,11 @@ void TileRemoveOwner(pTile& tile, TTileManager* manager, int32_t index)
         return;
     TTileOwner* entry = *link;
     *link = entry->Next;
-    delete entry;
-    tile->ShareCount.fetch_sub(1);
+    if (entry == &tile->FirstOwner)
+        tile->FirstOwnerUsed = false;
+    else
+        delete entry;
+    tile->ShareCount.store(tile->ShareCount.load(std::memory_order_relaxed) - 1, std::memory_order_release);
     TileDisposeIfUnused(tile);
 }
 
@@ -535,12 +713,13 @@ pTile TileManagerGetTile(TTileManager* manager, int32_t index, bool lock, bool w
         return tile;
     if (write && tile->ShareCount.load() > 1)
         tile = CloneIntoSlot(manager, index, tile);
-    TileLock(tile);
+    else
+        TileLock(tile);
     if (write) {
-        // Only now, off the paging lists, may the tile be marked dirty: the
-        // paging thread cleans listed tiles only.
+        // Only now, locked, may the tile be marked dirty: the paging writes
+        // and cleans only tiles nobody has locked.
         tile->WriteCount.fetch_add(1);
-        tile->Dirty = true;
+        tile->Dirty.store(true, std::memory_order_relaxed);
     }
     return tile;
 }
@@ -598,11 +777,23 @@ void TileManagerInvalidateTile(TTileManager* manager, int32_t index)
         TileRemoveOwner(tile, manager, index);
         tile = fresh;
     }
-    PagingUntrackTile(tile);
+    // Held, the tile is out of the paging's reach but for its list, which
+    // is left under the paging lock only when the tile is on one. (A tile
+    // nobody may invalidate, being locked, is dropped as before.)
+    int32_t unlocked = 0;
+    while (!tile->LockCount.compare_exchange_strong(unlocked, kTileHeld) && unlocked < 0) {
+        WaitWhileHeld(tile);
+        unlocked = 0;
+    }
+    const bool held = unlocked == 0;
+    if (!held || tile->PagingList)
+        PagingUntrackTile(tile);
     TileFreeData(tile);
     TileFreeSwapSlot(tile);
     tile->Valid = false;
     tile->Dirty = false;
+    if (held)
+        tile->LockCount.store(0, std::memory_order_release);
 }
 
 void TileManagerInvalidateTileAtPixel(TTileManager* manager, int32_t x, int32_t y)

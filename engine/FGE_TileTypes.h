@@ -4,6 +4,7 @@
 // lock and handed to the paging on the last unlock.
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -24,13 +25,22 @@ struct TTileOwner {
 
 struct TPagingList;
 
+// A lock count below zero: one thread holds the tile for a moment to change
+// its memory or its place on the paging lists; lockers wait for it.
+inline constexpr int32_t kTileHeld = INT32_MIN;
+
 struct TTile {
+    // Open locks, or kTileHeld. A tile with locks is resident and filled;
+    // one more lock then needs no paging lock.
     std::atomic<int32_t> LockCount{0};
     std::atomic<int32_t> WriteCount{0};
     std::atomic<int32_t> ShareCount{0};
-    bool Dirty = false;
+    std::atomic<bool> Dirty{false};
     // The tile holds defined content, resident or in the swap file.
     std::atomic<bool> Valid{false};
+    // Locked again since it entered its paging list: the eviction passes it
+    // over once and moves it to the newest end instead.
+    std::atomic<bool> Referenced{false};
     uint8_t BytesPerPixel = 0;
     uint16_t Width = kTileSize;
     uint16_t Height = kTileSize;
@@ -38,10 +48,15 @@ struct TTile {
     uint8_t* Data = nullptr;
     int64_t SwapOffset = -1;
     TTileOwner* Owners = nullptr;  // newest owner first
-    // Paging list links (guarded by the paging lock).
+    // Paging list links (guarded by the paging lock). A tile stays on its
+    // list while it is locked; the list it is on changes only while the tile
+    // is held (kTileHeld), so a lock holder may read PagingList.
     TTile* Newer = nullptr;
     TTile* Older = nullptr;
     TPagingList* PagingList = nullptr;
+    // Most tiles have one owner: its entry lives here instead of on the heap.
+    TTileOwner FirstOwner{};
+    bool FirstOwnerUsed = false;
 };
 using pTile = TTile*;
 
@@ -69,8 +84,22 @@ struct TTileManager {
     std::atomic<bool> GridReady{false};
 };
 
-// Open tile locks in the process (diagnostic only).
-extern std::atomic<int32_t> TileLockCount;
+// Open tile locks in the process (diagnostic only). Threads count in cells
+// of their own, so that lockers on different processors do not fight over
+// one cache line; reading adds the cells up.
+class TTileLockCounter {
+public:
+    void Add(int32_t delta);
+    int32_t load(std::memory_order = std::memory_order_seq_cst) const;
+
+private:
+    static constexpr int kCells = 32;
+    struct alignas(64) TCell {
+        std::atomic<int32_t> Count{0};
+    };
+    TCell FCells[kCells];
+};
+extern TTileLockCounter TileLockCount;
 
 // --- tiles ------------------------------------------------------------------
 

@@ -20,6 +20,7 @@ namespace {
 // held for the copy only), so the file outlives every operation begun on it.
 std::mutex GSwapFileGuard;
 std::shared_ptr<TFGESwapFile> GSwapFile;
+std::atomic<bool> GSwapFilePresent{false};
 bool GSwapStarted = false;
 
 std::shared_ptr<TFGESwapFile> CurrentSwapFile()
@@ -203,6 +204,7 @@ void SwapFileOpen(const QString& folder, const QString& name, TSwapFileIORoutine
     auto file = std::make_shared<TFGESwapFile>(folder, name, io);
     std::lock_guard guard(GSwapFileGuard);
     GSwapFile.swap(file);  // a file replaced here is closed when its last user lets go
+    GSwapFilePresent.store(true);
 }
 
 void SwapFileShutdown()
@@ -223,10 +225,13 @@ void SwapFileClose()
     {
         std::lock_guard guard(GSwapFileGuard);
         file.swap(GSwapFile);
+        GSwapFilePresent.store(false);
     }
 }
 
 TFGESwapFile* SwapFileInstance() { return CurrentSwapFile().get(); }
+
+bool SwapFilePresent() { return GSwapFilePresent.load(); }
 
 void SwapFileDo(pTile tile, int operation)
 {

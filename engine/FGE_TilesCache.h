@@ -84,6 +84,8 @@ void SwapFileOpen(const QString& folder, const QString& name, TSwapFileIORoutine
 void SwapFileShutdown();
 void SwapFileClose();
 TFGESwapFile* SwapFileInstance();
+// Whether a swap file is open for business; takes no lock.
+bool SwapFilePresent();
 
 void TileLoadData(pTile tile);
 void TileWriteToSwap(pTile tile);

@@ -9,6 +9,7 @@
 #include "engine/FGE_ImageProjection.h"
 #include "engine/FGE_Impasto.h"
 #include "engine/FGE_Overlays.h"
+#include "engine/FGE_TileWorkers.h"
 
 #include <QCursor>
 #include <QMouseEvent>
@@ -546,14 +547,13 @@ void TFGECustomImage::DrawOverlaysOnBuffer(const TFGERect& Rect)
 
 void TFGECustomImage::RenderImageRect(const TFGERect& Rect)
 {
-    FillBackground(Rect);
-    DrawCheckerboard(Rect);
-    if (!FProjection)
-        return;
     bool reduced = false;
-    TTileManager* tiles = FProjection->GetTilesForScale(FScale, reduced);
-    if (!tiles)
+    TTileManager* tiles = FProjection ? FProjection->GetTilesForScale(FScale, reduced) : nullptr;
+    if (!tiles) {
+        FillBackground(Rect);
+        DrawCheckerboard(Rect);
         return;
+    }
     std::unique_ptr<TFGEBitmap> level(TFGEBitmap::CreateOnTiles(tiles));
     TFGEDrawRecord record;
     record.DestRect = FImageRectCache;
@@ -575,7 +575,31 @@ void TFGECustomImage::RenderImageRect(const TFGERect& Rect)
                     std::min<int32_t>(sourceOf(C.Right, D.Left, D.Right, w) + 2, int32_t(w)),
                     std::min<int32_t>(sourceOf(C.Bottom, D.Top, D.Bottom, h) + 2, int32_t(h))});
     }
-    DrawBitmapRect(FBackBuffer.get(), level.get(), record);
+    // Background, checkerboard and image are laid down band by band, the
+    // bands of a large rectangle on all processors (each pixel comes out as
+    // when the rectangle is drawn whole).
+    // (The control's colour is looked up here: system colours come from the
+    // application, which only the main thread may ask.)
+    const uint32_t background = ColorPixel();
+    const auto drawBand = [&](const TFGERect& band) {
+        if (!FNoBackground)
+            FBackBuffer->FillRect(band.Left, band.Top, band.Right, band.Bottom, background);
+        DrawCheckerboard(band);
+        TFGEDrawRecord part = record;
+        part.ClipRect = band;
+        DrawBitmapRect(FBackBuffer.get(), level.get(), part);
+    };
+    constexpr int32_t kBandRows = 64;
+    constexpr int64_t kSpreadPixels = 256 * 256;
+    const int32_t bands = (Rect.Bottom - Rect.Top + kBandRows - 1) / kBandRows;
+    if (bands < 2 || int64_t(Rect.Right - Rect.Left) * (Rect.Bottom - Rect.Top) < kSpreadPixels) {
+        drawBand(Rect);
+        return;
+    }
+    RunTileJobs(bands, [&](int32_t i) {
+        const int32_t top = Rect.Top + i * kBandRows;
+        drawBand({Rect.Left, top, Rect.Right, std::min(Rect.Bottom, top + kBandRows)});
+    });
 }
 
 void TFGECustomImage::PaintOutsideBuffer(QPainter&) {}

@@ -462,6 +462,42 @@ TEST(LevelPyramid, PreparedTilesAreMadeOnTheTileWorkers)
     TileManagerSetFillRoutine(level0, recorder.inner, recorder.data);
 }
 
+// Preparing a reduced level for a view makes the levels below it on the tile
+// workers, a level at a time: every level comes out as when one thread reads
+// the top level, with the same tiles made (none where no layer has colour).
+TEST(LevelPyramid, PreparingAReducedLevelMakesTheLevelsBelowOnTheWorkers)
+{
+    TFGEDocument doc(1000, 700, 72);
+    auto* spots = doc.Layers()->Add<TFGEBitmapLayer>();
+    spots->Bitmap()->SetSize(1000, 700, pfRGBA);
+    spots->SetLocation({0, 0, 1000, 700});
+    FillMapRect(spots->Bitmap(), 300, 200, 330, 260, 0x80336699u);  // level 1 column 2, rows 1..2
+    FillMapRect(spots->Bitmap(), 900, 600, 1000, 700, 0xFFCC2200u);  // level 1 column 7, rows 4..5
+    std::vector<std::vector<uint8_t>> levels[2];
+    int32_t levelOneTiles[2] = {};
+    for (int prepared = 0; prepared < 2; ++prepared) {
+        SetTileWorkerCount(prepared ? 4 : 1);
+        TFGEImageProjection projection(&doc, pfRGBA);
+        projection.SetRenderMode(1);
+        bool reduced = false;
+        TTileManager* top = projection.GetTilesForScale(0.2f, reduced);
+        ASSERT_TRUE(reduced);
+        if (prepared)
+            TFGEImageProjection::PrepareTiles(top, {0, 0, top->Width, top->Height});
+        levels[prepared].push_back(LevelPixels(top));
+        // (Counted before the levels below are read whole, which makes every tile.)
+        levelOneTiles[prepared] = TilesHoldingData(projection.Pyramid()->Levels[1]);
+        for (int32_t level = projection.Pyramid()->TopLevel - 1; level > 0; --level)
+            levels[prepared].push_back(LevelPixels(projection.Pyramid()->Levels[level]));
+    }
+    SetTileWorkerCount(0);
+    EXPECT_EQ(levelOneTiles[0], 2 + 2);
+    EXPECT_EQ(levelOneTiles[1], 2 + 2);
+    ASSERT_EQ(levels[0].size(), levels[1].size());
+    for (size_t i = 0; i < levels[0].size(); ++i)
+        EXPECT_TRUE(levels[0][i] == levels[1][i]) << "level " << levels[0].size() - i;
+}
+
 // Level 1 of a colour pyramid: every 2 x 2 block premultiplied by alpha + 1,
 // or averaged plainly (rounded) when all four pixels are opaque, over blocks
 // mixing transparent, opaque and partly covered pixels.

@@ -656,3 +656,83 @@ TEST_F(PagingFixture, WorkersCompositeWhileTilesAreEvicted)
     SetTileWorkerCount(0);
     EXPECT_GT(SwapBytesInUse.load(), 0) << "the limit never pushed tiles out";
 }
+
+// Readers hold locks on the tiles of one map while writers clone those tiles
+// into copies of their own and every unlock evicts under a tight limit: a
+// locked tile keeps its pixels until it is unlocked, every copy gets pixels
+// of its own, and the shared map stays as it was.
+TEST_F(PagingFixture, LockedTilesStayWhileOthersCloneAndEvict)
+{
+    Start(5 * kTile, true);  // three tiles fit on the lists: nearly every unlock evicts
+    constexpr int kTiles = 9, kReaders = 3, kWriters = 3, kRounds = 60;
+    MakeBitmap(kTiles);
+    for (int i = 0; i < kTiles; ++i)
+        WriteTile(i);
+    std::vector<std::unique_ptr<TFGEBitmap>> copies;
+    for (int k = 0; k < kWriters; ++k) {
+        copies.push_back(std::make_unique<TFGEBitmap>());
+        copies.back()->Assign(Bitmap.get());
+    }
+    const auto pattern = [](int i, int writer, int round) {
+        return std::vector<uint8_t>(kTile, uint8_t(17 * i + 31 * writer + round));
+    };
+    std::atomic<int> readerFaults{0}, writerFaults{0};
+    auto reader = [&](int r) {
+        TTileManager* m = Bitmap->TileManager();
+        for (int round = 0; round < kRounds; ++round)
+            for (int n = 0; n < kTiles; ++n) {
+                const int i = (n + r) % kTiles;
+                pTile t = TileManagerGetTile(m, i, true, false);
+                // The pixels stay put for as long as the lock is held.
+                for (int look = 0; look < 8; ++look) {
+                    if (t->Data == nullptr || t->Data[kTile / 2] != uint8_t(i + 1) || t->Data[i % kTile] != 0xEE ||
+                        t->Data[kTile - 1] != uint8_t(i + 1))
+                        ++readerFaults;
+                    std::this_thread::yield();
+                }
+                TileUnlock(t, false);
+            }
+    };
+    // Writer k writes only the tiles i with i % kWriters == k of its copy, so
+    // no shared tile loses two owners at once.
+    auto writer = [&](int k) {
+        TTileManager* m = copies[size_t(k)]->TileManager();
+        std::vector<uint8_t> got(kTile);
+        for (int round = 0; round < kRounds; ++round)
+            for (int i = k; i < kTiles; i += kWriters) {
+                const std::vector<uint8_t> block = pattern(i, k, round);
+                TileManagerWriteRect(m, i * 64, 0, i * 64 + 63, 63, block.data(), 256);
+                TileManagerReadRect(m, i * 64, 0, i * 64 + 63, 63, got.data(), 256);
+                if (got != block)
+                    ++writerFaults;
+            }
+    };
+    std::vector<std::thread> threads;
+    for (int r = 0; r < kReaders; ++r)
+        threads.emplace_back(reader, r);
+    for (int k = 0; k < kWriters; ++k)
+        threads.emplace_back(writer, k);
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(readerFaults.load(), 0);
+    EXPECT_EQ(writerFaults.load(), 0);
+    EXPECT_GT(SwapFileInstance()->Slots().SlotsInUse, 0) << "the limit forced tiles out";
+    for (int i = 0; i < kTiles; ++i)
+        ExpectTile(i);
+    std::vector<uint8_t> got(kTile);
+    for (int k = 0; k < kWriters; ++k)
+        for (int i = 0; i < kTiles; ++i) {
+            TileManagerReadRect(copies[size_t(k)]->TileManager(), i * 64, 0, i * 64 + 63, 63, got.data(), 256);
+            if (i % kWriters == k) {
+                EXPECT_EQ(got, pattern(i, k, kRounds - 1)) << "copy " << k << " tile " << i;
+                EXPECT_NE(TileManagerGetTile(copies[size_t(k)]->TileManager(), i, false, false), Tile(i));
+            } else {
+                EXPECT_EQ(got[kTile / 2], uint8_t(i + 1)) << "copy " << k << " tile " << i;
+                EXPECT_EQ(TileManagerGetTile(copies[size_t(k)]->TileManager(), i, false, false), Tile(i));
+            }
+        }
+    copies.clear();
+    Bitmap.reset();
+    EXPECT_EQ(PagingGetBytesInMemory(), 0u);
+    EXPECT_EQ(PagingGetDirtyBytes(), 0u);
+}

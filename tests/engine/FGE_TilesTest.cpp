@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -541,4 +544,48 @@ TEST(FGEBitmap, SnapshotOfNeverFilledTilesHoldsTheirPixels)
     uint32_t v = 0;
     TileManagerReadRect(layer.TileManager(), 3, 3, 3, 3, &v, 4);
     EXPECT_EQ(v, 0x00402010u);
+}
+
+namespace {
+
+std::atomic<int> gSlowFills{0};
+
+// A fill that takes its time and lays the content down in two passes.
+void SlowFill(TTileManager*, TTile* tile, void*)
+{
+    if (!tile->Data)
+        return;
+    ++gSlowFills;
+    std::memset(tile->Data, 0, tile->Size);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::memset(tile->Data, 0xAB, tile->Size);
+}
+
+}  // namespace
+
+// Threads that lock a tile never filled at the same time see it filled once
+// and whole: none reads it while another is still filling it.
+TEST(TileManager, ConcurrentFirstLocksSeeTheTileFilledOnce)
+{
+    for (int round = 0; round < 3; ++round) {
+        ManagerPtr m(TileManagerCreate(64, 64, 4));
+        TileManagerSetFillRoutine(m.get(), SlowFill, nullptr);
+        gSlowFills = 0;
+        std::atomic<int> incomplete{0}, ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                ++ready;
+                while (ready.load() < 4)
+                    std::this_thread::yield();
+                pTile tile = TileManagerGetTile(m.get(), 0, true, false);
+                if (tile->Data[0] != 0xAB || tile->Data[tile->Size - 1] != 0xAB)
+                    ++incomplete;
+                TileUnlock(tile, false);
+            });
+        for (auto& th : threads)
+            th.join();
+        EXPECT_EQ(incomplete.load(), 0) << round;
+        EXPECT_EQ(gSlowFills.load(), 1) << round;
+    }
 }

@@ -7,6 +7,7 @@
 #include "engine/FGE_Document.h"
 #include "engine/FGE_ImageProjection.h"
 #include "engine/FGE_Overlays.h"
+#include "engine/FGE_TileWorkers.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -445,6 +446,30 @@ TEST(ImageViewer, DocumentSetAfterTheRotationTurnsAboutItsCentre)
             FillMapRect(ref.paint->Bitmap(), 40, 30, 60, 44, 0);
             ref.view.UpdateImageRect({40, 30, 60, 44});
         }
+    }
+}
+
+// A large view draws its background, checkerboard and image in bands on the
+// tile workers: every pixel comes out as when one thread draws it whole,
+// zoomed out (reduced levels), at 1:1 and magnified, and after a change.
+TEST(ImageViewer, ViewDrawnOnTheWorkersEqualsOneThread)
+{
+    for (const float scale : {0.3f, 1.0f, 2.5f}) {
+        SCOPED_TRACE(scale);
+        TurnedView one(700, 520, scale, 0, false), all(700, 520, scale, 0, false);
+        SetTileWorkerCount(1);
+        one.view.Repaint();
+        SetTileWorkerCount(4);
+        all.view.Repaint();
+        QPoint at;
+        EXPECT_EQ(Mismatches(all.view, one.view, at), 0) << "first at " << at.x() << "," << at.y();
+        for (TurnedView* v : {&one, &all}) {
+            SetTileWorkerCount(v == &one ? 1 : 4);
+            FillMapRect(v->paint->Bitmap(), 0, 0, 600, 500, 0xC0008040u);
+            v->view.UpdateImageRect({0, 0, 600, 500});
+        }
+        EXPECT_EQ(Mismatches(all.view, one.view, at), 0) << "first at " << at.x() << "," << at.y();
+        SetTileWorkerCount(0);
     }
 }
 
