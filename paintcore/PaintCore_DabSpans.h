@@ -28,16 +28,19 @@ inline constexpr int32_t kSpanSkip = -1;
 
 // The colour (3 bytes blue, green, red) painted into each 4-byte pixel with
 // its weight (0..255, or kSpanSkip), as the engine's colour-onto-pixel
-// blend does it.
-void PaintColorSpan32(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count);
-void PaintColorSpan32Scalar(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count);
+// blend does it. keepAlpha is the transparency lock: a clear pixel stays as
+// it is and every other pixel keeps its alpha.
+void PaintColorSpan32(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count,
+                      bool keepAlpha = false);
+void PaintColorSpan32Scalar(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count,
+                            bool keepAlpha = false);
 
 // The same with the weights looked up per pixel: weightOf[coverage[i]]
 // (256 entries; an entry kSpanSkip leaves the pixel untouched).
 void PaintCoverageSpan32(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage, const int32_t* weightOf,
-                         int32_t count);
+                         int32_t count, bool keepAlpha = false);
 void PaintCoverageSpan32Scalar(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage,
-                               const int32_t* weightOf, int32_t count);
+                               const int32_t* weightOf, int32_t count, bool keepAlpha = false);
 
 // The weight of coverage c at opacity o as the multiply table holds it:
 // c o / 255 rounded (never an exact half).
@@ -46,9 +49,40 @@ inline constexpr int32_t ProductWeight(int32_t c, int32_t o) { return (c * o + 1
 // The same with the weight of each pixel ProductWeight(coverage[i], opacity),
 // a coverage of 0 leaving the pixel untouched.
 void PaintProductSpan32(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage, int32_t opacity,
-                        int32_t count);
+                        int32_t count, bool keepAlpha = false);
 void PaintProductSpan32Scalar(const uint8_t* colour, uint8_t* pixels, const uint8_t* coverage, int32_t opacity,
-                              int32_t count);
+                              int32_t count, bool keepAlpha = false);
+
+// A colour per pixel: colours[i] holds blue in the low byte, then green and
+// red (the top byte is not read). Otherwise as PaintColorSpan32.
+void PaintColorsSpan32(const uint32_t* colours, uint8_t* pixels, const int32_t* weights, int32_t count,
+                       bool keepAlpha = false);
+void PaintColorsSpan32Scalar(const uint32_t* colours, uint8_t* pixels, const int32_t* weights, int32_t count,
+                             bool keepAlpha = false);
+
+// The same into 3-byte pixels, as the engine's colour-onto-colour blend.
+void PaintColorSpan24(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count);
+void PaintColorSpan24Scalar(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count);
+void PaintColorsSpan24(const uint32_t* colours, uint8_t* pixels, const int32_t* weights, int32_t count);
+void PaintColorsSpan24Scalar(const uint32_t* colours, uint8_t* pixels, const int32_t* weights, int32_t count);
+
+// The glaze of the build-up method on 4-byte pixels: each pixel painted with
+// the paint colour multiplied into it (BuildUpChannel of its own channels
+// and alpha) at its weight.
+void BuildUpSpan32(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count,
+                   bool keepAlpha = false);
+void BuildUpSpan32Scalar(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count,
+                         bool keepAlpha = false);
+
+// The eraser on 4-byte pixels: alpha a becomes (255 - weight) a / 255; a
+// pixel whose alpha reaches 0 is cleared whole.
+void EraseAlphaSpan32(uint8_t* pixels, const int32_t* weights, int32_t count);
+void EraseAlphaSpan32Scalar(uint8_t* pixels, const int32_t* weights, int32_t count);
+
+// The weighted mix of 4-byte source pixels into the pixels, each side
+// counting with its own alpha, as MixPixel32Routine mixes one pixel.
+void MixSpan32(const uint8_t* sources, uint8_t* pixels, const int32_t* weights, int32_t count);
+void MixSpan32Scalar(const uint8_t* sources, uint8_t* pixels, const int32_t* weights, int32_t count);
 
 // Dabs at least this wide (radius 64 and more) are painted in bands of rows
 // on the engine's worker pool.

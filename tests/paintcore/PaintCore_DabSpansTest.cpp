@@ -12,6 +12,7 @@
 #include "engine/FGE_CompositeBlendHelper.h"
 #include "engine/FGE_TileWorkers.h"
 #include "paintcore/PaintCore_Airbrush.h"
+#include "paintcore/PaintCore_BuildUpMethod.h"
 #include "paintcore/PaintCore_DabSpans.h"
 #include "paintcore/PaintCore_FixedMath.h"
 #include "paintcore/PaintCore_LowLevel.h"
@@ -260,4 +261,171 @@ TEST(DabSpans, AWideMaskShiftedInBandsMatchesTheScalarRows)
         EXPECT_EQ(expected, std::vector<uint8_t>(mask.Pixels, mask.Pixels + source.size())) << workers;
     }
     SetTileWorkerCount(0);
+}
+
+namespace {
+
+// Pixels of every kind the spans branch on: opaque, clear, half transparent
+// (one in an opaque run, or anywhere), and weights that skip, are full,
+// lie between or mix the two.
+enum TAlphas { aOpaque, aClear, aMixed, aOpaqueWithOneHalf };
+enum TWeightKind { wFull, wSkip, wVaried, wFullWithSkips };
+
+struct TSpanCase {
+    std::vector<uint8_t> Pixels;  // 4 bytes a pixel
+    std::vector<int32_t> Weights;
+    std::vector<uint32_t> Colours;
+};
+
+TSpanCase MakeSpanCase(std::mt19937& random, int32_t count, int alphas, int weightKind)
+{
+    TSpanCase c;
+    c.Pixels.resize(size_t(count) * 4);
+    c.Weights.resize(size_t(count));
+    c.Colours.resize(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t* p = &c.Pixels[size_t(i) * 4];
+        for (int k = 0; k < 3; ++k)
+            p[k] = uint8_t(random());
+        const int pick = int(random() % 4);
+        p[3] = alphas == aOpaque ? 255
+             : alphas == aClear  ? 0
+             : alphas == aMixed  ? (pick == 0 ? 0 : pick == 1 ? 255 : uint8_t(random()))
+                                 : (i == count / 2 ? 128 : 255);
+        const int32_t v = int32_t(random() % 258) - 1;  // -1..256
+        c.Weights[size_t(i)] = weightKind == wFull ? 255
+                             : weightKind == wSkip ? kSpanSkip
+                             : weightKind == wVaried ? (v > 255 ? 255 : v)
+                                                     : (i % 5 == 2 ? kSpanSkip : 255);
+        // Colours at the ends of the range too; the top byte is not read.
+        const int edge = int(random() % 4);
+        c.Colours[size_t(i)] = edge == 0 ? 0xFF000000u : edge == 1 ? 0x00FFFFFFu : uint32_t(random());
+    }
+    return c;
+}
+
+// Every pair of weight 0..255 and alpha 0..255 once, colours random.
+TSpanCase MakeEveryPairCase(std::mt19937& random)
+{
+    TSpanCase c = MakeSpanCase(random, 65536, aMixed, wVaried);
+    for (int32_t i = 0; i < 65536; ++i) {
+        c.Weights[size_t(i)] = i & 255;
+        c.Pixels[size_t(i) * 4 + 3] = uint8_t(i >> 8);
+    }
+    return c;
+}
+
+std::vector<uint8_t> ThreeBytes(const std::vector<uint8_t>& pixels)
+{
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        out.insert(out.end(), pixels.begin() + std::ptrdiff_t(i), pixels.begin() + std::ptrdiff_t(i) + 3);
+    return out;
+}
+
+}  // namespace
+
+// Every span routine paints what the per-pixel routine the methods called
+// before painted (the engine's blends as the stroke selects them, with and
+// without the transparency lock), in its vector and its scalar form: widths
+// around the vector lengths and beyond a chunk of 3-byte pixels, every kind
+// of alpha and weight, and every pair of weight and alpha once.
+TEST(DabSpans, SpansPaintWhatThePerPixelRoutinesPaint)
+{
+    InitOpacityTables();
+    InitBlendRoutines();
+    const uint8_t colour[3] = {12, 200, 77};
+    std::mt19937 random(8585);
+    std::vector<std::tuple<int32_t, int, int>> cases;
+    for (int32_t count : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 100, 300})
+        for (int alphas : {aOpaque, aClear, aMixed, aOpaqueWithOneHalf})
+            for (int weightKind : {wFull, wSkip, wVaried, wFullWithSkips})
+                cases.emplace_back(count, alphas, weightKind);
+    cases.emplace_back(-1, 0, 0);  // every pair
+    for (const auto& [count, alphas, weightKind] : cases) {
+        const TSpanCase c = count < 0 ? MakeEveryPairCase(random) : MakeSpanCase(random, count, alphas, weightKind);
+        const int32_t n = int32_t(c.Weights.size());
+        const int32_t* w = c.Weights.data();
+        for (bool keep : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << n << " alphas " << alphas << " weights " << weightKind << " keep " << keep);
+            SelectBlendRoutines(keep);
+            // The routines each span stands for, pixel by pixel.
+            const auto perPixel = [&](auto paint) {
+                std::vector<uint8_t> out = c.Pixels;
+                for (int32_t i = 0; i < n; ++i)
+                    if (w[i] != kSpanSkip)
+                        paint(&out[size_t(i) * 4], i, uint8_t(w[i]));
+                return out;
+            };
+            const auto unpack = [&](int32_t i, uint8_t* rgb) {
+                for (int k = 0; k < 3; ++k)
+                    rgb[k] = uint8_t(c.Colours[size_t(i)] >> (8 * k));
+            };
+            const auto check = [&](const char* name, const std::vector<uint8_t>& expected, auto span) {
+                SCOPED_TRACE(name);
+                for (int pass = 0; pass < 2; ++pass) {
+                    std::vector<uint8_t> out = expected.size() == c.Pixels.size() ? c.Pixels : ThreeBytes(c.Pixels);
+                    span(out.data(), pass == 0);
+                    ASSERT_EQ(expected, out) << (pass == 0 ? "vector" : "scalar");
+                }
+            };
+
+            check("colour", perPixel([&](uint8_t* p, int32_t, uint8_t o) { CurPaintColor32(colour, p, o); }),
+                  [&](uint8_t* p, bool vec) {
+                      (vec ? PaintColorSpan32 : PaintColorSpan32Scalar)(colour, p, w, n, keep);
+                  });
+            check("colours", perPixel([&](uint8_t* p, int32_t i, uint8_t o) {
+                      uint8_t rgb[3];
+                      unpack(i, rgb);
+                      CurPaintColor32(rgb, p, o);
+                  }),
+                  [&](uint8_t* p, bool vec) {
+                      (vec ? PaintColorsSpan32 : PaintColorsSpan32Scalar)(c.Colours.data(), p, w, n, keep);
+                  });
+            check("build-up", perPixel([&](uint8_t* q, int32_t, uint8_t o) {
+                      const uint8_t x[3] = {BuildUpChannel(q[0], colour[0], q[3]),
+                                            BuildUpChannel(q[1], colour[1], q[3]),
+                                            BuildUpChannel(q[2], colour[2], q[3])};
+                      CurPaintColor32(x, q, o);
+                  }),
+                  [&](uint8_t* p, bool vec) { (vec ? BuildUpSpan32 : BuildUpSpan32Scalar)(colour, p, w, n, keep); });
+            // The coats of the mild cover are mixed in whatever the lock.
+            check("mix", perPixel([&](uint8_t* p, int32_t i, uint8_t o) {
+                      uint8_t s[4];
+                      std::memcpy(s, &c.Colours[size_t(i)], 4);
+                      MixPixel32(s, p, o);
+                  }),
+                  [&](uint8_t* p, bool vec) {
+                      const auto* s = reinterpret_cast<const uint8_t*>(c.Colours.data());
+                      (vec ? MixSpan32 : MixSpan32Scalar)(s, p, w, n);
+                  });
+            if (keep)
+                continue;
+            // The eraser takes alpha away whatever the lock.
+            check("erase", perPixel([&](uint8_t* p, int32_t, uint8_t o) {
+                      const uint8_t alpha = Div255Table[(255 - o) * p[3]];
+                      if (alpha == 0)
+                          std::memset(p, 0, 4);
+                      else
+                          p[3] = alpha;
+                  }),
+                  [&](uint8_t* p, bool vec) { (vec ? EraseAlphaSpan32 : EraseAlphaSpan32Scalar)(p, w, n); });
+            // 3-byte pixels.
+            std::vector<uint8_t> rgb = ThreeBytes(c.Pixels), rgbColours = rgb;
+            for (int32_t i = 0; i < n; ++i)
+                if (w[i] != kSpanSkip) {
+                    uint8_t own[3];
+                    unpack(i, own);
+                    CurPaintColor24(colour, &rgb[size_t(i) * 3], uint8_t(w[i]));
+                    CurPaintColor24(own, &rgbColours[size_t(i) * 3], uint8_t(w[i]));
+                }
+            check("colour 3 bytes", rgb, [&](uint8_t* p, bool vec) {
+                (vec ? PaintColorSpan24 : PaintColorSpan24Scalar)(colour, p, w, n);
+            });
+            check("colours 3 bytes", rgbColours, [&](uint8_t* p, bool vec) {
+                (vec ? PaintColorsSpan24 : PaintColorsSpan24Scalar)(c.Colours.data(), p, w, n);
+            });
+        }
+    }
+    InitBlendRoutines({});
 }
