@@ -94,6 +94,19 @@ void TCVPaintCoreCoverMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
     const uint8_t* opacity = area.OpacityRow;
     const uint8_t working = category.WorkingSettings->Opacity;
     const uint8_t* color = PaintColor;
+    if (area.BytesPerPixel == 4 ? SpansPaintColor32() : SpansPaintColor24()) {
+        const int32_t width = area.Right - area.Left;
+        const bool keep = SpansKeepAlpha();
+        const bool four = area.BytesPerPixel == 4;
+        CoverageRowWalk<Rule>(*this, mask, category, area, true, [&](uint8_t* pixels, int32_t* weights, int32_t) {
+            CoverageToWeights<Rule>(weights, width, opacity, working);
+            if (four)
+                PaintColorSpan32(color, pixels, weights, width, keep);
+            else
+                PaintColorSpan24(color, pixels, weights, width);
+        });
+        return;
+    }
     CoverageWalk<Rule>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t) {
         paint(color, pixel, Rule == crGrainyEdge ? working : opacity[c]);
     });

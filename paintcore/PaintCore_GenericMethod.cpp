@@ -70,7 +70,12 @@ void GetSubmethodCaptions(const TCVPaintCoreGenericMethod& method, QStringList& 
 void TCVPaintCoreGenericMethod::GenericDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory&,
                                                   TCVDabArea& area)
 {
-    if (area.Right <= area.Left || area.Bottom <= area.Top || mask.Pixels == nullptr || PaintColor == nullptr)
+    PaintColourDab(mask, area, PaintColor);
+}
+
+void TCVPaintCoreGenericMethod::PaintColourDab(const TCVTipBuffer& mask, TCVDabArea& area, const uint8_t* colour)
+{
+    if (area.Right <= area.Left || area.Bottom <= area.Top || mask.Pixels == nullptr || colour == nullptr)
         return;
     const TCVBlendPixelProc paint = area.BytesPerPixel == 4 ? CurPaintColor32 : CurPaintColor24;
     const uint8_t* opacity = area.OpacityRow;
@@ -78,12 +83,13 @@ void TCVPaintCoreGenericMethod::GenericDabRoutine(const TCVTipBuffer& mask, TCVP
     uint8_t* pixel = area.Pixels;
     const int32_t bpp = area.BytesPerPixel;
     const int32_t width = area.Right - area.Left;
-    if (bpp == 4 && paint == PixelBlendTable[pfRGB][pfRGBA][bmBlend]) {
-        // The engine's own blend into 4-byte pixels: whole rows through the
-        // span routine, the coverage turned into weights first.
-        const uint8_t* colour = PaintColor;
+    const bool spans = bpp == 4 ? SpansPaintColor32() : bpp == 3 && SpansPaintColor24();
+    if (spans) {
+        // The engine's own blend: whole rows through the span routines, the
+        // coverage turned into weights first.
+        const bool keep = bpp == 4 && SpansKeepAlpha();
         const bool selected = SelectionActive && selection != nullptr;
-        if (!selected) {
+        if (!selected && bpp == 4) {
             // Without a selection a pixel is touched when its mask value is
             // not 0: the weights come straight from the mask.
             if (!WeightsValid || std::memcmp(WeightOpacity, opacity, sizeof(WeightOpacity)) != 0) {
@@ -106,9 +112,9 @@ void TCVPaintCoreGenericMethod::GenericDabRoutine(const TCVTipBuffer& mask, TCVP
                         mask.Pixels + static_cast<std::ptrdiff_t>(area.MaskY + y) * mask.Width + area.MaskX;
                     // A row of the multiply table is computed, not looked up.
                     if (product >= 0)
-                        PaintProductSpan32(colour, row, coverage, product, width);
+                        PaintProductSpan32(colour, row, coverage, product, width, keep);
                     else
-                        PaintCoverageSpan32(colour, row, coverage, weightOf, width);
+                        PaintCoverageSpan32(colour, row, coverage, weightOf, width, keep);
                 }
             });
             EndBlend();
@@ -118,15 +124,18 @@ void TCVPaintCoreGenericMethod::GenericDabRoutine(const TCVTipBuffer& mask, TCVP
             std::vector<int32_t> weights(static_cast<size_t>(width));
             const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(first) * width;
             const uint8_t* bandSelection = selected ? selection + offset : selection;
-            uint8_t* row = pixel + offset * 4;
-            for (int32_t y = first; y < last; ++y, row += static_cast<std::ptrdiff_t>(width) * 4) {
+            uint8_t* row = pixel + offset * bpp;
+            for (int32_t y = first; y < last; ++y, row += static_cast<std::ptrdiff_t>(width) * bpp) {
                 const uint8_t* m = mask.Pixels + static_cast<std::ptrdiff_t>(area.MaskY + y) * mask.Width + area.MaskX;
                 for (int32_t i = 0; i < width; ++i) {
                     uint8_t coverage;
                     weights[static_cast<size_t>(i)] =
                         SampleMaskAdvance(bandSelection, m, coverage) ? opacity[coverage] : kSpanSkip;
                 }
-                PaintColorSpan32(colour, row, weights.data(), width);
+                if (bpp == 4)
+                    PaintColorSpan32(colour, row, weights.data(), width, keep);
+                else
+                    PaintColorSpan24(colour, row, weights.data(), width);
             }
         });
         EndBlend();
@@ -138,7 +147,7 @@ void TCVPaintCoreGenericMethod::GenericDabRoutine(const TCVTipBuffer& mask, TCVP
         for (int32_t column = area.Left; column < area.Right; ++column, pixel += bpp) {
             uint8_t coverage;
             if (SampleMaskAdvance(selection, m, coverage))
-                paint(PaintColor, pixel, opacity[coverage]);
+                paint(colour, pixel, opacity[coverage]);
         }
     }
     EndBlend();

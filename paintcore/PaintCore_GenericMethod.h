@@ -103,6 +103,8 @@ public:
     // Paints PaintColor into the area wherever the mask (and the selection)
     // covers it, through the stroke's blend routine for the layer's format.
     void GenericDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category, TCVDabArea& area);
+    // The same with another colour (blue, green, red).
+    void PaintColourDab(const TCVTipBuffer& mask, TCVDabArea& area, const uint8_t* colour);
 
     // Coverage of one pixel. With a selection the mask byte m and selection
     // byte s give m * s / 255 where both are non-zero, and the selection
