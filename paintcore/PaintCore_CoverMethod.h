@@ -109,6 +109,14 @@ void CoverageRowWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer
             if constexpr (WithGrain)
                 PaintCoreGrainRow(area.Left + category.LayerRect.Left, area.Top + y + category.LayerRect.Top, width,
                                   grain.data());
+            if (Rule == crPlain && selection == nullptr) {
+                // The mask byte is the coverage: a loop the compiler vectorises.
+                int32_t* c = coverage.data();
+                for (int32_t i = 0; i < width; ++i)
+                    c[i] = m[i] != 0 ? int32_t(m[i]) : kSpanSkip;
+                applyRow(pixels, c, y);
+                continue;
+            }
             for (int32_t i = 0; i < width; ++i) {
                 uint8_t a;
                 if (!TouchDabPixel(selection, m[i], a)) {

@@ -7,6 +7,7 @@
 
 #include "paintcore/PaintCore_DabSpans.h"
 
+#include "engine/FGE_Composite.h"
 #include "engine/FGE_CompositeBlendHelper.h"
 #include "engine/FGE_TileWorkers.h"
 #include "paintcore/PaintCore_BuildUpMethod.h"
@@ -158,6 +159,25 @@ void MixSpan32Scalar(const uint8_t* sources, uint8_t* pixels, const int32_t* wei
     for (int32_t i = 0; i < count; ++i)
         if (weights[i] != kSpanSkip)
             MixPixel32Routine(sources + 4 * i, pixels + 4 * i, static_cast<uint8_t>(weights[i]));
+}
+
+void CompositeSpan32Scalar(const uint8_t* sources, uint8_t* pixels, const int32_t* weights, int32_t count,
+                           bool keepAlpha, bool clearEmpty)
+{
+    const TFGEPixelBlendProc composite = PixelBlendTable[pfRGBA][pfRGBA][bmBlend];
+    for (int32_t i = 0; i < count; ++i) {
+        if (weights[i] == kSpanSkip)
+            continue;
+        uint8_t* pixel = pixels + 4 * i;
+        const uint8_t alpha = pixel[3];
+        if (!keepAlpha || alpha != 0) {
+            composite(sources + 4 * i, pixel, static_cast<uint8_t>(weights[i]));
+            if (keepAlpha)
+                pixel[3] = alpha;
+        }
+        if (clearEmpty && pixel[3] == 0)
+            std::memset(pixel, 0, 4);
+    }
 }
 
 #endif  // CORVENNA_DAB_SPANS_ONCE
@@ -592,6 +612,88 @@ void MixSpan32Vec(const uint8_t* sources, uint8_t* pixels, const int32_t* weight
                         weights + i, count - i);
 }
 
+template <bool KeepAlpha, bool ClearEmpty, class DI>
+HWY_INLINE int32_t CompositePixels(DI di, const uint8_t* sources, uint8_t* pixels, const int32_t* weights, int32_t i,
+                                   int32_t count)
+{
+    const hn::RebindToUnsigned<DI> du;
+    const int32_t n = static_cast<int32_t>(hn::Lanes(di));
+    const auto zero = hn::Zero(di);
+    const auto full = hn::Set(di, 255);
+    const auto whole = hn::Set(di, 256);
+    const auto byteMask = hn::Set(di, 0xFF);
+    auto lerp = [&](auto d, auto c, auto w) {
+        return hn::ShiftRight<8>(hn::Add(hn::Mul(hn::Sub(c, d), w), hn::ShiftLeft<8>(d)));
+    };
+    for (; i + n <= count; i += n) {
+        uint8_t* p = pixels + 4 * static_cast<std::ptrdiff_t>(i);
+        const auto o = hn::LoadU(di, weights + i);
+        const auto touched = hn::Gt(o, hn::Set(di, kSpanSkip));
+        if (hn::AllFalse(di, touched))
+            continue;
+        const auto px = hn::BitCast(di, hn::LoadU(du, reinterpret_cast<const uint32_t*>(p)));
+        const auto sx = hn::BitCast(
+            di, hn::LoadU(du, reinterpret_cast<const uint32_t*>(sources + 4 * static_cast<std::ptrdiff_t>(i))));
+        const auto da = hn::BitCast(di, hn::ShiftRight<24>(hn::BitCast(du, px)));
+        const auto sa = hn::BitCast(di, hn::ShiftRight<24>(hn::BitCast(du, sx)));
+        auto paint = hn::AndNot(hn::Eq(sa, zero), touched);
+        if constexpr (KeepAlpha)
+            paint = hn::AndNot(hn::Eq(da, zero), paint);
+        // The source's share: its alpha, scaled by the weight below full.
+        const auto e = hn::IfThenElse(hn::Eq(o, full), sa, hn::ShiftRight<8>(hn::Mul(sa, o)));
+        const auto clear = hn::Eq(da, zero);
+        const auto opaque = hn::Eq(da, full);
+        const auto partial = hn::AndNot(hn::Or(clear, opaque), paint);
+        // A full source at full weight is copied.
+        const auto copy = hn::And(hn::Eq(o, full), hn::Eq(sa, full));
+        auto w = hn::IfThenElse(hn::Or(clear, copy), whole, e);
+        if (!hn::AllFalse(di, partial)) {
+            // e 256 / (e + da (256 - e) / 256), which is 256 for a copy.
+            const auto share = hn::Add(hn::ShiftRight<8>(hn::Mul(hn::Sub(whole, e), da)), e);
+            const auto divisor = hn::IfThenElse(partial, share, hn::Set(di, 1));
+            w = hn::IfThenElse(partial, DivExact(di, hn::ShiftLeft<8>(e), divisor), w);
+        }
+        hn::Vec<DI> alpha;
+        if constexpr (KeepAlpha)
+            alpha = da;
+        else
+            alpha = hn::IfThenElse(clear, e, hn::Add(da, hn::ShiftRight<8>(hn::Mul(hn::Sub(whole, da), e))));
+        const auto db = hn::And(px, byteMask), sb = hn::And(sx, byteMask);
+        const auto dg = hn::And(hn::ShiftRight<8>(px), byteMask), sg = hn::And(hn::ShiftRight<8>(sx), byteMask);
+        const auto dr = hn::And(hn::ShiftRight<16>(px), byteMask), sr = hn::And(hn::ShiftRight<16>(sx), byteMask);
+        const auto result = hn::Or(hn::Or(lerp(db, sb, w), hn::ShiftLeft<8>(lerp(dg, sg, w))),
+                                   hn::Or(hn::ShiftLeft<16>(lerp(dr, sr, w)), hn::ShiftLeft<24>(alpha)));
+        auto out = hn::IfThenElse(paint, result, px);
+        if constexpr (ClearEmpty) {
+            const auto empty = hn::And(touched, hn::Eq(hn::BitCast(di, hn::ShiftRight<24>(hn::BitCast(du, out))), zero));
+            out = hn::IfThenElse(empty, zero, out);
+        }
+        hn::StoreU(hn::BitCast(du, out), du, reinterpret_cast<uint32_t*>(p));
+    }
+    return i;
+}
+
+template <bool KeepAlpha, bool ClearEmpty>
+HWY_INLINE void CompositeSpan(const uint8_t* sources, uint8_t* pixels, const int32_t* weights, int32_t count)
+{
+    int32_t i = CompositePixels<KeepAlpha, ClearEmpty>(hn::ScalableTag<int32_t>(), sources, pixels, weights, 0, count);
+    i = CompositePixels<KeepAlpha, ClearEmpty>(hn::CappedTag<int32_t, 4>(), sources, pixels, weights, i, count);
+    if (i < count)
+        CompositeSpan32Scalar(sources + 4 * static_cast<std::ptrdiff_t>(i), pixels + 4 * static_cast<std::ptrdiff_t>(i),
+                              weights + i, count - i, KeepAlpha, ClearEmpty);
+}
+
+void CompositeSpan32Vec(const uint8_t* sources, uint8_t* pixels, const int32_t* weights, int32_t count, bool keepAlpha,
+                        bool clearEmpty)
+{
+    if (keepAlpha)
+        clearEmpty ? CompositeSpan<true, true>(sources, pixels, weights, count)
+                   : CompositeSpan<true, false>(sources, pixels, weights, count);
+    else
+        clearEmpty ? CompositeSpan<false, true>(sources, pixels, weights, count)
+                   : CompositeSpan<false, false>(sources, pixels, weights, count);
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace pc_dabspans
 HWY_AFTER_NAMESPACE();
@@ -609,6 +711,7 @@ HWY_EXPORT(PaintColorSpan24Vec);
 HWY_EXPORT(PaintColorsSpan24Vec);
 HWY_EXPORT(EraseAlphaSpan32Vec);
 HWY_EXPORT(MixSpan32Vec);
+HWY_EXPORT(CompositeSpan32Vec);
 }  // namespace pc_dabspans
 
 void ShiftMaskRow(const uint8_t* row, const uint8_t* up, uint8_t* out, int32_t width, const TCVMaskShiftWeights& w)
@@ -661,6 +764,12 @@ void EraseAlphaSpan32(uint8_t* pixels, const int32_t* weights, int32_t count)
 void MixSpan32(const uint8_t* sources, uint8_t* pixels, const int32_t* weights, int32_t count)
 {
     HWY_DYNAMIC_DISPATCH(pc_dabspans::MixSpan32Vec)(sources, pixels, weights, count);
+}
+
+void CompositeSpan32(const uint8_t* sources, uint8_t* pixels, const int32_t* weights, int32_t count, bool keepAlpha,
+                     bool clearEmpty)
+{
+    HWY_DYNAMIC_DISPATCH(pc_dabspans::CompositeSpan32Vec)(sources, pixels, weights, count, keepAlpha, clearEmpty);
 }
 
 #endif  // HWY_ONCE

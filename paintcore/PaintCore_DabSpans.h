@@ -84,6 +84,15 @@ void EraseAlphaSpan32Scalar(uint8_t* pixels, const int32_t* weights, int32_t cou
 void MixSpan32(const uint8_t* sources, uint8_t* pixels, const int32_t* weights, int32_t count);
 void MixSpan32Scalar(const uint8_t* sources, uint8_t* pixels, const int32_t* weights, int32_t count);
 
+// 4-byte source pixels composited onto the pixels at their weights, as the
+// engine's pixel-onto-pixel blend does it; keepAlpha as for the colour
+// spans. clearEmpty: a pixel left with alpha 0 is cleared whole (what the
+// smear does with each pixel it touches).
+void CompositeSpan32(const uint8_t* sources, uint8_t* pixels, const int32_t* weights, int32_t count, bool keepAlpha,
+                     bool clearEmpty = false);
+void CompositeSpan32Scalar(const uint8_t* sources, uint8_t* pixels, const int32_t* weights, int32_t count,
+                           bool keepAlpha, bool clearEmpty = false);
+
 // Dabs at least this wide (radius 64 and more) are painted in bands of rows
 // on the engine's worker pool.
 inline constexpr int32_t kDabBandWidth = 128;

@@ -113,6 +113,13 @@ bool SpansPaintColor24()
     return CurPaintColor24 == PixelBlendTable[colour][colour][bmBlend];
 }
 
+bool SpansComposite32()
+{
+    constexpr int pixel = 3;
+    return CompositePixel32 == PixelBlendTable[pixel][pixel][bmBlend] &&
+           (CurCompositePixel32 == CompositePixel32 || CurCompositePixel32 == KeepAlphaCompositePixel32);
+}
+
 bool SpansKeepAlpha() { return CurPaintColor32 == KeepAlphaPaintColor32; }
 
 bool SpansMix32() { return MixPixel32 == MixPixel32Routine; }

@@ -50,6 +50,7 @@ void SelectBlendRoutines(bool keepAlpha);
 // routine may be the alpha-keeping one, which SpansKeepAlpha tells.
 bool SpansPaintColor32();
 bool SpansPaintColor24();
+bool SpansComposite32();
 bool SpansKeepAlpha();
 bool SpansMix32();
 

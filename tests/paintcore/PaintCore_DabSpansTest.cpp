@@ -399,6 +399,18 @@ TEST(DabSpans, SpansPaintWhatThePerPixelRoutinesPaint)
                       const auto* s = reinterpret_cast<const uint8_t*>(c.Colours.data());
                       (vec ? MixSpan32 : MixSpan32Scalar)(s, p, w, n);
                   });
+            // Source pixels composited, by themselves and as the smear does it.
+            const auto* sources = reinterpret_cast<const uint8_t*>(c.Colours.data());
+            for (bool clearEmpty : {false, true}) {
+                check(clearEmpty ? "smear" : "composite", perPixel([&](uint8_t* p, int32_t i, uint8_t o) {
+                          CurCompositePixel32(sources + 4 * i, p, o);
+                          if (clearEmpty && p[3] == 0)
+                              std::memset(p, 0, 4);
+                      }),
+                      [&](uint8_t* p, bool vec) {
+                          (vec ? CompositeSpan32 : CompositeSpan32Scalar)(sources, p, w, n, keep, clearEmpty);
+                      });
+            }
             if (keep)
                 continue;
             // The eraser takes alpha away whatever the lock.

@@ -16,9 +16,13 @@
 #include "engine/FGE_Composite.h"
 #include "engine/FGE_TileWorkers.h"
 #include "paintcore/PaintCore_BuildUpMethod.h"
+#include "paintcore/PaintCore_Clone.h"
+#include "paintcore/PaintCore_CloneMethod.h"
 #include "paintcore/PaintCore_CoverMethod.h"
 #include "paintcore/PaintCore_EraserMethod.h"
 #include "paintcore/PaintCore_MildCoverMethod.h"
+#include "paintcore/PaintCore_Smear.h"
+#include "paintcore/PaintCore_SmearMethod.h"
 
 namespace {
 
@@ -56,6 +60,7 @@ struct MethodSpansTest : PaintCoreDabRig {
     {
         SetTileWorkerCount(0);
         SetPaintCoreColorSources(nullptr);
+        SetPaintCoreDocuments(nullptr);
         PaintCoreDabRig::TearDown();
     }
     // The engine's blends (the spans' road) or wrappers of them (the pixel road).
@@ -103,8 +108,23 @@ TEST_F(MethodSpansTest, EveryMethodPaintsThroughTheSpansWhatItPaintsPixelByPixel
     TCVPaintCoreMildCoverMethod mild{&core};
     TCVPaintCoreBuildUpMethod buildUp{&core};
     TCVPaintCoreEraserMethod eraser{&core};
+    TCVPaintCoreSmearMethod smearMethod{&core};
+    TCVPaintCoreCloneMethod cloneMethod{&core};
     std::vector<std::pair<const char*, TCVPaintCoreGenericMethod*>> methods = {
-        {"cover", &cover}, {"mild cover", &mild}, {"build-up", &buildUp}, {"eraser", &eraser}};
+        {"cover", &cover},        {"mild cover", &mild},  {"build-up", &buildUp},
+        {"eraser", &eraser},      {"smear", &smearMethod}, {"clone", &cloneMethod}};
+    // The smear picks up around the dab with a margin (jitter), so some of
+    // the dab's columns have nothing picked up; the clone's source is
+    // narrower and lower than the dab, so some pixels have no source.
+    core.Base.JitterRate = 1;
+    core.Working.ImpastoDrawTo = 0;
+    TFGELayerCollection sourceLayers;
+    TCVLayer* source = sourceLayers.Add<TCVLayer>();
+    FakeDocuments documents;
+    documents.Layers[4] = source;
+    SetPaintCoreDocuments(&documents);
+    TCVPaintCoreClone clone{&core};
+    core.Clone = &clone;
     for (auto& [name, m] : methods)
         m->Register();
     eraser.PaperColor[0] = 240, eraser.PaperColor[1] = 7, eraser.PaperColor[2] = 99;
@@ -115,6 +135,19 @@ TEST_F(MethodSpansTest, EveryMethodPaintsThroughTheSpansWhatItPaintsPixelByPixel
         std::vector<uint8_t> mask(size_t(w) * h);
         for (size_t i = 0; i < mask.size(); ++i)
             mask[i] = i % 11 < 4 ? 255 : i % 11 == 4 ? 0 : uint8_t(random());
+        core.Tip.Width = w;
+        core.Tip.Height = h;
+        core.Tip.BytesPerPixel = 1;
+        core.Tip.Pixels.assign(mask.size(), 255);
+        PlaceDab(w / 2 + 0.5, h / 2 + 0.5);
+        std::vector<uint8_t> sourcePixels(size_t(w - 5) * (h - 2) * 4);
+        for (size_t i = 0; i < sourcePixels.size(); ++i)
+            sourcePixels[i] = i % 4 == 3 && random() % 3 == 0 ? uint8_t(random() % 2 ? 0 : random()) : uint8_t(random());
+        source->Bitmap()->SetSize(w - 5, h - 2, pfRGBA);
+        TileManagerWriteRect(source->Bitmap()->TileManager(), 0, 0, w - 6, h - 3, sourcePixels.data(), (w - 5) * 4);
+        source->SetLocation({0, 0, float(w - 5), float(h - 2)});
+        clone.SetSourceId(4);
+        clone.BeginStroke(TCVPaintCorePoint{});
         std::vector<uint8_t> selection(mask.size());
         for (auto& s : selection)
             s = uint8_t(random() % 3 == 0 ? 0 : random() % 2 ? 255 : random());
@@ -140,6 +173,9 @@ TEST_F(MethodSpansTest, EveryMethodPaintsThroughTheSpansWhatItPaintsPixelByPixel
                             for (bool engine : {true, false}) {
                                 UseBlends(engine, keep);
                                 Start(w, h, format, start);
+                                // Each road starts with nothing picked up.
+                                TCVPaintCoreSmear smear{&core};
+                                core.Smear = &smear;
                                 // Two dabs: the second paints over what the first left.
                                 for (int dab = 0; dab < 2; ++dab) {
                                     if (!engine && m == &eraser && sub == 1 && bpp == 4)
@@ -150,6 +186,7 @@ TEST_F(MethodSpansTest, EveryMethodPaintsThroughTheSpansWhatItPaintsPixelByPixel
                                 pixels[engine] = Work;
                                 masks[engine] = std::vector<uint8_t>(Mask.Pixels, Mask.Pixels + mask.size());
                             }
+                            core.Smear = nullptr;
                             ASSERT_NE(start, pixels[1]);
                             ASSERT_EQ(pixels[0], pixels[1]);
                             ASSERT_EQ(masks[0], masks[1]);
