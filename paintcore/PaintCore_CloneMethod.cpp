@@ -82,7 +82,9 @@ void TCVPaintCoreCloneMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
         std::vector<uint8_t> sources(static_cast<size_t>(width) * 4, 0);
         std::vector<uint32_t> colours(bpp == 3 ? static_cast<size_t>(width) : 0);
         const bool keep = SpansKeepAlpha();
-        CoverageRowWalk<Rule>(*this, mask, category, area, false, [&](uint8_t* pixels, int32_t* weights, int32_t y) {
+        int32_t weightOf[256];
+        CoverageWeightTable<crPlain>(opacity, 0, weightOf);
+        CoverageRowWalk<Rule>(*this, mask, category, area, false, weightOf, [&](uint8_t* pixels, int32_t* weights, int32_t y) {
             for (int32_t x = 0; x < width; ++x) {
                 if (weights[x] == kSpanSkip)
                     continue;
@@ -97,7 +99,8 @@ void TCVPaintCoreCloneMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
                     colours[static_cast<size_t>(x)] =
                         source[0] | (uint32_t(source[1]) << 8) | (uint32_t(source[2]) << 16);
                 }
-                weights[x] = found ? opacity[weights[x]] : kSpanSkip;
+                if (!found)
+                    weights[x] = kSpanSkip;
             }
             if (bpp == 4)
                 CompositeSpan32(sources.data(), pixels, weights, width, keep);

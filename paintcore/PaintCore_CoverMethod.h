@@ -74,13 +74,15 @@ inline constexpr TCVCoverageSubmethod CoverageSubmethods[6] = {
 // the area and a coverage per pixel: c for a pixel to paint, a coverage of 0
 // too (painted at OpacityRow[0]), or kSpanSkip for a pixel left alone (not
 // touched, or of coverage 0 under the grainy edge and grainy hard rules).
-// The coverage row may be changed (into weights, say).
+// With weightOf (256 entries) the row holds weightOf[c] instead of c. The
+// row may be changed.
 // inBands: the rows of a plain-rule dab may go to the engine's workers in
 // bands (applyRow then runs on several threads at once, each on its own rows).
 // Layers of other than 3 or 4 bytes a pixel are left alone.
 template <TCVCoverageRule Rule, typename ApplyRow>
 void CoverageRowWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& mask,
-                     const TCVPaintCoreGenericCategory& category, TCVDabArea& area, bool inBands, ApplyRow&& applyRow)
+                     const TCVPaintCoreGenericCategory& category, TCVDabArea& area, bool inBands,
+                     const int32_t* weightOf, ApplyRow&& applyRow)
 {
     if (area.Right <= area.Left || area.Bottom <= area.Top || mask.Pixels == nullptr)
         return;
@@ -110,10 +112,14 @@ void CoverageRowWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer
                 PaintCoreGrainRow(area.Left + category.LayerRect.Left, area.Top + y + category.LayerRect.Top, width,
                                   grain.data());
             if (Rule == crPlain && selection == nullptr) {
-                // The mask byte is the coverage: a loop the compiler vectorises.
+                // The mask byte is the coverage.
                 int32_t* c = coverage.data();
-                for (int32_t i = 0; i < width; ++i)
-                    c[i] = m[i] != 0 ? int32_t(m[i]) : kSpanSkip;
+                if (weightOf != nullptr) {
+                    MaskWeightsRow(m, weightOf, c, width);
+                } else {
+                    for (int32_t i = 0; i < width; ++i)
+                        c[i] = m[i] != 0 ? int32_t(m[i]) : kSpanSkip;
+                }
                 applyRow(pixels, c, y);
                 continue;
             }
@@ -136,6 +142,8 @@ void CoverageRowWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer
                     out[i] = c;
                 coverage[static_cast<size_t>(i)] = (c != 0 || !LeavesZeroAlone) ? c : kSpanSkip;
             }
+            if (weightOf != nullptr)
+                CoverageWeightsRow(coverage.data(), weightOf, width);
             applyRow(pixels, coverage.data(), y);
         }
     };
@@ -156,7 +164,8 @@ void CoverageWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& m
 {
     const int32_t width = area.Right - area.Left;
     const int32_t bpp = area.BytesPerPixel;
-    CoverageRowWalk<Rule>(method, mask, category, area, false, [&](uint8_t* pixels, const int32_t* coverage, int32_t y) {
+    CoverageRowWalk<Rule>(method, mask, category, area, false, nullptr,
+                          [&](uint8_t* pixels, const int32_t* coverage, int32_t y) {
         size_t index = static_cast<size_t>(y) * static_cast<size_t>(width);
         for (int32_t i = 0; i < width; ++i, pixels += bpp, ++index) {
             if (coverage[i] == kSpanSkip)
@@ -170,14 +179,13 @@ void CoverageWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& m
     });
 }
 
-// A row of coverages (or kSpanSkip) turned into the weights it is painted
-// with: opacity[c], or edgeWeight for every painted pixel of the grainy edge.
+// The weight each coverage is painted with: opacity[c], or edgeWeight for
+// every coverage under the grainy edge rule.
 template <TCVCoverageRule Rule>
-inline void CoverageToWeights(int32_t* row, int32_t width, const uint8_t* opacity, uint8_t edgeWeight)
+inline void CoverageWeightTable(const uint8_t* opacity, uint8_t edgeWeight, int32_t* weightOf)
 {
-    for (int32_t i = 0; i < width; ++i)
-        if (row[i] != kSpanSkip)
-            row[i] = Rule == crGrainyEdge ? edgeWeight : opacity[row[i]];
+    for (int c = 0; c < 256; ++c)
+        weightOf[c] = Rule == crGrainyEdge ? edgeWeight : opacity[c];
 }
 
 // The cover method; the methods that share its submethod rows derive from it

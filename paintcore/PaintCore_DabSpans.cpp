@@ -180,6 +180,19 @@ void CompositeSpan32Scalar(const uint8_t* sources, uint8_t* pixels, const int32_
     }
 }
 
+void MaskWeightsRowScalar(const uint8_t* mask, const int32_t* weightOf, int32_t* weights, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        weights[i] = mask[i] != 0 ? weightOf[mask[i]] : kSpanSkip;
+}
+
+void CoverageWeightsRowScalar(int32_t* row, const int32_t* weightOf, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (row[i] != kSpanSkip)
+            row[i] = weightOf[row[i]];
+}
+
 #endif  // CORVENNA_DAB_SPANS_ONCE
 
 #undef HWY_TARGET_INCLUDE
@@ -694,6 +707,50 @@ void CompositeSpan32Vec(const uint8_t* sources, uint8_t* pixels, const int32_t* 
                    : CompositeSpan<false, false>(sources, pixels, weights, count);
 }
 
+template <class DI>
+HWY_INLINE int32_t MaskWeights(DI di, const uint8_t* mask, const int32_t* weightOf, int32_t* weights, int32_t i,
+                               int32_t count)
+{
+    const hn::Rebind<uint8_t, DI> d8;
+    const int32_t n = static_cast<int32_t>(hn::Lanes(di));
+    for (; i + n <= count; i += n) {
+        const auto m = hn::PromoteTo(di, hn::LoadU(d8, mask + i));
+        const auto w = hn::GatherIndex(di, weightOf, m);
+        hn::StoreU(hn::IfThenElse(hn::Eq(m, hn::Zero(di)), hn::Set(di, kSpanSkip), w), di, weights + i);
+    }
+    return i;
+}
+
+void MaskWeightsRowVec(const uint8_t* mask, const int32_t* weightOf, int32_t* weights, int32_t count)
+{
+    int32_t i = MaskWeights(hn::ScalableTag<int32_t>(), mask, weightOf, weights, 0, count);
+    i = MaskWeights(hn::CappedTag<int32_t, 4>(), mask, weightOf, weights, i, count);
+    if (i < count)
+        MaskWeightsRowScalar(mask + i, weightOf, weights + i, count - i);
+}
+
+template <class DI>
+HWY_INLINE int32_t CoverageWeights(DI di, int32_t* row, const int32_t* weightOf, int32_t i, int32_t count)
+{
+    const int32_t n = static_cast<int32_t>(hn::Lanes(di));
+    const auto skip = hn::Set(di, kSpanSkip);
+    for (; i + n <= count; i += n) {
+        const auto c = hn::LoadU(di, row + i);
+        const auto skipped = hn::Eq(c, skip);
+        const auto w = hn::GatherIndex(di, weightOf, hn::IfThenZeroElse(skipped, c));
+        hn::StoreU(hn::IfThenElse(skipped, skip, w), di, row + i);
+    }
+    return i;
+}
+
+void CoverageWeightsRowVec(int32_t* row, const int32_t* weightOf, int32_t count)
+{
+    int32_t i = CoverageWeights(hn::ScalableTag<int32_t>(), row, weightOf, 0, count);
+    i = CoverageWeights(hn::CappedTag<int32_t, 4>(), row, weightOf, i, count);
+    if (i < count)
+        CoverageWeightsRowScalar(row + i, weightOf, count - i);
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace pc_dabspans
 HWY_AFTER_NAMESPACE();
@@ -712,6 +769,8 @@ HWY_EXPORT(PaintColorsSpan24Vec);
 HWY_EXPORT(EraseAlphaSpan32Vec);
 HWY_EXPORT(MixSpan32Vec);
 HWY_EXPORT(CompositeSpan32Vec);
+HWY_EXPORT(MaskWeightsRowVec);
+HWY_EXPORT(CoverageWeightsRowVec);
 }  // namespace pc_dabspans
 
 void ShiftMaskRow(const uint8_t* row, const uint8_t* up, uint8_t* out, int32_t width, const TCVMaskShiftWeights& w)
@@ -770,6 +829,16 @@ void CompositeSpan32(const uint8_t* sources, uint8_t* pixels, const int32_t* wei
                      bool clearEmpty)
 {
     HWY_DYNAMIC_DISPATCH(pc_dabspans::CompositeSpan32Vec)(sources, pixels, weights, count, keepAlpha, clearEmpty);
+}
+
+void MaskWeightsRow(const uint8_t* mask, const int32_t* weightOf, int32_t* weights, int32_t count)
+{
+    HWY_DYNAMIC_DISPATCH(pc_dabspans::MaskWeightsRowVec)(mask, weightOf, weights, count);
+}
+
+void CoverageWeightsRow(int32_t* row, const int32_t* weightOf, int32_t count)
+{
+    HWY_DYNAMIC_DISPATCH(pc_dabspans::CoverageWeightsRowVec)(row, weightOf, count);
 }
 
 #endif  // HWY_ONCE

@@ -93,6 +93,16 @@ void CompositeSpan32(const uint8_t* sources, uint8_t* pixels, const int32_t* wei
 void CompositeSpan32Scalar(const uint8_t* sources, uint8_t* pixels, const int32_t* weights, int32_t count,
                            bool keepAlpha, bool clearEmpty = false);
 
+// The weights of a row of mask bytes: weightOf[mask[i]] (256 entries), a
+// mask byte of 0 giving kSpanSkip.
+void MaskWeightsRow(const uint8_t* mask, const int32_t* weightOf, int32_t* weights, int32_t count);
+void MaskWeightsRowScalar(const uint8_t* mask, const int32_t* weightOf, int32_t* weights, int32_t count);
+
+// A row of coverages (0..255, or kSpanSkip) turned into weights in place:
+// weightOf[c], kSpanSkip staying.
+void CoverageWeightsRow(int32_t* row, const int32_t* weightOf, int32_t count);
+void CoverageWeightsRowScalar(int32_t* row, const int32_t* weightOf, int32_t count);
+
 // Dabs at least this wide (radius 64 and more) are painted in bands of rows
 // on the engine's worker pool.
 inline constexpr int32_t kDabBandWidth = 128;

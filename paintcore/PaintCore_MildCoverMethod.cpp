@@ -28,7 +28,8 @@ void TCVPaintCoreMildCoverMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaint
         return;
     // The stroke-start pixels of the area (zero where the layer had no tile).
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(area.Right - area.Left) * bpp;
-    std::vector<uint8_t> start(static_cast<size_t>(stride) * (area.Bottom - area.Top), 0);
+    std::vector<uint8_t>& start = StartPixels;
+    start.assign(static_cast<size_t>(stride) * (area.Bottom - area.Top), 0);
     ReadOriginalRect(area.Left, area.Top, area.Right - 1, area.Bottom - 1, start.data(), stride);
 
     const uint8_t base = PercentToByte[category.BaseSettings->Opacity];
@@ -38,21 +39,22 @@ void TCVPaintCoreMildCoverMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaint
     const uint8_t edgeWeight = R[base];
     const auto weight = [&](uint8_t c) { return Rule == crGrainyEdge ? edgeWeight : R[c]; };
     const int32_t width = area.Right - area.Left;
+    int32_t weightOf[256];
+    CoverageWeightTable<Rule>(R, edgeWeight, weightOf);
     if (bpp == 4 && SpansPaintColor32() && SpansMix32()) {
         // Each row's coats are made in place over its stroke-start pixels.
         const std::vector<int32_t> baseWeights(static_cast<size_t>(width), base);
         const bool keep = SpansKeepAlpha();
-        CoverageRowWalk<Rule>(*this, mask, category, area, true, [&](uint8_t* pixels, int32_t* weights, int32_t y) {
+        CoverageRowWalk<Rule>(*this, mask, category, area, true, weightOf, [&](uint8_t* pixels, int32_t* weights, int32_t y) {
             uint8_t* coats = start.data() + static_cast<std::ptrdiff_t>(y) * stride;
             PaintColorSpan32(P, coats, baseWeights.data(), width, keep);
-            CoverageToWeights<Rule>(weights, width, R, edgeWeight);
             MixSpan32(coats, pixels, weights, width);
         });
         return;
     }
     if (bpp == 3 && SpansPaintColor24()) {
         std::vector<uint32_t> coats(static_cast<size_t>(width));
-        CoverageRowWalk<Rule>(*this, mask, category, area, false, [&](uint8_t* pixels, int32_t* weights, int32_t y) {
+        CoverageRowWalk<Rule>(*this, mask, category, area, false, weightOf, [&](uint8_t* pixels, int32_t* weights, int32_t y) {
             const uint8_t* s = start.data() + static_cast<std::ptrdiff_t>(y) * stride;
             for (int32_t x = 0; x < width; ++x, s += 3) {
                 uint32_t coat = 0;
@@ -60,7 +62,6 @@ void TCVPaintCoreMildCoverMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaint
                     coat |= uint32_t(Div255Table[base * P[k] + (255 - base) * s[k]]) << (8 * k);
                 coats[static_cast<size_t>(x)] = coat;
             }
-            CoverageToWeights<Rule>(weights, width, R, edgeWeight);
             PaintColorsSpan24(coats.data(), pixels, weights, width);
         });
         return;

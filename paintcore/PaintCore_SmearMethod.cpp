@@ -57,17 +57,16 @@ void TCVPaintCoreSmearMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
             // The area's columns the buffer holds, lo .. hi - 1.
             const int32_t lo = std::clamp(-smear->MarginX, 0, width);
             const int32_t hi = std::clamp(buffer.Width - smear->MarginX, 0, width);
-            uint8_t weightOf[256];
+            int32_t weightOf[256];
             for (int c = 0; c < 256; ++c)
                 weightOf[c] = bpp == 4 ? Div255Table[opacity[c] * 127] : opacity[c];
             const bool keep = SpansKeepAlpha();
             std::vector<uint32_t> mixed(bpp == 3 ? static_cast<size_t>(width) : 0);
-            CoverageRowWalk<Rule>(*this, mask, category, area, bpp == 4,
+            CoverageRowWalk<Rule>(*this, mask, category, area, bpp == 4, weightOf,
                                   [&](uint8_t* pixels, int32_t* weights, int32_t f) {
                 const uint8_t* s = lo < hi ? source(lo, f) : nullptr;
                 if (s == nullptr)
                     return;
-                CoverageToWeights<crPlain>(weights, width, weightOf, 0);
                 if (bpp == 4) {
                     CompositeSpan32(s, pixels + 4 * lo, weights + lo, hi - lo, keep, true);
                     return;

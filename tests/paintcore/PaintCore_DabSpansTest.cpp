@@ -441,3 +441,40 @@ TEST(DabSpans, SpansPaintWhatThePerPixelRoutinesPaint)
     }
     InitBlendRoutines({});
 }
+
+// Coverage rows become weight rows through a table, in vectors as one by
+// one: mask bytes (0 skipping) and coverages (kSpanSkip staying).
+TEST(DabSpans, WeightRowsMatchTheTableLookedUpPixelByPixel)
+{
+    std::mt19937 random(4242);
+    int32_t weightOf[256];
+    for (int c = 0; c < 256; ++c)
+        weightOf[c] = c % 7 == 3 ? kSpanSkip : int32_t(random() % 256);
+    for (int32_t count : {0, 1, 3, 4, 5, 7, 8, 9, 16, 17, 31, 33, 300}) {
+        SCOPED_TRACE(count);
+        std::vector<uint8_t> mask(size_t(count) + 1);
+        std::vector<int32_t> coverage(size_t(count) + 1);
+        for (int32_t i = 0; i < count; ++i) {
+            mask[size_t(i)] = i % 5 == 1 ? 0 : i % 5 == 2 ? 255 : uint8_t(random());
+            coverage[size_t(i)] = i % 4 == 1 ? kSpanSkip : int32_t(random() % 256);
+        }
+        std::vector<int32_t> expected(size_t(count) + 1, 77), actual = expected;
+        for (int32_t i = 0; i < count; ++i)
+            expected[size_t(i)] = mask[size_t(i)] == 0 ? kSpanSkip : weightOf[mask[size_t(i)]];
+        MaskWeightsRow(mask.data(), weightOf, actual.data(), count);
+        EXPECT_EQ(expected, actual);
+        actual.assign(actual.size(), 77);
+        MaskWeightsRowScalar(mask.data(), weightOf, actual.data(), count);
+        EXPECT_EQ(expected, actual);
+
+        for (int32_t i = 0; i < count; ++i)
+            expected[size_t(i)] = coverage[size_t(i)] == kSpanSkip ? kSpanSkip : weightOf[coverage[size_t(i)]];
+        expected[size_t(count)] = coverage[size_t(count)];
+        actual = coverage;
+        CoverageWeightsRow(actual.data(), weightOf, count);
+        EXPECT_EQ(expected, actual);
+        actual = coverage;
+        CoverageWeightsRowScalar(actual.data(), weightOf, count);
+        EXPECT_EQ(expected, actual);
+    }
+}
