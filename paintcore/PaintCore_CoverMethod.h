@@ -96,6 +96,11 @@ void CoverageRowWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer
     const uint8_t g = category.WorkingSettings != nullptr ? category.WorkingSettings->Grain : 0;
     const int32_t threshold = Rule == crGrainyHard ? CoverageRules::GrainyHardThreshold(g) : 0;
     const uint8_t* selected = method.SelectionActive ? area.Selection : nullptr;
+    int32_t hardTable[256];
+    if constexpr (Rule == crGrainyHard)
+        for (int v = 0; v < 256; ++v)
+            hardTable[v] = Times35Table[ContrastRamp[v]];
+    const TCVCoverageRowRule rowRule{Rule, g, threshold, Rule == crGrainyHard ? hardTable : nullptr};
     const int32_t bpp = area.BytesPerPixel;
     const auto rows = [&](int32_t first, int32_t last) {
         std::vector<int32_t> coverage(static_cast<size_t>(width));
@@ -123,25 +128,9 @@ void CoverageRowWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer
                 applyRow(pixels, c, y);
                 continue;
             }
-            for (int32_t i = 0; i < width; ++i) {
-                uint8_t a;
-                if (!TouchDabPixel(selection, m[i], a)) {
-                    coverage[static_cast<size_t>(i)] = kSpanSkip;
-                    continue;
-                }
-                uint8_t c = a;
-                if constexpr (Rule == crGrainyFlat)
-                    c = CoverageRules::GrainyFlat(g, grain[i]);
-                else if constexpr (Rule == crGrainySoft)
-                    c = CoverageRules::GrainySoft(g, grain[i], a);
-                else if constexpr (Rule == crGrainyEdge)
-                    c = CoverageRules::GrainyEdge(g, grain[i], a);
-                else if constexpr (Rule == crGrainyHard)
-                    c = CoverageRules::GrainyHard(threshold, grain[i], a);
-                if (out != nullptr)
-                    out[i] = c;
-                coverage[static_cast<size_t>(i)] = (c != 0 || !LeavesZeroAlone) ? c : kSpanSkip;
-            }
+            CoverageRow(rowRule, m, selection, grain.data(), out, coverage.data(), width);
+            if (selection != nullptr)
+                selection += width;
             if (weightOf != nullptr)
                 CoverageWeightsRow(coverage.data(), weightOf, width);
             applyRow(pixels, coverage.data(), y);

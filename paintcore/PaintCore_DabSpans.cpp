@@ -193,6 +193,36 @@ void CoverageWeightsRowScalar(int32_t* row, const int32_t* weightOf, int32_t cou
             row[i] = weightOf[row[i]];
 }
 
+void CoverageRowScalar(const TCVCoverageRowRule& rule, const uint8_t* mask, const uint8_t* selection,
+                       const uint8_t* grain, uint8_t* maskOut, int32_t* coverage, int32_t count)
+{
+    const uint8_t g = rule.Grain;
+    const bool leavesZeroAlone = rule.Rule == crGrainyEdge || rule.Rule == crGrainyHard;
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t a;
+        if (!TouchDabPixel(selection, mask[i], a)) {
+            coverage[i] = kSpanSkip;
+            continue;
+        }
+        uint8_t c = a;
+        switch (rule.Rule) {
+        case crGrainyFlat: c = CoverageRules::GrainyFlat(g, grain[i]); break;
+        case crGrainySoft: c = CoverageRules::GrainySoft(g, grain[i], a); break;
+        case crGrainyEdge: c = CoverageRules::GrainyEdge(g, grain[i], a); break;
+        case crGrainyHard: {
+            int32_t h = grain[i] - rule.Threshold;
+            h = h < 0 ? 0 : (h > 255 ? 255 : h);
+            c = static_cast<uint8_t>(rule.HardTable[Div255Table[a * h]]);
+            break;
+        }
+        default: break;
+        }
+        if (maskOut != nullptr)
+            maskOut[i] = c;
+        coverage[i] = (c != 0 || !leavesZeroAlone) ? c : kSpanSkip;
+    }
+}
+
 #endif  // CORVENNA_DAB_SPANS_ONCE
 
 #undef HWY_TARGET_INCLUDE
@@ -751,6 +781,79 @@ void CoverageWeightsRowVec(int32_t* row, const int32_t* weightOf, int32_t count)
         CoverageWeightsRowScalar(row + i, weightOf, count - i);
 }
 
+template <int Rule, class DI>
+HWY_INLINE int32_t CoveragePixels(DI di, const TCVCoverageRowRule& rule, const uint8_t* mask, const uint8_t* selection,
+                                  const uint8_t* grain, uint8_t* maskOut, int32_t* coverage, int32_t i, int32_t count)
+{
+    const hn::Rebind<uint8_t, DI> d8;
+    const int32_t n = static_cast<int32_t>(hn::Lanes(di));
+    const auto zero = hn::Zero(di);
+    const auto skip = hn::Set(di, kSpanSkip);
+    const auto full = hn::Set(di, 255);
+    const int32_t g = rule.Grain;
+    for (; i + n <= count; i += n) {
+        const auto m = hn::PromoteTo(di, hn::LoadU(d8, mask + i));
+        auto touched = hn::Not(hn::Eq(m, zero));
+        auto a = m;
+        if (selection != nullptr) {
+            const auto sv = hn::PromoteTo(di, hn::LoadU(d8, selection + i));
+            touched = hn::AndNot(hn::Eq(sv, zero), touched);
+            a = Div255(di, hn::Mul(m, sv));
+        }
+        if (hn::AllFalse(di, touched)) {
+            hn::StoreU(skip, di, coverage + i);
+            continue;
+        }
+        hn::Vec<DI> c = a;
+        if constexpr (Rule != crPlain) {
+            const auto p = hn::PromoteTo(di, hn::LoadU(d8, grain + i));
+            if constexpr (Rule == crGrainyFlat) {
+                c = Div255(di, hn::Add(hn::Mul(hn::Set(di, g), p), hn::Set(di, (255 - g) * 255)));
+            } else if constexpr (Rule == crGrainySoft) {
+                c = Div255(di, hn::Mul(Div255(di, hn::Mul(hn::Set(di, g), p)), a));
+            } else if constexpr (Rule == crGrainyEdge) {
+                const auto v = Div255(di, hn::Mul(Div255(di, hn::Mul(hn::Set(di, 255 - g), p)), a));
+                c = hn::IfThenElseZero(hn::Gt(v, hn::Set(di, 19)), full);
+            } else {
+                const auto h = hn::Min(hn::Max(hn::Sub(p, hn::Set(di, rule.Threshold)), zero), full);
+                c = hn::GatherIndex(di, rule.HardTable, Div255(di, hn::Mul(a, h)));
+            }
+        }
+        if (maskOut != nullptr)
+            hn::StoreU(hn::DemoteTo(d8, hn::IfThenElse(touched, c, m)), d8, maskOut + i);
+        auto paint = touched;
+        if constexpr (Rule == crGrainyEdge || Rule == crGrainyHard)
+            paint = hn::AndNot(hn::Eq(c, zero), paint);
+        hn::StoreU(hn::IfThenElse(paint, c, skip), di, coverage + i);
+    }
+    return i;
+}
+
+template <int Rule>
+HWY_INLINE void CoverageRowOf(const TCVCoverageRowRule& rule, const uint8_t* mask, const uint8_t* selection,
+                              const uint8_t* grain, uint8_t* maskOut, int32_t* coverage, int32_t count)
+{
+    int32_t i = CoveragePixels<Rule>(hn::ScalableTag<int32_t>(), rule, mask, selection, grain, maskOut, coverage, 0,
+                                     count);
+    i = CoveragePixels<Rule>(hn::CappedTag<int32_t, 4>(), rule, mask, selection, grain, maskOut, coverage, i, count);
+    if (i < count)
+        CoverageRowScalar(rule, mask + i, selection != nullptr ? selection + i : nullptr,
+                          grain != nullptr ? grain + i : nullptr, maskOut != nullptr ? maskOut + i : nullptr,
+                          coverage + i, count - i);
+}
+
+void CoverageRowVec(const TCVCoverageRowRule& rule, const uint8_t* mask, const uint8_t* selection, const uint8_t* grain,
+                    uint8_t* maskOut, int32_t* coverage, int32_t count)
+{
+    switch (rule.Rule) {
+    case crGrainyFlat: CoverageRowOf<crGrainyFlat>(rule, mask, selection, grain, maskOut, coverage, count); break;
+    case crGrainySoft: CoverageRowOf<crGrainySoft>(rule, mask, selection, grain, maskOut, coverage, count); break;
+    case crGrainyEdge: CoverageRowOf<crGrainyEdge>(rule, mask, selection, grain, maskOut, coverage, count); break;
+    case crGrainyHard: CoverageRowOf<crGrainyHard>(rule, mask, selection, grain, maskOut, coverage, count); break;
+    default: CoverageRowOf<crPlain>(rule, mask, selection, grain, maskOut, coverage, count); break;
+    }
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace pc_dabspans
 HWY_AFTER_NAMESPACE();
@@ -771,6 +874,7 @@ HWY_EXPORT(MixSpan32Vec);
 HWY_EXPORT(CompositeSpan32Vec);
 HWY_EXPORT(MaskWeightsRowVec);
 HWY_EXPORT(CoverageWeightsRowVec);
+HWY_EXPORT(CoverageRowVec);
 }  // namespace pc_dabspans
 
 void ShiftMaskRow(const uint8_t* row, const uint8_t* up, uint8_t* out, int32_t width, const TCVMaskShiftWeights& w)
@@ -839,6 +943,12 @@ void MaskWeightsRow(const uint8_t* mask, const int32_t* weightOf, int32_t* weigh
 void CoverageWeightsRow(int32_t* row, const int32_t* weightOf, int32_t count)
 {
     HWY_DYNAMIC_DISPATCH(pc_dabspans::CoverageWeightsRowVec)(row, weightOf, count);
+}
+
+void CoverageRow(const TCVCoverageRowRule& rule, const uint8_t* mask, const uint8_t* selection, const uint8_t* grain,
+                 uint8_t* maskOut, int32_t* coverage, int32_t count)
+{
+    HWY_DYNAMIC_DISPATCH(pc_dabspans::CoverageRowVec)(rule, mask, selection, grain, maskOut, coverage, count);
 }
 
 #endif  // HWY_ONCE

@@ -103,6 +103,27 @@ void MaskWeightsRowScalar(const uint8_t* mask, const int32_t* weightOf, int32_t*
 void CoverageWeightsRow(int32_t* row, const int32_t* weightOf, int32_t count);
 void CoverageWeightsRowScalar(int32_t* row, const int32_t* weightOf, int32_t count);
 
+// One row of a dab's coverage under a coverage rule (0 plain, 1 grainy
+// flat, 2 grainy soft, 3 grainy edge, 4 grainy hard; the paint methods'
+// TCVCoverageRule): a pixel is touched when its mask byte is not 0 (and its
+// selection byte, when selection is not null), a = m or t[m s], and its
+// coverage comes from a, the working grain g and the paper grain of the
+// pixel (hardTable[t[a h]] for the grainy hard rule, h being the paper grain
+// less threshold, clamped). coverage gets the coverage of each touched
+// pixel, kSpanSkip for the others and, under the grainy edge and grainy hard
+// rules, for a coverage of 0. maskOut (may be null) gets the coverage of each
+// touched pixel over its mask byte.
+struct TCVCoverageRowRule {
+    uint8_t Rule = 0;
+    uint8_t Grain = 0;
+    int32_t Threshold = 0;
+    const int32_t* HardTable = nullptr;  // 256 entries, for the grainy hard rule
+};
+void CoverageRow(const TCVCoverageRowRule& rule, const uint8_t* mask, const uint8_t* selection, const uint8_t* grain,
+                 uint8_t* maskOut, int32_t* coverage, int32_t count);
+void CoverageRowScalar(const TCVCoverageRowRule& rule, const uint8_t* mask, const uint8_t* selection,
+                       const uint8_t* grain, uint8_t* maskOut, int32_t* coverage, int32_t count);
+
 // Dabs at least this wide (radius 64 and more) are painted in bands of rows
 // on the engine's worker pool.
 inline constexpr int32_t kDabBandWidth = 128;

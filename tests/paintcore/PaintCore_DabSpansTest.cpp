@@ -13,6 +13,7 @@
 #include "engine/FGE_TileWorkers.h"
 #include "paintcore/PaintCore_Airbrush.h"
 #include "paintcore/PaintCore_BuildUpMethod.h"
+#include "paintcore/PaintCore_CoverMethod.h"
 #include "paintcore/PaintCore_DabSpans.h"
 #include "paintcore/PaintCore_FixedMath.h"
 #include "paintcore/PaintCore_LowLevel.h"
@@ -476,5 +477,46 @@ TEST(DabSpans, WeightRowsMatchTheTableLookedUpPixelByPixel)
         actual = coverage;
         CoverageWeightsRowScalar(actual.data(), weightOf, count);
         EXPECT_EQ(expected, actual);
+    }
+}
+
+// The coverage of a row under every rule, in vectors as one by one: every
+// working grain from none to full, with and without a selection, the mask
+// written back or not.
+TEST(DabSpans, CoverageRowsMatchTheRulesPixelByPixel)
+{
+    InitOpacityTables();
+    int32_t hardTable[256];
+    for (int v = 0; v < 256; ++v)
+        hardTable[v] = Times35Table[ContrastRamp[v]];
+    std::mt19937 random(1313);
+    for (int32_t count : {1, 3, 4, 7, 8, 9, 17, 33, 300}) {
+        std::vector<uint8_t> mask(static_cast<size_t>(count)), selection(mask.size()), grain(mask.size());
+        for (int32_t i = 0; i < count; ++i) {
+            mask[size_t(i)] = i % 6 == 1 ? 0 : i % 6 == 2 ? 255 : uint8_t(random());
+            selection[size_t(i)] = i % 5 == 3 ? 0 : uint8_t(random());
+            grain[size_t(i)] = i % 7 == 0 ? 255 : i % 7 == 1 ? 0 : uint8_t(random());
+        }
+        for (uint8_t r : {crPlain, crGrainyFlat, crGrainySoft, crGrainyEdge, crGrainyHard})
+            for (int g : {0, 1, 77, 128, 254, 255})
+                for (bool withSelection : {false, true})
+                    for (bool writeMask : {false, true}) {
+                        SCOPED_TRACE(::testing::Message() << count << " rule " << int(r) << " grain " << g << " "
+                                                          << withSelection << writeMask);
+                        const TCVCoverageRowRule rule{r, uint8_t(g), CoverageRules::GrainyHardThreshold(uint8_t(g)),
+                                                      hardTable};
+                        std::vector<int32_t> coverage[2];
+                        std::vector<uint8_t> written[2];
+                        for (int vec = 0; vec < 2; ++vec) {
+                            coverage[vec].assign(size_t(count), 99);
+                            written[vec] = mask;
+                            (vec ? CoverageRow : CoverageRowScalar)(rule, mask.data(),
+                                                                   withSelection ? selection.data() : nullptr,
+                                                                   grain.data(), writeMask ? written[vec].data() : nullptr,
+                                                                   coverage[vec].data(), count);
+                        }
+                        ASSERT_EQ(coverage[0], coverage[1]);
+                        ASSERT_EQ(written[0], written[1]);
+                    }
     }
 }
