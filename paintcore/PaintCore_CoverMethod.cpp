@@ -98,9 +98,9 @@ void TCVPaintCoreCoverMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
         const int32_t width = area.Right - area.Left;
         const bool keep = SpansKeepAlpha();
         const bool four = area.BytesPerPixel == 4;
-        int32_t weightOf[256];
+        TCVWeightTable weightOf;
         CoverageWeightTable<Rule>(opacity, working, weightOf);
-        CoverageRowWalk<Rule>(*this, mask, category, area, true, weightOf, [&](uint8_t* pixels, int32_t* weights, int32_t) {
+        CoverageRowWalk<Rule>(*this, mask, category, area, true, &weightOf, [&](uint8_t* pixels, int32_t* weights, int32_t) {
             if (four)
                 PaintColorSpan32(color, pixels, weights, width, keep);
             else

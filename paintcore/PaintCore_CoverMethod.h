@@ -74,7 +74,7 @@ inline constexpr TCVCoverageSubmethod CoverageSubmethods[6] = {
 // the area and a coverage per pixel: c for a pixel to paint, a coverage of 0
 // too (painted at OpacityRow[0]), or kSpanSkip for a pixel left alone (not
 // touched, or of coverage 0 under the grainy edge and grainy hard rules).
-// With weightOf (256 entries) the row holds weightOf[c] instead of c. The
+// With weights (not null) the row holds weights->Of[c] instead of c. The
 // row may be changed.
 // inBands: the rows of a plain-rule dab may go to the engine's workers in
 // bands (applyRow then runs on several threads at once, each on its own rows).
@@ -82,7 +82,7 @@ inline constexpr TCVCoverageSubmethod CoverageSubmethods[6] = {
 template <TCVCoverageRule Rule, typename ApplyRow>
 void CoverageRowWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& mask,
                      const TCVPaintCoreGenericCategory& category, TCVDabArea& area, bool inBands,
-                     const int32_t* weightOf, ApplyRow&& applyRow)
+                     const TCVWeightTable* weights, ApplyRow&& applyRow)
 {
     if (area.Right <= area.Left || area.Bottom <= area.Top || mask.Pixels == nullptr)
         return;
@@ -119,8 +119,8 @@ void CoverageRowWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer
             if (Rule == crPlain && selection == nullptr) {
                 // The mask byte is the coverage.
                 int32_t* c = coverage.data();
-                if (weightOf != nullptr) {
-                    MaskWeightsRow(m, weightOf, c, width);
+                if (weights != nullptr) {
+                    MaskWeightsRow(m, *weights, c, width);
                 } else {
                     for (int32_t i = 0; i < width; ++i)
                         c[i] = m[i] != 0 ? int32_t(m[i]) : kSpanSkip;
@@ -131,8 +131,8 @@ void CoverageRowWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer
             CoverageRow(rowRule, m, selection, grain.data(), out, coverage.data(), width);
             if (selection != nullptr)
                 selection += width;
-            if (weightOf != nullptr)
-                CoverageWeightsRow(coverage.data(), weightOf, width);
+            if (weights != nullptr)
+                CoverageWeightsRow(coverage.data(), *weights, width);
             applyRow(pixels, coverage.data(), y);
         }
     };
@@ -171,10 +171,11 @@ void CoverageWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& m
 // The weight each coverage is painted with: opacity[c], or edgeWeight for
 // every coverage under the grainy edge rule.
 template <TCVCoverageRule Rule>
-inline void CoverageWeightTable(const uint8_t* opacity, uint8_t edgeWeight, int32_t* weightOf)
+inline void CoverageWeightTable(const uint8_t* opacity, uint8_t edgeWeight, TCVWeightTable& table)
 {
     for (int c = 0; c < 256; ++c)
-        weightOf[c] = Rule == crGrainyEdge ? edgeWeight : opacity[c];
+        table.Of[c] = Rule == crGrainyEdge ? edgeWeight : opacity[c];
+    table.FindProduct();
 }
 
 // The cover method; the methods that share its submethod rows derive from it

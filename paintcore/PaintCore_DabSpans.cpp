@@ -180,17 +180,17 @@ void CompositeSpan32Scalar(const uint8_t* sources, uint8_t* pixels, const int32_
     }
 }
 
-void MaskWeightsRowScalar(const uint8_t* mask, const int32_t* weightOf, int32_t* weights, int32_t count)
+void MaskWeightsRowScalar(const uint8_t* mask, const TCVWeightTable& table, int32_t* weights, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
-        weights[i] = mask[i] != 0 ? weightOf[mask[i]] : kSpanSkip;
+        weights[i] = mask[i] != 0 ? table.Of[mask[i]] : kSpanSkip;
 }
 
-void CoverageWeightsRowScalar(int32_t* row, const int32_t* weightOf, int32_t count)
+void CoverageWeightsRowScalar(int32_t* row, const TCVWeightTable& table, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
         if (row[i] != kSpanSkip)
-            row[i] = weightOf[row[i]];
+            row[i] = table.Of[row[i]];
 }
 
 void CoverageRowScalar(const TCVCoverageRowRule& rule, const uint8_t* mask, const uint8_t* selection,
@@ -737,48 +737,58 @@ void CompositeSpan32Vec(const uint8_t* sources, uint8_t* pixels, const int32_t* 
                    : CompositeSpan<false, false>(sources, pixels, weights, count);
 }
 
+// The weights of coverages c (0..255): computed as products, or looked up.
 template <class DI>
-HWY_INLINE int32_t MaskWeights(DI di, const uint8_t* mask, const int32_t* weightOf, int32_t* weights, int32_t i,
+HWY_INLINE hn::Vec<DI> WeightsOf(DI di, const TCVWeightTable& table, hn::Vec<DI> c)
+{
+    if (table.Product < 0)
+        return hn::GatherIndex(di, table.Of, c);
+    // (c o + 127) div 255 for values below 65535: (v + 1 + v / 256) / 256.
+    return Div255(di, hn::Add(hn::Mul(c, hn::Set(di, table.Product)), hn::Set(di, 127)));
+}
+
+template <class DI>
+HWY_INLINE int32_t MaskWeights(DI di, const uint8_t* mask, const TCVWeightTable& table, int32_t* weights, int32_t i,
                                int32_t count)
 {
     const hn::Rebind<uint8_t, DI> d8;
     const int32_t n = static_cast<int32_t>(hn::Lanes(di));
     for (; i + n <= count; i += n) {
         const auto m = hn::PromoteTo(di, hn::LoadU(d8, mask + i));
-        const auto w = hn::GatherIndex(di, weightOf, m);
+        const auto w = WeightsOf(di, table, m);
         hn::StoreU(hn::IfThenElse(hn::Eq(m, hn::Zero(di)), hn::Set(di, kSpanSkip), w), di, weights + i);
     }
     return i;
 }
 
-void MaskWeightsRowVec(const uint8_t* mask, const int32_t* weightOf, int32_t* weights, int32_t count)
+void MaskWeightsRowVec(const uint8_t* mask, const TCVWeightTable& table, int32_t* weights, int32_t count)
 {
-    int32_t i = MaskWeights(hn::ScalableTag<int32_t>(), mask, weightOf, weights, 0, count);
-    i = MaskWeights(hn::CappedTag<int32_t, 4>(), mask, weightOf, weights, i, count);
+    int32_t i = MaskWeights(hn::ScalableTag<int32_t>(), mask, table, weights, 0, count);
+    i = MaskWeights(hn::CappedTag<int32_t, 4>(), mask, table, weights, i, count);
     if (i < count)
-        MaskWeightsRowScalar(mask + i, weightOf, weights + i, count - i);
+        MaskWeightsRowScalar(mask + i, table, weights + i, count - i);
 }
 
 template <class DI>
-HWY_INLINE int32_t CoverageWeights(DI di, int32_t* row, const int32_t* weightOf, int32_t i, int32_t count)
+HWY_INLINE int32_t CoverageWeights(DI di, int32_t* row, const TCVWeightTable& table, int32_t i, int32_t count)
 {
     const int32_t n = static_cast<int32_t>(hn::Lanes(di));
     const auto skip = hn::Set(di, kSpanSkip);
     for (; i + n <= count; i += n) {
         const auto c = hn::LoadU(di, row + i);
         const auto skipped = hn::Eq(c, skip);
-        const auto w = hn::GatherIndex(di, weightOf, hn::IfThenZeroElse(skipped, c));
+        const auto w = WeightsOf(di, table, hn::IfThenZeroElse(skipped, c));
         hn::StoreU(hn::IfThenElse(skipped, skip, w), di, row + i);
     }
     return i;
 }
 
-void CoverageWeightsRowVec(int32_t* row, const int32_t* weightOf, int32_t count)
+void CoverageWeightsRowVec(int32_t* row, const TCVWeightTable& table, int32_t count)
 {
-    int32_t i = CoverageWeights(hn::ScalableTag<int32_t>(), row, weightOf, 0, count);
-    i = CoverageWeights(hn::CappedTag<int32_t, 4>(), row, weightOf, i, count);
+    int32_t i = CoverageWeights(hn::ScalableTag<int32_t>(), row, table, 0, count);
+    i = CoverageWeights(hn::CappedTag<int32_t, 4>(), row, table, i, count);
     if (i < count)
-        CoverageWeightsRowScalar(row + i, weightOf, count - i);
+        CoverageWeightsRowScalar(row + i, table, count - i);
 }
 
 template <int Rule, class DI>
@@ -935,14 +945,14 @@ void CompositeSpan32(const uint8_t* sources, uint8_t* pixels, const int32_t* wei
     HWY_DYNAMIC_DISPATCH(pc_dabspans::CompositeSpan32Vec)(sources, pixels, weights, count, keepAlpha, clearEmpty);
 }
 
-void MaskWeightsRow(const uint8_t* mask, const int32_t* weightOf, int32_t* weights, int32_t count)
+void MaskWeightsRow(const uint8_t* mask, const TCVWeightTable& table, int32_t* weights, int32_t count)
 {
-    HWY_DYNAMIC_DISPATCH(pc_dabspans::MaskWeightsRowVec)(mask, weightOf, weights, count);
+    HWY_DYNAMIC_DISPATCH(pc_dabspans::MaskWeightsRowVec)(mask, table, weights, count);
 }
 
-void CoverageWeightsRow(int32_t* row, const int32_t* weightOf, int32_t count)
+void CoverageWeightsRow(int32_t* row, const TCVWeightTable& table, int32_t count)
 {
-    HWY_DYNAMIC_DISPATCH(pc_dabspans::CoverageWeightsRowVec)(row, weightOf, count);
+    HWY_DYNAMIC_DISPATCH(pc_dabspans::CoverageWeightsRowVec)(row, table, count);
 }
 
 void CoverageRow(const TCVCoverageRowRule& rule, const uint8_t* mask, const uint8_t* selection, const uint8_t* grain,

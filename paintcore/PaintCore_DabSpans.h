@@ -93,15 +93,30 @@ void CompositeSpan32(const uint8_t* sources, uint8_t* pixels, const int32_t* wei
 void CompositeSpan32Scalar(const uint8_t* sources, uint8_t* pixels, const int32_t* weights, int32_t count,
                            bool keepAlpha, bool clearEmpty = false);
 
-// The weights of a row of mask bytes: weightOf[mask[i]] (256 entries), a
-// mask byte of 0 giving kSpanSkip.
-void MaskWeightsRow(const uint8_t* mask, const int32_t* weightOf, int32_t* weights, int32_t count);
-void MaskWeightsRowScalar(const uint8_t* mask, const int32_t* weightOf, int32_t* weights, int32_t count);
+// The weight of every coverage. Product is the opacity o when every entry
+// is ProductWeight(c, o) (the vector routines then compute the weights
+// instead of looking them up), else -1; FindProduct sets it.
+struct TCVWeightTable {
+    int32_t Of[256] = {};
+    int32_t Product = -1;
+    void FindProduct()
+    {
+        Product = Of[255];
+        for (int c = 0; c < 256 && Product >= 0; ++c)
+            if (Of[c] != ProductWeight(c, Product))
+                Product = -1;
+    }
+};
+
+// The weights of a row of mask bytes: table.Of[mask[i]], a mask byte of 0
+// giving kSpanSkip.
+void MaskWeightsRow(const uint8_t* mask, const TCVWeightTable& table, int32_t* weights, int32_t count);
+void MaskWeightsRowScalar(const uint8_t* mask, const TCVWeightTable& table, int32_t* weights, int32_t count);
 
 // A row of coverages (0..255, or kSpanSkip) turned into weights in place:
-// weightOf[c], kSpanSkip staying.
-void CoverageWeightsRow(int32_t* row, const int32_t* weightOf, int32_t count);
-void CoverageWeightsRowScalar(int32_t* row, const int32_t* weightOf, int32_t count);
+// table.Of[c], kSpanSkip staying.
+void CoverageWeightsRow(int32_t* row, const TCVWeightTable& table, int32_t count);
+void CoverageWeightsRowScalar(int32_t* row, const TCVWeightTable& table, int32_t count);
 
 // One row of a dab's coverage under a coverage rule (0 plain, 1 grainy
 // flat, 2 grainy soft, 3 grainy edge, 4 grainy hard; the paint methods'

@@ -57,12 +57,13 @@ void TCVPaintCoreSmearMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
             // The area's columns the buffer holds, lo .. hi - 1.
             const int32_t lo = std::clamp(-smear->MarginX, 0, width);
             const int32_t hi = std::clamp(buffer.Width - smear->MarginX, 0, width);
-            int32_t weightOf[256];
+            TCVWeightTable weightOf;
             for (int c = 0; c < 256; ++c)
-                weightOf[c] = bpp == 4 ? Div255Table[opacity[c] * 127] : opacity[c];
+                weightOf.Of[c] = bpp == 4 ? Div255Table[opacity[c] * 127] : opacity[c];
             const bool keep = SpansKeepAlpha();
             std::vector<uint32_t> mixed(bpp == 3 ? static_cast<size_t>(width) : 0);
-            CoverageRowWalk<Rule>(*this, mask, category, area, bpp == 4, weightOf,
+            weightOf.FindProduct();
+            CoverageRowWalk<Rule>(*this, mask, category, area, bpp == 4, &weightOf,
                                   [&](uint8_t* pixels, int32_t* weights, int32_t f) {
                 const uint8_t* s = lo < hi ? source(lo, f) : nullptr;
                 if (s == nullptr)

@@ -448,11 +448,26 @@ TEST(DabSpans, SpansPaintWhatThePerPixelRoutinesPaint)
 TEST(DabSpans, WeightRowsMatchTheTableLookedUpPixelByPixel)
 {
     std::mt19937 random(4242);
-    int32_t weightOf[256];
+    // A table of any weights (looked up), and the multiply table's rows
+    // (computed).
+    TCVWeightTable any;
     for (int c = 0; c < 256; ++c)
-        weightOf[c] = c % 7 == 3 ? kSpanSkip : int32_t(random() % 256);
-    for (int32_t count : {0, 1, 3, 4, 5, 7, 8, 9, 16, 17, 31, 33, 300}) {
-        SCOPED_TRACE(count);
+        any.Of[c] = c % 7 == 3 ? kSpanSkip : int32_t(random() % 256);
+    any.FindProduct();
+    ASSERT_EQ(-1, any.Product);
+    std::vector<std::pair<TCVWeightTable, int32_t>> tables = {{any, -1}};
+    for (int32_t o : {0, 1, 128, 200, 255}) {
+        TCVWeightTable product;
+        for (int c = 0; c < 256; ++c)
+            product.Of[c] = ProductWeight(c, o);
+        product.FindProduct();
+        tables.emplace_back(product, o);
+    }
+    for (int32_t count : {0, 1, 3, 4, 5, 7, 8, 9, 16, 17, 31, 33, 300})
+    for (const auto& [table, product] : tables) {
+        SCOPED_TRACE(::testing::Message() << count << " product " << product);
+        ASSERT_EQ(product, table.Product);
+        const int32_t* weightOf = table.Of;
         std::vector<uint8_t> mask(size_t(count) + 1);
         std::vector<int32_t> coverage(size_t(count) + 1);
         for (int32_t i = 0; i < count; ++i) {
@@ -462,20 +477,20 @@ TEST(DabSpans, WeightRowsMatchTheTableLookedUpPixelByPixel)
         std::vector<int32_t> expected(size_t(count) + 1, 77), actual = expected;
         for (int32_t i = 0; i < count; ++i)
             expected[size_t(i)] = mask[size_t(i)] == 0 ? kSpanSkip : weightOf[mask[size_t(i)]];
-        MaskWeightsRow(mask.data(), weightOf, actual.data(), count);
+        MaskWeightsRow(mask.data(), table, actual.data(), count);
         EXPECT_EQ(expected, actual);
         actual.assign(actual.size(), 77);
-        MaskWeightsRowScalar(mask.data(), weightOf, actual.data(), count);
+        MaskWeightsRowScalar(mask.data(), table, actual.data(), count);
         EXPECT_EQ(expected, actual);
 
         for (int32_t i = 0; i < count; ++i)
             expected[size_t(i)] = coverage[size_t(i)] == kSpanSkip ? kSpanSkip : weightOf[coverage[size_t(i)]];
         expected[size_t(count)] = coverage[size_t(count)];
         actual = coverage;
-        CoverageWeightsRow(actual.data(), weightOf, count);
+        CoverageWeightsRow(actual.data(), table, count);
         EXPECT_EQ(expected, actual);
         actual = coverage;
-        CoverageWeightsRowScalar(actual.data(), weightOf, count);
+        CoverageWeightsRowScalar(actual.data(), table, count);
         EXPECT_EQ(expected, actual);
     }
 }
