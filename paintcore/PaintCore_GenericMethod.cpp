@@ -89,22 +89,21 @@ void TCVPaintCoreGenericMethod::PaintColourDab(const TCVTipBuffer& mask, TCVDabA
         // coverage turned into weights first.
         const bool keep = bpp == 4 && SpansKeepAlpha();
         const bool selected = SelectionActive && selection != nullptr;
+        if (!WeightsValid || std::memcmp(WeightOpacity, opacity, sizeof(WeightOpacity)) != 0) {
+            std::memcpy(WeightOpacity, opacity, sizeof(WeightOpacity));
+            for (int i = 0; i < 256; ++i)
+                Weights.Of[i] = opacity[i];
+            Weights.FindProduct();
+            WeightOf[0] = kSpanSkip;
+            for (int i = 1; i < 256; ++i)
+                WeightOf[i] = opacity[i];
+            WeightsValid = true;
+        }
         if (!selected && bpp == 4) {
             // Without a selection a pixel is touched when its mask value is
             // not 0: the weights come straight from the mask.
-            if (!WeightsValid || std::memcmp(WeightOpacity, opacity, sizeof(WeightOpacity)) != 0) {
-                std::memcpy(WeightOpacity, opacity, sizeof(WeightOpacity));
-                WeightOf[0] = kSpanSkip;
-                for (int i = 1; i < 256; ++i)
-                    WeightOf[i] = opacity[i];
-                WeightsValid = true;
-                WeightProductOpacity = opacity[255];
-                for (int i = 0; i < 256; ++i)
-                    if (opacity[i] != ProductWeight(i, WeightProductOpacity))
-                        WeightProductOpacity = -1;
-            }
             const int32_t* weightOf = WeightOf;
-            const int32_t product = WeightProductOpacity;
+            const int32_t product = Weights.Product;
             RunDabBands(width, area.Bottom - area.Top, [&](int32_t first, int32_t last) {
                 uint8_t* row = pixel + static_cast<std::ptrdiff_t>(first) * width * 4;
                 for (int32_t y = first; y < last; ++y, row += static_cast<std::ptrdiff_t>(width) * 4) {
@@ -120,17 +119,20 @@ void TCVPaintCoreGenericMethod::PaintColourDab(const TCVTipBuffer& mask, TCVDabA
             EndBlend();
             return;
         }
+        const TCVCoverageRowRule plain{};
         RunDabBands(width, area.Bottom - area.Top, [&](int32_t first, int32_t last) {
             std::vector<int32_t> weights(static_cast<size_t>(width));
             const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(first) * width;
-            const uint8_t* bandSelection = selected ? selection + offset : selection;
+            const uint8_t* rowSelection = selected ? selection + offset : nullptr;
             uint8_t* row = pixel + offset * bpp;
             for (int32_t y = first; y < last; ++y, row += static_cast<std::ptrdiff_t>(width) * bpp) {
                 const uint8_t* m = mask.Pixels + static_cast<std::ptrdiff_t>(area.MaskY + y) * mask.Width + area.MaskX;
-                for (int32_t i = 0; i < width; ++i) {
-                    uint8_t coverage;
-                    weights[static_cast<size_t>(i)] =
-                        SampleMaskAdvance(bandSelection, m, coverage) ? opacity[coverage] : kSpanSkip;
+                if (rowSelection != nullptr) {
+                    CoverageRow(plain, m, rowSelection, nullptr, nullptr, weights.data(), width);
+                    CoverageWeightsRow(weights.data(), Weights, width);
+                    rowSelection += width;
+                } else {
+                    MaskWeightsRow(m, Weights, weights.data(), width);
                 }
                 if (bpp == 4)
                     PaintColorSpan32(colour, row, weights.data(), width, keep);

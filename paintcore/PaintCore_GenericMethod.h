@@ -13,6 +13,7 @@
 #include "engine/FGE_CompositeBlendHelper.h"
 #include "paintcore/PaintCore_BrushGenerator.h"
 #include "paintcore/PaintCore_CoreLink.h"
+#include "paintcore/PaintCore_DabSpans.h"
 #include "paintcore/PaintCore_Types.h"
 
 class TCVPaintCoreGenericCategory;
@@ -149,10 +150,10 @@ private:
     // The span weight of every coverage for the opacity row last used by the
     // plain colour routine (dabs of a stroke mostly share one row).
     uint8_t WeightOpacity[256] = {};
+    TCVWeightTable Weights;
+    // The same with coverage 0 untouched.
     int32_t WeightOf[256] = {};
     bool WeightsValid = false;
-    // The row is the multiply table's row of this opacity, or -1.
-    int32_t WeightProductOpacity = -1;
 };
 
 // Clears list and adds the captions of the method's submethods in order.
