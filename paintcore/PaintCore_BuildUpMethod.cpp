@@ -26,17 +26,19 @@ void TCVPaintCoreBuildUpMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCo
     const auto weight = [&](uint8_t c) { return Rule == crGrainyEdge ? working : opacity[c]; };
     if (area.BytesPerPixel == 4 ? SpansPaintColor32() : SpansPaintColor24()) {
         const int32_t width = area.Right - area.Left;
-        TCVWeightTable weightOf;
-        CoverageWeightTable<Rule>(opacity, working, weightOf);
+        TCVWeightTable weightTable;
+        CoverageWeightTable<Rule>(opacity, working, weightTable);
         if (area.BytesPerPixel == 4) {
             const bool keep = SpansKeepAlpha();
-            CoverageRowWalk<Rule>(*this, mask, category, area, true, &weightOf, [&](uint8_t* q, int32_t* weights, int32_t) {
+            CoverageRowWalk<Rule>(*this, mask, category, area, true, &weightTable,
+                                  [&](uint8_t* q, int32_t* weights, int32_t) {
                 BuildUpSpan32(P, q, weights, width, keep);
             });
             return;
         }
         std::vector<uint32_t> products(static_cast<size_t>(width));
-        CoverageRowWalk<Rule>(*this, mask, category, area, false, &weightOf, [&](uint8_t* q, int32_t* weights, int32_t) {
+        CoverageRowWalk<Rule>(*this, mask, category, area, false, &weightTable,
+                              [&](uint8_t* q, int32_t* weights, int32_t) {
             for (int32_t x = 0; x < width; ++x, q += 3)
                 products[static_cast<size_t>(x)] = Div255Table[P[0] * q[0]] |
                                                    (uint32_t(Div255Table[P[1] * q[1]]) << 8) |

@@ -82,9 +82,10 @@ void TCVPaintCoreCloneMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
         std::vector<uint8_t> sources(static_cast<size_t>(width) * 4, 0);
         std::vector<uint32_t> colours(bpp == 3 ? static_cast<size_t>(width) : 0);
         const bool keep = SpansKeepAlpha();
-        TCVWeightTable weightOf;
-        CoverageWeightTable<crPlain>(opacity, 0, weightOf);
-        CoverageRowWalk<Rule>(*this, mask, category, area, false, &weightOf, [&](uint8_t* pixels, int32_t* weights, int32_t y) {
+        TCVWeightTable weightTable;
+        CoverageWeightTable<crPlain>(opacity, 0, weightTable);
+        CoverageRowWalk<Rule>(*this, mask, category, area, false, &weightTable,
+                              [&](uint8_t* pixels, int32_t* weights, int32_t y) {
             for (int32_t x = 0; x < width; ++x) {
                 if (weights[x] == kSpanSkip)
                     continue;

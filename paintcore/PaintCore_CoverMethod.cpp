@@ -98,9 +98,10 @@ void TCVPaintCoreCoverMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
         const int32_t width = area.Right - area.Left;
         const bool keep = SpansKeepAlpha();
         const bool four = area.BytesPerPixel == 4;
-        TCVWeightTable weightOf;
-        CoverageWeightTable<Rule>(opacity, working, weightOf);
-        CoverageRowWalk<Rule>(*this, mask, category, area, true, &weightOf, [&](uint8_t* pixels, int32_t* weights, int32_t) {
+        TCVWeightTable weightTable;
+        CoverageWeightTable<Rule>(opacity, working, weightTable);
+        CoverageRowWalk<Rule>(*this, mask, category, area, true, &weightTable,
+                              [&](uint8_t* pixels, int32_t* weights, int32_t) {
             if (four)
                 PaintColorSpan32(color, pixels, weights, width, keep);
             else

@@ -410,7 +410,8 @@ HWY_INLINE int32_t PaintPixels(DI di, uint8_t* pixels, const Weights& weights, c
                 // Full coverage at full opacity: the colour, opaque.
                 hn::Vec<DI> cb, cg, cr;
                 colour.Get(di, i, zero, zero, zero, zero, cb, cg, cr);
-                const auto laid = hn::Or(hn::Or(cb, hn::ShiftLeft<8>(cg)), hn::Or(hn::ShiftLeft<16>(cr), hn::Set(di, int32_t(0xFF000000u))));
+                const auto laid = hn::Or(hn::Or(cb, hn::ShiftLeft<8>(cg)),
+                                         hn::Or(hn::ShiftLeft<16>(cr), hn::Set(di, int32_t(0xFF000000u))));
                 hn::StoreU(hn::BitCast(du, laid), du, reinterpret_cast<uint32_t*>(p));
                 continue;
             }
@@ -708,7 +709,8 @@ HWY_INLINE int32_t CompositePixels(DI di, const uint8_t* sources, uint8_t* pixel
                                    hn::Or(hn::ShiftLeft<16>(lerp(dr, sr, w)), hn::ShiftLeft<24>(alpha)));
         auto out = hn::IfThenElse(paint, result, px);
         if constexpr (ClearEmpty) {
-            const auto empty = hn::And(touched, hn::Eq(hn::BitCast(di, hn::ShiftRight<24>(hn::BitCast(du, out))), zero));
+            const auto outAlpha = hn::BitCast(di, hn::ShiftRight<24>(hn::BitCast(du, out)));
+            const auto empty = hn::And(touched, hn::Eq(outAlpha, zero));
             out = hn::IfThenElse(empty, zero, out);
         }
         hn::StoreU(hn::BitCast(du, out), du, reinterpret_cast<uint32_t*>(p));

@@ -91,9 +91,10 @@ void TCVPaintCoreEraserMethod::RemoveDabRoutine(const TCVTipBuffer& mask, TCVPai
         return;
     }
     const int32_t width = area.Right - area.Left;
-    TCVWeightTable weightOf;
-    CoverageWeightTable<crPlain>(opacity, 0, weightOf);
-    CoverageRowWalk<crPlain>(*this, mask, category, area, true, &weightOf, [&](uint8_t* pixels, int32_t* weights, int32_t) {
+    TCVWeightTable weightTable;
+    CoverageWeightTable<crPlain>(opacity, 0, weightTable);
+    CoverageRowWalk<crPlain>(*this, mask, category, area, true, &weightTable,
+                             [&](uint8_t* pixels, int32_t* weights, int32_t) {
         EraseAlphaSpan32(pixels, weights, width);
     });
 }
@@ -133,10 +134,11 @@ void TCVPaintCoreEraserMethod::GrainyDabRoutine(const TCVTipBuffer& mask, TCVPai
         std::vector<uint32_t> rowColours(static_cast<size_t>(width));
         const bool keep = SpansKeepAlpha();
         const bool four = area.BytesPerPixel == 4;
-        TCVWeightTable weightOf;
-        CoverageWeightTable<crPlain>(opacity, 0, weightOf);
+        TCVWeightTable weightTable;
+        CoverageWeightTable<crPlain>(opacity, 0, weightTable);
         // The grain is read on this thread, row by row.
-        CoverageRowWalk<crPlain>(*this, mask, category, area, false, &weightOf, [&](uint8_t* pixels, int32_t* weights, int32_t y) {
+        CoverageRowWalk<crPlain>(*this, mask, category, area, false, &weightTable,
+                                 [&](uint8_t* pixels, int32_t* weights, int32_t y) {
             PaintCoreGrainRow(area.Left + category.LayerRect.Left, area.Top + y + category.LayerRect.Top, width,
                               grain.data());
             for (int32_t x = 0; x < width; ++x)

@@ -39,13 +39,14 @@ void TCVPaintCoreMildCoverMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaint
     const uint8_t edgeWeight = R[base];
     const auto weight = [&](uint8_t c) { return Rule == crGrainyEdge ? edgeWeight : R[c]; };
     const int32_t width = area.Right - area.Left;
-    TCVWeightTable weightOf;
-    CoverageWeightTable<Rule>(R, edgeWeight, weightOf);
+    TCVWeightTable weightTable;
+    CoverageWeightTable<Rule>(R, edgeWeight, weightTable);
     if (bpp == 4 && SpansPaintColor32() && SpansMix32()) {
         // Each row's coats are made in place over its stroke-start pixels.
         const std::vector<int32_t> baseWeights(static_cast<size_t>(width), base);
         const bool keep = SpansKeepAlpha();
-        CoverageRowWalk<Rule>(*this, mask, category, area, true, &weightOf, [&](uint8_t* pixels, int32_t* weights, int32_t y) {
+        CoverageRowWalk<Rule>(*this, mask, category, area, true, &weightTable,
+                              [&](uint8_t* pixels, int32_t* weights, int32_t y) {
             uint8_t* coats = start.data() + static_cast<std::ptrdiff_t>(y) * stride;
             PaintColorSpan32(P, coats, baseWeights.data(), width, keep);
             MixSpan32(coats, pixels, weights, width);
@@ -54,7 +55,8 @@ void TCVPaintCoreMildCoverMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaint
     }
     if (bpp == 3 && SpansPaintColor24()) {
         std::vector<uint32_t> coats(static_cast<size_t>(width));
-        CoverageRowWalk<Rule>(*this, mask, category, area, false, &weightOf, [&](uint8_t* pixels, int32_t* weights, int32_t y) {
+        CoverageRowWalk<Rule>(*this, mask, category, area, false, &weightTable,
+                              [&](uint8_t* pixels, int32_t* weights, int32_t y) {
             const uint8_t* s = start.data() + static_cast<std::ptrdiff_t>(y) * stride;
             for (int32_t x = 0; x < width; ++x, s += 3) {
                 uint32_t coat = 0;

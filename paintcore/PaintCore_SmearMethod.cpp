@@ -57,13 +57,13 @@ void TCVPaintCoreSmearMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
             // The area's columns the buffer holds, lo .. hi - 1.
             const int32_t lo = std::clamp(-smear->MarginX, 0, width);
             const int32_t hi = std::clamp(buffer.Width - smear->MarginX, 0, width);
-            TCVWeightTable weightOf;
+            TCVWeightTable weightTable;
             for (int c = 0; c < 256; ++c)
-                weightOf.Of[c] = bpp == 4 ? Div255Table[opacity[c] * 127] : opacity[c];
+                weightTable.Of[c] = bpp == 4 ? Div255Table[opacity[c] * 127] : opacity[c];
             const bool keep = SpansKeepAlpha();
             std::vector<uint32_t> mixed(bpp == 3 ? static_cast<size_t>(width) : 0);
-            weightOf.FindProduct();
-            CoverageRowWalk<Rule>(*this, mask, category, area, bpp == 4, &weightOf,
+            weightTable.FindProduct();
+            CoverageRowWalk<Rule>(*this, mask, category, area, bpp == 4, &weightTable,
                                   [&](uint8_t* pixels, int32_t* weights, int32_t f) {
                 const uint8_t* s = lo < hi ? source(lo, f) : nullptr;
                 if (s == nullptr)
@@ -81,7 +81,8 @@ void TCVPaintCoreSmearMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
                 PaintColorsSpan24(mixed.data() + lo, pixels + 3 * lo, weights + lo, hi - lo);
             });
         } else if (bpp == 3) {
-            CoverageWalk<Rule>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t, int32_t column, int32_t f) {
+            CoverageWalk<Rule>(*this, mask, category, area,
+                               [&](uint8_t* pixel, uint8_t c, size_t, int32_t column, int32_t f) {
                 const uint8_t* s = source(column, f);
                 if (s == nullptr)
                     return;
@@ -90,7 +91,8 @@ void TCVPaintCoreSmearMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
                 CurPaintColor24(x, pixel, opacity[c]);
             });
         } else {
-            CoverageWalk<Rule>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t, int32_t column, int32_t f) {
+            CoverageWalk<Rule>(*this, mask, category, area,
+                               [&](uint8_t* pixel, uint8_t c, size_t, int32_t column, int32_t f) {
                 const uint8_t* s = source(column, f);
                 if (s == nullptr)
                     return;

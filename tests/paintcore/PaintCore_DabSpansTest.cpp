@@ -348,7 +348,8 @@ TEST(DabSpans, SpansPaintWhatThePerPixelRoutinesPaint)
         const int32_t n = int32_t(c.Weights.size());
         const int32_t* w = c.Weights.data();
         for (bool keep : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << n << " alphas " << alphas << " weights " << weightKind << " keep " << keep);
+            SCOPED_TRACE(::testing::Message() << n << " alphas " << alphas << " weights " << weightKind << " keep "
+                                              << keep);
             SelectBlendRoutines(keep);
             // The routines each span stands for, pixel by pixel.
             const auto perPixel = [&](auto paint) {
@@ -525,10 +526,9 @@ TEST(DabSpans, CoverageRowsMatchTheRulesPixelByPixel)
                         for (int vec = 0; vec < 2; ++vec) {
                             coverage[vec].assign(size_t(count), 99);
                             written[vec] = mask;
-                            (vec ? CoverageRow : CoverageRowScalar)(rule, mask.data(),
-                                                                   withSelection ? selection.data() : nullptr,
-                                                                   grain.data(), writeMask ? written[vec].data() : nullptr,
-                                                                   coverage[vec].data(), count);
+                            const auto row = vec ? CoverageRow : CoverageRowScalar;
+                            row(rule, mask.data(), withSelection ? selection.data() : nullptr, grain.data(),
+                                writeMask ? written[vec].data() : nullptr, coverage[vec].data(), count);
                         }
                         ASSERT_EQ(coverage[0], coverage[1]);
                         ASSERT_EQ(written[0], written[1]);

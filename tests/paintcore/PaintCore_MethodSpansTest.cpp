@@ -142,7 +142,8 @@ TEST_F(MethodSpansTest, EveryMethodPaintsThroughTheSpansWhatItPaintsPixelByPixel
         PlaceDab(w / 2 + 0.5, h / 2 + 0.5);
         std::vector<uint8_t> sourcePixels(size_t(w - 5) * (h - 2) * 4);
         for (size_t i = 0; i < sourcePixels.size(); ++i)
-            sourcePixels[i] = i % 4 == 3 && random() % 3 == 0 ? uint8_t(random() % 2 ? 0 : random()) : uint8_t(random());
+            sourcePixels[i] =
+                i % 4 == 3 && random() % 3 == 0 ? uint8_t(random() % 2 ? 0 : random()) : uint8_t(random());
         source->Bitmap()->SetSize(w - 5, h - 2, pfRGBA);
         TileManagerWriteRect(source->Bitmap()->TileManager(), 0, 0, w - 6, h - 3, sourcePixels.data(), (w - 5) * 4);
         source->SetLocation({0, 0, float(w - 5), float(h - 2)});
