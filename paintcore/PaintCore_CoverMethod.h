@@ -89,7 +89,6 @@ void CoverageRowWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer
     if (area.BytesPerPixel != 3 && area.BytesPerPixel != 4)
         return;
     constexpr bool WithGrain = Rule != crPlain;
-    constexpr bool LeavesZeroAlone = Rule == crGrainyEdge || Rule == crGrainyHard;
     // Only a mask the dab owns is written back; the tip itself stays as built.
     uint8_t* writable = WithGrain && !mask.Storage.empty() ? const_cast<uint8_t*>(mask.Pixels) : nullptr;
     const int32_t width = area.Right - area.Left;
