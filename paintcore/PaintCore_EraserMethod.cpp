@@ -75,7 +75,7 @@ void TCVPaintCoreEraserMethod::BeginStroke(uint8_t& hardTip)
     SetTriple(PaperColor, Core->GetPaperColor());
 }
 
-void TCVPaintCoreEraserMethod::PaperDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
+void TCVPaintCoreEraserMethod::PaperDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory&,
                                                TCVDabArea& area)
 {
     PaintPlain(*this, mask, area, PaperColor);
@@ -99,7 +99,7 @@ void TCVPaintCoreEraserMethod::RemoveDabRoutine(const TCVTipBuffer& mask, TCVPai
     });
 }
 
-void TCVPaintCoreEraserMethod::BackgroundDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
+void TCVPaintCoreEraserMethod::BackgroundDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory&,
                                                     TCVDabArea& area)
 {
     const TCVPaintCoreColorSources* sources = PaintCoreColorSources();
