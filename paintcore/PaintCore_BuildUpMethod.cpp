@@ -26,8 +26,7 @@ void TCVPaintCoreBuildUpMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCo
     const auto weight = [&](uint8_t c) { return Rule == crGrainyEdge ? working : opacity[c]; };
     if (area.BytesPerPixel == 4 ? SpansPaintColor32() : SpansPaintColor24()) {
         const int32_t width = area.Right - area.Left;
-        TCVWeightTable weightTable;
-        CoverageWeightTable<Rule>(opacity, working, weightTable);
+        const TCVWeightTable& weightTable = CoverageWeightTable<Rule>(*this, opacity, working);
         if (area.BytesPerPixel == 4) {
             const bool keep = SpansKeepAlpha();
             CoverageRowWalk<Rule>(*this, mask, category, area, true, &weightTable,
@@ -36,7 +35,7 @@ void TCVPaintCoreBuildUpMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCo
             });
             return;
         }
-        std::vector<uint32_t> products(static_cast<size_t>(width));
+        TCVSpanRow<uint32_t> products(static_cast<size_t>(width));
         CoverageRowWalk<Rule>(*this, mask, category, area, false, &weightTable,
                               [&](uint8_t* q, int32_t* weights, int32_t) {
             for (int32_t x = 0; x < width; ++x, q += 3)

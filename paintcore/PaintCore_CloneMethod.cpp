@@ -79,11 +79,12 @@ void TCVPaintCoreCloneMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
         // The source pixels of a row are fetched first (on this thread), then
         // painted in one span; a pixel without a source is left alone.
         const int32_t width = area.Right - area.Left;
-        std::vector<uint8_t> sources(static_cast<size_t>(width) * 4, 0);
-        std::vector<uint32_t> colours(bpp == 3 ? static_cast<size_t>(width) : 0);
+        // Sources of pixels left alone are never painted; they start at 0.
+        TCVSpanRow<uint8_t, 2048> sources(static_cast<size_t>(width) * 4);
+        std::memset(sources.data(), 0, static_cast<size_t>(width) * 4);
+        TCVSpanRow<uint32_t> colours(static_cast<size_t>(width));
         const bool keep = SpansKeepAlpha();
-        TCVWeightTable weightTable;
-        CoverageWeightTable<crPlain>(opacity, 0, weightTable);
+        const TCVWeightTable& weightTable = CoverageWeightTable<crPlain>(*this, opacity, 0);
         CoverageRowWalk<Rule>(*this, mask, category, area, false, &weightTable,
                               [&](uint8_t* pixels, int32_t* weights, int32_t y) {
             for (int32_t x = 0; x < width; ++x) {

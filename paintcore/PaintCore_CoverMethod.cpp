@@ -98,8 +98,7 @@ void TCVPaintCoreCoverMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
         const int32_t width = area.Right - area.Left;
         const bool keep = SpansKeepAlpha();
         const bool four = area.BytesPerPixel == 4;
-        TCVWeightTable weightTable;
-        CoverageWeightTable<Rule>(opacity, working, weightTable);
+        const TCVWeightTable& weightTable = CoverageWeightTable<Rule>(*this, opacity, working);
         CoverageRowWalk<Rule>(*this, mask, category, area, true, &weightTable,
                               [&](uint8_t* pixels, int32_t* weights, int32_t) {
             if (four)

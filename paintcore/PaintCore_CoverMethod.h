@@ -95,15 +95,15 @@ void CoverageRowWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer
     const uint8_t g = category.WorkingSettings != nullptr ? category.WorkingSettings->Grain : 0;
     const int32_t threshold = Rule == crGrainyHard ? CoverageRules::GrainyHardThreshold(g) : 0;
     const uint8_t* selected = method.SelectionActive ? area.Selection : nullptr;
-    int32_t hardTable[256];
+    int32_t hardTable[256] = {};
     if constexpr (Rule == crGrainyHard)
         for (int v = 0; v < 256; ++v)
             hardTable[v] = Times35Table[ContrastRamp[v]];
     const TCVCoverageRowRule rowRule{Rule, g, threshold, Rule == crGrainyHard ? hardTable : nullptr};
     const int32_t bpp = area.BytesPerPixel;
     const auto rows = [&](int32_t first, int32_t last) {
-        std::vector<int32_t> coverage(static_cast<size_t>(width));
-        std::vector<uint8_t> grain(WithGrain ? static_cast<size_t>(width) : 0);
+        TCVSpanRow<int32_t> coverage(static_cast<size_t>(width));
+        TCVSpanRow<uint8_t> grain(WithGrain ? static_cast<size_t>(width) : 0);
         const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(first) * width;
         const uint8_t* selection = selected != nullptr ? selected + offset : nullptr;
         uint8_t* pixels = area.Pixels + offset * bpp;
@@ -127,7 +127,7 @@ void CoverageRowWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer
                 applyRow(pixels, c, y);
                 continue;
             }
-            CoverageRow(rowRule, m, selection, grain.data(), out, coverage.data(), width);
+            CoverageRow(rowRule, m, selection, WithGrain ? grain.data() : nullptr, out, coverage.data(), width);
             if (selection != nullptr)
                 selection += width;
             if (weights != nullptr)
@@ -170,11 +170,10 @@ void CoverageWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& m
 // The weight each coverage is painted with: opacity[c], or edgeWeight for
 // every coverage under the grainy edge rule.
 template <TCVCoverageRule Rule>
-inline void CoverageWeightTable(const uint8_t* opacity, uint8_t edgeWeight, TCVWeightTable& table)
+inline const TCVWeightTable& CoverageWeightTable(TCVPaintCoreGenericMethod& method, const uint8_t* opacity,
+                                                 uint8_t edgeWeight)
 {
-    for (int c = 0; c < 256; ++c)
-        table.Of[c] = Rule == crGrainyEdge ? edgeWeight : opacity[c];
-    table.FindProduct();
+    return method.CachedWeights(opacity, Rule == crGrainyEdge ? edgeWeight : -1);
 }
 
 // The cover method; the methods that share its submethod rows derive from it

@@ -4,8 +4,10 @@
 // version (chosen for the processor at run time) and the scalar one it must
 // match byte for byte.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // The weights of a sub-pixel shift (16.16 values, none negative, summing to
 // about 1.0): the pixel itself, its left neighbour, the one above and the
@@ -106,6 +108,29 @@ struct TCVWeightTable {
             if (Of[c] != ProductWeight(c, Product))
                 Product = -1;
     }
+};
+
+// A scratch row of count values: on the stack up to N of them (a dab up to
+// N pixels wide allocates nothing), else on the heap. Not initialised.
+template <typename T, size_t N = 512>
+class TCVSpanRow {
+public:
+    explicit TCVSpanRow(size_t count)
+    {
+        if (count > N) {
+            Heap.resize(count);
+            Data = Heap.data();
+        }
+    }
+    TCVSpanRow(const TCVSpanRow&) = delete;
+    TCVSpanRow& operator=(const TCVSpanRow&) = delete;
+    T* data() { return Data; }
+    T& operator[](size_t i) { return Data[i]; }
+
+private:
+    T Local[N];
+    std::vector<T> Heap;
+    T* Data = Local;
 };
 
 // The weights of a row of mask bytes: table.Of[mask[i]], a mask byte of 0

@@ -91,8 +91,7 @@ void TCVPaintCoreEraserMethod::RemoveDabRoutine(const TCVTipBuffer& mask, TCVPai
         return;
     }
     const int32_t width = area.Right - area.Left;
-    TCVWeightTable weightTable;
-    CoverageWeightTable<crPlain>(opacity, 0, weightTable);
+    const TCVWeightTable& weightTable = CoverageWeightTable<crPlain>(*this, opacity, 0);
     CoverageRowWalk<crPlain>(*this, mask, category, area, true, &weightTable,
                              [&](uint8_t* pixels, int32_t* weights, int32_t) {
         EraseAlphaSpan32(pixels, weights, width);
@@ -124,18 +123,17 @@ void TCVPaintCoreEraserMethod::GrainyDabRoutine(const TCVTipBuffer& mask, TCVPai
     if (area.Right <= area.Left || mask.Pixels == nullptr)
         return;
     const int32_t width = area.Right - area.Left;
-    std::vector<uint8_t> grain(static_cast<size_t>(width));
+    TCVSpanRow<uint8_t> grain(static_cast<size_t>(width));
     const TCVBlendPixelProc paint = area.BytesPerPixel == 4 ? CurPaintColor32 : CurPaintColor24;
     const uint8_t* opacity = area.OpacityRow;
     if (area.BytesPerPixel == 4 ? SpansPaintColor32() : SpansPaintColor24()) {
         uint32_t packed[256];
         for (int p = 0; p < 256; ++p)
             packed[p] = colors[p][0] | (uint32_t(colors[p][1]) << 8) | (uint32_t(colors[p][2]) << 16);
-        std::vector<uint32_t> rowColours(static_cast<size_t>(width));
+        TCVSpanRow<uint32_t> rowColours(static_cast<size_t>(width));
         const bool keep = SpansKeepAlpha();
         const bool four = area.BytesPerPixel == 4;
-        TCVWeightTable weightTable;
-        CoverageWeightTable<crPlain>(opacity, 0, weightTable);
+        const TCVWeightTable& weightTable = CoverageWeightTable<crPlain>(*this, opacity, 0);
         // The grain is read on this thread, row by row.
         CoverageRowWalk<crPlain>(*this, mask, category, area, false, &weightTable,
                                  [&](uint8_t* pixels, int32_t* weights, int32_t y) {

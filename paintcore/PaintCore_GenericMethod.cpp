@@ -89,16 +89,7 @@ void TCVPaintCoreGenericMethod::PaintColourDab(const TCVTipBuffer& mask, TCVDabA
         // coverage turned into weights first.
         const bool keep = bpp == 4 && SpansKeepAlpha();
         const bool selected = SelectionActive && selection != nullptr;
-        if (!WeightsValid || std::memcmp(WeightOpacity, opacity, sizeof(WeightOpacity)) != 0) {
-            std::memcpy(WeightOpacity, opacity, sizeof(WeightOpacity));
-            for (int i = 0; i < 256; ++i)
-                Weights.Of[i] = opacity[i];
-            Weights.FindProduct();
-            WeightOf[0] = kSpanSkip;
-            for (int i = 1; i < 256; ++i)
-                WeightOf[i] = opacity[i];
-            WeightsValid = true;
-        }
+        CachedWeights(opacity);
         if (!selected && bpp == 4) {
             // Without a selection a pixel is touched when its mask value is
             // not 0: the weights come straight from the mask.
@@ -121,7 +112,7 @@ void TCVPaintCoreGenericMethod::PaintColourDab(const TCVTipBuffer& mask, TCVDabA
         }
         const TCVCoverageRowRule plain{};
         RunDabBands(width, area.Bottom - area.Top, [&](int32_t first, int32_t last) {
-            std::vector<int32_t> weights(static_cast<size_t>(width));
+            TCVSpanRow<int32_t> weights(static_cast<size_t>(width));
             const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(first) * width;
             const uint8_t* rowSelection = selected ? selection + offset : nullptr;
             uint8_t* row = pixel + offset * bpp;
@@ -153,6 +144,22 @@ void TCVPaintCoreGenericMethod::PaintColourDab(const TCVTipBuffer& mask, TCVDabA
         }
     }
     EndBlend();
+}
+
+const TCVWeightTable& TCVPaintCoreGenericMethod::CachedWeights(const uint8_t* opacity, int32_t edgeWeight)
+{
+    if (WeightsValid && WeightEdge == edgeWeight && std::memcmp(WeightOpacity, opacity, sizeof(WeightOpacity)) == 0)
+        return Weights;
+    std::memcpy(WeightOpacity, opacity, sizeof(WeightOpacity));
+    WeightEdge = edgeWeight;
+    for (int i = 0; i < 256; ++i)
+        Weights.Of[i] = edgeWeight >= 0 ? edgeWeight : opacity[i];
+    Weights.FindProduct();
+    WeightOf[0] = kSpanSkip;
+    for (int i = 1; i < 256; ++i)
+        WeightOf[i] = Weights.Of[i];
+    WeightsValid = true;
+    return Weights;
 }
 
 void ReadStrokeOriginalRect(const TCVPaintCoreLink* core, int32_t left, int32_t top, int32_t right, int32_t bottom,

@@ -135,6 +135,11 @@ public:
         ReadStrokeOriginalRect(Core, left, top, right, bottom, destination, stride);
     }
 
+    // The weight of each coverage: opacity[c], or edgeWeight for every
+    // coverage when it is 0..255. Kept from dab to dab while the row and the
+    // edge weight stay the same (dabs of a stroke mostly share one row).
+    const TCVWeightTable& CachedWeights(const uint8_t* opacity, int32_t edgeWeight = -1);
+
     int32_t Id = -1;
     TCVPaintCoreLink* Core;
     int32_t Submethod = -1;
@@ -147,13 +152,13 @@ public:
     uint8_t SelectionActive = 0;
 
 private:
-    // The span weight of every coverage for the opacity row last used by the
-    // plain colour routine (dabs of a stroke mostly share one row).
+    // The opacity row and edge weight of Weights; WeightOf is the same with
+    // coverage 0 untouched.
     uint8_t WeightOpacity[256] = {};
-    TCVWeightTable Weights;
-    // The same with coverage 0 untouched.
-    int32_t WeightOf[256] = {};
+    int32_t WeightEdge = -1;
     bool WeightsValid = false;
+    TCVWeightTable Weights;
+    int32_t WeightOf[256] = {};
 };
 
 // Clears list and adds the captions of the method's submethods in order.

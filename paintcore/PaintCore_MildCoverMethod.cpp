@@ -1,5 +1,6 @@
 #include "paintcore/PaintCore_MildCoverMethod.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -39,11 +40,11 @@ void TCVPaintCoreMildCoverMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaint
     const uint8_t edgeWeight = R[base];
     const auto weight = [&](uint8_t c) { return Rule == crGrainyEdge ? edgeWeight : R[c]; };
     const int32_t width = area.Right - area.Left;
-    TCVWeightTable weightTable;
-    CoverageWeightTable<Rule>(R, edgeWeight, weightTable);
+    const TCVWeightTable& weightTable = CoverageWeightTable<Rule>(*this, R, edgeWeight);
     if (bpp == 4 && SpansPaintColor32() && SpansMix32()) {
         // Each row's coats are made in place over its stroke-start pixels.
-        const std::vector<int32_t> baseWeights(static_cast<size_t>(width), base);
+        TCVSpanRow<int32_t> baseWeights(static_cast<size_t>(width));
+        std::fill(baseWeights.data(), baseWeights.data() + width, int32_t(base));
         const bool keep = SpansKeepAlpha();
         CoverageRowWalk<Rule>(*this, mask, category, area, true, &weightTable,
                               [&](uint8_t* pixels, int32_t* weights, int32_t y) {
@@ -54,7 +55,7 @@ void TCVPaintCoreMildCoverMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaint
         return;
     }
     if (bpp == 3 && SpansPaintColor24()) {
-        std::vector<uint32_t> coats(static_cast<size_t>(width));
+        TCVSpanRow<uint32_t> coats(static_cast<size_t>(width));
         CoverageRowWalk<Rule>(*this, mask, category, area, false, &weightTable,
                               [&](uint8_t* pixels, int32_t* weights, int32_t y) {
             const uint8_t* s = start.data() + static_cast<std::ptrdiff_t>(y) * stride;

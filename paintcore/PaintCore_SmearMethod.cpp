@@ -61,7 +61,7 @@ void TCVPaintCoreSmearMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
             for (int c = 0; c < 256; ++c)
                 weightTable.Of[c] = bpp == 4 ? Div255Table[opacity[c] * 127] : opacity[c];
             const bool keep = SpansKeepAlpha();
-            std::vector<uint32_t> mixed(bpp == 3 ? static_cast<size_t>(width) : 0);
+            TCVSpanRow<uint32_t> mixed(static_cast<size_t>(width));
             weightTable.FindProduct();
             CoverageRowWalk<Rule>(*this, mask, category, area, bpp == 4, &weightTable,
                                   [&](uint8_t* pixels, int32_t* weights, int32_t f) {
