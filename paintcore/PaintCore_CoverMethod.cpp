@@ -1,5 +1,6 @@
 #include "paintcore/PaintCore_CoverMethod.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -26,6 +27,18 @@ const uint8_t ContrastRamp[256] = {
     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
 };
+
+const int32_t* GrainyHardTable()
+{
+    static const std::array<int32_t, 256> table = [] {
+        InitOpacityTables();
+        std::array<int32_t, 256> t{};
+        for (int v = 0; v < 256; ++v)
+            t[static_cast<size_t>(v)] = Times35Table[ContrastRamp[v]];
+        return t;
+    }();
+    return table.data();
+}
 
 int32_t CoverageRules::GrainyHardThreshold(uint8_t g)
 {

@@ -20,6 +20,9 @@
 
 // The grainy-hard contrast curve: 0 up to 35, 255 from 220.
 extern const uint8_t ContrastRamp[256];
+// Times35Table[ContrastRamp[v]] for every v: the last two steps of the
+// grainy hard rule in one table (made on first use).
+const int32_t* GrainyHardTable();
 
 // The coverage rules of one pixel, for the working grain g, the paper grain
 // p and the mask value a; t is the divide-by-255 table. The result is the
@@ -95,11 +98,7 @@ void CoverageRowWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer
     const uint8_t g = category.WorkingSettings != nullptr ? category.WorkingSettings->Grain : 0;
     const int32_t threshold = Rule == crGrainyHard ? CoverageRules::GrainyHardThreshold(g) : 0;
     const uint8_t* selected = method.SelectionActive ? area.Selection : nullptr;
-    int32_t hardTable[256] = {};
-    if constexpr (Rule == crGrainyHard)
-        for (int v = 0; v < 256; ++v)
-            hardTable[v] = Times35Table[ContrastRamp[v]];
-    const TCVCoverageRowRule rowRule{Rule, g, threshold, Rule == crGrainyHard ? hardTable : nullptr};
+    const TCVCoverageRowRule rowRule{Rule, g, threshold, Rule == crGrainyHard ? GrainyHardTable() : nullptr};
     const int32_t bpp = area.BytesPerPixel;
     const auto rows = [&](int32_t first, int32_t last) {
         TCVSpanRow<int32_t> coverage(static_cast<size_t>(width));

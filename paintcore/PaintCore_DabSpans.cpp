@@ -566,14 +566,23 @@ HWY_INLINE void PaintSpan24(uint8_t* pixels, const int32_t* weights, int32_t cou
     }
 }
 
+// Rows too short to spread out are painted pixel by pixel.
+constexpr int32_t kShortRow24 = 16;
+
 void PaintColorSpan24Vec(const uint8_t* colour, uint8_t* pixels, const int32_t* weights, int32_t count)
 {
-    PaintSpan24(pixels, weights, count, colour, nullptr);
+    if (count < kShortRow24)
+        PaintColorSpan24Scalar(colour, pixels, weights, count);
+    else
+        PaintSpan24(pixels, weights, count, colour, nullptr);
 }
 
 void PaintColorsSpan24Vec(const uint32_t* colours, uint8_t* pixels, const int32_t* weights, int32_t count)
 {
-    PaintSpan24(pixels, weights, count, nullptr, colours);
+    if (count < kShortRow24)
+        PaintColorsSpan24Scalar(colours, pixels, weights, count);
+    else
+        PaintSpan24(pixels, weights, count, nullptr, colours);
 }
 
 template <class DI>

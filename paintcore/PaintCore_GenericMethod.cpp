@@ -146,14 +146,17 @@ void TCVPaintCoreGenericMethod::PaintColourDab(const TCVTipBuffer& mask, TCVDabA
     EndBlend();
 }
 
-const TCVWeightTable& TCVPaintCoreGenericMethod::CachedWeights(const uint8_t* opacity, int32_t edgeWeight)
+const TCVWeightTable& TCVPaintCoreGenericMethod::CachedWeights(const uint8_t* opacity, int32_t edgeWeight,
+                                                               int32_t scale)
 {
-    if (WeightsValid && WeightEdge == edgeWeight && std::memcmp(WeightOpacity, opacity, sizeof(WeightOpacity)) == 0)
+    if (WeightsValid && WeightEdge == edgeWeight && WeightScale == scale &&
+        std::memcmp(WeightOpacity, opacity, sizeof(WeightOpacity)) == 0)
         return Weights;
     std::memcpy(WeightOpacity, opacity, sizeof(WeightOpacity));
     WeightEdge = edgeWeight;
+    WeightScale = scale;
     for (int i = 0; i < 256; ++i)
-        Weights.Of[i] = edgeWeight >= 0 ? edgeWeight : opacity[i];
+        Weights.Of[i] = edgeWeight >= 0 ? edgeWeight : scale < 255 ? Div255Table[opacity[i] * scale] : opacity[i];
     Weights.FindProduct();
     WeightOf[0] = kSpanSkip;
     for (int i = 1; i < 256; ++i)

@@ -135,10 +135,11 @@ public:
         ReadStrokeOriginalRect(Core, left, top, right, bottom, destination, stride);
     }
 
-    // The weight of each coverage: opacity[c], or edgeWeight for every
-    // coverage when it is 0..255. Kept from dab to dab while the row and the
-    // edge weight stay the same (dabs of a stroke mostly share one row).
-    const TCVWeightTable& CachedWeights(const uint8_t* opacity, int32_t edgeWeight = -1);
+    // The weight of each coverage: opacity[c] (t[opacity[c] scale] for a
+    // scale below 255), or edgeWeight for every coverage when it is 0..255.
+    // Kept from dab to dab while the row, the edge weight and the scale stay
+    // the same (dabs of a stroke mostly share one row).
+    const TCVWeightTable& CachedWeights(const uint8_t* opacity, int32_t edgeWeight = -1, int32_t scale = 255);
 
     int32_t Id = -1;
     TCVPaintCoreLink* Core;
@@ -156,6 +157,7 @@ private:
     // coverage 0 untouched.
     uint8_t WeightOpacity[256] = {};
     int32_t WeightEdge = -1;
+    int32_t WeightScale = 255;
     bool WeightsValid = false;
     TCVWeightTable Weights;
     int32_t WeightOf[256] = {};

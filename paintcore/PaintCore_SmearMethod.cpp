@@ -57,12 +57,10 @@ void TCVPaintCoreSmearMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
             // The area's columns the buffer holds, lo .. hi - 1.
             const int32_t lo = std::clamp(-smear->MarginX, 0, width);
             const int32_t hi = std::clamp(buffer.Width - smear->MarginX, 0, width);
-            TCVWeightTable weightTable;
-            for (int c = 0; c < 256; ++c)
-                weightTable.Of[c] = bpp == 4 ? Div255Table[opacity[c] * 127] : opacity[c];
+            // On 4 bytes the source is composited at half the weight.
+            const TCVWeightTable& weightTable = CachedWeights(opacity, -1, bpp == 4 ? 127 : 255);
             const bool keep = SpansKeepAlpha();
             TCVSpanRow<uint32_t> mixed(static_cast<size_t>(width));
-            weightTable.FindProduct();
             CoverageRowWalk<Rule>(*this, mask, category, area, bpp == 4, &weightTable,
                                   [&](uint8_t* pixels, int32_t* weights, int32_t f) {
                 const uint8_t* s = lo < hi ? source(lo, f) : nullptr;

@@ -502,9 +502,9 @@ TEST(DabSpans, WeightRowsMatchTheTableLookedUpPixelByPixel)
 TEST(DabSpans, CoverageRowsMatchTheRulesPixelByPixel)
 {
     InitOpacityTables();
-    int32_t hardTable[256];
+    const int32_t* hardTable = GrainyHardTable();
     for (int v = 0; v < 256; ++v)
-        hardTable[v] = Times35Table[ContrastRamp[v]];
+        ASSERT_EQ(Times35Table[ContrastRamp[v]], hardTable[v]) << v;
     std::mt19937 random(1313);
     for (int32_t count : {1, 3, 4, 7, 8, 9, 17, 33, 300}) {
         std::vector<uint8_t> mask(static_cast<size_t>(count)), selection(mask.size()), grain(mask.size());
