@@ -42,8 +42,16 @@ const int32_t* GrainyHardTable()
 
 int32_t CoverageRules::GrainyHardThreshold(uint8_t g)
 {
-    const long double half = std::nearbyint(0.99L * (255 - g) / 2.55L);
-    return 80 - 2 * static_cast<int32_t>(half);
+    // Every dab asks: the thresholds of all grains are made once.
+    static const std::array<int32_t, 256> thresholds = [] {
+        std::array<int32_t, 256> t{};
+        for (int grain = 0; grain < 256; ++grain) {
+            const long double half = std::nearbyint(0.99L * (255 - grain) / 2.55L);
+            t[static_cast<size_t>(grain)] = 80 - 2 * static_cast<int32_t>(half);
+        }
+        return t;
+    }();
+    return thresholds[g];
 }
 
 TCVPaintCoreCoverMethod::TCVPaintCoreCoverMethod(TCVPaintCoreLink* core) : TCVPaintCoreGenericMethod(core)
