@@ -135,7 +135,7 @@ void CoverageRowWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer
         }
     };
     // The grain rows are read on this thread only.
-    if (inBands && !WithGrain)
+    if (inBands && !WithGrain && DabWantsBands(width, area.Bottom - area.Top))
         RunDabBands(width, area.Bottom - area.Top, rows);
     else
         rows(0, area.Bottom - area.Top);

@@ -20,7 +20,7 @@ void RunDabBands(int32_t width, int32_t rows, const std::function<void(int32_t, 
 {
     if (rows <= 0)
         return;
-    if (width < kDabBandWidth || rows <= kDabBandRows || TileWorkerCount() == 1) {
+    if (!DabWantsBands(width, rows) || TileWorkerCount() == 1) {
         band(0, rows);
         return;
     }
@@ -323,9 +323,7 @@ struct TProductWeights {
     {
         const hn::Rebind<uint8_t, DI> d8;
         const auto c = hn::PromoteTo(di, hn::LoadU(d8, Coverage + i));
-        // (c o + 127) div 255 for values below 65535: (v + 1 + v / 256) / 256.
-        const auto v = hn::Add(hn::Mul(c, hn::Set(di, Opacity)), hn::Set(di, 127));
-        const auto w = hn::ShiftRight<8>(hn::Add(hn::Add(v, hn::Set(di, 1)), hn::ShiftRight<8>(v)));
+        const auto w = Div255(di, hn::Add(hn::Mul(c, hn::Set(di, Opacity)), hn::Set(di, 127)));
         return hn::IfThenElse(hn::Eq(c, hn::Zero(di)), hn::Set(di, kSpanSkip), w);
     }
 };
@@ -754,7 +752,7 @@ HWY_INLINE hn::Vec<DI> WeightsOf(DI di, const TCVWeightTable& table, hn::Vec<DI>
 {
     if (table.Product < 0)
         return hn::GatherIndex(di, table.Of, c);
-    // (c o + 127) div 255 for values below 65535: (v + 1 + v / 256) / 256.
+    // ProductWeight: (c o + 127) div 255.
     return Div255(di, hn::Add(hn::Mul(c, hn::Set(di, table.Product)), hn::Set(di, 127)));
 }
 

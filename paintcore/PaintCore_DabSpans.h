@@ -170,6 +170,14 @@ inline constexpr int32_t kDabBandWidth = 128;
 inline constexpr int32_t kDabBandRows = 32;
 inline constexpr int32_t kDabMaxBands = 4;
 
+// Whether a dab is wide and long enough for bands; a smaller one is painted
+// on this thread (callers then call their rows directly, without wrapping
+// them into a std::function).
+inline constexpr bool DabWantsBands(int32_t width, int32_t rows)
+{
+    return width >= kDabBandWidth && rows > kDabBandRows;
+}
+
 // Calls band(first, last) for rows first..last - 1 covering 0..rows - 1 once
 // each: on the worker pool in bands of kDabBandRows when the dab is wide
 // enough and more than kDabBandRows long (at most kDabMaxBands bands), else

@@ -67,6 +67,20 @@ void GetSubmethodCaptions(const TCVPaintCoreGenericMethod& method, QStringList& 
         list.append(submethod.Caption);
 }
 
+namespace {
+
+// Rows 0..rows - 1 in bands on the workers when the dab is large, else here.
+template <typename Rows>
+void RunRows(int32_t width, int32_t rows, const Rows& band)
+{
+    if (DabWantsBands(width, rows))
+        RunDabBands(width, rows, band);
+    else
+        band(0, rows);
+}
+
+}  // namespace
+
 void TCVPaintCoreGenericMethod::GenericDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory&,
                                                   TCVDabArea& area)
 {
@@ -95,7 +109,7 @@ void TCVPaintCoreGenericMethod::PaintColourDab(const TCVTipBuffer& mask, TCVDabA
             // not 0: the weights come straight from the mask.
             const int32_t* weightOf = WeightOf;
             const int32_t product = Weights.Product;
-            RunDabBands(width, area.Bottom - area.Top, [&](int32_t first, int32_t last) {
+            const auto rows = [&](int32_t first, int32_t last) {
                 uint8_t* row = pixel + static_cast<std::ptrdiff_t>(first) * width * 4;
                 for (int32_t y = first; y < last; ++y, row += static_cast<std::ptrdiff_t>(width) * 4) {
                     const uint8_t* coverage =
@@ -106,12 +120,13 @@ void TCVPaintCoreGenericMethod::PaintColourDab(const TCVTipBuffer& mask, TCVDabA
                     else
                         PaintCoverageSpan32(colour, row, coverage, weightOf, width, keep);
                 }
-            });
+            };
+            RunRows(width, area.Bottom - area.Top, rows);
             EndBlend();
             return;
         }
         const TCVCoverageRowRule plain{};
-        RunDabBands(width, area.Bottom - area.Top, [&](int32_t first, int32_t last) {
+        const auto rows = [&](int32_t first, int32_t last) {
             TCVSpanRow<int32_t> weights(static_cast<size_t>(width));
             const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(first) * width;
             const uint8_t* rowSelection = selected ? selection + offset : nullptr;
@@ -130,7 +145,8 @@ void TCVPaintCoreGenericMethod::PaintColourDab(const TCVTipBuffer& mask, TCVDabA
                 else
                     PaintColorSpan24(colour, row, weights.data(), width);
             }
-        });
+        };
+        RunRows(width, area.Bottom - area.Top, rows);
         EndBlend();
         return;
     }

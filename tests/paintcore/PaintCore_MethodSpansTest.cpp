@@ -166,10 +166,15 @@ TEST_F(MethodSpansTest, EveryMethodPaintsThroughTheSpansWhatItPaintsPixelByPixel
                     for (bool keep : {false, true}) {
                         if (keep && bpp == 3)
                             continue;
-                        for (bool withSelection : {false, true}) {
+                        // Full opacity (whole weights) and opacities between.
+                        for (const auto& [withSelection, working, base] :
+                             {std::tuple{false, 180, 80}, std::tuple{true, 180, 80}, std::tuple{false, 255, 100},
+                              std::tuple{true, 97, 37}}) {
+                            core.Working.Opacity = uint8_t(working);
+                            core.Base.Opacity = uint8_t(base);
                             SCOPED_TRACE(::testing::Message() << name << " " << sub << " " << w << "x" << h << " bpp "
                                                               << bpp << " keep " << keep << " selection "
-                                                              << withSelection);
+                                                              << withSelection << " opacity " << working);
                             std::vector<uint8_t> pixels[2], masks[2];
                             for (bool engine : {true, false}) {
                                 UseBlends(engine, keep);
