@@ -83,6 +83,7 @@ void TCVPaintCoreCloneMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
         TCVSpanRow<uint8_t, 2048> sources(static_cast<size_t>(width) * 4);
         std::memset(sources.data(), 0, static_cast<size_t>(width) * 4);
         TCVSpanRow<uint32_t> colours(static_cast<size_t>(width));
+        std::memset(colours.data(), 0, static_cast<size_t>(width) * sizeof(uint32_t));
         const bool keep = SpansKeepAlpha();
         const TCVWeightTable& weightTable = CoverageWeightTable<crPlain>(*this, opacity, 0);
         CoverageRowWalk<Rule>(*this, mask, category, area, false, &weightTable,
