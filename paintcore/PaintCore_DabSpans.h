@@ -1,8 +1,8 @@
 #pragma once
-// Row routines of the dab application: the sub-pixel shift of a mask row and
-// the paint colour laid into a row of 4-byte pixels. Each has a vector
-// version (chosen for the processor at run time) and the scalar one it must
-// match byte for byte.
+// Row routines of the dab application: the sub-pixel shift of a mask row,
+// the coverage and weights of a row, and the paint methods' blends of a row
+// into 3- and 4-byte pixels. Each has a vector version (chosen for the
+// processor at run time) and the scalar one it must match byte for byte.
 
 #include <cstddef>
 #include <cstdint>
