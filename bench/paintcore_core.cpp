@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -124,12 +125,19 @@ BENCHMARK(BM_CategoryStroke)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 // Circular cover dabs, anti-aliased, into a 32-bit layer inside one stroke
 // (the undo backup and the view refresh included), at the positions the
 // libmypaint reference uses. Args: size, submethod (0 flat, 1 soft).
-void CircularCoverDabs(benchmark::State& state)
+void CircularDabs(benchmark::State& state, int32_t method, int32_t submethod, bool locked, TFGEPixelFormat format)
 {
     Rig rig(1024, 1024);
+    if (format != pfRGBA) {
+        rig.window.Layer->Bitmap()->SetSize(1024, 1024, format);
+        rig.window.Layer->Bitmap()->FillRGBA(PackARGB(240, 230, 220, 255));
+    }
+    if (locked)
+        rig.window.Layer->SetLocks(kLayerLockTransparency);
     rig.settings.BrushType = 0;
     rig.settings.Size = static_cast<uint16_t>(state.range(0));
-    rig.settings.Submethod = static_cast<int32_t>(state.range(1));
+    rig.settings.Method = method;
+    rig.settings.Submethod = submethod;
     rig.settings.AntiAlias = 1;
     rig.Begin(300.0f, 512.0f);
     TCVPaintCoreGenericCategory* category = rig.core->Category;
@@ -143,8 +151,12 @@ void CircularCoverDabs(benchmark::State& state)
         dabs += 16;
     }
     rig.End(300.0f, 512.0f);
-    state.SetLabel(state.range(1) ? "soft" : "flat");
     state.counters["dabs/s"] = benchmark::Counter(static_cast<double>(dabs), benchmark::Counter::kIsRate);
+}
+void CircularCoverDabs(benchmark::State& state)
+{
+    CircularDabs(state, 0, static_cast<int32_t>(state.range(1)), false, pfRGBA);
+    state.SetLabel(state.range(1) ? "soft" : "flat");
 }
 // On one thread: the paint core's own work only.
 void BM_CircularCoverDab(benchmark::State& state)
@@ -165,6 +177,33 @@ void BM_CircularCoverDabAllCores(benchmark::State& state)
     CircularCoverDabs(state);
 }
 BENCHMARK(BM_CircularCoverDabAllCores)->ArgsProduct({{400, 500}, {0, 1}})->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The other methods and layer kinds, one thread. Args: size, case.
+struct MethodCase {
+    const char* Label;
+    int32_t Method;
+    int32_t Submethod;
+    bool Locked;
+    TFGEPixelFormat Format;
+};
+const MethodCase kMethodCases[] = {
+    {"eraser paper", 3, 0, false, pfRGBA},      {"eraser remove", 3, 1, false, pfRGBA},
+    {"build-up soft", 2, 1, false, pfRGBA},     {"mild cover soft", 1, 1, false, pfRGBA},
+    {"cover grainy soft", 0, 3, false, pfRGBA}, {"cover grainy hard", 0, 5, false, pfRGBA},
+    {"cover soft locked", 0, 1, true, pfRGBA},  {"cover soft 3 bytes", 0, 1, false, pfRGB},
+    {"smear soft", 4, 1, false, pfRGBA},
+};
+void BM_CircularMethodDab(benchmark::State& state)
+{
+    const MethodCase& c = kMethodCases[state.range(1)];
+    SetTileWorkerCount(1);
+    CircularDabs(state, c.Method, c.Submethod, c.Locked, c.Format);
+    SetTileWorkerCount(0);
+    state.SetLabel(c.Label);
+}
+BENCHMARK(BM_CircularMethodDab)
+    ->ArgsProduct({{5, 10, 100, 400, 500}, benchmark::CreateDenseRange(0, std::size(kMethodCases) - 1, 1)})
+    ->Unit(benchmark::kMicrosecond);
 
 #ifdef CORVENNA_BENCH_LIBMYPAINT
 // libmypaint's dab of the same radius (size / 2); hardness 1 for a flat
@@ -192,6 +231,33 @@ void BM_LibMyPaintCoverDab(benchmark::State& state)
     mypaint_surface_unref(surface);
 }
 BENCHMARK(BM_LibMyPaintCoverDab)->ArgsProduct({{5, 10, 20, 100, 400, 500}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// libmypaint's soft dab erasing (alpha eraser 0) and with the alpha locked,
+// the references of the eraser and of a transparency-locked layer. Args:
+// size, 0 eraser / 1 alpha locked.
+void BM_LibMyPaintEraseOrLockDab(benchmark::State& state)
+{
+    const float radius = static_cast<float>(state.range(0)) / 2.0f;
+    const bool lock = state.range(1) != 0;
+    MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(1024, 1024);
+    MyPaintSurface* surface = reinterpret_cast<MyPaintSurface*>(fixed);
+    int64_t dabs = 0;
+    for (auto _ : state) {
+        mypaint_surface_begin_atomic(surface);
+        for (int i = 0; i < 16; ++i) {
+            const float x = 300.3f + static_cast<float>((i * 37) % 400);
+            mypaint_surface_draw_dab(surface, x, 512.6f, radius, 0.2f, 0.4f, 0.8f, 1.0f, 0.5f, lock ? 1.0f : 0.0f,
+                                     1.0f, 0.0f, lock ? 1.0f : 0.0f, 0.0f);
+        }
+        MyPaintRectangle roi;
+        mypaint_surface_end_atomic(surface, &roi);
+        dabs += 16;
+    }
+    state.SetLabel(lock ? "alpha locked" : "eraser");
+    state.counters["dabs/s"] = benchmark::Counter(static_cast<double>(dabs), benchmark::Counter::kIsRate);
+    mypaint_surface_unref(surface);
+}
+BENCHMARK(BM_LibMyPaintEraseOrLockDab)->ArgsProduct({{5, 10, 100, 400, 500}, {0, 1}})->Unit(benchmark::kMicrosecond);
 #endif
 
 // A 2000-point stroke, samples 1 pixel apart, queued to the points holder

@@ -158,6 +158,13 @@ inline TFGEColor BlendHSLColor(TFGEColor dest, TFGEColor source)
 // Grey of a blue, green, red triple.
 inline int32_t GrayOf(const uint8_t* bgr) { return (bgr[0] + bgr[1] + bgr[2]) / 3; }
 
+// `bmBlend` of a colour (blue, green, red) onto a 3-byte pixel.
+inline void BlendOpaqueOntoRGB(const uint8_t* c, uint8_t* d, int32_t o)
+{
+    for (int k = 0; k < 3; ++k)
+        d[k] = o == 255 ? c[k] : static_cast<uint8_t>(BlendL(d[k], c[k], o));
+}
+
 // `bmBlend` of an opaque colour (blue, green, red) onto a 4-byte pixel.
 inline void BlendOpaqueOntoRGBA(const uint8_t* c, uint8_t* d, int32_t o)
 {

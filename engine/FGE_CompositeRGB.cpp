@@ -28,10 +28,7 @@ void RGBToRGBRaw(const void* source, void* dest, uint8_t)
 
 void RGBToRGBBlend(const void* source, void* dest, uint8_t o)
 {
-    const auto* s = static_cast<const uint8_t*>(source);
-    auto* d = static_cast<uint8_t*>(dest);
-    for (int k = 0; k < 3; ++k)
-        d[k] = o == 255 ? s[k] : static_cast<uint8_t>(BlendL(d[k], s[k], o));
+    BlendOpaqueOntoRGB(static_cast<const uint8_t*>(source), static_cast<uint8_t*>(dest), o);
 }
 
 void RGBToRGBARaw(const void* source, void* dest, uint8_t)

@@ -1,5 +1,6 @@
 #include "paintcore/PaintCore_CoverMethod.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -27,10 +28,30 @@ const uint8_t ContrastRamp[256] = {
     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
 };
 
+const int32_t* GrainyHardTable()
+{
+    static const std::array<int32_t, 256> table = [] {
+        InitOpacityTables();
+        std::array<int32_t, 256> t{};
+        for (int v = 0; v < 256; ++v)
+            t[static_cast<size_t>(v)] = Times35Table[ContrastRamp[v]];
+        return t;
+    }();
+    return table.data();
+}
+
 int32_t CoverageRules::GrainyHardThreshold(uint8_t g)
 {
-    const long double half = std::nearbyint(0.99L * (255 - g) / 2.55L);
-    return 80 - 2 * static_cast<int32_t>(half);
+    // Every dab asks: the thresholds of all grains are made once.
+    static const std::array<int32_t, 256> thresholds = [] {
+        std::array<int32_t, 256> t{};
+        for (int grain = 0; grain < 256; ++grain) {
+            const long double half = std::nearbyint(0.99L * (255 - grain) / 2.55L);
+            t[static_cast<size_t>(grain)] = 80 - 2 * static_cast<int32_t>(half);
+        }
+        return t;
+    }();
+    return thresholds[g];
 }
 
 TCVPaintCoreCoverMethod::TCVPaintCoreCoverMethod(TCVPaintCoreLink* core) : TCVPaintCoreGenericMethod(core)
@@ -94,6 +115,20 @@ void TCVPaintCoreCoverMethod::CoverageDab(const TCVTipBuffer& mask, TCVPaintCore
     const uint8_t* opacity = area.OpacityRow;
     const uint8_t working = category.WorkingSettings->Opacity;
     const uint8_t* color = PaintColor;
+    if (area.BytesPerPixel == 4 ? SpansPaintColor32() : SpansPaintColor24()) {
+        const int32_t width = area.Right - area.Left;
+        const bool keep = SpansKeepAlpha();
+        const bool four = area.BytesPerPixel == 4;
+        const TCVWeightTable& weightTable = CoverageWeightTable<Rule>(*this, opacity, working);
+        CoverageRowWalk<Rule>(*this, mask, category, area, true, &weightTable,
+                              [&](uint8_t* pixels, int32_t* weights, int32_t) {
+            if (four)
+                PaintColorSpan32(color, pixels, weights, width, keep);
+            else
+                PaintColorSpan24(color, pixels, weights, width);
+        });
+        return;
+    }
     CoverageWalk<Rule>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t) {
         paint(color, pixel, Rule == crGrainyEdge ? working : opacity[c]);
     });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/FGE_CompositeBlendHelper.h"
+#include "paintcore/PaintCore_DabSpans.h"
 #include "paintcore/PaintCore_GenericCategory.h"
 #include "paintcore/PaintCore_GenericMethod.h"
 #include "paintcore/PaintCore_LowLevel.h"
@@ -19,6 +20,9 @@
 
 // The grainy-hard contrast curve: 0 up to 35, 255 from 220.
 extern const uint8_t ContrastRamp[256];
+// Times35Table[ContrastRamp[v]] for every v: the last two steps of the
+// grainy hard rule in one table (made on first use).
+const int32_t* GrainyHardTable();
 
 // The coverage rules of one pixel, for the working grain g, the paper grain
 // p and the mask value a; t is the divide-by-255 table. The result is the
@@ -68,63 +72,107 @@ inline constexpr TCVCoverageSubmethod CoverageSubmethods[6] = {
 // selection byte by byte (with the method's selection active), the paper
 // grain of each row at the pixels' document positions. Every touched pixel
 // gets its coverage c by the rule; the grainy rules write it into the mask
-// byte (when the mask is the dab's own). Each touched pixel is then handed
-// to apply(pixel, c, index), index counting the area's pixels row by row, or
-// apply(pixel, c, index, column, row) with the pixel's offsets in the area,
-// a coverage of 0 too (painted at OpacityRow[0]): only the grainy edge and
-// grainy hard rules leave a pixel of coverage 0 alone.
+// byte (when the mask is the dab's own). Each row is then handed to
+// applyRow(pixels, coverage, row) with the row's first pixel, its offset in
+// the area and a coverage per pixel: c for a pixel to paint, a coverage of 0
+// too (painted at OpacityRow[0]), or kSpanSkip for a pixel left alone (not
+// touched, or of coverage 0 under the grainy edge and grainy hard rules).
+// With weights (not null) the row holds weights->Of[c] instead of c. The
+// row may be changed.
+// inBands: the rows of a plain-rule dab may go to the engine's workers in
+// bands (applyRow then runs on several threads at once, each on its own rows).
 // Layers of other than 3 or 4 bytes a pixel are left alone.
-template <TCVCoverageRule Rule, typename Apply>
-void CoverageWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& mask,
-                  const TCVPaintCoreGenericCategory& category, TCVDabArea& area, Apply&& apply)
+template <TCVCoverageRule Rule, typename ApplyRow>
+void CoverageRowWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& mask,
+                     const TCVPaintCoreGenericCategory& category, TCVDabArea& area, bool inBands,
+                     const TCVWeightTable* weights, ApplyRow&& applyRow)
 {
     if (area.Right <= area.Left || area.Bottom <= area.Top || mask.Pixels == nullptr)
         return;
     if (area.BytesPerPixel != 3 && area.BytesPerPixel != 4)
         return;
     constexpr bool WithGrain = Rule != crPlain;
-    constexpr bool LeavesZeroAlone = Rule == crGrainyEdge || Rule == crGrainyHard;
     // Only a mask the dab owns is written back; the tip itself stays as built.
     uint8_t* writable = WithGrain && !mask.Storage.empty() ? const_cast<uint8_t*>(mask.Pixels) : nullptr;
     const int32_t width = area.Right - area.Left;
-    std::vector<uint8_t> grain(WithGrain ? static_cast<size_t>(width) : 0);
     const uint8_t g = category.WorkingSettings != nullptr ? category.WorkingSettings->Grain : 0;
     const int32_t threshold = Rule == crGrainyHard ? CoverageRules::GrainyHardThreshold(g) : 0;
-    const uint8_t* selection = method.SelectionActive ? area.Selection : nullptr;
+    const uint8_t* selected = method.SelectionActive ? area.Selection : nullptr;
+    const TCVCoverageRowRule rowRule{Rule, g, threshold, Rule == crGrainyHard ? GrainyHardTable() : nullptr};
     const int32_t bpp = area.BytesPerPixel;
-    uint8_t* pixel = area.Pixels;
-    size_t index = 0;
-    for (int32_t y = area.Top; y < area.Bottom; ++y) {
-        const std::ptrdiff_t maskRow =
-            static_cast<std::ptrdiff_t>(area.MaskY + y - area.Top) * mask.Width + area.MaskX;
-        const uint8_t* m = mask.Pixels + maskRow;
-        uint8_t* out = writable != nullptr ? writable + maskRow : nullptr;
-        if constexpr (WithGrain)
-            PaintCoreGrainRow(area.Left + category.LayerRect.Left, y + category.LayerRect.Top, width, grain.data());
-        for (int32_t i = 0; i < width; ++i, pixel += bpp, ++index) {
-            uint8_t a;
-            if (!TouchDabPixel(selection, m[i], a))
+    const auto rows = [&](int32_t first, int32_t last) {
+        TCVSpanRow<int32_t> coverage(static_cast<size_t>(width));
+        TCVSpanRow<uint8_t> grain(WithGrain ? static_cast<size_t>(width) : 0);
+        const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(first) * width;
+        const uint8_t* selection = selected != nullptr ? selected + offset : nullptr;
+        uint8_t* pixels = area.Pixels + offset * bpp;
+        for (int32_t y = first; y < last; ++y, pixels += static_cast<std::ptrdiff_t>(width) * bpp) {
+            const std::ptrdiff_t maskRow =
+                static_cast<std::ptrdiff_t>(area.MaskY + y) * mask.Width + area.MaskX;
+            const uint8_t* m = mask.Pixels + maskRow;
+            uint8_t* out = writable != nullptr ? writable + maskRow : nullptr;
+            if constexpr (WithGrain)
+                PaintCoreGrainRow(area.Left + category.LayerRect.Left, area.Top + y + category.LayerRect.Top, width,
+                                  grain.data());
+            if (Rule == crPlain && selection == nullptr) {
+                // The mask byte is the coverage.
+                int32_t* c = coverage.data();
+                if (weights != nullptr) {
+                    MaskWeightsRow(m, *weights, c, width);
+                } else {
+                    for (int32_t i = 0; i < width; ++i)
+                        c[i] = m[i] != 0 ? int32_t(m[i]) : kSpanSkip;
+                }
+                applyRow(pixels, c, y);
                 continue;
-            uint8_t c = a;
-            if constexpr (Rule == crGrainyFlat)
-                c = CoverageRules::GrainyFlat(g, grain[i]);
-            else if constexpr (Rule == crGrainySoft)
-                c = CoverageRules::GrainySoft(g, grain[i], a);
-            else if constexpr (Rule == crGrainyEdge)
-                c = CoverageRules::GrainyEdge(g, grain[i], a);
-            else if constexpr (Rule == crGrainyHard)
-                c = CoverageRules::GrainyHard(threshold, grain[i], a);
-            if (out != nullptr)
-                out[i] = c;
-            if (c != 0 || !LeavesZeroAlone) {
-                if constexpr (std::is_invocable_v<Apply, uint8_t*, uint8_t, size_t, int32_t, int32_t>)
-                    apply(pixel, c, index, i, y - area.Top);
-                else
-                    apply(pixel, c, index);
             }
+            CoverageRow(rowRule, m, selection, WithGrain ? grain.data() : nullptr, out, coverage.data(), width);
+            if (selection != nullptr)
+                selection += width;
+            if (weights != nullptr)
+                CoverageWeightsRow(coverage.data(), *weights, width);
+            applyRow(pixels, coverage.data(), y);
         }
-    }
+    };
+    // The grain rows are read on this thread only.
+    if (inBands && !WithGrain && DabWantsBands(width, area.Bottom - area.Top))
+        RunDabBands(width, area.Bottom - area.Top, rows);
+    else
+        rows(0, area.Bottom - area.Top);
     EndBlend();
+}
+
+// The same walk pixel by pixel: each pixel to paint is handed to
+// apply(pixel, c, index), index counting the area's pixels row by row, or
+// apply(pixel, c, index, column, row) with the pixel's offsets in the area.
+template <TCVCoverageRule Rule, typename Apply>
+void CoverageWalk(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& mask,
+                  const TCVPaintCoreGenericCategory& category, TCVDabArea& area, Apply&& apply)
+{
+    const int32_t width = area.Right - area.Left;
+    const int32_t bpp = area.BytesPerPixel;
+    CoverageRowWalk<Rule>(method, mask, category, area, false, nullptr,
+                          [&](uint8_t* pixels, const int32_t* coverage, int32_t y) {
+        size_t index = static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int32_t i = 0; i < width; ++i, pixels += bpp, ++index) {
+            if (coverage[i] == kSpanSkip)
+                continue;
+            const auto c = static_cast<uint8_t>(coverage[i]);
+            if constexpr (std::is_invocable_v<Apply, uint8_t*, uint8_t, size_t, int32_t, int32_t>)
+                apply(pixels, c, index, i, y);
+            else
+                apply(pixels, c, index);
+        }
+    });
+}
+
+// The weight each coverage is painted with: opacity[c], or edgeWeight for
+// every coverage under the grainy edge rule.
+template <TCVCoverageRule Rule>
+inline const TCVWeightTable& CoverageWeightTable(TCVPaintCoreGenericMethod& method, const uint8_t* opacity,
+                                                 uint8_t edgeWeight)
+{
+    return method.CachedWeights(opacity, Rule == crGrainyEdge ? edgeWeight : -1);
 }
 
 // The cover method; the methods that share its submethod rows derive from it

@@ -31,13 +31,10 @@ void SetTriple(uint8_t* target, const TRGBTriple& c)
 }
 
 // Paints color at OpacityRow[coverage] into every touched pixel.
-void PaintPlain(const TCVPaintCoreGenericMethod& method, const TCVTipBuffer& mask,
-                TCVPaintCoreGenericCategory& category, TCVDabArea& area, const uint8_t* color)
+void PaintPlain(TCVPaintCoreGenericMethod& method, const TCVTipBuffer& mask, TCVDabArea& area, const uint8_t* color)
 {
-    const TCVBlendPixelProc paint = area.BytesPerPixel == 4 ? CurPaintColor32 : CurPaintColor24;
-    const uint8_t* opacity = area.OpacityRow;
-    CoverageWalk<crPlain>(method, mask, category, area,
-                          [&](uint8_t* pixel, uint8_t c, size_t) { paint(color, pixel, opacity[c]); });
+    if (area.BytesPerPixel == 3 || area.BytesPerPixel == 4)
+        method.PaintColourDab(mask, area, color);
 }
 
 }  // namespace
@@ -78,10 +75,10 @@ void TCVPaintCoreEraserMethod::BeginStroke(uint8_t& hardTip)
     SetTriple(PaperColor, Core->GetPaperColor());
 }
 
-void TCVPaintCoreEraserMethod::PaperDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
+void TCVPaintCoreEraserMethod::PaperDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory&,
                                                TCVDabArea& area)
 {
-    PaintPlain(*this, mask, category, area, PaperColor);
+    PaintPlain(*this, mask, area, PaperColor);
 }
 
 void TCVPaintCoreEraserMethod::RemoveDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
@@ -90,25 +87,24 @@ void TCVPaintCoreEraserMethod::RemoveDabRoutine(const TCVTipBuffer& mask, TCVPai
     const uint8_t* opacity = area.OpacityRow;
     if (area.BytesPerPixel == 3) {
         static const uint8_t white[3] = {255, 255, 255};
-        PaintPlain(*this, mask, category, area, white);
+        PaintPlain(*this, mask, area, white);
         return;
     }
-    CoverageWalk<crPlain>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t) {
-        const uint8_t alpha = Div255Table[(255 - opacity[c]) * pixel[3]];
-        if (alpha == 0)
-            std::memset(pixel, 0, 4);
-        else
-            pixel[3] = alpha;
+    const int32_t width = area.Right - area.Left;
+    const TCVWeightTable& weightTable = CoverageWeightTable<crPlain>(*this, opacity, 0);
+    CoverageRowWalk<crPlain>(*this, mask, category, area, true, &weightTable,
+                             [&](uint8_t* pixels, int32_t* weights, int32_t) {
+        EraseAlphaSpan32(pixels, weights, width);
     });
 }
 
-void TCVPaintCoreEraserMethod::BackgroundDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
+void TCVPaintCoreEraserMethod::BackgroundDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory&,
                                                     TCVDabArea& area)
 {
     const TCVPaintCoreColorSources* sources = PaintCoreColorSources();
     uint8_t color[3];
     SetTriple(color, sources != nullptr ? sources->Background() : TRGBTriple{255, 255, 255});
-    PaintPlain(*this, mask, category, area, color);
+    PaintPlain(*this, mask, area, color);
 }
 
 void TCVPaintCoreEraserMethod::GrainyDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category,
@@ -127,9 +123,31 @@ void TCVPaintCoreEraserMethod::GrainyDabRoutine(const TCVTipBuffer& mask, TCVPai
     if (area.Right <= area.Left || mask.Pixels == nullptr)
         return;
     const int32_t width = area.Right - area.Left;
-    std::vector<uint8_t> grain(static_cast<size_t>(width));
+    TCVSpanRow<uint8_t> grain(static_cast<size_t>(width));
     const TCVBlendPixelProc paint = area.BytesPerPixel == 4 ? CurPaintColor32 : CurPaintColor24;
     const uint8_t* opacity = area.OpacityRow;
+    if (area.BytesPerPixel == 4 ? SpansPaintColor32() : SpansPaintColor24()) {
+        uint32_t packed[256];
+        for (int p = 0; p < 256; ++p)
+            packed[p] = colors[p][0] | (uint32_t(colors[p][1]) << 8) | (uint32_t(colors[p][2]) << 16);
+        TCVSpanRow<uint32_t> rowColours(static_cast<size_t>(width));
+        const bool keep = SpansKeepAlpha();
+        const bool four = area.BytesPerPixel == 4;
+        const TCVWeightTable& weightTable = CoverageWeightTable<crPlain>(*this, opacity, 0);
+        // The grain is read on this thread, row by row.
+        CoverageRowWalk<crPlain>(*this, mask, category, area, false, &weightTable,
+                                 [&](uint8_t* pixels, int32_t* weights, int32_t y) {
+            PaintCoreGrainRow(area.Left + category.LayerRect.Left, area.Top + y + category.LayerRect.Top, width,
+                              grain.data());
+            for (int32_t x = 0; x < width; ++x)
+                rowColours[static_cast<size_t>(x)] = packed[grain[static_cast<size_t>(x)]];
+            if (four)
+                PaintColorsSpan32(rowColours.data(), pixels, weights, width, keep);
+            else
+                PaintColorsSpan24(rowColours.data(), pixels, weights, width);
+        });
+        return;
+    }
     int32_t grainRow = -1;
     CoverageWalk<crPlain>(*this, mask, category, area, [&](uint8_t* pixel, uint8_t c, size_t, int32_t x, int32_t y) {
         if (y != grainRow) {

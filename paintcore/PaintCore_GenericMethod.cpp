@@ -67,10 +67,29 @@ void GetSubmethodCaptions(const TCVPaintCoreGenericMethod& method, QStringList& 
         list.append(submethod.Caption);
 }
 
+namespace {
+
+// Rows 0..rows - 1 in bands on the workers when the dab is large, else here.
+template <typename Rows>
+void RunRows(int32_t width, int32_t rows, const Rows& band)
+{
+    if (DabWantsBands(width, rows))
+        RunDabBands(width, rows, band);
+    else
+        band(0, rows);
+}
+
+}  // namespace
+
 void TCVPaintCoreGenericMethod::GenericDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory&,
                                                   TCVDabArea& area)
 {
-    if (area.Right <= area.Left || area.Bottom <= area.Top || mask.Pixels == nullptr || PaintColor == nullptr)
+    PaintColourDab(mask, area, PaintColor);
+}
+
+void TCVPaintCoreGenericMethod::PaintColourDab(const TCVTipBuffer& mask, TCVDabArea& area, const uint8_t* colour)
+{
+    if (area.Right <= area.Left || area.Bottom <= area.Top || mask.Pixels == nullptr || colour == nullptr)
         return;
     const TCVBlendPixelProc paint = area.BytesPerPixel == 4 ? CurPaintColor32 : CurPaintColor24;
     const uint8_t* opacity = area.OpacityRow;
@@ -78,57 +97,56 @@ void TCVPaintCoreGenericMethod::GenericDabRoutine(const TCVTipBuffer& mask, TCVP
     uint8_t* pixel = area.Pixels;
     const int32_t bpp = area.BytesPerPixel;
     const int32_t width = area.Right - area.Left;
-    if (bpp == 4 && paint == PixelBlendTable[pfRGB][pfRGBA][bmBlend]) {
-        // The engine's own blend into 4-byte pixels: whole rows through the
-        // span routine, the coverage turned into weights first.
-        const uint8_t* colour = PaintColor;
+    const bool spans = bpp == 4 ? SpansPaintColor32() : bpp == 3 && SpansPaintColor24();
+    if (spans) {
+        // The engine's own blend: whole rows through the span routines, the
+        // coverage turned into weights first.
+        const bool keep = bpp == 4 && SpansKeepAlpha();
         const bool selected = SelectionActive && selection != nullptr;
-        if (!selected) {
+        CachedWeights(opacity);
+        if (!selected && bpp == 4) {
             // Without a selection a pixel is touched when its mask value is
             // not 0: the weights come straight from the mask.
-            if (!WeightsValid || std::memcmp(WeightOpacity, opacity, sizeof(WeightOpacity)) != 0) {
-                std::memcpy(WeightOpacity, opacity, sizeof(WeightOpacity));
-                WeightOf[0] = kSpanSkip;
-                for (int i = 1; i < 256; ++i)
-                    WeightOf[i] = opacity[i];
-                WeightsValid = true;
-                WeightProductOpacity = opacity[255];
-                for (int i = 0; i < 256; ++i)
-                    if (opacity[i] != ProductWeight(i, WeightProductOpacity))
-                        WeightProductOpacity = -1;
-            }
             const int32_t* weightOf = WeightOf;
-            const int32_t product = WeightProductOpacity;
-            RunDabBands(width, area.Bottom - area.Top, [&](int32_t first, int32_t last) {
+            const int32_t product = Weights.Product;
+            const auto rows = [&](int32_t first, int32_t last) {
                 uint8_t* row = pixel + static_cast<std::ptrdiff_t>(first) * width * 4;
                 for (int32_t y = first; y < last; ++y, row += static_cast<std::ptrdiff_t>(width) * 4) {
                     const uint8_t* coverage =
                         mask.Pixels + static_cast<std::ptrdiff_t>(area.MaskY + y) * mask.Width + area.MaskX;
                     // A row of the multiply table is computed, not looked up.
                     if (product >= 0)
-                        PaintProductSpan32(colour, row, coverage, product, width);
+                        PaintProductSpan32(colour, row, coverage, product, width, keep);
                     else
-                        PaintCoverageSpan32(colour, row, coverage, weightOf, width);
+                        PaintCoverageSpan32(colour, row, coverage, weightOf, width, keep);
                 }
-            });
+            };
+            RunRows(width, area.Bottom - area.Top, rows);
             EndBlend();
             return;
         }
-        RunDabBands(width, area.Bottom - area.Top, [&](int32_t first, int32_t last) {
-            std::vector<int32_t> weights(static_cast<size_t>(width));
+        const TCVCoverageRowRule plain{};
+        const auto rows = [&](int32_t first, int32_t last) {
+            TCVSpanRow<int32_t> weights(static_cast<size_t>(width));
             const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(first) * width;
-            const uint8_t* bandSelection = selected ? selection + offset : selection;
-            uint8_t* row = pixel + offset * 4;
-            for (int32_t y = first; y < last; ++y, row += static_cast<std::ptrdiff_t>(width) * 4) {
+            const uint8_t* rowSelection = selected ? selection + offset : nullptr;
+            uint8_t* row = pixel + offset * bpp;
+            for (int32_t y = first; y < last; ++y, row += static_cast<std::ptrdiff_t>(width) * bpp) {
                 const uint8_t* m = mask.Pixels + static_cast<std::ptrdiff_t>(area.MaskY + y) * mask.Width + area.MaskX;
-                for (int32_t i = 0; i < width; ++i) {
-                    uint8_t coverage;
-                    weights[static_cast<size_t>(i)] =
-                        SampleMaskAdvance(bandSelection, m, coverage) ? opacity[coverage] : kSpanSkip;
+                if (rowSelection != nullptr) {
+                    CoverageRow(plain, m, rowSelection, nullptr, nullptr, weights.data(), width);
+                    CoverageWeightsRow(weights.data(), Weights, width);
+                    rowSelection += width;
+                } else {
+                    MaskWeightsRow(m, Weights, weights.data(), width);
                 }
-                PaintColorSpan32(colour, row, weights.data(), width);
+                if (bpp == 4)
+                    PaintColorSpan32(colour, row, weights.data(), width, keep);
+                else
+                    PaintColorSpan24(colour, row, weights.data(), width);
             }
-        });
+        };
+        RunRows(width, area.Bottom - area.Top, rows);
         EndBlend();
         return;
     }
@@ -138,10 +156,29 @@ void TCVPaintCoreGenericMethod::GenericDabRoutine(const TCVTipBuffer& mask, TCVP
         for (int32_t column = area.Left; column < area.Right; ++column, pixel += bpp) {
             uint8_t coverage;
             if (SampleMaskAdvance(selection, m, coverage))
-                paint(PaintColor, pixel, opacity[coverage]);
+                paint(colour, pixel, opacity[coverage]);
         }
     }
     EndBlend();
+}
+
+const TCVWeightTable& TCVPaintCoreGenericMethod::CachedWeights(const uint8_t* opacity, int32_t edgeWeight,
+                                                               int32_t scale)
+{
+    if (WeightsValid && WeightEdge == edgeWeight && WeightScale == scale &&
+        std::memcmp(WeightOpacity, opacity, sizeof(WeightOpacity)) == 0)
+        return Weights;
+    std::memcpy(WeightOpacity, opacity, sizeof(WeightOpacity));
+    WeightEdge = edgeWeight;
+    WeightScale = scale;
+    for (int i = 0; i < 256; ++i)
+        Weights.Of[i] = edgeWeight >= 0 ? edgeWeight : scale < 255 ? Div255Table[opacity[i] * scale] : opacity[i];
+    Weights.FindProduct();
+    WeightOf[0] = kSpanSkip;
+    for (int i = 1; i < 256; ++i)
+        WeightOf[i] = Weights.Of[i];
+    WeightsValid = true;
+    return Weights;
 }
 
 void ReadStrokeOriginalRect(const TCVPaintCoreLink* core, int32_t left, int32_t top, int32_t right, int32_t bottom,

@@ -13,6 +13,7 @@
 #include "engine/FGE_CompositeBlendHelper.h"
 #include "paintcore/PaintCore_BrushGenerator.h"
 #include "paintcore/PaintCore_CoreLink.h"
+#include "paintcore/PaintCore_DabSpans.h"
 #include "paintcore/PaintCore_Types.h"
 
 class TCVPaintCoreGenericCategory;
@@ -103,6 +104,8 @@ public:
     // Paints PaintColor into the area wherever the mask (and the selection)
     // covers it, through the stroke's blend routine for the layer's format.
     void GenericDabRoutine(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category, TCVDabArea& area);
+    // The same with another colour (blue, green, red).
+    void PaintColourDab(const TCVTipBuffer& mask, TCVDabArea& area, const uint8_t* colour);
 
     // Coverage of one pixel. With a selection the mask byte m and selection
     // byte s give m * s / 255 where both are non-zero, and the selection
@@ -132,6 +135,12 @@ public:
         ReadStrokeOriginalRect(Core, left, top, right, bottom, destination, stride);
     }
 
+    // The weight of each coverage: opacity[c] (t[opacity[c] scale] for a
+    // scale below 255), or edgeWeight for every coverage when it is 0..255.
+    // Kept from dab to dab while the row, the edge weight and the scale stay
+    // the same (dabs of a stroke mostly share one row).
+    const TCVWeightTable& CachedWeights(const uint8_t* opacity, int32_t edgeWeight = -1, int32_t scale = 255);
+
     int32_t Id = -1;
     TCVPaintCoreLink* Core;
     int32_t Submethod = -1;
@@ -144,13 +153,14 @@ public:
     uint8_t SelectionActive = 0;
 
 private:
-    // The span weight of every coverage for the opacity row last used by the
-    // plain colour routine (dabs of a stroke mostly share one row).
+    // The opacity row and edge weight of Weights; WeightOf is the same with
+    // coverage 0 untouched.
     uint8_t WeightOpacity[256] = {};
-    int32_t WeightOf[256] = {};
+    int32_t WeightEdge = -1;
+    int32_t WeightScale = 255;
     bool WeightsValid = false;
-    // The row is the multiply table's row of this opacity, or -1.
-    int32_t WeightProductOpacity = -1;
+    TCVWeightTable Weights;
+    int32_t WeightOf[256] = {};
 };
 
 // Clears list and adds the captions of the method's submethods in order.

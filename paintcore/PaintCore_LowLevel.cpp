@@ -99,3 +99,27 @@ void SelectBlendRoutines(bool keepAlpha)
         CurCompositePixel32 = CompositePixel32;
     }
 }
+
+bool SpansPaintColor32()
+{
+    constexpr int colour = 2, pixel = 3;
+    return PaintColor32 == PixelBlendTable[colour][pixel][bmBlend] &&
+           (CurPaintColor32 == PaintColor32 || CurPaintColor32 == KeepAlphaPaintColor32);
+}
+
+bool SpansPaintColor24()
+{
+    constexpr int colour = 2;
+    return CurPaintColor24 == PixelBlendTable[colour][colour][bmBlend];
+}
+
+bool SpansComposite32()
+{
+    constexpr int pixel = 3;
+    return CompositePixel32 == PixelBlendTable[pixel][pixel][bmBlend] &&
+           (CurCompositePixel32 == CompositePixel32 || CurCompositePixel32 == KeepAlphaCompositePixel32);
+}
+
+bool SpansKeepAlpha() { return CurPaintColor32 == KeepAlphaPaintColor32; }
+
+bool SpansMix32() { return MixPixel32 == MixPixel32Routine; }

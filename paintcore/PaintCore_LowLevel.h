@@ -44,6 +44,16 @@ void InitBlendRoutines();
 // transparent pixels alone and restore the alpha of every other pixel.
 void SelectBlendRoutines(bool keepAlpha);
 
+// Whether the row routines of PaintCore_DabSpans paint what the current
+// routines paint: the engine's bmBlend routines are in place (a caller may
+// install others through InitBlendRoutines(base)). The 4-byte colour
+// routine may be the alpha-keeping one, which SpansKeepAlpha tells.
+bool SpansPaintColor32();
+bool SpansPaintColor24();
+bool SpansComposite32();
+bool SpansKeepAlpha();
+bool SpansMix32();
+
 // Called after every loop of blend calls.
 inline void EndBlend() noexcept {}
 

@@ -4,6 +4,7 @@
 // stroke began.
 
 #include <cstring>
+#include <vector>
 
 #include "paintcore/PaintCore_CoverMethod.h"
 #include "paintcore/PaintCore_LowLevel.h"
@@ -38,4 +39,9 @@ public:
     // grainy edge), R scaling by the working opacity's share of the base.
     template <TCVCoverageRule Rule>
     void CoverageDab(const TCVTipBuffer& mask, TCVPaintCoreGenericCategory& category, TCVDabArea& area);
+
+private:
+    // The stroke-start pixels of a dab's area, kept from dab to dab so that
+    // a large dab does not allocate them afresh.
+    std::vector<uint8_t> StartPixels;
 };

@@ -12,6 +12,8 @@
 #include "engine/FGE_CompositeBlendHelper.h"
 #include "engine/FGE_TileWorkers.h"
 #include "paintcore/PaintCore_Airbrush.h"
+#include "paintcore/PaintCore_BuildUpMethod.h"
+#include "paintcore/PaintCore_CoverMethod.h"
 #include "paintcore/PaintCore_DabSpans.h"
 #include "paintcore/PaintCore_FixedMath.h"
 #include "paintcore/PaintCore_LowLevel.h"
@@ -260,4 +262,276 @@ TEST(DabSpans, AWideMaskShiftedInBandsMatchesTheScalarRows)
         EXPECT_EQ(expected, std::vector<uint8_t>(mask.Pixels, mask.Pixels + source.size())) << workers;
     }
     SetTileWorkerCount(0);
+}
+
+namespace {
+
+// Pixels of every kind the spans branch on: opaque, clear, half transparent
+// (one in an opaque run, or anywhere), and weights that skip, are full,
+// lie between or mix the two.
+enum TAlphas { aOpaque, aClear, aMixed, aOpaqueWithOneHalf };
+enum TWeightKind { wFull, wSkip, wVaried, wFullWithSkips };
+
+struct TSpanCase {
+    std::vector<uint8_t> Pixels;  // 4 bytes a pixel
+    std::vector<int32_t> Weights;
+    std::vector<uint32_t> Colours;
+};
+
+TSpanCase MakeSpanCase(std::mt19937& random, int32_t count, int alphas, int weightKind)
+{
+    TSpanCase c;
+    c.Pixels.resize(size_t(count) * 4);
+    c.Weights.resize(size_t(count));
+    c.Colours.resize(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t* p = &c.Pixels[size_t(i) * 4];
+        for (int k = 0; k < 3; ++k)
+            p[k] = uint8_t(random());
+        const int pick = int(random() % 4);
+        p[3] = alphas == aOpaque ? 255
+             : alphas == aClear  ? 0
+             : alphas == aMixed  ? (pick == 0 ? 0 : pick == 1 ? 255 : uint8_t(random()))
+                                 : (i == count / 2 ? 128 : 255);
+        const int32_t v = int32_t(random() % 258) - 1;  // -1..256
+        c.Weights[size_t(i)] = weightKind == wFull ? 255
+                             : weightKind == wSkip ? kSpanSkip
+                             : weightKind == wVaried ? (v > 255 ? 255 : v)
+                                                     : (i % 5 == 2 ? kSpanSkip : 255);
+        // Colours at the ends of the range too; the top byte is not read.
+        const int edge = int(random() % 4);
+        c.Colours[size_t(i)] = edge == 0 ? 0xFF000000u : edge == 1 ? 0x00FFFFFFu : uint32_t(random());
+    }
+    return c;
+}
+
+// Every pair of weight 0..255 and alpha 0..255 once, colours random.
+TSpanCase MakeEveryPairCase(std::mt19937& random)
+{
+    TSpanCase c = MakeSpanCase(random, 65536, aMixed, wVaried);
+    for (int32_t i = 0; i < 65536; ++i) {
+        c.Weights[size_t(i)] = i & 255;
+        c.Pixels[size_t(i) * 4 + 3] = uint8_t(i >> 8);
+    }
+    return c;
+}
+
+std::vector<uint8_t> ThreeBytes(const std::vector<uint8_t>& pixels)
+{
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        out.insert(out.end(), pixels.begin() + std::ptrdiff_t(i), pixels.begin() + std::ptrdiff_t(i) + 3);
+    return out;
+}
+
+}  // namespace
+
+// Every span routine paints what the per-pixel routine the methods called
+// before painted (the engine's blends as the stroke selects them, with and
+// without the transparency lock), in its vector and its scalar form: widths
+// around the vector lengths and beyond a chunk of 3-byte pixels, every kind
+// of alpha and weight, and every pair of weight and alpha once.
+TEST(DabSpans, SpansPaintWhatThePerPixelRoutinesPaint)
+{
+    InitOpacityTables();
+    InitBlendRoutines();
+    const uint8_t colour[3] = {12, 200, 77};
+    std::mt19937 random(8585);
+    std::vector<std::tuple<int32_t, int, int>> cases;
+    for (int32_t count : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 100, 300})
+        for (int alphas : {aOpaque, aClear, aMixed, aOpaqueWithOneHalf})
+            for (int weightKind : {wFull, wSkip, wVaried, wFullWithSkips})
+                cases.emplace_back(count, alphas, weightKind);
+    cases.emplace_back(-1, 0, 0);  // every pair
+    for (const auto& [count, alphas, weightKind] : cases) {
+        const TSpanCase c = count < 0 ? MakeEveryPairCase(random) : MakeSpanCase(random, count, alphas, weightKind);
+        const int32_t n = int32_t(c.Weights.size());
+        const int32_t* w = c.Weights.data();
+        for (bool keep : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << n << " alphas " << alphas << " weights " << weightKind << " keep "
+                                              << keep);
+            SelectBlendRoutines(keep);
+            // The routines each span stands for, pixel by pixel.
+            const auto perPixel = [&](auto paint) {
+                std::vector<uint8_t> out = c.Pixels;
+                for (int32_t i = 0; i < n; ++i)
+                    if (w[i] != kSpanSkip)
+                        paint(&out[size_t(i) * 4], i, uint8_t(w[i]));
+                return out;
+            };
+            const auto unpack = [&](int32_t i, uint8_t* rgb) {
+                for (int k = 0; k < 3; ++k)
+                    rgb[k] = uint8_t(c.Colours[size_t(i)] >> (8 * k));
+            };
+            const auto check = [&](const char* name, const std::vector<uint8_t>& expected, auto span) {
+                SCOPED_TRACE(name);
+                for (int pass = 0; pass < 2; ++pass) {
+                    std::vector<uint8_t> out = expected.size() == c.Pixels.size() ? c.Pixels : ThreeBytes(c.Pixels);
+                    span(out.data(), pass == 0);
+                    ASSERT_EQ(expected, out) << (pass == 0 ? "vector" : "scalar");
+                }
+            };
+
+            check("colour", perPixel([&](uint8_t* p, int32_t, uint8_t o) { CurPaintColor32(colour, p, o); }),
+                  [&](uint8_t* p, bool vec) {
+                      (vec ? PaintColorSpan32 : PaintColorSpan32Scalar)(colour, p, w, n, keep);
+                  });
+            check("colours", perPixel([&](uint8_t* p, int32_t i, uint8_t o) {
+                      uint8_t rgb[3];
+                      unpack(i, rgb);
+                      CurPaintColor32(rgb, p, o);
+                  }),
+                  [&](uint8_t* p, bool vec) {
+                      (vec ? PaintColorsSpan32 : PaintColorsSpan32Scalar)(c.Colours.data(), p, w, n, keep);
+                  });
+            check("build-up", perPixel([&](uint8_t* q, int32_t, uint8_t o) {
+                      const uint8_t x[3] = {BuildUpChannel(q[0], colour[0], q[3]),
+                                            BuildUpChannel(q[1], colour[1], q[3]),
+                                            BuildUpChannel(q[2], colour[2], q[3])};
+                      CurPaintColor32(x, q, o);
+                  }),
+                  [&](uint8_t* p, bool vec) { (vec ? BuildUpSpan32 : BuildUpSpan32Scalar)(colour, p, w, n, keep); });
+            // The coats of the mild cover are mixed in whatever the lock.
+            check("mix", perPixel([&](uint8_t* p, int32_t i, uint8_t o) {
+                      uint8_t s[4];
+                      std::memcpy(s, &c.Colours[size_t(i)], 4);
+                      MixPixel32(s, p, o);
+                  }),
+                  [&](uint8_t* p, bool vec) {
+                      const auto* s = reinterpret_cast<const uint8_t*>(c.Colours.data());
+                      (vec ? MixSpan32 : MixSpan32Scalar)(s, p, w, n);
+                  });
+            // Source pixels composited, by themselves and as the smear does it.
+            const auto* sources = reinterpret_cast<const uint8_t*>(c.Colours.data());
+            for (bool clearEmpty : {false, true}) {
+                check(clearEmpty ? "smear" : "composite", perPixel([&](uint8_t* p, int32_t i, uint8_t o) {
+                          CurCompositePixel32(sources + 4 * i, p, o);
+                          if (clearEmpty && p[3] == 0)
+                              std::memset(p, 0, 4);
+                      }),
+                      [&](uint8_t* p, bool vec) {
+                          (vec ? CompositeSpan32 : CompositeSpan32Scalar)(sources, p, w, n, keep, clearEmpty);
+                      });
+            }
+            if (keep)
+                continue;
+            // The eraser takes alpha away whatever the lock.
+            check("erase", perPixel([&](uint8_t* p, int32_t, uint8_t o) {
+                      const uint8_t alpha = Div255Table[(255 - o) * p[3]];
+                      if (alpha == 0)
+                          std::memset(p, 0, 4);
+                      else
+                          p[3] = alpha;
+                  }),
+                  [&](uint8_t* p, bool vec) { (vec ? EraseAlphaSpan32 : EraseAlphaSpan32Scalar)(p, w, n); });
+            // 3-byte pixels.
+            std::vector<uint8_t> rgb = ThreeBytes(c.Pixels), rgbColours = rgb;
+            for (int32_t i = 0; i < n; ++i)
+                if (w[i] != kSpanSkip) {
+                    uint8_t own[3];
+                    unpack(i, own);
+                    CurPaintColor24(colour, &rgb[size_t(i) * 3], uint8_t(w[i]));
+                    CurPaintColor24(own, &rgbColours[size_t(i) * 3], uint8_t(w[i]));
+                }
+            check("colour 3 bytes", rgb, [&](uint8_t* p, bool vec) {
+                (vec ? PaintColorSpan24 : PaintColorSpan24Scalar)(colour, p, w, n);
+            });
+            check("colours 3 bytes", rgbColours, [&](uint8_t* p, bool vec) {
+                (vec ? PaintColorsSpan24 : PaintColorsSpan24Scalar)(c.Colours.data(), p, w, n);
+            });
+        }
+    }
+    InitBlendRoutines({});
+}
+
+// Coverage rows become weight rows through a table, in vectors as one by
+// one: mask bytes (0 skipping) and coverages (kSpanSkip staying).
+TEST(DabSpans, WeightRowsMatchTheTableLookedUpPixelByPixel)
+{
+    std::mt19937 random(4242);
+    // A table of any weights (looked up), and the multiply table's rows
+    // (computed).
+    TCVWeightTable any;
+    for (int c = 0; c < 256; ++c)
+        any.Of[c] = c % 7 == 3 ? kSpanSkip : int32_t(random() % 256);
+    any.FindProduct();
+    ASSERT_EQ(-1, any.Product);
+    std::vector<std::pair<TCVWeightTable, int32_t>> tables = {{any, -1}};
+    for (int32_t o : {0, 1, 128, 200, 255}) {
+        TCVWeightTable product;
+        for (int c = 0; c < 256; ++c)
+            product.Of[c] = ProductWeight(c, o);
+        product.FindProduct();
+        tables.emplace_back(product, o);
+    }
+    for (int32_t count : {0, 1, 3, 4, 5, 7, 8, 9, 16, 17, 31, 33, 300})
+    for (const auto& [table, product] : tables) {
+        SCOPED_TRACE(::testing::Message() << count << " product " << product);
+        ASSERT_EQ(product, table.Product);
+        const int32_t* weightOf = table.Of;
+        std::vector<uint8_t> mask(size_t(count) + 1);
+        std::vector<int32_t> coverage(size_t(count) + 1);
+        for (int32_t i = 0; i < count; ++i) {
+            mask[size_t(i)] = i % 5 == 1 ? 0 : i % 5 == 2 ? 255 : uint8_t(random());
+            coverage[size_t(i)] = i % 4 == 1 ? kSpanSkip : int32_t(random() % 256);
+        }
+        std::vector<int32_t> expected(size_t(count) + 1, 77), actual = expected;
+        for (int32_t i = 0; i < count; ++i)
+            expected[size_t(i)] = mask[size_t(i)] == 0 ? kSpanSkip : weightOf[mask[size_t(i)]];
+        MaskWeightsRow(mask.data(), table, actual.data(), count);
+        EXPECT_EQ(expected, actual);
+        actual.assign(actual.size(), 77);
+        MaskWeightsRowScalar(mask.data(), table, actual.data(), count);
+        EXPECT_EQ(expected, actual);
+
+        for (int32_t i = 0; i < count; ++i)
+            expected[size_t(i)] = coverage[size_t(i)] == kSpanSkip ? kSpanSkip : weightOf[coverage[size_t(i)]];
+        expected[size_t(count)] = coverage[size_t(count)];
+        actual = coverage;
+        CoverageWeightsRow(actual.data(), table, count);
+        EXPECT_EQ(expected, actual);
+        actual = coverage;
+        CoverageWeightsRowScalar(actual.data(), table, count);
+        EXPECT_EQ(expected, actual);
+    }
+}
+
+// The coverage of a row under every rule, in vectors as one by one: every
+// working grain from none to full, with and without a selection, the mask
+// written back or not.
+TEST(DabSpans, CoverageRowsMatchTheRulesPixelByPixel)
+{
+    InitOpacityTables();
+    const int32_t* hardTable = GrainyHardTable();
+    for (int v = 0; v < 256; ++v)
+        ASSERT_EQ(Times35Table[ContrastRamp[v]], hardTable[v]) << v;
+    std::mt19937 random(1313);
+    for (int32_t count : {1, 3, 4, 7, 8, 9, 17, 33, 300}) {
+        std::vector<uint8_t> mask(static_cast<size_t>(count)), selection(mask.size()), grain(mask.size());
+        for (int32_t i = 0; i < count; ++i) {
+            mask[size_t(i)] = i % 6 == 1 ? 0 : i % 6 == 2 ? 255 : uint8_t(random());
+            selection[size_t(i)] = i % 5 == 3 ? 0 : uint8_t(random());
+            grain[size_t(i)] = i % 7 == 0 ? 255 : i % 7 == 1 ? 0 : uint8_t(random());
+        }
+        for (uint8_t r : {crPlain, crGrainyFlat, crGrainySoft, crGrainyEdge, crGrainyHard})
+            for (int g : {0, 1, 77, 128, 254, 255})
+                for (bool withSelection : {false, true})
+                    for (bool writeMask : {false, true}) {
+                        SCOPED_TRACE(::testing::Message() << count << " rule " << int(r) << " grain " << g << " "
+                                                          << withSelection << writeMask);
+                        const TCVCoverageRowRule rule{r, uint8_t(g), CoverageRules::GrainyHardThreshold(uint8_t(g)),
+                                                      hardTable};
+                        std::vector<int32_t> coverage[2];
+                        std::vector<uint8_t> written[2];
+                        for (int vec = 0; vec < 2; ++vec) {
+                            coverage[vec].assign(size_t(count), 99);
+                            written[vec] = mask;
+                            const auto row = vec ? CoverageRow : CoverageRowScalar;
+                            row(rule, mask.data(), withSelection ? selection.data() : nullptr, grain.data(),
+                                writeMask ? written[vec].data() : nullptr, coverage[vec].data(), count);
+                        }
+                        ASSERT_EQ(coverage[0], coverage[1]);
+                        ASSERT_EQ(written[0], written[1]);
+                    }
+    }
 }
