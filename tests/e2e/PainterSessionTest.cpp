@@ -1183,6 +1183,20 @@ void PainterSession::TypeText()
         inked += pixels[i] > 128 ? 1 : 0;
     EXPECT_GT(inked, 20) << "the letters are drawn on the text layer";
     EXPECT_GT(shownInk(), 60) << "the view shows the applied text";
+    // The options bar names the font the letters are drawn in: drawn with
+    // the font its box shows, the layer keeps its pixels.
+    QComboBox* fontBox = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == QLatin1String("TextFontBox") && widget->isVisible())
+            fontBox = qobject_cast<QComboBox*>(widget);
+    ASSERT_NE(fontBox, nullptr);
+    const QString used = text->FontName();
+    text->SetFontName(fontBox->currentText());
+    text->RenderText();
+    EXPECT_EQ(ReadPixels(text->Bitmap()), pixels)
+        << "the box shows " << fontBox->currentText().toStdString() << ", the text is drawn with " << used.toStdString();
+    text->SetFontName(used);
+    text->RenderText();
     Press(Qt::Key_V, QStringLiteral("v"));
 }
 
