@@ -87,6 +87,7 @@ TEST_F(ImageCommandsTest, TheViewShowsNothingOfTheOldPictureBesideATurnedOne)
     // The red band is now along the top of the turned picture; where it
     // stood before, beside the picture, the view shows no red.
     EXPECT_EQ(shown(QPoint(10, 5)), QColor(Qt::red));
+    EXPECT_EQ(shown(QPoint(40, 60)), QColor(Qt::white)) << "the turned picture's lower part";
     for (const QPoint beside : {QPoint(56, 10), QPoint(60, 40)})
         EXPECT_NE(shown(beside), QColor(Qt::red)) << beside.x() << "," << beside.y();
     // The same after the turn is undone and done again.
