@@ -541,8 +541,10 @@ TTileManager* TFGEImageProjection::GetTilesForScale(float scale, bool& reduced)
 TTileManager* TFGEImageProjection::LevelForScale(float scale, bool& reduced)
 {
     reduced = false;
-    if (!FPyramid)
-        EnsurePyramid();
+    // Made at the first request, and again whole when the picture's size
+    // changed (a turned or resized picture has nothing in common with the
+    // levels of the old one).
+    EnsurePyramid();
     if (!FPyramid)
         return nullptr;
     int32_t level = 0;
@@ -594,8 +596,7 @@ void TFGEImageProjection::PrepareTiles(TTileManager* level, const TFGERect& Pixe
 TTileManager* TFGEImageProjection::GetFullTiles()
 {
     bool reduced = false;
-    if (!FPyramid)
-        EnsurePyramid();
+    EnsurePyramid();
     if (!FPyramid)
         return nullptr;
     return PyramidGetLevel(FPyramid, 0, reduced);

@@ -228,6 +228,31 @@ bool IsFontInstalled(const QString& name)
     return false;
 }
 
+QString DrawnFontFamily(const QString& name)
+{
+    if (!FcInit())
+        return QString();
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return QString();
+    const QByteArray family = name.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match)
+        return QString();
+    QString drawn;
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(match, FC_FAMILY, 0, &value) == FcResultMatch && value)
+        drawn = QString::fromUtf8(reinterpret_cast<const char*>(value));
+    FcPatternDestroy(match);
+    return drawn;
+}
+
 bool IsRequiredFontAvailable(const QString& name)
 {
     if (IsFontInstalled(name))

@@ -66,6 +66,10 @@ QString GetTempFolder();
 // without regard to case.
 QStringList BuildFontList();
 bool IsFontInstalled(const QString& name);
+// The family fontconfig draws for a font name (the name's own family when it
+// is installed, else the substitute its configuration picks, as the text
+// renderer gets it); empty when fontconfig offers nothing.
+QString DrawnFontFamily(const QString& name);
 uint8_t GetProcessorCount();
 // Bytes free for the user on the file system of the path; the largest
 // 64-bit value when it cannot be read.

@@ -8,6 +8,7 @@
 #include "CVControls/CVSpinEditEx.h"
 #include "dialogs/TextEditorFormUnit.h"
 #include "engine/CVLayers.h"
+#include "foundation/AppEnvironment.h"
 #include "foundation/ColorConversionLib.h"
 #include "foundation/LanguageManager.h"
 #include "foundation/PreferencesManager.h"
@@ -495,7 +496,10 @@ void UpdateTextValues(TToolPropertiesPaletteFrame& frame)
     if (tool == nullptr || font == nullptr)
         return;
     frame.BeginUpdate();
-    font->SetSelected(tool->FontName);
+    // A font that is not installed is drawn with the family fontconfig puts
+    // in its place ("Tahoma" with "DejaVu Sans"): the box shows that one.
+    const QString drawn = IsFontInstalled(tool->FontName) ? QString() : DrawnFontFamily(tool->FontName);
+    font->SetSelected(drawn.isEmpty() ? tool->FontName : drawn);
     frame.Control<QComboBox>(QStringLiteral("TextFontStyleBox"))->setCurrentIndex(StyleItemOfTextStyle(tool->Style));
     TToolPropertiesPaletteFrame::ShowEditValue(frame.Edit(QStringLiteral("TextFontSizeEdit")), tool->Size);
     frame.Control<QCheckBox>(QStringLiteral("TextFontAntiAliasBox"))->setChecked(tool->AntiAlias);

@@ -317,6 +317,19 @@ const TCVPreferences* Options()
 }
 
 // The main window as the options store places it.
+// Maximizes the main window. It takes the free area of its screen itself as
+// well, so that it fills it also where no window manager carries out the
+// maximized state (or before one does).
+void MaximizeMainWindow(QWidget* window)
+{
+    QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr)
+        window->setGeometry(screen->availableGeometry());
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+}
+
 class TPlacedMainWindow : public TCVPlacedWindow
 {
 public:
@@ -331,7 +344,7 @@ public:
     void SetClientWidth(int32_t value) override { m_Window->resize(value, m_Window->height()); }
     void SetClientHeight(int32_t value) override { m_Window->resize(m_Window->width(), value); }
     bool IsMaximized() const override { return m_Window->windowState().testFlag(Qt::WindowMaximized); }
-    void SetMaximized() override { m_Window->setWindowState(m_Window->windowState() | Qt::WindowMaximized); }
+    void SetMaximized() override { MaximizeMainWindow(m_Window); }
     int32_t MonitorCount() const override { return int32_t(QGuiApplication::screens().size()); }
     int32_t MonitorIndex() const override
     {
@@ -482,14 +495,8 @@ void TMainForm::FormCreate()
         PreferencesManager == nullptr || !PreferencesManager->LoadMainWindowPlacement(placed, QStringLiteral("MainWindow"));
     if (AppEnvironment.ProfileMode == pmPortable || AppEnvironment.ProfileMode == pmTemporary)
         maximize = true;
-    if (maximize) {
-        // The window takes the screen's free area itself as well, so that it
-        // fills it also where no window manager carries out the maximized
-        // state (or before one does).
-        if (QScreen* primary = QGuiApplication::primaryScreen())
-            setGeometry(primary->availableGeometry());
-        setWindowState(windowState() | Qt::WindowMaximized);
-    }
+    if (maximize)
+        MaximizeMainWindow(this);
     const TClassColor colour = PreferencesManager != nullptr
                                    ? PreferencesManager->ReadInteger(QStringLiteral("Dialogs\\MainWindow"),
                                                                      QStringLiteral("Color"), clAppWorkSpace)

@@ -125,6 +125,9 @@ public:
         if (TFGERotableImageViewer* viewer = m_Form->m_Viewer) {
             viewer->InvalidateViewportCache();
             viewer->UpdateScrollBarBounds();
+            // The picture's place in the view changed: the whole view is drawn
+            // again, or what the old picture covered beside the new one stays.
+            viewer->Invalidate();
         }
     }
 

@@ -61,7 +61,9 @@ TFGERect RoundedBounds(const TFGEFloatRect& r)
 
 TFGERect Grown(const TFGERect& r, int32_t d) { return {r.Left - d, r.Top - d, r.Right + d, r.Bottom + d}; }
 
-void RefreshRect(TCVDocumentWindow* window, const TFGERect& rect) { RefreshWindowRect(window, rect, 0); }
+// The text's pixels changed under the rectangle: the view's composite there is
+// made again (a bare repaint would show the cached picture from before).
+void RefreshRect(TCVDocumentWindow* window, const TFGERect& rect) { RefreshWindowRect(window, rect, 1); }
 
 void RefreshView(TCVDocumentWindow* window, int32_t mode) { RefreshWindowView(window, mode); }
 

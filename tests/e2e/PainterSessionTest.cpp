@@ -1157,9 +1157,21 @@ void PainterSession::TypeText()
     ASSERT_EQ(GetLayerCount(context), layers + 1) << "the click makes a text layer";
     auto* text = dynamic_cast<TCVTextLayer*>(GetActiveLayer(context));
     ASSERT_NE(text, nullptr);
+    // Pixels the view shows dark right of the click that were light before
+    // the typing (the caret is one pixel wide: at most 30 of them).
+    const QImage blank = view->grab().toImage();
+    const auto shownInk = [&] {
+        const QImage shot = view->grab().toImage();
+        int32_t ink = 0;
+        for (int32_t y = std::max(at.y() - 10, 0); y < std::min(at.y() + 40, shot.height()); ++y)
+            for (int32_t x = std::max(at.x() - 5, 0); x < std::min(at.x() + 80, shot.width()); ++x)
+                ink += qGray(shot.pixel(x, y)) < 128 && qGray(blank.pixel(x, y)) >= 128 ? 1 : 0;
+        return ink;
+    };
     Press(Qt::Key_A, QStringLiteral("A"), Qt::ShiftModifier);
     Press(Qt::Key_B, QStringLiteral("b"));
     EXPECT_EQ(text->Lines(), QStringList({QStringLiteral("Ab")}));
+    EXPECT_GT(shownInk(), 60) << "the view shows the letters as they are typed";
     EXPECT_EQ(ToolManager->ActiveIndex(), ToolManager->IndexOfTool(QStringLiteral("TextTool")))
         << "letters typed into the text are not tool keys";
     // The text is drawn: the layer holds opaque pixels of the text colour.
@@ -1174,6 +1186,21 @@ void PainterSession::TypeText()
     for (size_t i = 3; i < pixels.size(); i += 4)
         inked += pixels[i] > 128 ? 1 : 0;
     EXPECT_GT(inked, 20) << "the letters are drawn on the text layer";
+    EXPECT_GT(shownInk(), 60) << "the view shows the applied text";
+    // The options bar names the font the letters are drawn in: drawn with
+    // the font its box shows, the layer keeps its pixels.
+    QComboBox* fontBox = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == QLatin1String("TextFontBox") && widget->isVisible())
+            fontBox = qobject_cast<QComboBox*>(widget);
+    ASSERT_NE(fontBox, nullptr);
+    const QString used = text->FontName();
+    text->SetFontName(fontBox->currentText());
+    text->RenderText();
+    EXPECT_EQ(ReadPixels(text->Bitmap()), pixels)
+        << "the box shows " << fontBox->currentText().toStdString() << ", the text is drawn with " << used.toStdString();
+    text->SetFontName(used);
+    text->RenderText();
     Press(Qt::Key_V, QStringLiteral("v"));
 }
 

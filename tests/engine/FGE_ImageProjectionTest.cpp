@@ -291,12 +291,20 @@ TEST(LevelPyramid, LevelIsChosenByTheDocumentsCurrentSize)
     TTileManager* tiles = projection.GetTilesForScale(0.1f, reduced);
     EXPECT_EQ(tiles, projection.Pyramid()->Levels[3]);
     EXPECT_TRUE(reduced);
-    // The document shrinks; the pyramid is only rebuilt on request, but the
-    // level already follows the document: 100 x 100 never gets a level 1.
+    // The document shrinks: the next request makes the pyramid again at the
+    // new size, and 100 x 100 never gets a level 1.
     doc.SetSize(100, 100, 72);
     tiles = projection.GetTilesForScale(0.1f, reduced);
     EXPECT_EQ(tiles, projection.Pyramid()->Levels[0]);
     EXPECT_FALSE(reduced);
+    EXPECT_EQ(tiles->Width, 100);
+    EXPECT_EQ(tiles->Height, 100);
+    // Turned: every level follows, for the full-size and the reduced views.
+    doc.SetSize(100, 4000, 72);
+    EXPECT_EQ(projection.GetTilesForScale(1.0f, reduced)->Height, 4000);
+    EXPECT_EQ(projection.GetTilesForScale(0.1f, reduced)->Height, 4000 >> 3);
+    doc.SetSize(60, 50, 72);
+    EXPECT_EQ(projection.GetFullTiles()->Width, 60);
 }
 
 namespace {

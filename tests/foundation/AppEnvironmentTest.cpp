@@ -150,6 +150,15 @@ TEST_F(AppEnvironmentTest, MeasuresTheMachine)
     // the two families the start-up check asks for.
     EXPECT_TRUE(IsRequiredFontAvailable("Tahoma"));
     EXPECT_TRUE(IsRequiredFontAvailable("Times New Roman"));
+    // An installed family is drawn as itself; a missing one with an installed
+    // substitute.
+    EXPECT_EQ(DrawnFontFamily("DejaVu Serif"), QStringLiteral("DejaVu Serif"));
+    for (const char* missing : {"Tahoma", "No Such Family"}) {
+        SCOPED_TRACE(missing);
+        const QString drawn = DrawnFontFamily(missing);
+        EXPECT_NE(drawn, QString::fromLatin1(missing));
+        EXPECT_TRUE(IsFontInstalled(drawn));
+    }
 }
 
 // The desktop size the resolution check reads counts device pixels: on a

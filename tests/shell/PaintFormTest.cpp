@@ -8,6 +8,10 @@
 #include "history/UndoRedoManager.h"
 #include "platform/VirtualKeys.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -316,6 +320,46 @@ TEST(ShellSmokeTest, StartsOpensADocumentAndShutsDown)
     EXPECT_EQ(PreferencesManager, nullptr);
     EXPECT_EQ(LanguageManager, nullptr);
     AppEnvironment = saved;
+}
+
+// A main window that filled the screen when the program quit fills it again
+// at the next start, also where no window manager maximizes it.
+TEST(ShellSmokeTest, AMaximizedMainWindowFillsTheScreenAgainAtTheNextStart)
+{
+    QTemporaryDir home;
+    const TAppEnvironment saved = AppEnvironment;
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    AppEnvironment.ProfileMode = pmNormal;
+    AppEnvironment.ProgramFolder = home.filePath(QStringLiteral("program"));
+    AppEnvironment.ProfileBaseFolder = home.filePath(QStringLiteral("profile")) + QLatin1Char('/');
+    PlaceMandatoryLibraryFiles(AppEnvironment.ProgramFolder);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const char* start : {"first start", "next start"}) {
+        SCOPED_TRACE(start);
+        ShellSeams = TShellSeams {};
+        CreateProcessManagers();
+        ASSERT_NE(PreferencesManager, nullptr);
+        TCVPreferences& options = *PreferencesManager->GetPreferences();
+        options.CheckScreenResolution = options.CheckScreenDepth = options.CheckTotalRam = false;
+        options.CheckSystemFonts = options.CheckDriveFreeSpace = false;
+        options.CheckForRequiredFiles = false; // no factory shortcut set in this program folder
+        {
+            auto form = std::make_unique<TMainForm>();
+            EXPECT_EQ(form->geometry(), screen) << "placed before it is shown";
+            EXPECT_TRUE(form->windowState().testFlag(Qt::WindowMaximized));
+            form->show();
+            RunStartupSteps(*form);
+            EXPECT_TRUE(form->close());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DestroyProcessManagers();
+    }
+    AppEnvironment = saved;
+    if (savedConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 TEST_F(DocumentWindowTest, ZoomEditInput)
