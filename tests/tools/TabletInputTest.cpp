@@ -61,7 +61,16 @@ struct PenSetup : ToolSetup
         Window.Form.show();
         Window.View->setMouseTracking(true);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&Window.Form));
+        // Qt drops a mouse move to where the pointer already is: start each
+        // setup from a corner of the view, so the first move a test sends is
+        // delivered whatever an earlier test left.
+        QWindow* window = Window.Form.windowHandle();
+        qt_handleMouseEvent(window, Window.View->mapTo(&Window.Form, QPointF(1, 1)),
+                            Window.View->mapToGlobal(QPointF(1, 1)), Qt::NoButton, Qt::NoButton, QEvent::MouseMove,
+                            Qt::NoModifier, int(Time));
         Log.clear();
+        Window.Log.clear();
+        Window.Inputs.clear();
     }
     ~PenSetup()
     {
