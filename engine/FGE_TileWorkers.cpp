@@ -50,13 +50,11 @@ void Work(TTileRun& run)
 }
 
 // A helper thread with a wake-up of its own: a run wakes only the helpers it
-// hands a share to, never the whole pool. A helper still finishing an
-// earlier run takes the new one as soon as it is done; a wake-up that finds
-// no run (the run was taken with an earlier one) does nothing.
+// hands a share to, never the whole pool.
 struct TTileHelper {
-    std::counting_semaphore<> Wake{0};
-    std::mutex Lock;
-    std::shared_ptr<TTileRun> Run;  // handed over under Lock
+    std::binary_semaphore Wake{0};
+    std::shared_ptr<TTileRun> Run;  // set by the caller before Wake, taken by the helper
+    std::atomic<bool> Busy{false};  // from being handed a run until it let go of it
     std::thread Thread;
 };
 
@@ -94,18 +92,20 @@ public:
         shared->Job = &job;
         shared->Count = count;
         // The caller takes a share itself: as many helpers as the jobs need
-        // besides it.
-        const size_t wanted = size_t(threads - 1);
-        for (size_t i = 0; i < wanted; ++i) {
-            // Without a new thread the jobs still run: the caller takes them.
-            if (i == FHelpers.size() && !AddHelper())
-                break;
+        // besides it, and only those that are idle (one still letting go of
+        // an earlier run is passed over).
+        int32_t wanted = threads - 1;
+        const size_t pool = size_t(Count() - 1);
+        for (size_t i = 0; wanted > 0 && i < pool; ++i) {
+            if (i == FHelpers.size())
+                AddHelper();
             TTileHelper& helper = *FHelpers[i];
-            {
-                std::lock_guard guard(helper.Lock);
-                helper.Run = shared;
-            }
+            if (helper.Busy.load(std::memory_order_acquire))
+                continue;
+            helper.Busy.store(true, std::memory_order_relaxed);
+            helper.Run = shared;
             helper.Wake.release();
+            --wanted;
         }
         Work(*shared);
         for (int32_t done = shared->Finished.load(std::memory_order_acquire); done < count;
@@ -135,20 +135,13 @@ private:
         tInJob = outer;
     }
 
-    // Under FRunLock. False when no thread could be started.
-    bool AddHelper()
+    // Under FRunLock.
+    void AddHelper()
     {
-        try {
-            auto helper = std::make_unique<TTileHelper>();
-            TTileHelper* self = helper.get();
-            FHelpers.reserve(FHelpers.size() + 1);
-            helper->Thread =
-                std::thread([this, self] { RunThreadTopLevel("tile worker", [this, self] { HelperLoop(*self); }); });
-            FHelpers.push_back(std::move(helper));
-            return true;
-        } catch (...) {
-            return false;
-        }
+        auto helper = std::make_unique<TTileHelper>();
+        TTileHelper* self = helper.get();
+        helper->Thread = std::thread([this, self] { RunThreadTopLevel("tile worker", [this, self] { HelperLoop(*self); }); });
+        FHelpers.push_back(std::move(helper));
     }
 
     void HelperLoop(TTileHelper& helper)
@@ -157,13 +150,11 @@ private:
             helper.Wake.acquire();
             if (FStop.load())
                 return;
-            std::shared_ptr<TTileRun> run;
-            {
-                std::lock_guard guard(helper.Lock);
-                run = std::move(helper.Run);
-            }
+            std::shared_ptr<TTileRun> run = std::move(helper.Run);
             if (run)
                 Work(*run);
+            run.reset();
+            helper.Busy.store(false, std::memory_order_release);
         }
     }
 
