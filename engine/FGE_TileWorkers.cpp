@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
-#include <memory>
 #include <mutex>
-#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -15,58 +14,17 @@ namespace {
 
 thread_local bool tInJob = false;
 
-// One call of RunTileJobs. Helpers share it, so a helper that wakes after
-// the caller has returned finds every job taken and touches nothing else.
-struct TTileRun {
-    const std::function<void(int32_t)>* Job = nullptr;
-    int32_t Count = 0;
-    std::atomic<int32_t> Next{0};
-    std::atomic<int32_t> Finished{0};
-    std::mutex ErrorLock;
-    std::exception_ptr Error;
-};
-
-// Takes jobs until none is left; records the first failure. Every job taken
-// counts as finished once it has returned or thrown.
-void Work(TTileRun& run)
-{
-    const bool outer = tInJob;
-    tInJob = true;
-    for (;;) {
-        const int32_t i = run.Next.fetch_add(1, std::memory_order_relaxed);
-        if (i >= run.Count)
-            break;
-        try {
-            (*run.Job)(i);
-        } catch (...) {
-            std::lock_guard guard(run.ErrorLock);
-            if (!run.Error)
-                run.Error = std::current_exception();
-        }
-        if (run.Finished.fetch_add(1, std::memory_order_acq_rel) + 1 == run.Count)
-            run.Finished.notify_all();
-    }
-    tInJob = outer;
-}
-
-// A helper thread with a wake-up of its own: a run wakes only the helpers it
-// hands a share to, never the whole pool.
-struct TTileHelper {
-    std::binary_semaphore Wake{0};
-    std::shared_ptr<TTileRun> Run;  // set by the caller before Wake, taken by the helper
-    std::atomic<bool> Busy{false};  // from being handed a run until it let go of it
-    std::thread Thread;
-};
-
 class TTileWorkerPool {
 public:
     ~TTileWorkerPool()
     {
-        FStop.store(true);
-        for (auto& helper : FHelpers)
-            helper->Wake.release();
-        for (auto& helper : FHelpers)
-            helper->Thread.join();
+        {
+            std::lock_guard guard(FMutex);
+            FStop = true;
+        }
+        FWake.notify_all();
+        for (std::thread& t : FThreads)
+            t.join();
     }
 
     void SetCount(int32_t count) { FWanted.store(std::max(count, 0)); }
@@ -88,34 +46,29 @@ public:
             RunAlone(count, job);
             return;
         }
-        auto shared = std::make_shared<TTileRun>();
-        shared->Job = &job;
-        shared->Count = count;
-        // The caller takes a share itself: as many helpers as the jobs need
-        // besides it, and only those that are idle (one still letting go of
-        // an earlier run is passed over).
-        int32_t wanted = threads - 1;
-        const size_t pool = size_t(Count() - 1);
-        for (size_t i = 0; wanted > 0 && i < pool; ++i) {
-            if (i == FHelpers.size())
-                AddHelper();
-            TTileHelper& helper = *FHelpers[i];
-            if (helper.Busy.load(std::memory_order_acquire))
-                continue;
-            helper.Busy.store(true, std::memory_order_relaxed);
-            helper.Run = shared;
-            helper.Wake.release();
-            --wanted;
-        }
-        Work(*shared);
-        for (int32_t done = shared->Finished.load(std::memory_order_acquire); done < count;
-             done = shared->Finished.load(std::memory_order_acquire))
-            shared->Finished.wait(done, std::memory_order_acquire);
-        std::exception_ptr error;
+        const int32_t helpers = threads - 1;
         {
-            std::lock_guard guard(shared->ErrorLock);
-            error = shared->Error;
+            std::lock_guard guard(FMutex);
+            while (int32_t(FThreads.size()) < helpers)
+                FThreads.emplace_back([this, index = int32_t(FThreads.size()) + 1] {
+                    RunThreadTopLevel("tile worker", [this, index] { WorkerLoop(index); });
+                });
+            FJob = &job;
+            FCount = count;
+            FNext.store(0);
+            FError = nullptr;
+            FHelpers = helpers;
+            FActive = helpers;
+            ++FGeneration;
         }
+        FWake.notify_all();
+        Work();
+        std::unique_lock guard(FMutex);
+        FDone.wait(guard, [this] { return FActive == 0; });
+        FJob = nullptr;
+        std::exception_ptr error = FError;
+        FError = nullptr;
+        guard.unlock();
         if (error)
             std::rethrow_exception(error);
     }
@@ -135,33 +88,58 @@ private:
         tInJob = outer;
     }
 
-    // Under FRunLock.
-    void AddHelper()
+    // Takes jobs until none is left; records the first failure.
+    void Work()
     {
-        auto helper = std::make_unique<TTileHelper>();
-        TTileHelper* self = helper.get();
-        helper->Thread = std::thread([this, self] { RunThreadTopLevel("tile worker", [this, self] { HelperLoop(*self); }); });
-        FHelpers.push_back(std::move(helper));
+        tInJob = true;
+        for (;;) {
+            const int32_t i = FNext.fetch_add(1);
+            if (i >= FCount)
+                break;
+            try {
+                (*FJob)(i);
+            } catch (...) {
+                std::lock_guard guard(FMutex);
+                if (!FError)
+                    FError = std::current_exception();
+            }
+        }
+        tInJob = false;
     }
 
-    void HelperLoop(TTileHelper& helper)
+    // `index`: the thread's place among the helpers, from 1; a run with
+    // fewer helpers leaves the later ones asleep.
+    void WorkerLoop(int32_t index)
     {
+        uint64_t seen = 0;
+        std::unique_lock guard(FMutex);
         for (;;) {
-            helper.Wake.acquire();
-            if (FStop.load())
+            FWake.wait(guard, [&] { return FStop || (FGeneration != seen && index <= FHelpers); });
+            if (FStop)
                 return;
-            std::shared_ptr<TTileRun> run = std::move(helper.Run);
-            if (run)
-                Work(*run);
-            run.reset();
-            helper.Busy.store(false, std::memory_order_release);
+            seen = FGeneration;
+            guard.unlock();
+            Work();
+            guard.lock();
+            if (--FActive == 0)
+                FDone.notify_all();
         }
     }
 
     std::atomic<int32_t> FWanted{0};
-    std::mutex FRunLock;  // one run at a time; guards FHelpers
-    std::vector<std::unique_ptr<TTileHelper>> FHelpers;
-    std::atomic<bool> FStop{false};
+    std::mutex FRunLock;  // one run at a time
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::condition_variable FDone;
+    std::vector<std::thread> FThreads;
+    const std::function<void(int32_t)>* FJob = nullptr;
+    int32_t FCount = 0;
+    std::atomic<int32_t> FNext{0};
+    std::exception_ptr FError;
+    int32_t FHelpers = 0;
+    int32_t FActive = 0;
+    uint64_t FGeneration = 0;
+    bool FStop = false;
 };
 
 TTileWorkerPool& Pool()
