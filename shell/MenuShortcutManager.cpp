@@ -19,6 +19,8 @@
 #include "tools/ToolManager.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QThread>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -149,6 +151,11 @@ public:
     {
         Q_UNUSED(disambiguation);
         Q_UNUSED(n);
+        // Qt asks installed translators from any thread (a network or report
+        // thread too); the key names live with the shortcut manager, which
+        // only the main thread may read.
+        if (QCoreApplication::instance() == nullptr || QThread::currentThread() != QCoreApplication::instance()->thread())
+            return {};
         if (MenuShortcutManager == nullptr || context == nullptr || qstrcmp(context, "QShortcut") != 0)
             return {};
         static const std::pair<const char*, int32_t> names[] = {
