@@ -1,12 +1,12 @@
 #include "foundation/PreferencesManager.h"
 #include "platform/CVRegistry.h"
 #include "shell/SingleInstanceLib.h"
+#include "support/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
-#include <QProcess>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -272,13 +272,11 @@ TEST_F(ReceiverTest, RefusesAPeerOfAnotherUserBeforeReadingIt)
 // serves as the running program; answers its exit code.
 int RunSecondStart(const QStringList& arguments, const QString& folder)
 {
-    QProcess second;
-    second.setWorkingDirectory(folder);
-    second.start(QStringLiteral(CORVENNA_SECOND_INSTANCE), arguments);
-    if (!second.waitForStarted(10000))
+    TChildProcess second;
+    if (!second.Start(QStringLiteral(CORVENNA_SECOND_INSTANCE), arguments, folder))
         return -1;
-    SpinUntil([&] { return second.state() == QProcess::NotRunning; }, 60000);
-    return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
+    SpinUntil([&] { return second.Finished(); }, 60000);
+    return second.ExitCode();
 }
 
 TEST(SingleInstanceProcesses, SecondStartHandsItsFilesToTheFirstAndEnds)
@@ -303,11 +301,10 @@ TEST(SingleInstanceProcesses, SecondStartHandsItsFilesToTheFirstAndEnds)
 
     // The receiver answers while the main thread is busy (it does not
     // process events here); the names reach the handler once it does.
-    QProcess busy;
-    busy.setWorkingDirectory(work.path());
-    busy.start(QStringLiteral(CORVENNA_SECOND_INSTANCE), {"late.cvd"});
-    ASSERT_TRUE(busy.waitForFinished(60000));
-    EXPECT_EQ(busy.exitCode(), 0);
+    TChildProcess busy;
+    ASSERT_TRUE(busy.Start(QStringLiteral(CORVENNA_SECOND_INSTANCE), {"late.cvd"}, work.path()));
+    ASSERT_TRUE(busy.WaitForFinished(60000));
+    EXPECT_EQ(busy.ExitCode(), 0);
     EXPECT_EQ(received.size(), 1);
     // The receiver thread queues the names just after it answered; they are
     // delivered only when asked for (no event is processed here).
