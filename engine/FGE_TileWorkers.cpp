@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -14,17 +15,60 @@ namespace {
 
 thread_local bool tInJob = false;
 
+// One call of RunTileJobs. Helpers share it, so a helper that wakes after
+// the caller has returned finds every job taken and touches nothing else.
+struct TTileRun {
+    const std::function<void(int32_t)>* Job = nullptr;
+    int32_t Count = 0;
+    std::atomic<int32_t> Next{0};
+    std::atomic<int32_t> Finished{0};
+    std::mutex ErrorLock;
+    std::exception_ptr Error;
+};
+
+// Takes jobs until none is left; records the first failure. Every job taken
+// counts as finished once it has returned or thrown.
+void Work(TTileRun& run)
+{
+    const bool outer = tInJob;
+    tInJob = true;
+    for (;;) {
+        const int32_t i = run.Next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= run.Count)
+            break;
+        try {
+            (*run.Job)(i);
+        } catch (...) {
+            std::lock_guard guard(run.ErrorLock);
+            if (!run.Error)
+                run.Error = std::current_exception();
+        }
+        if (run.Finished.fetch_add(1, std::memory_order_acq_rel) + 1 == run.Count)
+            run.Finished.notify_all();
+    }
+    tInJob = outer;
+}
+
+// A helper thread with a wake-up of its own: a run wakes only the helpers it
+// hands a share to, never the whole pool. A helper still finishing an
+// earlier run takes the new one as soon as it is done; a wake-up that finds
+// no run (the run was taken with an earlier one) does nothing.
+struct TTileHelper {
+    std::counting_semaphore<> Wake{0};
+    std::mutex Lock;
+    std::shared_ptr<TTileRun> Run;  // handed over under Lock
+    std::thread Thread;
+};
+
 class TTileWorkerPool {
 public:
     ~TTileWorkerPool()
     {
-        {
-            std::lock_guard guard(FMutex);
-            FStop = true;
-        }
-        FWake.notify_all();
-        for (std::thread& t : FThreads)
-            t.join();
+        FStop.store(true);
+        for (auto& helper : FHelpers)
+            helper->Wake.release();
+        for (auto& helper : FHelpers)
+            helper->Thread.join();
     }
 
     void SetCount(int32_t count) { FWanted.store(std::max(count, 0)); }
@@ -46,29 +90,32 @@ public:
             RunAlone(count, job);
             return;
         }
-        const int32_t helpers = threads - 1;
-        {
-            std::lock_guard guard(FMutex);
-            while (int32_t(FThreads.size()) < helpers)
-                FThreads.emplace_back([this, index = int32_t(FThreads.size()) + 1] {
-                    RunThreadTopLevel("tile worker", [this, index] { WorkerLoop(index); });
-                });
-            FJob = &job;
-            FCount = count;
-            FNext.store(0);
-            FError = nullptr;
-            FHelpers = helpers;
-            FActive = helpers;
-            ++FGeneration;
+        auto shared = std::make_shared<TTileRun>();
+        shared->Job = &job;
+        shared->Count = count;
+        // The caller takes a share itself: as many helpers as the jobs need
+        // besides it.
+        const size_t wanted = size_t(threads - 1);
+        for (size_t i = 0; i < wanted; ++i) {
+            // Without a new thread the jobs still run: the caller takes them.
+            if (i == FHelpers.size() && !AddHelper())
+                break;
+            TTileHelper& helper = *FHelpers[i];
+            {
+                std::lock_guard guard(helper.Lock);
+                helper.Run = shared;
+            }
+            helper.Wake.release();
         }
-        FWake.notify_all();
-        Work();
-        std::unique_lock guard(FMutex);
-        FDone.wait(guard, [this] { return FActive == 0; });
-        FJob = nullptr;
-        std::exception_ptr error = FError;
-        FError = nullptr;
-        guard.unlock();
+        Work(*shared);
+        for (int32_t done = shared->Finished.load(std::memory_order_acquire); done < count;
+             done = shared->Finished.load(std::memory_order_acquire))
+            shared->Finished.wait(done, std::memory_order_acquire);
+        std::exception_ptr error;
+        {
+            std::lock_guard guard(shared->ErrorLock);
+            error = shared->Error;
+        }
         if (error)
             std::rethrow_exception(error);
     }
@@ -88,58 +135,42 @@ private:
         tInJob = outer;
     }
 
-    // Takes jobs until none is left; records the first failure.
-    void Work()
+    // Under FRunLock. False when no thread could be started.
+    bool AddHelper()
     {
-        tInJob = true;
-        for (;;) {
-            const int32_t i = FNext.fetch_add(1);
-            if (i >= FCount)
-                break;
-            try {
-                (*FJob)(i);
-            } catch (...) {
-                std::lock_guard guard(FMutex);
-                if (!FError)
-                    FError = std::current_exception();
-            }
+        try {
+            auto helper = std::make_unique<TTileHelper>();
+            TTileHelper* self = helper.get();
+            FHelpers.reserve(FHelpers.size() + 1);
+            helper->Thread =
+                std::thread([this, self] { RunThreadTopLevel("tile worker", [this, self] { HelperLoop(*self); }); });
+            FHelpers.push_back(std::move(helper));
+            return true;
+        } catch (...) {
+            return false;
         }
-        tInJob = false;
     }
 
-    // `index`: the thread's place among the helpers, from 1; a run with
-    // fewer helpers leaves the later ones asleep.
-    void WorkerLoop(int32_t index)
+    void HelperLoop(TTileHelper& helper)
     {
-        uint64_t seen = 0;
-        std::unique_lock guard(FMutex);
         for (;;) {
-            FWake.wait(guard, [&] { return FStop || (FGeneration != seen && index <= FHelpers); });
-            if (FStop)
+            helper.Wake.acquire();
+            if (FStop.load())
                 return;
-            seen = FGeneration;
-            guard.unlock();
-            Work();
-            guard.lock();
-            if (--FActive == 0)
-                FDone.notify_all();
+            std::shared_ptr<TTileRun> run;
+            {
+                std::lock_guard guard(helper.Lock);
+                run = std::move(helper.Run);
+            }
+            if (run)
+                Work(*run);
         }
     }
 
     std::atomic<int32_t> FWanted{0};
-    std::mutex FRunLock;  // one run at a time
-    std::mutex FMutex;
-    std::condition_variable FWake;
-    std::condition_variable FDone;
-    std::vector<std::thread> FThreads;
-    const std::function<void(int32_t)>* FJob = nullptr;
-    int32_t FCount = 0;
-    std::atomic<int32_t> FNext{0};
-    std::exception_ptr FError;
-    int32_t FHelpers = 0;
-    int32_t FActive = 0;
-    uint64_t FGeneration = 0;
-    bool FStop = false;
+    std::mutex FRunLock;  // one run at a time; guards FHelpers
+    std::vector<std::unique_ptr<TTileHelper>> FHelpers;
+    std::atomic<bool> FStop{false};
 };
 
 TTileWorkerPool& Pool()

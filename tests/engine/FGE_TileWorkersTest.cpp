@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -64,4 +65,41 @@ TEST(TileWorkers, JobsRunOnceAcrossThreadsAndFailuresReachTheCaller)
     EXPECT_EQ(ran.load(), 64);
     SetTileWorkerCount(1);
     EXPECT_EQ(TileWorkerCount(), 1);
+}
+
+// A run wakes one helper for each job beyond the caller's own: with as many
+// jobs as threads, every job runs at the same time on a thread of its own,
+// the caller's among them, again and again.
+TEST(TileWorkers, EachJobOfASmallRunGetsAThreadOfItsOwnWithTheCaller)
+{
+    WorkerCount workers(6);
+    for (int32_t count : {2, 4, 6}) {
+        SCOPED_TRACE(count);
+        for (int round = 0; round < 50; ++round) {
+            std::atomic<int32_t> started{0};
+            std::atomic<bool> allMet{true};
+            std::mutex lock;
+            std::set<std::thread::id> threads;
+            RunTileJobs(count, [&](int32_t) {
+                {
+                    std::lock_guard guard(lock);
+                    threads.insert(std::this_thread::get_id());
+                }
+                started.fetch_add(1);
+                // Every job waits here until all have started: only threads
+                // of their own let them meet.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (started.load() < count) {
+                    if (std::chrono::steady_clock::now() > deadline) {
+                        allMet.store(false);
+                        break;
+                    }
+                    std::this_thread::yield();
+                }
+            });
+            ASSERT_TRUE(allMet.load()) << "round " << round;
+            EXPECT_EQ(threads.size(), size_t(count));
+            EXPECT_EQ(threads.count(std::this_thread::get_id()), 1u);
+        }
+    }
 }
