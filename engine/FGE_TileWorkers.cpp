@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,9 @@
 namespace {
 
 thread_local bool tInJob = false;
+
+// How long a helper that finished a run waits awake for the next one.
+constexpr int64_t kStayAwakeMicroseconds = 200;
 
 // One call of RunTileJobs. Helpers share it, so a helper that wakes after
 // the caller has returned finds every job taken and touches nothing else.
@@ -151,10 +155,39 @@ private:
         }
     }
 
+    // A helper that has just finished a run stays awake a little while for
+    // the next one: runs often come in quick succession (the bands of one
+    // dab after another, the levels of a view), and a helper put to sleep
+    // and woken again costs the caller a system call and the helper a
+    // context switch each time, about as much as a band's work.
+    static bool WakeSoon(TTileHelper& helper)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kStayAwakeMicroseconds);
+        for (int32_t spin = 0;; ++spin) {
+            if (helper.Wake.try_acquire())
+                return true;
+            if ((spin & 63) == 63 && std::chrono::steady_clock::now() >= until)
+                return false;
+            CpuRelax();
+        }
+    }
+
+    static void CpuRelax()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
+
     void HelperLoop(TTileHelper& helper)
     {
+        bool worked = false;
         for (;;) {
-            helper.Wake.acquire();
+            if (!worked || !WakeSoon(helper))
+                helper.Wake.acquire();
+            worked = false;
             if (FStop.load())
                 return;
             std::shared_ptr<TTileRun> run;
@@ -162,8 +195,10 @@ private:
                 std::lock_guard guard(helper.Lock);
                 run = std::move(helper.Run);
             }
-            if (run)
+            if (run) {
                 Work(*run);
+                worked = true;
+            }
         }
     }
 

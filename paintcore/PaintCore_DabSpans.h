@@ -168,7 +168,10 @@ void CoverageRowScalar(const TCVCoverageRowRule& rule, const uint8_t* mask, cons
 // on the engine's worker pool.
 inline constexpr int32_t kDabBandWidth = 128;
 inline constexpr int32_t kDabBandRows = 32;
-inline constexpr int32_t kDabMaxBands = 4;
+// Two bands at most: each further band brings the dab's rows into one more
+// core's cache and one more helper to wake, which cost more than they saved
+// where this was measured.
+inline constexpr int32_t kDabMaxBands = 2;
 
 // Whether a dab is wide and long enough for bands; a smaller one is painted
 // on this thread (callers then call their rows directly, without wrapping
