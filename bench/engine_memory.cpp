@@ -83,6 +83,17 @@ void EnsureLimit()
     (void)manager;
 }
 
+// A setting from the environment, or `fallback` when it is not set.
+int64_t EnvironmentNumber(const char* name, int64_t fallback)
+{
+    const char* text = std::getenv(name);
+    const int64_t value = text ? std::strtoll(text, nullptr, 10) : 0;
+    return value > 0 ? value : fallback;
+}
+
+// By default layers of 4096 x 4096, as many as make twice the limit;
+// CORVENNA_BENCH_SIDE and CORVENNA_BENCH_LAYERS choose another document
+// (10000 and 30 for a painter's largest).
 void BM_DocumentTwiceTheLimit(benchmark::State& state)
 {
     const uint64_t limit = LimitBytes();
@@ -90,8 +101,9 @@ void BM_DocumentTwiceTheLimit(benchmark::State& state)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("gross.cvd"));
     const double base = ResidentMiB();
-    const int64_t layerBytes = int64_t(kSide) * kSide * 4 * 3 / 4;
-    const int layers = int(2 * int64_t(limit) / layerBytes) + 1;
+    const int side = int(EnvironmentNumber("CORVENNA_BENCH_SIDE", kSide));
+    const int64_t layerBytes = int64_t(side) * side * 4 * 3 / 4;
+    const int layers = int(EnvironmentNumber("CORVENNA_BENCH_LAYERS", 2 * int64_t(limit) / layerBytes + 1));
 
     double paintPeak = 0, reopenPeak = 0, closed = 0;
     int64_t swapBefore = 0, swapAfter = 0;
@@ -99,15 +111,15 @@ void BM_DocumentTwiceTheLimit(benchmark::State& state)
     for (auto _ : state) {
         std::vector<uint64_t> sums;
         {
-            TCVDDocument doc(kSide, kSide, 72);
+            TCVDDocument doc(side, side, 72);
             TCVDocumentContext* c = doc.Context();
-            std::vector<uint32_t> row(kSide);
+            std::vector<uint32_t> row(static_cast<size_t>(side));
             for (int i = 0; i < layers; ++i) {
-                AddBitmapLayer(c, QString(), kSide, kSide, pfRGBA, 0, -1, 255, 0, bmBlend, false);
+                AddBitmapLayer(c, QString(), side, side, pfRGBA, 0, -1, 255, 0, bmBlend, false);
                 TFGEBitmapDataAccess access(GetActiveLayer(c)->Bitmap(), 0);
-                for (int y = 0; y < kSide; ++y) {
+                for (int y = 0; y < side; ++y) {
                     // The lower right quarter stays empty.
-                    const int painted = y < kSide / 2 ? kSide : kSide / 2;
+                    const int painted = y < side / 2 ? side : side / 2;
                     for (int x = 0; x < painted; ++x)
                         row[size_t(x)] = uint32_t((x * 7 + y * 3 + i) | 0x80000000u);
                     access.WriteRow(0, y, painted, row.data());
