@@ -206,12 +206,11 @@ BENCHMARK(BM_CircularMethodDab)
     ->Unit(benchmark::kMicrosecond);
 
 #ifdef CORVENNA_BENCH_LIBMYPAINT
-// libmypaint's dab of the same radius (size / 2); hardness 1 for a flat
-// dab, 0.5 for a soft one. Args: size, soft.
-void BM_LibMyPaintCoverDab(benchmark::State& state)
+// libmypaint's dabs of radius size / 2 at the positions the paint core's
+// benchmarks use, in rounds of 16 inside one atomic update.
+void LibMyPaintDabs(benchmark::State& state, float hardness, float alphaEraser, float lockAlpha)
 {
     const float radius = static_cast<float>(state.range(0)) / 2.0f;
-    const float hardness = state.range(1) ? 0.5f : 1.0f;
     MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(1024, 1024);
     MyPaintSurface* surface = reinterpret_cast<MyPaintSurface*>(fixed);
     int64_t dabs = 0;
@@ -219,43 +218,33 @@ void BM_LibMyPaintCoverDab(benchmark::State& state)
         mypaint_surface_begin_atomic(surface);
         for (int i = 0; i < 16; ++i) {
             const float x = 300.3f + static_cast<float>((i * 37) % 400);
-            mypaint_surface_draw_dab(surface, x, 512.6f, radius, 0.2f, 0.4f, 0.8f, 1.0f, hardness, 1.0f, 1.0f,
-                                     0.0f, 0.0f, 0.0f);
+            mypaint_surface_draw_dab(surface, x, 512.6f, radius, 0.2f, 0.4f, 0.8f, 1.0f, hardness, alphaEraser,
+                                     1.0f, 0.0f, lockAlpha, 0.0f);
         }
         MyPaintRectangle roi;
         mypaint_surface_end_atomic(surface, &roi);
         dabs += 16;
     }
-    state.SetLabel(state.range(1) ? "soft" : "flat");
     state.counters["dabs/s"] = benchmark::Counter(static_cast<double>(dabs), benchmark::Counter::kIsRate);
     mypaint_surface_unref(surface);
 }
+
+// Hardness 1 for a flat dab, 0.5 for a soft one. Args: size, soft.
+void BM_LibMyPaintCoverDab(benchmark::State& state)
+{
+    LibMyPaintDabs(state, state.range(1) ? 0.5f : 1.0f, 1.0f, 0.0f);
+    state.SetLabel(state.range(1) ? "soft" : "flat");
+}
 BENCHMARK(BM_LibMyPaintCoverDab)->ArgsProduct({{5, 10, 20, 100, 400, 500}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
-// libmypaint's soft dab erasing (alpha eraser 0) and with the alpha locked,
-// the references of the eraser and of a transparency-locked layer. Args:
-// size, 0 eraser / 1 alpha locked.
+// A soft dab erasing (alpha eraser 0) and with the alpha locked, the
+// references of the eraser and of a transparency-locked layer. Args: size,
+// 0 eraser / 1 alpha locked.
 void BM_LibMyPaintEraseOrLockDab(benchmark::State& state)
 {
-    const float radius = static_cast<float>(state.range(0)) / 2.0f;
     const bool lock = state.range(1) != 0;
-    MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(1024, 1024);
-    MyPaintSurface* surface = reinterpret_cast<MyPaintSurface*>(fixed);
-    int64_t dabs = 0;
-    for (auto _ : state) {
-        mypaint_surface_begin_atomic(surface);
-        for (int i = 0; i < 16; ++i) {
-            const float x = 300.3f + static_cast<float>((i * 37) % 400);
-            mypaint_surface_draw_dab(surface, x, 512.6f, radius, 0.2f, 0.4f, 0.8f, 1.0f, 0.5f, lock ? 1.0f : 0.0f,
-                                     1.0f, 0.0f, lock ? 1.0f : 0.0f, 0.0f);
-        }
-        MyPaintRectangle roi;
-        mypaint_surface_end_atomic(surface, &roi);
-        dabs += 16;
-    }
+    LibMyPaintDabs(state, 0.5f, lock ? 1.0f : 0.0f, lock ? 1.0f : 0.0f);
     state.SetLabel(lock ? "alpha locked" : "eraser");
-    state.counters["dabs/s"] = benchmark::Counter(static_cast<double>(dabs), benchmark::Counter::kIsRate);
-    mypaint_surface_unref(surface);
 }
 BENCHMARK(BM_LibMyPaintEraseOrLockDab)->ArgsProduct({{5, 10, 100, 400, 500}, {0, 1}})->Unit(benchmark::kMicrosecond);
 #endif
